@@ -1,0 +1,153 @@
+// corvid-bench: runs the core headless, unpaced, and reports its speed.
+// Also a debugging tool: it can write the last frame, a memory or the sound.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bridge/core_settings.h"
+#include "harness.h"
+#include "memory/memmap.h"
+
+namespace {
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: corvid-bench ROM [--frames N] [--no-sound] [--png FILE] [--dump KIND=FILE]...\n"
+                 "                        [--wav FILE] [--press FRAME:BUTTONS]...\n"
+                 "  KIND: wram, vram, cgram, oam, sram, aram\n"
+                 "  BUTTONS: letters of A B X Y L R s(elect) S(tart) U D l(eft) r(ight)\n");
+}
+
+struct DumpRequest {
+    std::string kind;
+    std::string path;
+};
+
+bool WriteFile(const std::string &path, const void *data, size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
+    return static_cast<bool>(out);
+}
+
+bool Dump(const DumpRequest &d)
+{
+    if (d.kind == "wram")
+        return WriteFile(d.path, Memory.WorkRAM, sizeof Memory.WorkRAM);
+    if (d.kind == "vram")
+        return WriteFile(d.path, Memory.VideoRAM, sizeof Memory.VideoRAM);
+    if (d.kind == "sram") {
+        size_t size = Memory.SRAMMask ? Memory.SRAMMask + 1 : 0;
+        return WriteFile(d.path, Memory.SRAM, size);
+    }
+    std::fprintf(stderr, "corvid-bench: memory kind '%s' is not available in this build\n", d.kind.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        Usage();
+        return 2;
+    }
+    std::string rom;
+    int frames = 600;
+    bool sound = true;
+    std::string png, wav;
+    std::vector<DumpRequest> dumps;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--frames") {
+            frames = std::atoi(value().c_str());
+            if (frames <= 0) {
+                std::fprintf(stderr, "corvid-bench: --frames needs a positive number\n");
+                return 2;
+            }
+        } else if (arg == "--no-sound") {
+            sound = false;
+        } else if (arg == "--png") {
+            png = value();
+        } else if (arg == "--wav") {
+            wav = value();
+        } else if (arg == "--dump") {
+            std::string v = value();
+            size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
+                std::fprintf(stderr, "corvid-bench: --dump needs KIND=FILE\n");
+                return 2;
+            }
+            dumps.push_back({v.substr(0, eq), v.substr(eq + 1)});
+        } else if (arg == "--press") {
+            std::string v = value();
+            if (v.find(':') == std::string::npos) {
+                std::fprintf(stderr, "corvid-bench: --press needs FRAME:BUTTONS\n");
+                return 2;
+            }
+            std::fprintf(stderr, "corvid-bench: controller ports are not available in this build; --press ignored\n");
+        } else if (arg == "-h" || arg == "--help") {
+            Usage();
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-') {
+            std::fprintf(stderr, "corvid-bench: unknown option %s\n", arg.c_str());
+            Usage();
+            return 2;
+        } else if (rom.empty()) {
+            rom = arg;
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    if (rom.empty()) {
+        Usage();
+        return 2;
+    }
+
+    corvid::test::Host host;
+    (void)sound;
+    if (!host.loadROM(rom)) {
+        std::fprintf(stderr, "corvid-bench: cannot load %s\n", rom.c_str());
+        return 1;
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    host.runFrames(frames);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds <= 0)
+        seconds = 1e-9;
+
+    int status = 0;
+    if (!png.empty()) {
+        if (host.frameWidth() == 0 || !host.writeFramePNG(png)) {
+            std::fprintf(stderr, "corvid-bench: no frame to write to %s\n", png.c_str());
+            status = 1;
+        }
+    }
+    for (const DumpRequest &d : dumps)
+        if (!Dump(d))
+            status = 1;
+    if (!wav.empty()) {
+        std::fprintf(stderr, "corvid-bench: sound output is not available in this build; %s not written\n",
+                     wav.c_str());
+        status = 1;
+    }
+
+    double fps = frames / seconds;
+    double real = CoreSettings.PAL ? 50.007 : 60.0988;
+    std::printf("%d frames in %.3f s: %.1f fps, %.2fx real time\n", frames, seconds, fps, fps / real);
+    return status;
+}

@@ -1,0 +1,24 @@
+# Warning and code-generation settings shared by our own targets.
+
+function(corvid_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(CORVID_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# For code whose results must be bit-exact on every build (software filters,
+# the sound resampler): no contraction into fused multiply-adds, no fast math.
+function(corvid_exact_float target)
+  target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
+endfunction()
+
+# The same, for single source files inside a larger target.
+function(corvid_exact_float_sources)
+  set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off;-fno-fast-math")
+endfunction()
+
+if(CORVID_ENABLE_SANITIZERS)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

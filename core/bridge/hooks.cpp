@@ -1,0 +1,52 @@
+#include "bridge/hooks.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+CrvHostHooks CrvHooks = {};
+
+void CrvPostMessage(int32_t type, int32_t id, const char *text)
+{
+    std::fprintf(stderr, "[corvid] %s\n", text ? text : "");
+    if (CrvHooks.message)
+        CrvHooks.message(type, id, text ? text : "");
+}
+
+void CrvLog(const char *format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    // Texts from the loaders often end in their own line break.
+    size_t n = 0;
+    while (line[n])
+        n++;
+    while (n > 0 && line[n - 1] == '\n')
+        line[--n] = 0;
+    std::fprintf(stderr, "[corvid] %s\n", line);
+}
+
+std::string CrvResolveDirectory(int32_t kind)
+{
+    return CrvHooks.resolveDirectory ? CrvHooks.resolveDirectory(kind) : std::string();
+}
+
+void CrvPaceFrame()
+{
+    if (CrvHooks.paceFrame)
+        CrvHooks.paceFrame();
+}
+
+void CrvFinishFrame(const uint16_t *pixels, int width, int height)
+{
+    if (CrvHooks.finishFrame)
+        CrvHooks.finishFrame(pixels, width, height);
+}
+
+void CrvNotifySamplesAvailable()
+{
+    if (CrvHooks.samplesAvailable)
+        CrvHooks.samplesAvailable();
+}

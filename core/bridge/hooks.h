@@ -1,0 +1,47 @@
+// How the core talks to whoever hosts it (the frontend or the test harness).
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The folders the core asks for.
+enum CrvDirectoryKind : int32_t {
+    DirConfig = 1,
+    DirROM = 2,
+    DirSRAM = 4,
+    DirSnapshot = 5,
+    DirScreenshot = 6,
+    DirSPC = 7,
+    DirCheat = 8,
+    DirPatch = 9,
+    DirBIOS = 10,
+    DirSatellaview = 12,
+};
+
+// Message kinds posted to the host.
+enum CrvMessageType : int32_t {
+    MsgTypeInfo = 3,
+    MsgTypeError = 4,
+};
+
+struct CrvHostHooks {
+    void (*message)(int32_t type, int32_t id, const char *text);
+    std::string (*resolveDirectory)(int32_t kind);
+    void (*paceFrame)();
+    // The finished picture: RGB565, 1024 bytes per row.
+    void (*finishFrame)(const uint16_t *pixels, int width, int height);
+    void (*samplesAvailable)();
+};
+
+// All members may be null; the core then uses quiet defaults.
+extern CrvHostHooks CrvHooks;
+
+// Posts a message: always logged as "[corvid] text" on standard error.
+void CrvPostMessage(int32_t type, int32_t id, const char *text);
+
+// A diagnostic line on standard error, with the "[corvid] " prefix.
+void CrvLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string CrvResolveDirectory(int32_t kind);
+void CrvPaceFrame();
+void CrvFinishFrame(const uint16_t *pixels, int width, int height);
+void CrvNotifySamplesAvailable();

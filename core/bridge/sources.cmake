@@ -1,0 +1,3 @@
+list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/core_settings.cpp
+  ${CORVID_SUBDIR}/hooks.cpp)

@@ -1,0 +1,48 @@
+// What the bus and the map builders call of the enhancement chips.
+#pragma once
+#include <cstdint>
+
+uint8_t CrvReadDSP(uint32_t address);
+void CrvWriteDSP(uint8_t value, uint32_t address);
+uint8_t CrvReadSeta(uint32_t address);
+void CrvWriteSeta(uint8_t value, uint32_t address);
+uint8_t CrvReadC4(uint32_t address);
+void CrvWriteC4(uint8_t value, uint32_t address);
+uint8_t CrvReadOBC1(uint32_t address);
+void CrvWriteOBC1(uint8_t value, uint32_t address);
+uint8_t CrvReadST018(uint32_t address);
+void CrvWriteST018(uint8_t value, uint32_t address);
+uint8_t CrvReadBSXMemory(uint32_t address);
+void CrvWriteBSXMemory(uint8_t value, uint32_t address);
+uint8_t CrvReadSPC7110DataROM(uint32_t address);
+uint8_t CrvReadSPC7110Register(uint32_t address);
+uint8_t *CrvGetSPC7110BasePointer(uint32_t address);
+uint8_t *CrvGetC4BasePointer(uint32_t address);
+uint8_t *CrvGetOBC1BasePointer(uint32_t address);
+uint8_t *CrvGetBSXFetchBase(uint32_t address);
+
+using CrvChipReadHandler = uint8_t (*)(uint32_t address);
+using CrvChipWriteHandler = void (*)(uint8_t value, uint32_t address);
+using CrvSetaReadHandler = uint8_t (*)(uint32_t address);
+using CrvSetaWriteHandler = void (*)(uint32_t address, uint8_t value);
+
+extern CrvChipReadHandler DSPReadHandler;
+extern CrvChipWriteHandler DSPWriteHandler;
+extern CrvSetaReadHandler SetaReadHandler;
+extern CrvSetaWriteHandler SetaWriteHandler;
+
+struct DSPMapInfoRecord {
+    int32_t MapType;
+    int32_t Boundary;
+};
+extern DSPMapInfoRecord DSPMapInfo;
+
+struct SuperFXConfigRecord {
+    uint8_t *RegisterSpace;
+    uint32_t RAMBanks;
+    uint8_t *RAM;
+    uint32_t ROMBanks;
+    uint8_t *ROMData;
+    uint8_t LineDone;
+};
+extern SuperFXConfigRecord SuperFXConfig;

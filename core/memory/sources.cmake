@@ -1,0 +1,3 @@
+list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/bus.cpp
+  ${CORVID_SUBDIR}/memmap.cpp)

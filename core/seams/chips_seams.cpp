@@ -1,0 +1,29 @@
+// Stand-in for the enhancement chips: no chip answers.
+#include "chips/chip_hooks.h"
+#include "cpu/cpu_state.h"
+
+CrvChipReadHandler DSPReadHandler;
+CrvChipWriteHandler DSPWriteHandler;
+CrvSetaReadHandler SetaReadHandler;
+CrvSetaWriteHandler SetaWriteHandler;
+DSPMapInfoRecord DSPMapInfo;
+SuperFXConfigRecord SuperFXConfig;
+
+uint8_t CrvReadDSP(uint32_t a) { return DSPReadHandler(a); }
+void CrvWriteDSP(uint8_t v, uint32_t a) { DSPWriteHandler(v, a); }
+uint8_t CrvReadSeta(uint32_t a) { return SetaReadHandler(a); }
+void CrvWriteSeta(uint8_t v, uint32_t a) { SetaWriteHandler(a, v); }
+uint8_t CrvReadC4(uint32_t) { return OpenBus; }
+void CrvWriteC4(uint8_t, uint32_t) {}
+uint8_t CrvReadOBC1(uint32_t) { return OpenBus; }
+void CrvWriteOBC1(uint8_t, uint32_t) {}
+uint8_t CrvReadST018(uint32_t) { return OpenBus; }
+void CrvWriteST018(uint8_t, uint32_t) {}
+uint8_t CrvReadBSXMemory(uint32_t) { return OpenBus; }
+void CrvWriteBSXMemory(uint8_t, uint32_t) {}
+uint8_t CrvReadSPC7110DataROM(uint32_t) { return OpenBus; }
+uint8_t CrvReadSPC7110Register(uint32_t) { return OpenBus; }
+uint8_t *CrvGetSPC7110BasePointer(uint32_t) { return nullptr; }
+uint8_t *CrvGetC4BasePointer(uint32_t) { return nullptr; }
+uint8_t *CrvGetOBC1BasePointer(uint32_t) { return nullptr; }
+uint8_t *CrvGetBSXFetchBase(uint32_t) { return nullptr; }

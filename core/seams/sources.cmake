@@ -1,0 +1,4 @@
+list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/chips_seams.cpp
+  ${CORVID_SUBDIR}/cpu_seams.cpp
+  ${CORVID_SUBDIR}/ppu_seams.cpp)

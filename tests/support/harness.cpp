@@ -1,0 +1,173 @@
+#include "harness.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+#include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "cpu/cpu.h"
+#include "cpu/cpu_state.h"
+#include "memory/memmap.h"
+
+namespace corvid::test {
+
+Host *Host::current_ = nullptr;
+
+uint64_t Fnv1a64(const void *data, size_t size)
+{
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < size; i++) {
+        h ^= p[i];
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+Host::Host()
+{
+    static bool memory_ready = false;
+    if (!memory_ready) {
+        if (!CrvInitMemory())
+            throw std::runtime_error("the core's memories could not be allocated");
+        memory_ready = true;
+    }
+    CoreSettings = {};
+    CrvSetDefaultCoreSettings();
+
+    char pattern[] = "/tmp/corvid-test-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("no temporary folder");
+    tempDir_ = pattern;
+
+    current_ = this;
+    CrvHooks.message = &Host::onMessage;
+    CrvHooks.resolveDirectory = &Host::onResolveDirectory;
+    CrvHooks.paceFrame = nullptr;
+    CrvHooks.finishFrame = &Host::onFinishFrame;
+    CrvHooks.samplesAvailable = &Host::onSamplesAvailable;
+}
+
+Host::~Host()
+{
+    CrvHooks = {};
+    current_ = nullptr;
+    std::error_code ec;
+    std::filesystem::remove_all(tempDir_, ec);
+}
+
+bool Host::hasMessage(int32_t type, int32_t id, const std::string &text) const
+{
+    for (const PostedMessage &m : messages_)
+        if (m.type == type && m.id == id && m.text == text)
+            return true;
+    return false;
+}
+
+bool Host::loadROM(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (image.size() % 1024 == 512)
+        image.erase(image.begin(), image.begin() + 512);
+    Memory.ROMPath = path.string();
+    return loadROMImage(image);
+}
+
+namespace {
+
+// A minimal mapper for plain low-ROM and high-ROM images.
+void MapPlainImage(bool high, uint32_t size)
+{
+    MemoryMap &m = Memory;
+    CrvClearBlockMaps(m);
+    CrvMapSystemArea(m);
+    for (uint32_t bank = 0; bank < 0x100; bank++) {
+        if (bank == 0x7E || bank == 0x7F)
+            continue;
+        if (high) {
+            uint32_t offset = ((bank & 0x3F) << 16) % size;
+            uint32_t lo = (bank & 0x40) ? 0x0000 : 0x8000;
+            if ((bank & 0x7F) >= 0x40 || lo == 0x8000)
+                CrvMapRange(m, bank, bank, lo, 0xFFFF, CrvHostEntry(m.ROM + offset + lo, lo), 1);
+        } else {
+            uint32_t offset = ((bank & 0x7F) << 15) % size;
+            CrvMapRange(m, bank, bank, 0x8000, 0xFFFF, CrvHostEntry(m.ROM + offset, 0x8000), 1);
+        }
+    }
+    CrvMapWorkRAM(m);
+    CrvProtectROMFromWrites(m);
+}
+
+}  // namespace
+
+bool Host::loadROMImage(const std::vector<uint8_t> &image)
+{
+    if (image.empty() || image.size() > kMaxImageSize)
+        return false;
+    std::memset(Memory.ROM, 0, kMaxImageSize);
+    std::memcpy(Memory.ROM, image.data(), image.size());
+    Memory.ImageSize = static_cast<uint32_t>(image.size());
+    bool high = image.size() >= 0x10000 && (image[0xFFD5] & 0xEF) == 0x21;
+    Memory.IsHighROM = high;
+    Memory.IsLowROM = !high;
+    MapPlainImage(high, Memory.ImageSize);
+    CoreSettings.EmulationStopped = 0;
+    CrvHardReset();
+    return true;
+}
+
+void Host::runFrames(int count)
+{
+    for (int i = 0; i < count; i++)
+        CrvRunFrame();
+}
+
+uint64_t Host::frameHash() const
+{
+    return Fnv1a64(frame_.data(), frame_.size() * sizeof(uint16_t));
+}
+
+bool Host::writeFramePNG(const std::filesystem::path &path) const
+{
+    return WriteRGB565PNG(path, frame_.data(), frameWidth_, frameHeight_, frameWidth_);
+}
+
+void Host::onMessage(int32_t type, int32_t id, const char *text)
+{
+    if (current_)
+        current_->messages_.push_back({type, id, text});
+}
+
+std::string Host::onResolveDirectory(int32_t)
+{
+    return current_ ? current_->tempDir_.string() : std::string();
+}
+
+void Host::onFinishFrame(const uint16_t *pixels, int width, int height)
+{
+    if (!current_ || width <= 0 || height <= 0)
+        return;
+    Host &h = *current_;
+    h.frameWidth_ = width;
+    h.frameHeight_ = height;
+    h.frame_.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; y++)
+        std::memcpy(&h.frame_[static_cast<size_t>(y) * width], pixels + static_cast<size_t>(y) * 512,
+                    static_cast<size_t>(width) * sizeof(uint16_t));
+    h.framesFinished_++;
+}
+
+void Host::onSamplesAvailable()
+{
+    if (current_)
+        current_->samplesNotifications_++;
+}
+
+}  // namespace corvid::test

@@ -1,0 +1,75 @@
+// Headless host for tests and the benchmark: implements the core's hooks,
+// loads a ROM, runs frames and exposes memory, the picture and the sound.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace corvid::test {
+
+struct PostedMessage {
+    int32_t type;
+    int32_t id;
+    std::string text;
+};
+
+class Host {
+public:
+    // Installs the hooks, sets up the core's memories (once per process) and
+    // the default settings, and creates a private temporary folder.
+    Host();
+    ~Host();
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+
+    // Loads a cartridge image from a file. Until the cartridge loader is in
+    // place, the image is laid out by a minimal low/high-ROM mapper.
+    bool loadROM(const std::filesystem::path &path);
+    bool loadROMImage(const std::vector<uint8_t> &image);
+
+    void runFrames(int count);
+
+    const std::vector<PostedMessage> &messages() const { return messages_; }
+    void clearMessages() { messages_.clear(); }
+    bool hasMessage(int32_t type, int32_t id, const std::string &text) const;
+
+    // Folder handed out for every directory kind, removed on destruction.
+    const std::filesystem::path &tempDir() const { return tempDir_; }
+
+    // The last finished frame (RGB565, tightly packed rows).
+    int frameWidth() const { return frameWidth_; }
+    int frameHeight() const { return frameHeight_; }
+    const std::vector<uint16_t> &framePixels() const { return frame_; }
+    int framesFinished() const { return framesFinished_; }
+    uint64_t frameHash() const;
+    bool writeFramePNG(const std::filesystem::path &path) const;
+
+    int samplesNotifications() const { return samplesNotifications_; }
+
+    static Host *current() { return current_; }
+
+private:
+    static void onMessage(int32_t type, int32_t id, const char *text);
+    static std::string onResolveDirectory(int32_t kind);
+    static void onFinishFrame(const uint16_t *pixels, int width, int height);
+    static void onSamplesAvailable();
+
+    std::vector<PostedMessage> messages_;
+    std::filesystem::path tempDir_;
+    std::vector<uint16_t> frame_;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    int framesFinished_ = 0;
+    int samplesNotifications_ = 0;
+    static Host *current_;
+};
+
+// 64-bit FNV-1a over a byte range (for pinned frame and memory hashes).
+uint64_t Fnv1a64(const void *data, size_t size);
+
+// RGB565 to 8-bit RGB by bit replication, written as a PNG file.
+bool WriteRGB565PNG(const std::filesystem::path &path, const uint16_t *pixels, int width, int height,
+                    int pitch_pixels);
+
+}  // namespace corvid::test

@@ -1,0 +1,1 @@
+corvid_add_unit_test(memory_bus_test ${CORVID_TEST_SUBDIR}/bus_test.cpp ${CORVID_TEST_SUBDIR}/memmap_test.cpp)
