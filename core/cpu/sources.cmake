@@ -1,2 +1,3 @@
 list(APPEND CORVID_CORE_SOURCES
-  ${CORVID_SUBDIR}/cpu_globals.cpp)
+  ${CORVID_SUBDIR}/cpu_globals.cpp
+  ${CORVID_SUBDIR}/cpu_status.cpp)

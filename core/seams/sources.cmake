@@ -1,4 +1,5 @@
 list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/chips_seams.cpp
   ${CORVID_SUBDIR}/cpu_seams.cpp
+  ${CORVID_SUBDIR}/opcode_seams.cpp
   ${CORVID_SUBDIR}/ppu_seams.cpp)
