@@ -46,3 +46,22 @@ struct SuperFXConfigRecord {
     uint8_t LineDone;
 };
 extern SuperFXConfigRecord SuperFXConfig;
+
+// Set-up and resets.
+void CrvInitBSX();
+void CrvInitSuperFX();
+void CrvInitSRTC();
+void CrvInitSPC7110();
+bool CrvDetectMSU1Files();
+void CrvMapBSXMemory();
+void CrvResetBSX();
+void CrvInitMSU1();
+void CrvResetMSU1();
+void CrvResetDSP();
+void CrvResetSuperFX();
+void CrvResetSDD1();
+void CrvResetSPC7110();
+void CrvResetC4();
+void CrvResetOBC1();
+void CrvResetSRTC();
+void CrvRunSuperFXLine();

@@ -27,3 +27,21 @@ uint8_t *CrvGetSPC7110BasePointer(uint32_t) { return nullptr; }
 uint8_t *CrvGetC4BasePointer(uint32_t) { return nullptr; }
 uint8_t *CrvGetOBC1BasePointer(uint32_t) { return nullptr; }
 uint8_t *CrvGetBSXFetchBase(uint32_t) { return nullptr; }
+
+void CrvInitBSX() {}
+void CrvInitSuperFX() {}
+void CrvInitSRTC() {}
+void CrvInitSPC7110() {}
+bool CrvDetectMSU1Files() { return false; }
+void CrvMapBSXMemory() {}
+void CrvResetBSX() {}
+void CrvInitMSU1() {}
+void CrvResetMSU1() {}
+void CrvResetDSP() {}
+void CrvResetSuperFX() {}
+void CrvResetSDD1() {}
+void CrvResetSPC7110() {}
+void CrvResetC4() {}
+void CrvResetOBC1() {}
+void CrvResetSRTC() {}
+void CrvRunSuperFXLine() {}

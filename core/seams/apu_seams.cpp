@@ -1,0 +1,8 @@
+// Stand-in for the sound processor.
+#include "apu/apu.h"
+
+void CrvSyncAPUAtLineEnd() {}
+void CrvSetAPUReferenceCycle(int32_t) {}
+void CrvSetAPUSpeedup(int32_t) {}
+void CrvPowerOnAPU() {}
+void CrvWarmResetAPU() {}
