@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -117,7 +119,14 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    corvid::test::Host host;
+    std::unique_ptr<corvid::test::Host> owned;
+    try {
+        owned = std::make_unique<corvid::test::Host>();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "corvid-bench: cannot start the core: %s\n", e.what());
+        return 1;
+    }
+    corvid::test::Host &host = *owned;
     (void)sound;
     if (!host.loadROM(rom)) {
         std::fprintf(stderr, "corvid-bench: cannot load %s\n", rom.c_str());

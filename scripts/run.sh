@@ -10,5 +10,5 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/corvid-ccache}"
 build="${CORVID_BUILD_DIR:-$here/build}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$cache/prefix" >/dev/null
 cmake --build "$build" -j"$(nproc)"
-rom="${1:-$build/tests/roms/smoke_lorom.sfc}"
+rom="${1:-$build/tests/roms/demo.sfc}"
 exec "$build/bench/corvid-bench" "$rom" --frames 600 --png corvid-demo.png

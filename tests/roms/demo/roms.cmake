@@ -1,0 +1,1 @@
+corvid_add_test_rom(demo demo/demo.s lorom.cfg)
