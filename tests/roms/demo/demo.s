@@ -4,6 +4,7 @@
 ; looping tune played by a program uploaded to the sound CPU.
 .p816
 .include "header.inc"
+.include "init.inc"
 
 frame    = $00          ; 16-bit frame counter
 scroll1  = $02          ; 16-bit BG1 horizontal scroll
@@ -16,20 +17,7 @@ ptr      = $20          ; 16-bit pointer used by the sound upload
 
 .segment "CODE"
 reset:
-    sei
-    clc
-    xce
-    rep #$38
-    .a16
-    .i16
-    ldx #$1FFF
-    txs
-    lda #$0000
-    tcd
-    sep #$20
-    .a8
-    pha
-    plb
+    native_start
 
     lda #$80
     sta $2100               ; forced blank while VRAM is filled
