@@ -18,6 +18,7 @@ void CrvSetDefaultCoreSettings()
     CoreSettings.InterpolationMethod = 2;
     CoreSettings.DisplayIndicators = 1;
     CoreSettings.DefaultMessageFrames = 120;
+    CoreSettings.BlockInvalidVRAMAccessDefault = 1;
     CoreSettings.BlockInvalidVRAMAccess = 1;
     CoreSettings.NoGameRunning = 1;
     CoreSettings.TurboSkipFrames = 9;

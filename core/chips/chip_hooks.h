@@ -47,6 +47,26 @@ struct SuperFXConfigRecord {
 };
 extern SuperFXConfigRecord SuperFXConfig;
 
+// The DSP-n and Seta register handlers that cartridge set-up installs.
+uint8_t CrvReadDSP1(uint32_t address);
+void CrvWriteDSP1(uint8_t value, uint32_t address);
+uint8_t CrvReadDSP2(uint32_t address);
+void CrvWriteDSP2(uint8_t value, uint32_t address);
+uint8_t CrvReadDSP3(uint32_t address);
+void CrvWriteDSP3(uint8_t value, uint32_t address);
+uint8_t CrvReadDSP4(uint32_t address);
+void CrvWriteDSP4(uint8_t value, uint32_t address);
+uint8_t CrvReadST010(uint32_t address);
+void CrvWriteST010(uint32_t address, uint8_t value);
+uint8_t CrvReadST011(uint32_t address);
+void CrvWriteST011(uint32_t address, uint8_t value);
+
+// Satellaview base unit: the memory-controller registers the map builders set.
+struct BSXState {
+    uint8_t MMC[16];
+};
+extern BSXState BSX;
+
 // Set-up and resets.
 void CrvInitBSX();
 void CrvInitSuperFX();

@@ -8,6 +8,20 @@ CrvSetaReadHandler SetaReadHandler;
 CrvSetaWriteHandler SetaWriteHandler;
 DSPMapInfoRecord DSPMapInfo;
 SuperFXConfigRecord SuperFXConfig;
+BSXState BSX;
+
+uint8_t CrvReadDSP1(uint32_t) { return OpenBus; }
+void CrvWriteDSP1(uint8_t, uint32_t) {}
+uint8_t CrvReadDSP2(uint32_t) { return OpenBus; }
+void CrvWriteDSP2(uint8_t, uint32_t) {}
+uint8_t CrvReadDSP3(uint32_t) { return OpenBus; }
+void CrvWriteDSP3(uint8_t, uint32_t) {}
+uint8_t CrvReadDSP4(uint32_t) { return OpenBus; }
+void CrvWriteDSP4(uint8_t, uint32_t) {}
+uint8_t CrvReadST010(uint32_t) { return OpenBus; }
+void CrvWriteST010(uint32_t, uint8_t) {}
+uint8_t CrvReadST011(uint32_t) { return OpenBus; }
+void CrvWriteST011(uint32_t, uint8_t) {}
 
 uint8_t CrvReadDSP(uint32_t a) { return DSPReadHandler(a); }
 void CrvWriteDSP(uint8_t v, uint32_t a) { DSPWriteHandler(v, a); }

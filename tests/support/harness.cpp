@@ -11,6 +11,7 @@
 #include "bridge/hooks.h"
 #include "cpu/cpu.h"
 #include "cpu/cpu_state.h"
+#include "memory/cart.h"
 #include "memory/memmap.h"
 
 namespace corvid::test {
@@ -80,44 +81,23 @@ bool Host::loadROM(const std::filesystem::path &path)
     return loadROMImage(image);
 }
 
-namespace {
-
-// A minimal mapper for plain low-ROM and high-ROM images.
-void MapPlainImage(bool high, uint32_t size)
-{
-    MemoryMap &m = Memory;
-    CrvClearBlockMaps(m);
-    CrvMapSystemArea(m);
-    for (uint32_t bank = 0; bank < 0x100; bank++) {
-        if (bank == 0x7E || bank == 0x7F)
-            continue;
-        if (high) {
-            uint32_t offset = ((bank & 0x3F) << 16) % size;
-            uint32_t lo = (bank & 0x40) ? 0x0000 : 0x8000;
-            if ((bank & 0x7F) >= 0x40 || lo == 0x8000)
-                CrvMapRange(m, bank, bank, lo, 0xFFFF, CrvHostEntry(m.ROM + offset + lo, lo), 1);
-        } else {
-            uint32_t offset = ((bank & 0x7F) << 15) % size;
-            CrvMapRange(m, bank, bank, 0x8000, 0xFFFF, CrvHostEntry(m.ROM + offset, 0x8000), 1);
-        }
-    }
-    CrvMapWorkRAM(m);
-    CrvProtectROMFromWrites(m);
-}
-
-}  // namespace
-
 bool Host::loadROMImage(const std::vector<uint8_t> &image)
 {
-    if (image.empty() || image.size() > kMaxImageSize)
+    if (image.empty() || image.size() > 0xC00000)
         return false;
+    // Until the loader's header detection is in place: the image is taken as
+    // high-ROM when its $FFD5 map byte says so, else low-ROM.
     std::memset(Memory.ROM, 0, kMaxImageSize);
     std::memcpy(Memory.ROM, image.data(), image.size());
-    Memory.ImageSize = static_cast<uint32_t>(image.size());
+    Memory.ImageSize = static_cast<uint32_t>((image.size() + 0x1FFF) & ~size_t(0x1FFF));
     bool high = image.size() >= 0x10000 && (image[0xFFD5] & 0xEF) == 0x21;
     Memory.IsHighROM = high;
     Memory.IsLowROM = !high;
-    MapPlainImage(high, Memory.ImageSize);
+    Memory.LargeLayout = 0;
+    CoreSettings.InfoTextColor = 0xFFFF;
+    SRAMFillByte = 0x60;
+    HDMAOAMResetFix = 0;
+    CrvSetUpLoadedROM(Memory);
     CoreSettings.EmulationStopped = 0;
     CrvHardReset();
     return true;

@@ -23,8 +23,8 @@ public:
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
 
-    // Loads a cartridge image from a file. Until the cartridge loader is in
-    // place, the image is laid out by a minimal low/high-ROM mapper.
+    // Loads a cartridge image from a file and sets it up as the running
+    // cartridge (until the loader is in place, with a simple header check).
     bool loadROM(const std::filesystem::path &path);
     bool loadROMImage(const std::vector<uint8_t> &image);
 
