@@ -262,6 +262,21 @@ void SanitiseGameCode(MemoryMap &map)
     }
 }
 
+// The one-shot overrides hold for one load only.
+void ClearLoadOverrides()
+{
+    CoreSettings.ForceLoROM = 0;
+    CoreSettings.ForceHiROM = 0;
+    CoreSettings.ForceHeader = 0;
+    CoreSettings.ForceNoHeader = 0;
+    CoreSettings.ForceInterleaved = 0;
+    CoreSettings.ForceInterleavedAlt = 0;
+    CoreSettings.ForceInterleaved3MB = 0;
+    CoreSettings.ForceNotInterleaved = 0;
+    CoreSettings.ForcePAL = 0;
+    CoreSettings.ForceNTSC = 0;
+}
+
 }  // namespace
 
 uint32_t CrvROMHeaderOffset(const MemoryMap &map)
@@ -469,8 +484,13 @@ void CrvSetUpLoadedROM(MemoryMap &map)
     CrvComputeROMChecksum(map);
     ComputeDigests(map);
 
-    bool pal = !CoreSettings.BS &&
-               ((map.RegionCode >= 2 && map.RegionCode <= 12) || map.RegionCode == 18);
+    bool pal;
+    if (CoreSettings.ForceNTSC)
+        pal = false;
+    else if (CoreSettings.ForcePAL)
+        pal = true;
+    else
+        pal = !CoreSettings.BS && ((map.RegionCode >= 2 && map.RegionCode <= 12) || map.RegionCode == 18);
     CoreSettings.PAL = pal ? 1 : 0;
     CoreSettings.FrameTime = pal ? CoreSettings.FrameTimePAL : CoreSettings.FrameTimeNTSC;
     map.FrameRate = pal ? 50 : 60;
@@ -479,13 +499,15 @@ void CrvSetUpLoadedROM(MemoryMap &map)
     map.SRAMMask = SRAMMaskFor(map.SRAMSizeCode, map.SRAMBufferSize);
     SetInfoTextColor(map);
     ResetLineTiming();
-    CrvApplyGameFixes(map);
+    if (!CoreSettings.SkipGameFixes)
+        CrvApplyGameFixes(map);
     SanitiseGameCode(map);
 
     CrvPostMessage(MsgTypeInfo, 1, CrvGetROMInfoText().c_str());
 
     CoreSettings.ScreenshotRequested = 0;
     CoreSettings.SkipInterleaveCheck = 0;
+    ClearLoadOverrides();
     CrvMovieClose(true);
     CrvCheckControllerConflicts();
 }

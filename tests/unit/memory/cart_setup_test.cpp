@@ -219,6 +219,19 @@ TEST_F(CartSetUpTest, VideoStandardAndRegionName)
         EXPECT_EQ(Timings.V_Max, c.pal ? 312 : 262);
         EXPECT_STREQ(CrvGetRegionName(Memory), c.name);
     }
+    // The one-shot overrides win over the header and hold for one set-up.
+    Cart japan(0x80000, false);
+    CoreSettings.ForcePAL = 1;
+    SetUpCart(japan, false);
+    EXPECT_EQ(CoreSettings.PAL, 1);
+    EXPECT_EQ(CoreSettings.ForcePAL, 0);
+    japan.at(0x29) = 2;
+    CoreSettings.ForcePAL = 1;
+    CoreSettings.ForceNTSC = 1;
+    SetUpCart(japan, false);
+    EXPECT_EQ(CoreSettings.PAL, 0);
+    EXPECT_EQ(CoreSettings.ForceNTSC, 0);
+
     EXPECT_EQ(Timings.H_Max, 1364);
     EXPECT_EQ(Timings.HDMAStart, 1106);
     EXPECT_EQ(Timings.RenderPos, 512);
@@ -421,6 +434,13 @@ TEST_F(CartSetUpTest, GameFixesMatchExactTitles)
     SetUpCart(franken, false);
     EXPECT_EQ(Timings.RenderPos, 32);
 
+    Cart uniracers(0x80000, false);
+    uniracers.title("UNIRACERS");
+    CoreSettings.SkipGameFixes = 1;
+    SetUpCart(uniracers, false);
+    EXPECT_EQ(HDMAOAMResetFix, 0);
+    CoreSettings.SkipGameFixes = 0;
+
     Cart circuit(0x80000, false);
     circuit.title("CIRCUIT USA");
     SetUpCart(circuit, false);
@@ -553,6 +573,40 @@ TEST_F(CartSetUpTest, ShortTexts)
     Memory.IsHighROM = 1;
     Memory.LargeLayout = 0;
     EXPECT_STREQ(CrvGetMapTypeName(Memory), "HiROM");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CartSetUpTest, SatellaviewHeaderAndChecksum)
+{
+    // The BS-X code decides that an image is a BS cartridge; here the flags
+    // are set by hand to read its header and sum it as set-up does.
+    Cart cart(0x100000, false);
+    cart.title("BS GAME TITLE 16CHARS");
+    cart.at(0x28) = 0x30;
+    cart.at(0x29) = 0x00;
+    std::memcpy(Memory.ROM, cart.image.data(), cart.image.size());
+    Memory.ImageSize = 0x100000;
+    Memory.IsHighROM = 0;
+    CoreSettings.BS = 1;
+    CoreSettings.BSXBaseUnit = 0;
+    CrvParseROMHeader(Memory, Memory.ROM + 0x7FB0);
+    EXPECT_STREQ(Memory.Title, "BS GAME TITLE 16      ");
+    EXPECT_EQ(Memory.ROMSizeCode, 10);
+    EXPECT_EQ(Memory.SRAMSizeCode, 5);
+    EXPECT_EQ(Memory.MapByte, 0x30);
+    EXPECT_EQ(Memory.CartridgeType, 0xE5);
+    EXPECT_EQ(Memory.RegionCode, 0);
+
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < 0x100000; i++)
+        sum += (i >= 0x7FB0 && i < 0x7FE0) ? 0 : Memory.ROM[i];
+    CrvComputeROMChecksum(Memory);
+    EXPECT_EQ(Memory.ComputedChecksum, sum & 0xFFFF);
+    EXPECT_STREQ(CrvGetCartridgeContentsText(Memory), "ROM+RAM+BAT+BS");
+    CoreSettings.BS = 0;
 }
 
 }  // namespace
