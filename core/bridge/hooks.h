@@ -30,6 +30,10 @@ struct CrvHostHooks {
     // The finished picture: RGB565, 1024 bytes per row.
     void (*finishFrame)(const uint16_t *pixels, int width, int height);
     void (*samplesAvailable)();
+    // May the frame that starts now be drawn (null: always).
+    bool (*beginFrame)();
+    // Battery RAM (and cheats) are due to be saved.
+    void (*autoSaveSRAM)();
 };
 
 // All members may be null; the core then uses quiet defaults.
@@ -44,4 +48,8 @@ void CrvLog(const char *format, ...) __attribute__((format(printf, 1, 2)));
 std::string CrvResolveDirectory(int32_t kind);
 void CrvPaceFrame();
 void CrvFinishFrame(const uint16_t *pixels, int width, int height);
+// The first field of an interlaced pair; handed over like a finished frame.
+void CrvContinueFrame(const uint16_t *pixels, int width, int height);
+bool CrvBeginFrame();
+void CrvAutoSaveSRAM();
 void CrvNotifySamplesAvailable();

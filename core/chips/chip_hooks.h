@@ -85,3 +85,16 @@ void CrvResetC4();
 void CrvResetOBC1();
 void CrvResetSRTC();
 void CrvRunSuperFXLine();
+
+// Chip ports in the I/O areas, routed by the picture unit's and the CPU's
+// register handlers.
+uint8_t CrvReadMSU1Register(uint16_t address);
+void CrvWriteMSU1Register(uint16_t address, uint8_t value);
+uint8_t CrvReadSuperFXRegister(uint16_t address);
+void CrvWriteSuperFXRegister(uint8_t value, uint16_t address);
+uint8_t CrvReadBSXRegister(uint16_t address);
+void CrvWriteBSXRegister(uint8_t value, uint16_t address);
+uint8_t CrvReadSRTCRegister(uint16_t address);
+void CrvWriteSRTCRegister(uint8_t value, uint16_t address);
+void CrvWriteSPC7110Register(uint8_t value, uint16_t address);
+void CrvWriteSDD1BankRegister(uint8_t index, uint8_t slice);

@@ -250,7 +250,7 @@ void ResetLineTiming()
     Timings.IRQTriggerCycles = 14;
     Timings.APUSpeedup = 0;
     CrvSetAPUSpeedup(0);
-    IPPU.RenderedFramesCount = 0;
+    IPPU.TotalFrames = 0;
 }
 
 void SanitiseGameCode(MemoryMap &map)

@@ -1,12 +1,30 @@
-// What the scheduler, resets and DMA call of the picture unit.
+// What the scheduler, resets, DMA and the snapshot reader call of the picture
+// unit.
 #pragma once
 #include <cstdint>
+
+#include "ppu/ppu_state.h"
 
 void CrvLatchLineRegisters(uint8_t line);
 void CrvStartScreenRefresh();
 void CrvEndScreenRefresh();
+// Draws the latched lines not drawn yet; callers test
+// FirstUndrawnLine != CurrentLine first.
 void CrvRenderPendingLines();
 void CrvResetPPU();
 void CrvSoftResetPPU();
-// Recomputes the next H/V timer IRQ position.
-void CrvUpdateIRQPosition(bool immediate);
+// After a snapshot load: clip spans, sprite lists and every tile are rebuilt
+// before their next use.
+void CrvInvalidateRenderCaches();
+// A loaded or received register state whose values would index past the
+// renderer's tables is refused: false, with the reason logged.
+bool CrvCheckPPUState(const PPUState &state);
+// Recomputes HTimerPosition, VTimerPosition and the next timer IRQ position.
+void CrvUpdateIRQPosition(bool initial);
+
+// Draws the pending lines when there are any.
+inline void CrvFlushPendingLines()
+{
+    if (IPPU.FirstUndrawnLine != IPPU.CurrentLine)
+        CrvRenderPendingLines();
+}

@@ -1,4 +1,5 @@
-// Register ports the bus and DMA reach: B-bus ($2100-$21FF) and CPU I/O ($4000-$5FFF).
+// Register ports the bus and DMA reach: B-bus ($2000-$3FFF) and CPU I/O
+// ($4000-$5FFF).
 #pragma once
 #include <cstdint>
 
@@ -6,3 +7,12 @@ uint8_t CrvReadPPURegister(uint16_t address);
 void CrvWritePPURegister(uint8_t value, uint16_t address);
 uint8_t CrvReadCPURegister(uint16_t address);
 void CrvWriteCPURegister(uint8_t value, uint16_t address);
+
+// Beam counter latch from the current position ($2137 read, $4201 write).
+void CrvLatchCounters(bool force);
+// Turns a due light-gun hit into a counter latch.
+void CrvApplyGunLatch(bool force);
+// VRAMReadBuffer := the word at the translated VMA.Address.
+void CrvPrefetchVRAM();
+// $4212 without its open-bus bits.
+uint8_t CrvReadHVStatus();

@@ -15,3 +15,7 @@ extern SA1State SA1;
 
 void CrvRunSA1();
 void CrvResetSA1State();
+
+// SA-1 registers as the main CPU's B-bus reaches them.
+uint8_t CrvReadSA1Register(uint16_t address);
+void CrvWriteSA1Register(uint8_t value, uint16_t address);

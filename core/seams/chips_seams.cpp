@@ -59,3 +59,14 @@ void CrvResetC4() {}
 void CrvResetOBC1() {}
 void CrvResetSRTC() {}
 void CrvRunSuperFXLine() {}
+
+uint8_t CrvReadMSU1Register(uint16_t) { return OpenBus; }
+void CrvWriteMSU1Register(uint16_t, uint8_t) {}
+uint8_t CrvReadSuperFXRegister(uint16_t) { return OpenBus; }
+void CrvWriteSuperFXRegister(uint8_t, uint16_t) {}
+uint8_t CrvReadBSXRegister(uint16_t) { return OpenBus; }
+void CrvWriteBSXRegister(uint8_t, uint16_t) {}
+uint8_t CrvReadSRTCRegister(uint16_t) { return OpenBus; }
+void CrvWriteSRTCRegister(uint8_t, uint16_t) {}
+void CrvWriteSPC7110Register(uint8_t, uint16_t) {}
+void CrvWriteSDD1BankRegister(uint8_t, uint8_t) {}

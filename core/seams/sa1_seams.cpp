@@ -5,3 +5,5 @@ SA1State SA1;
 
 void CrvRunSA1() {}
 void CrvResetSA1State() {}
+uint8_t CrvReadSA1Register(uint16_t address) { return Memory.RegisterFile[address]; }
+void CrvWriteSA1Register(uint8_t, uint16_t) {}

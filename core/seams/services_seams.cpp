@@ -1,6 +1,9 @@
 // Stand-in for controllers, snapshots, movies and cheats.
 #include "services/services_hooks.h"
 
+#include "bridge/core_settings.h"
+#include "cpu/cpu_state.h"
+
 void CrvMovieAdvanceFrame(bool) {}
 void CrvMovieClose(bool) {}
 void CrvAutoReadJoypads() {}
@@ -9,3 +12,22 @@ void CrvAutoSaveOops(bool) {}
 void CrvBindCheatMemory() {}
 void CrvRemoveAllCheatGroups() {}
 void CrvReadCheatFile(const std::string &) {}
+
+void CrvHardResetInput() {}
+void CrvSoftResetInput() {}
+void CrvWriteJoypadLatch(uint8_t) {}
+// Nothing plugged in: the serial lines read as 0 under the open bus.
+uint8_t CrvReadJoypadPort(uint16_t) { return OpenBus & 0xFC; }
+void CrvFinishInputFrame() {}
+void CrvReapplyCheats() {}
+void CrvSaveScreenshot(int, int) { CoreSettings.ScreenshotRequested = 0; }
+
+void CrvQueryController(int, int32_t &type, uint8_t &id0, uint8_t &id1, uint8_t &id2, uint8_t &id3)
+{
+    type = CtlNone;
+    id0 = id1 = id2 = id3 = 255;
+}
+uint16_t CrvGetJoypadButtons(int) { return 0; }
+bool CrvGetMouseState(int, CrvMouseState &) { return false; }
+bool CrvGetSuperscopeState(int, CrvSuperscopeState &) { return false; }
+bool CrvGetJustifierState(int, CrvJustifierState &) { return false; }

@@ -13,6 +13,7 @@
 #include "cpu/cpu_state.h"
 #include "memory/cart.h"
 #include "memory/memmap.h"
+#include "ppu/graphics_state.h"
 
 namespace corvid::test {
 
@@ -35,6 +36,8 @@ Host::Host()
     if (!memory_ready) {
         if (!CrvInitMemory())
             throw std::runtime_error("the core's memories could not be allocated");
+        if (!CrvInitGraphics())
+            throw std::runtime_error("the frame buffers could not be allocated");
         memory_ready = true;
     }
     CoreSettings = {};

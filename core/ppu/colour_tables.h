@@ -1,0 +1,26 @@
+// Palette and direct colours after the screen brightness, as RGB565.
+#pragma once
+#include <cstdint>
+
+extern const uint8_t BrightnessTable[16][32];
+// Colour-math sums limited to the brightest channel value of the brightness.
+extern uint8_t CappedAddTable[64];
+// Eight maps (by palette number) of the 256 BBGGGRRR direct-colour pixels.
+extern uint16_t DirectColourMaps[8][256];
+// Used while a span is clipped to black; all zero.
+extern uint16_t BlackColourMap[256];
+
+// 5-bit channels to RGB565, green's top bit copied into bit 5.
+constexpr uint16_t CrvPackColour(uint32_t r, uint32_t g, uint32_t b)
+{
+    return static_cast<uint16_t>((r << 11) | (g << 6) | ((g & 0x10) << 1) | b);
+}
+
+// A 15-bit BGR colour through one brightness row.
+inline uint16_t CrvConvertColour(uint16_t colour, const uint8_t *row)
+{
+    return CrvPackColour(row[colour & 0x1F], row[(colour >> 5) & 0x1F], row[(colour >> 10) & 0x1F]);
+}
+
+void CrvRebuildColourTables();
+void CrvBuildDirectColourMaps();

@@ -1,0 +1,121 @@
+// The renderer's working record: frame buffer, sub-screen and depth buffers,
+// the selected drawers, the per-line register latches, the message queue and
+// the on-screen image.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ppu/ppu_state.h"
+
+// Drawer families (the tile renderer's tables hold one member per layout and
+// colour-math operation).
+using CrvTileDrawer = void (*)(uint32_t TileWord, uint32_t Offset, uint32_t RowOffset, uint32_t LineCount);
+using CrvClippedTileDrawer = void (*)(uint32_t TileWord, uint32_t Offset, uint32_t StartPixel, uint32_t Width,
+                                      uint32_t RowOffset, uint32_t LineCount);
+using CrvMosaicPixelDrawer = void (*)(uint32_t TileWord, uint32_t Offset, uint32_t RowOffset, uint32_t StartPixel,
+                                      uint32_t Width, uint32_t LineCount);
+using CrvBackdropDrawer = void (*)(uint32_t Offset, uint32_t Left, uint32_t Right);
+using CrvMode7Drawer = void (*)(uint32_t Left, uint32_t Right, uint32_t DepthBase);
+
+struct SpriteLineEntry {
+    uint8_t Sprite;  // 0xFF ends the list
+    uint8_t Row;
+};
+
+struct SpriteLine {
+    uint8_t OverFlags;
+    int16_t TileBudget;
+    SpriteLineEntry Entries[128];
+};
+
+struct InfoMessage {
+    std::string Text;
+    int32_t FramesLeft;
+};
+
+struct OSDImageState {
+    std::vector<uint32_t> ImagePixels;
+    int32_t ImageWidth = 0;
+    int32_t ImageHeight = 0;
+    uint32_t ImageGeneration = 0;
+};
+
+constexpr uint32_t kScreenBufferPixels = 512 * 542;
+constexpr uint32_t kScreenBufferTopRows = 32;
+
+struct GraphicsState {
+    uint32_t RowPitch = 1024;
+    uint32_t RowPixels = 512;
+    uint32_t PlaneSize = 512 * 478;
+    std::vector<uint16_t> ScreenBuffer;
+    uint16_t *Screen = nullptr;
+    uint16_t *SubScreen = nullptr;
+    uint8_t *DepthBuffer = nullptr;
+    uint8_t *SubDepthBuffer = nullptr;
+    uint16_t *Target = nullptr;
+    uint8_t *TargetDepth = nullptr;
+    uint16_t *HalfSubTable = nullptr;
+    uint32_t LineStride = 512;
+    uint32_t LinesPerTile = 8;
+    const uint16_t *ColourMap = nullptr;
+    const uint16_t *UnclippedColourMap = nullptr;
+    uint8_t DepthTest = 0;
+    uint8_t DepthWrite = 0;
+    uint32_t FixedColour = 0;
+    uint8_t InterlaceCountdown = 0;
+    uint32_t FirstLine = 0;
+    uint32_t LastLine = 0;
+    uint8_t ClipToBlack = 0;
+    uint8_t SpriteWidths[128] = {};
+    uint8_t SpriteVisibleTiles[128] = {};
+    const ClipSpans *ActiveClips = nullptr;  // six records: IPPU.Clips[0] or [1]
+    SpriteLine SpriteLines[239] = {};
+    CrvBackdropDrawer MathBackdropDrawer = nullptr;
+    CrvBackdropDrawer PlainBackdropDrawer = nullptr;
+    CrvTileDrawer MathTileDrawer = nullptr;
+    CrvTileDrawer PlainTileDrawer = nullptr;
+    CrvClippedTileDrawer MathClippedTileDrawer = nullptr;
+    CrvClippedTileDrawer PlainClippedTileDrawer = nullptr;
+    CrvMosaicPixelDrawer MathMosaicPixelDrawer = nullptr;
+    CrvMosaicPixelDrawer PlainMosaicPixelDrawer = nullptr;
+    CrvMode7Drawer MathMode7BG1Drawer = nullptr;
+    CrvMode7Drawer PlainMode7BG1Drawer = nullptr;
+    CrvMode7Drawer MathMode7BG2Drawer = nullptr;
+    CrvMode7Drawer PlainMode7BG2Drawer = nullptr;
+    std::deque<InfoMessage> InfoMessageQueue;  // oldest first, at most 4
+    char FrameText[256] = {};
+    OSDImageState OSDImage;
+};
+
+extern GraphicsState GFX;
+
+// Per-line latches, taken at each line's render position.
+struct LineScrollRecord {
+    struct {
+        uint16_t VOffset;  // one above the register value
+        uint16_t HOffset;
+    } BG[4];
+};
+
+struct LineMatrixRecord {
+    int16_t MatrixA;
+    int16_t MatrixB;
+    int16_t MatrixC;
+    int16_t MatrixD;
+    int16_t CentreX;
+    int16_t CentreY;
+    int16_t M7HOFS;
+    int16_t M7VOFS;
+};
+
+extern LineScrollRecord LineScroll[240];
+extern LineMatrixRecord LineMatrix[240];
+
+// Start-up and shut-down of the buffers and tables. CrvInitGraphics returns
+// false when a buffer cannot be obtained.
+bool CrvInitGraphics();
+void CrvFreeGraphics();
+// After a snapshot has restored the registers.
+void CrvRecomputeScreenGeometry();

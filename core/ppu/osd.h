@@ -1,0 +1,24 @@
+// The core's own on-screen display: text in a built-in bitmap font, the queue
+// of short messages, the image shown beside them, and the end-of-frame
+// overlay (clock, frame rate, netplay figures, controller lines, messages).
+#pragma once
+#include <cstdint>
+
+// Glyphs of codes 32-255: 14 groups of 16 codes, 10 rows of 128 characters
+// per group ('#' text colour, '.' black outline, ' ' transparent).
+extern const char *const OSDFont[14][10];
+// Left and right trims in columns of each code from 32.
+extern const uint8_t OSDFontTrims[224][2];
+
+void CrvDrawText(const char *text, int32_t row, int32_t x, bool wrap, int32_t monospace);
+void CrvDrawOSD();
+
+void CrvQueueInfoMessage(const char *text, int32_t frames);
+void CrvClearInfoMessages();
+void CrvSetOSDImage(const uint32_t *pixels, int32_t width, int32_t height);
+void CrvClearOSDImage();
+// Once per emulated frame, at frame start.
+void CrvAgeInfoMessages();
+
+// The 23-character controller line of a joypad ("#port id:" and its buttons).
+void CrvFormatJoypadLine(char line[24], int port, int joypad, uint16_t buttons);

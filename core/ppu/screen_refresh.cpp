@@ -1,0 +1,281 @@
+// The frame cycle the line scheduler drives: frame start, the per-line
+// register latches, the batched drawing of pending lines, and frame end with
+// the hand-over to the host. Also the frame buffers' start-up and shut-down.
+#include <cstdlib>
+#include <cstring>
+
+#include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "cpu/cpu_state.h"
+#include "memory/memmap.h"
+#include "ppu/colour_tables.h"
+#include "ppu/composition.h"
+#include "ppu/graphics_state.h"
+#include "ppu/osd.h"
+#include "ppu/ppu.h"
+#include "ppu/tile_cache.h"
+#include "services/services_hooks.h"
+
+GraphicsState GFX;
+LineScrollRecord LineScroll[240];
+LineMatrixRecord LineMatrix[240];
+
+namespace {
+
+bool OddField() { return Memory.RegisterFile[0x213F] & 0x80; }
+
+// Colour math not switched off entirely by $2130 bits 4-5.
+bool ColourMathPossible() { return (Memory.RegisterFile[0x2130] & 0x30) != 0x30; }
+
+void FreeBlock(void *&p)
+{
+    std::free(p);
+    p = nullptr;
+}
+
+void LatchFrameGeometry()
+{
+    uint8_t s = Memory.RegisterFile[0x2133];
+    IPPU.MaxBrightness = PPU.Brightness;
+    IPPU.Interlace = s & 1;
+    IPPU.InterlaceSprites = s & 2;
+    IPPU.PseudoHires = s & 8;
+    IPPU.DoubleWidth = IPPU.PseudoHires || PPU.BGMode == 5 || PPU.BGMode == 6;
+    IPPU.RenderedWidth = IPPU.DoubleWidth ? 512 : 256;
+    if (IPPU.Interlace) {
+        GFX.LineStride = 2 * GFX.RowPixels;
+        IPPU.RenderedHeight = 2 * PPU.ScreenHeight;
+        GFX.InterlaceCountdown++;
+        IPPU.DoubleHeight = 1;
+    } else {
+        GFX.LineStride = GFX.RowPixels;
+        IPPU.RenderedHeight = PPU.ScreenHeight;
+        IPPU.DoubleHeight = 0;
+    }
+}
+
+// The drawing target of the current field: one row lower on the odd field of
+// a double-height frame.
+uint16_t *FieldScreen()
+{
+    return GFX.Screen + ((GFX.InterlaceCountdown > 0 && OddField()) ? GFX.RowPixels : 0);
+}
+
+// Lines 0 .. lines - 1 drawn 256 wide become 512 wide by pixel doubling.
+void WidenDrawnLines(uint32_t lines)
+{
+    for (uint32_t y = 0; y < lines; y++) {
+        uint16_t *row = GFX.Screen + y * GFX.LineStride;
+        for (int x = 255; x >= 0; x--)
+            row[2 * x] = row[2 * x + 1] = row[x];
+    }
+}
+
+// Lines drawn one per row move into the doubled layout, one line down.
+void SpreadDrawnLines(uint32_t first)
+{
+    for (int32_t y = static_cast<int32_t>(first) - 2; y >= 0; y--)
+        std::memmove(GFX.Screen + (y + 1) * 1024, GFX.Screen + y * 512, 1024 * sizeof(uint16_t));
+}
+
+void RunAutoSave()
+{
+    if (!CPU.SRAMDirty)
+        return;
+    if (CPU.SRAMSaveCountdown != 0) {
+        if (--CPU.SRAMSaveCountdown == 0) {
+            CrvAutoSaveSRAM();
+            CPU.SRAMDirty = 0;
+        }
+    } else {
+        uint32_t frames = static_cast<uint32_t>(Memory.FrameRate) * CoreSettings.SRAMSaveInterval;
+        CPU.SRAMSaveCountdown = static_cast<int32_t>(frames);
+        if (frames == 0)
+            CPU.SRAMDirty = 0;
+    }
+}
+
+}  // namespace
+
+bool CrvInitGraphics()
+{
+    CrvBuildBitPlaneTables();
+    std::memset(BlackColourMap, 0, sizeof BlackColourMap);
+    IPPU.SpritesChanged = 1;
+    CoreSettings.DisabledLayers = 0;
+    CoreSettings.BackdropOverride = 0;
+    CrvRebuildColourTables();
+    CrvBuildDirectColourMaps();
+
+    GFX.ScreenBuffer.resize(kScreenBufferPixels, 0);
+    GFX.Screen = GFX.ScreenBuffer.data() + kScreenBufferTopRows * GFX.RowPixels;
+
+    GFX.HalfSubTable = static_cast<uint16_t *>(std::malloc(0x10000 * sizeof(uint16_t)));
+    GFX.SubScreen = static_cast<uint16_t *>(std::malloc(GFX.PlaneSize * sizeof(uint16_t)));
+    GFX.DepthBuffer = static_cast<uint8_t *>(std::malloc(GFX.PlaneSize));
+    GFX.SubDepthBuffer = static_cast<uint8_t *>(std::malloc(GFX.PlaneSize));
+    if (!GFX.HalfSubTable || !GFX.SubScreen || !GFX.DepthBuffer || !GFX.SubDepthBuffer) {
+        CrvFreeGraphics();
+        return false;
+    }
+
+    std::memset(GFX.HalfSubTable, 0, 0x10000 * sizeof(uint16_t));
+    for (uint32_t i = 0; i < 0x10000; i++) {
+        uint32_t r = i >> 11, g = (i >> 5) & 0x3F, b = i & 0x1F;
+        GFX.HalfSubTable[i] = static_cast<uint16_t>(((r >= 16 ? r - 16 : 0) << 11) | ((g >= 32 ? g - 32 : 0) << 5) |
+                                                    (b >= 16 ? b - 16 : 0));
+    }
+    return true;
+}
+
+void CrvFreeGraphics()
+{
+    void *blocks[4] = {GFX.HalfSubTable, GFX.SubScreen, GFX.DepthBuffer, GFX.SubDepthBuffer};
+    for (void *&p : blocks)
+        FreeBlock(p);
+    GFX.HalfSubTable = nullptr;
+    GFX.SubScreen = nullptr;
+    GFX.DepthBuffer = nullptr;
+    GFX.SubDepthBuffer = nullptr;
+}
+
+void CrvRecomputeScreenGeometry()
+{
+    LatchFrameGeometry();
+}
+
+void CrvStartScreenRefresh()
+{
+    uint8_t c = GFX.InterlaceCountdown;
+    bool draw = IPPU.DrawThisFrame;
+    bool keep_geometry = false;
+    if (c > 0) {
+        GFX.InterlaceCountdown = --c;
+        if (draw && c > 0 && OddField())
+            keep_geometry = true;  // the odd field after a mid-frame switch to interlace
+    }
+    if (draw) {
+        if (!keep_geometry) {
+            if (!CrvBeginFrame()) {
+                IPPU.DrawThisFrame = 0;
+                return;
+            }
+            LatchFrameGeometry();
+            IPPU.DrawnFramesThisSecond++;
+        }
+        PPU.MosaicStart = 0;
+        PPU.RecomputeClipWindows = 1;
+        IPPU.CurrentLine = 0;
+        IPPU.FirstUndrawnLine = 0;
+        std::memset(GFX.DepthBuffer, 0, GFX.PlaneSize);
+        std::memset(GFX.SubDepthBuffer, 0, GFX.PlaneSize);
+    }
+
+    if (++IPPU.FramesThisSecond == static_cast<uint32_t>(Memory.FrameRate)) {
+        IPPU.DrawnFramesLastSecond = IPPU.DrawnFramesThisSecond;
+        IPPU.FramesThisSecond = 0;
+        IPPU.DrawnFramesThisSecond = 0;
+    }
+    CrvAgeInfoMessages();
+    IPPU.TotalFrames++;
+}
+
+void CrvLatchLineRegisters(uint8_t line)
+{
+    if (!IPPU.DrawThisFrame) {
+        if (IPPU.SpritesChanged)
+            CrvBuildSpriteLines();
+        PPU.SpriteOverflowFlags |= GFX.SpriteLines[line].OverFlags;
+        return;
+    }
+    LineScrollRecord &s = LineScroll[line];
+    int layers = 4;
+    if (PPU.BGMode == 7) {
+        LineMatrix[line] = {PPU.MatrixA, PPU.MatrixB, PPU.MatrixC, PPU.MatrixD,
+                            PPU.CentreX, PPU.CentreY, PPU.M7HOFS,  PPU.M7VOFS};
+        layers = 2;
+    }
+    for (int i = 0; i < layers; i++) {
+        s.BG[i].VOffset = static_cast<uint16_t>(PPU.BG[i].VOffset + 1);
+        s.BG[i].HOffset = PPU.BG[i].HOffset;
+    }
+    IPPU.CurrentLine = line + 1;
+}
+
+void CrvRenderPendingLines()
+{
+    if (IPPU.InterlaceSprites || IPPU.SpritesChanged)
+        CrvBuildSpriteLines();
+    PPU.SpriteOverflowFlags |= GFX.SpriteLines[GFX.LastLine].OverFlags;
+
+    GFX.FirstLine = static_cast<uint32_t>(IPPU.FirstUndrawnLine);
+    GFX.LastLine = static_cast<uint32_t>(IPPU.CurrentLine - 1);
+    if (GFX.LastLine > static_cast<uint32_t>(PPU.ScreenHeight - 1))
+        GFX.LastLine = PPU.ScreenHeight - 1;
+
+    if (PPU.ForcedBlanking) {
+        uint16_t *screen = FieldScreen();
+        for (uint32_t y = GFX.FirstLine; y <= GFX.LastLine; y++)
+            std::memset(screen + y * GFX.LineStride, 0, IPPU.RenderedWidth * sizeof(uint16_t));
+        IPPU.FirstUndrawnLine = IPPU.CurrentLine;
+        return;
+    }
+
+    if (PPU.RecomputeClipWindows) {
+        CrvComputeClipWindows();
+        PPU.RecomputeClipWindows = 0;
+    }
+
+    if (!IPPU.DoubleWidth && (PPU.BGMode == 5 || PPU.BGMode == 6 || IPPU.PseudoHires)) {
+        WidenDrawnLines(GFX.FirstLine);
+        IPPU.DoubleWidth = 1;
+        IPPU.RenderedWidth = 512;
+    }
+
+    if (!IPPU.DoubleHeight && IPPU.Interlace && (PPU.BGMode == 5 || PPU.BGMode == 6)) {
+        IPPU.DoubleHeight = 1;
+        IPPU.RenderedHeight = 2 * PPU.ScreenHeight;
+        GFX.LineStride = 2 * GFX.RowPixels;
+        GFX.InterlaceCountdown = 2;
+        SpreadDrawnLines(GFX.FirstLine);
+    }
+
+    const uint8_t *rf = Memory.RegisterFile;
+    bool math_on = ColourMathPossible() && (rf[0x2131] & 0x3F);
+    if (math_on) {
+        const uint8_t *row = IPPU.BrightnessRow;
+        GFX.FixedColour =
+            CrvPackColour(row[PPU.FixedColourRed], row[PPU.FixedColourGreen], row[PPU.FixedColourBlue]);
+    }
+
+    bool hires = PPU.BGMode == 5 || PPU.BGMode == 6 || IPPU.PseudoHires;
+    if (hires || (math_on && (rf[0x2130] & 2) && (rf[0x212D] & 0x1F)))
+        CrvRenderScreen(1);
+    CrvRenderScreen(0);
+
+    IPPU.FirstUndrawnLine = IPPU.CurrentLine;
+}
+
+void CrvEndScreenRefresh()
+{
+    if (IPPU.DrawThisFrame) {
+        CrvFlushPendingLines();
+        if (GFX.InterlaceCountdown > 0 && !OddField()) {
+            CrvFinishInputFrame();
+            CrvContinueFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
+            CrvReapplyCheats();
+        } else {
+            CrvFinishInputFrame();
+            if (CoreSettings.ScreenshotRequested)
+                CrvSaveScreenshot(IPPU.RenderedWidth, IPPU.RenderedHeight);
+            if (CoreSettings.MessagesInImage)
+                CrvDrawOSD();
+            CrvFinishFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
+            CrvReapplyCheats();
+        }
+    } else {
+        CrvFinishInputFrame();
+        CrvReapplyCheats();
+    }
+    RunAutoSave();
+}

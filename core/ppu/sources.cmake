@@ -1,0 +1,12 @@
+list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/colour_tables.cpp
+  ${CORVID_SUBDIR}/cpu_io_registers.cpp
+  ${CORVID_SUBDIR}/crosshair_tables.cpp
+  ${CORVID_SUBDIR}/crosshairs.cpp
+  ${CORVID_SUBDIR}/osd_font_tables.cpp
+  ${CORVID_SUBDIR}/osd_text.cpp
+  ${CORVID_SUBDIR}/ppu_registers_read.cpp
+  ${CORVID_SUBDIR}/ppu_registers_write.cpp
+  ${CORVID_SUBDIR}/ppu_reset.cpp
+  ${CORVID_SUBDIR}/screen_refresh.cpp
+  ${CORVID_SUBDIR}/tile_cache.cpp)
