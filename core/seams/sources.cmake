@@ -4,7 +4,6 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/cpu_seams.cpp
   ${CORVID_SUBDIR}/dma_seams.cpp
   ${CORVID_SUBDIR}/netplay_seams.cpp
-  ${CORVID_SUBDIR}/opcode_seams.cpp
   ${CORVID_SUBDIR}/render_seams.cpp
   ${CORVID_SUBDIR}/sa1_seams.cpp
   ${CORVID_SUBDIR}/services_seams.cpp)
