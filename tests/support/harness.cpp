@@ -128,9 +128,18 @@ void Host::onMessage(int32_t type, int32_t id, const char *text)
         current_->messages_.push_back({type, id, text});
 }
 
-std::string Host::onResolveDirectory(int32_t)
+void Host::setDirectory(int32_t kind, const std::filesystem::path &folder)
 {
-    return current_ ? current_->tempDir_.string() : std::string();
+    std::filesystem::create_directories(folder);
+    directories_[kind] = folder;
+}
+
+std::string Host::onResolveDirectory(int32_t kind)
+{
+    if (!current_)
+        return std::string();
+    auto it = current_->directories_.find(kind);
+    return (it != current_->directories_.end() ? it->second : current_->tempDir_).string();
 }
 
 void Host::onFinishFrame(const uint16_t *pixels, int width, int height)

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ public:
 
     // Folder handed out for every directory kind, removed on destruction.
     const std::filesystem::path &tempDir() const { return tempDir_; }
+    // Hands out `folder` (created if missing) for one directory kind instead.
+    void setDirectory(int32_t kind, const std::filesystem::path &folder);
 
     // The last finished frame (RGB565, tightly packed rows).
     int frameWidth() const { return frameWidth_; }
@@ -57,6 +60,7 @@ private:
 
     std::vector<PostedMessage> messages_;
     std::filesystem::path tempDir_;
+    std::map<int32_t, std::filesystem::path> directories_;
     std::vector<uint16_t> frame_;
     int frameWidth_ = 0;
     int frameHeight_ = 0;

@@ -1,0 +1,55 @@
+#include "chips/msu1_files.h"
+
+#include <minizip/unzip.h>
+#include <strings.h>
+
+#include <cstring>
+
+#include "bridge/hooks.h"
+#include "memory/cart_filenames.h"
+#include "memory/stream.h"
+
+namespace {
+
+unzFile OpenMSU1Pack(int kind)
+{
+    std::string path = CrvFindCompanionFile(CrvMakeROMFilename(".msu1", kind));
+    return path.empty() ? nullptr : unzOpen(path.c_str());
+}
+
+}  // namespace
+
+Stream *CrvOpenMSU1File(const std::string &suffix, bool archiveOnly)
+{
+    if (!archiveOnly) {
+        std::string path = CrvFindCompanionFile(CrvMakeROMFilename(suffix, DirROM));
+        if (!path.empty()) {
+            if (Stream *stream = CrvOpenFileStream(path.c_str(), "rb")) {
+                CrvLog("Using msu file %s.", path.c_str());
+                return stream;
+            }
+        }
+    }
+
+    unzFile archive = OpenMSU1Pack(DirROM);
+    if (!archive)
+        archive = OpenMSU1Pack(DirPatch);
+    if (!archive)
+        return nullptr;
+
+    // A member matches by its suffix alone, whatever the ROM is called.
+    for (int err = unzGoToFirstFile(archive); err == UNZ_OK; err = unzGoToNextFile(archive)) {
+        char name[128];
+        if (!CrvGetZipMemberName(archive, name, sizeof name))
+            continue;
+        size_t length = std::strlen(name);
+        if (length < suffix.size() || strcasecmp(name + length - suffix.size(), suffix.c_str()) != 0)
+            continue;
+        if (unzOpenCurrentFile(archive) != UNZ_OK)
+            continue;
+        CrvLog("Using msu file %s", name);
+        return new unzStream(archive);
+    }
+    unzClose(archive);
+    return nullptr;
+}

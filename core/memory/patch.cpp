@@ -1,0 +1,220 @@
+// Finding the patch files of the loaded ROM and handing them to the appliers.
+#include "memory/patch.h"
+
+#include <minizip/unzip.h>
+#include <strings.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "chips/msu1_files.h"
+#include "memory/cart_filenames.h"
+#include "memory/patch_internal.h"
+#include "memory/stream.h"
+
+namespace {
+
+// What the search steps of one CrvApplyAutoPatches call share.
+struct PatchSearchState {
+    uint32_t headerOffset;
+    uint32_t *romSize;
+    bool applied;
+    unzFile archive;
+    const char *archivePath;
+};
+PatchSearchState Search;
+
+bool CrvTryPatchFile(const char *kindName, const std::string &path, CrvPatchApplier applier)
+{
+    std::string found = CrvFindCompanionFile(path);
+    if (found.empty())
+        return false;
+    // A patch file may itself be gzip-compressed.
+    Stream *stream = CrvOpenFileStream(found.c_str(), "rb");
+    if (!stream)
+        return false;
+    bool ok = applier(stream, Search.headerOffset, Search.romSize);
+    stream->close();
+    CrvLog("Using %s patch %s%s", kindName, found.c_str(), ok ? "!" : " failed!");
+    if (ok)
+        Search.applied = true;
+    return ok;
+}
+
+// stem + pattern(0), pattern(1), ... while each one applies.
+bool CrvTryNumberedIPSSeries(const char *pattern, int kind)
+{
+    for (int i = 0; i < 1000; i++) {
+        char suffix[9];
+        std::snprintf(suffix, sizeof suffix, pattern, i);
+        if (!CrvTryPatchFile("IPS", CrvMakeROMFilename(suffix, kind), CrvApplyIPSPatch))
+            break;
+    }
+    return Search.applied;
+}
+
+bool CrvApplyPatchSearch(int kind)
+{
+    return CrvTryPatchFile("BPS", CrvMakeROMFilename(".bps", kind), CrvApplyBPSPatch) ||
+           CrvTryPatchFile("UPS", CrvMakeROMFilename(".ups", kind), CrvApplyUPSPatch) ||
+           CrvTryPatchFile("IPS", CrvMakeROMFilename(".ips", kind), CrvApplyIPSPatch) ||
+           CrvTryNumberedIPSSeries(".%03d.ips", kind) || CrvTryNumberedIPSSeries(".ips%d", kind) ||
+           CrvTryNumberedIPSSeries(".ip%d", kind);
+}
+
+// A member named "<something>.<suffix>", ignoring case.
+bool MemberNameMatches(const char *name, const char *suffix)
+{
+    size_t nameLength = std::strlen(name);
+    size_t suffixLength = std::strlen(suffix);
+    if (nameLength <= suffixLength)
+        return false;
+    const char *tail = name + nameLength - suffixLength;
+    return tail[-1] == '.' && strcasecmp(tail, suffix) == 0;
+}
+
+// The first matching member of the ROM's ZIP; later members are not tried.
+bool CrvApplyPatchFromZip(const char *suffix, CrvPatchApplier applier)
+{
+    unzFile archive = Search.archive;
+    for (int err = unzGoToFirstFile(archive); err == UNZ_OK; err = unzGoToNextFile(archive)) {
+        char name[128];
+        if (!CrvGetZipMemberName(archive, name, sizeof name) || !MemberNameMatches(name, suffix))
+            continue;
+        if (unzOpenCurrentFile(archive) != UNZ_OK)
+            continue;
+        // The stream is dropped without close(): the archive stays open.
+        Stream *stream = new unzStream(archive);
+        bool ok = applier(stream, Search.headerOffset, Search.romSize);
+        delete stream;
+        unzCloseCurrentFile(archive);
+        CrvLog("Using patch %s in %s%s", name, Search.archivePath, ok ? "!" : " failed!");
+        if (ok)
+            Search.applied = true;
+        return ok;
+    }
+    return false;
+}
+
+void CrvApplyZipSeries(const char *pattern)
+{
+    for (int i = 0; i < 1000; i++) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, pattern, i);
+        if (!CrvApplyPatchFromZip(suffix, CrvApplyIPSPatch))
+            break;
+    }
+}
+
+// Patches inside the ROM's own ZIP archive.
+void CrvApplyPatchesInROMZip(const std::string &romPath)
+{
+    unzFile archive = unzOpen(romPath.c_str());
+    if (!archive)
+        return;
+    Search.archive = archive;
+    Search.archivePath = romPath.c_str();
+    if (!Search.applied)
+        CrvApplyPatchFromZip("bps", CrvApplyBPSPatch);
+    if (!Search.applied)
+        CrvApplyPatchFromZip("ups", CrvApplyUPSPatch);
+    if (!Search.applied)
+        CrvApplyPatchFromZip("ips", CrvApplyIPSPatch);
+    for (const char *pattern : {"%03d.ips", "ips%d", "ip%d"})
+        if (!Search.applied)
+            CrvApplyZipSeries(pattern);
+    unzClose(archive);
+    Search.archive = nullptr;
+    Search.archivePath = nullptr;
+}
+
+}  // namespace
+
+void CrvApplyAutoPatches(const std::string &romPath, bool headerPresent, uint32_t &romSize)
+{
+    CoreSettings.AppliedPatchKind = 0;
+    Search = {};
+    Search.headerOffset = headerPresent ? 512 : 0;
+    Search.romSize = &romSize;
+    PathParts parts = CrvSplitPath(romPath);
+
+    if (CrvApplyPatchSearch(DirROM))
+        return;
+
+    if (parts.hasExtension(".zip")) {
+        CrvApplyPatchesInROMZip(romPath);
+        if (Search.applied)
+            return;
+    }
+
+    // An MSU-1 pack may carry a BPS patch; a patches-folder patch still
+    // goes on top of it.
+    if (parts.hasExtension(".msu1")) {
+        if (Stream *stream = CrvOpenMSU1File("patch.bps", true)) {
+            bool ok = CrvApplyBPSPatch(stream, Search.headerOffset, Search.romSize);
+            stream->close();
+            CrvLog("Using BPS patch from msu1%s", ok ? "!" : " failed!");
+        }
+    }
+
+    CrvApplyPatchSearch(DirPatch);
+}
+
+std::vector<uint8_t> CrvReadWholeStream(Stream *stream)
+{
+    std::vector<uint8_t> data;
+    uint8_t staging[4096];
+    size_t staged = 0;
+    for (int c; (c = stream->readChar()) >= 0;) {
+        staging[staged++] = static_cast<uint8_t>(c);
+        if (staged == sizeof staging) {
+            data.insert(data.end(), staging, staging + staged);
+            staged = 0;
+        }
+    }
+    data.insert(data.end(), staging, staging + staged);
+    return data;
+}
+
+bool CrvDecodePatchNumber(const uint8_t *data, size_t end, size_t &pos, uint64_t &value)
+{
+    uint64_t result = 0;
+    uint64_t shift = 1;
+    for (int i = 0; i < 8; i++) {
+        if (pos >= end)
+            return false;
+        uint8_t x = data[pos++];
+        result += (x & 0x7F) * shift;
+        if (x & 0x80) {
+            value = result;
+            return true;
+        }
+        shift <<= 7;
+        result += shift;
+    }
+    return false;
+}
+
+PatchFooter CrvReadPatchFooter(const uint8_t *data, size_t size)
+{
+    auto le32 = [](const uint8_t *p) {
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    };
+    const uint8_t *footer = data + size - 12;
+    return {le32(footer), le32(footer + 4), le32(footer + 8)};
+}
+
+uint32_t CrvPatchCRC32(const uint8_t *data, size_t size)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    while (size > 0) {
+        uInt part = static_cast<uInt>(size > (1u << 30) ? (1u << 30) : size);
+        crc = crc32(crc, data, part);
+        data += part;
+        size -= part;
+    }
+    return static_cast<uint32_t>(crc);
+}

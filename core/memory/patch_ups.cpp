@@ -1,0 +1,74 @@
+// UPS: XOR records between an input and an output image; the same patch
+// turns either into the other. The result is built aside and replaces the
+// ROM only when its CRC-32 is the one the patch promises.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "memory/memmap.h"
+#include "memory/patch.h"
+#include "memory/patch_internal.h"
+
+bool CrvApplyUPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
+{
+    std::vector<uint8_t> patch = CrvReadWholeStream(stream);
+    if (patch.size() < 18 || std::memcmp(patch.data(), "UPS1", 4) != 0)
+        return false;
+    const uint8_t *data = patch.data();
+    const size_t footerStart = patch.size() - 12;
+    PatchFooter crcs = CrvReadPatchFooter(data, patch.size());
+    if (CrvPatchCRC32(data, patch.size() - 4) != crcs.patch)
+        return false;
+    const uint32_t before = CrvPatchCRC32(Memory.ROM, *romSize);
+    if (before != crcs.source && before != crcs.target)
+        return false;
+
+    size_t pos = 4;
+    uint64_t inputSize, outputSize;
+    if (!CrvDecodePatchNumber(data, footerStart, pos, inputSize) ||
+        !CrvDecodePatchNumber(data, footerStart, pos, outputSize))
+        return false;
+    // Applied to its output, the patch gives the input back.
+    const uint64_t newSize = *romSize == inputSize ? outputSize : inputSize;
+    if (newSize > kPatchedImageLimit)
+        return false;
+
+    const size_t oldSize = *romSize;
+    const size_t keep = std::min<size_t>(oldSize, newSize);
+    std::vector<uint8_t> image(std::max<size_t>(oldSize, newSize), 0);
+    std::memcpy(image.data(), Memory.ROM, keep);
+
+    uint64_t position = 0;
+    while (pos < footerStart) {
+        uint64_t skip;
+        if (!CrvDecodePatchNumber(data, footerStart, pos, skip))
+            return false;
+        position += skip;
+        if (position >= kPatchedImageLimit)
+            break;  // nothing may be written there
+        while (pos < footerStart) {
+            uint8_t x = data[pos++];
+            if (position < image.size())
+                image[position] ^= x;
+            position++;
+            if (x == 0 || position >= kPatchedImageLimit)
+                break;
+        }
+    }
+
+    const uint32_t after = CrvPatchCRC32(image.data(), newSize);
+    if (!((before == crcs.source && after == crcs.target) || (before == crcs.target && after == crcs.source))) {
+        CrvLog("WARNING: UPS patching failed.");
+        CrvLog("ROM has not been altered.");
+        return false;
+    }
+    std::memcpy(Memory.ROM, image.data(), newSize);
+    // Bytes the image no longer covers are cleared, as when patching in place.
+    if (oldSize > newSize)
+        std::memset(Memory.ROM + newSize, 0, oldSize - newSize);
+    *romSize = static_cast<uint32_t>(newSize);
+    CoreSettings.AppliedPatchKind = 3;
+    return true;
+}
