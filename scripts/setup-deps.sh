@@ -21,6 +21,7 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libpng-dev libstb-dev libx11-dev libxcb1-dev
   xvfb xauth mesa-utils libgl1-mesa-dri libglx-mesa0
   libgtest-dev libgmock-dev googletest cc65 python3
+  clang libclang-rt-14-dev   # the libFuzzer targets (scripts/fuzz.sh)
   libasound2-dev libpulse-dev libpipewire-0.3-dev libudev-dev libdbus-1-dev
 )
 

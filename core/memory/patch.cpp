@@ -198,13 +198,19 @@ bool CrvDecodePatchNumber(const uint8_t *data, size_t end, size_t &pos, uint64_t
     return false;
 }
 
-PatchFooter CrvReadPatchFooter(const uint8_t *data, size_t size)
+bool CrvLoadCheckedPatch(Stream *stream, const char *magic, size_t minSize, LoadedPatch &patch)
 {
-    auto le32 = [](const uint8_t *p) {
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    patch.bytes = CrvReadWholeStream(stream);
+    const std::vector<uint8_t> &b = patch.bytes;
+    if (b.size() < minSize || b.size() < 12 || std::memcmp(b.data(), magic, 4) != 0)
+        return false;
+    auto le32 = [&](size_t at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
     };
-    const uint8_t *footer = data + size - 12;
-    return {le32(footer), le32(footer + 4), le32(footer + 8)};
+    patch.footerStart = b.size() - 12;
+    patch.sourceCRC = le32(b.size() - 12);
+    patch.targetCRC = le32(b.size() - 8);
+    return CrvPatchCRC32(b.data(), b.size() - 4) == le32(b.size() - 4);
 }
 
 uint32_t CrvPatchCRC32(const uint8_t *data, size_t size)

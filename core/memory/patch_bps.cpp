@@ -13,11 +13,17 @@ namespace {
 
 enum BPSAction { SourceRead = 0, TargetRead = 1, SourceCopy = 2, TargetCopy = 3 };
 
-// A signed relative offset: bit 0 the sign, the rest the distance.
-int64_t SignedDelta(uint64_t coded)
+// Moves a copy's relative offset by the signed delta coded next (bit 0 the
+// sign, the rest the distance); false unless `length` bytes from the new
+// offset lie inside [0, limit).
+bool MoveRelative(const uint8_t *data, size_t end, size_t &pos, int64_t &relative, uint64_t length, uint64_t limit)
 {
+    uint64_t coded;
+    if (!CrvDecodePatchNumber(data, end, pos, coded))
+        return false;
     int64_t distance = static_cast<int64_t>(coded >> 1);
-    return coded & 1 ? -distance : distance;
+    relative += coded & 1 ? -distance : distance;
+    return relative >= 0 && static_cast<uint64_t>(relative) + length <= limit;
 }
 
 // Runs the actions in data[pos, end) into target; false on any action that
@@ -49,30 +55,20 @@ bool BuildTarget(const uint8_t *data, size_t pos, size_t end, std::vector<uint8_
             std::memcpy(target.data() + output, data + pos, length);
             pos += length;
             break;
-        case SourceCopy: {
-            uint64_t delta;
-            if (!CrvDecodePatchNumber(data, end, pos, delta))
-                return false;
-            sourceRelative += SignedDelta(delta);
-            if (sourceRelative < 0 || static_cast<uint64_t>(sourceRelative) + length > sourceCapacity)
+        case SourceCopy:
+            if (!MoveRelative(data, end, pos, sourceRelative, length, sourceCapacity))
                 return false;
             std::memcpy(target.data() + output, source + sourceRelative, length);
             sourceRelative += static_cast<int64_t>(length);
             break;
-        }
-        case TargetCopy: {
-            uint64_t delta;
-            if (!CrvDecodePatchNumber(data, end, pos, delta))
-                return false;
-            targetRelative += SignedDelta(delta);
-            if (targetRelative < 0 || static_cast<uint64_t>(targetRelative) + length > targetSize)
+        case TargetCopy:
+            if (!MoveRelative(data, end, pos, targetRelative, length, targetSize))
                 return false;
             // Byte by byte: the copy may overlap its own output.
             for (uint64_t i = 0; i < length; i++)
                 target[output + i] = target[targetRelative + i];
             targetRelative += static_cast<int64_t>(length);
             break;
-        }
         }
         output += length;
     }
@@ -83,16 +79,13 @@ bool BuildTarget(const uint8_t *data, size_t pos, size_t end, std::vector<uint8_
 
 bool CrvApplyBPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
 {
-    std::vector<uint8_t> patch = CrvReadWholeStream(stream);
-    if (patch.size() < 19 || std::memcmp(patch.data(), "BPS1", 4) != 0)
+    LoadedPatch patch;
+    if (!CrvLoadCheckedPatch(stream, "BPS1", 19, patch))
         return false;
-    const uint8_t *data = patch.data();
-    const size_t footerStart = patch.size() - 12;
-    PatchFooter crcs = CrvReadPatchFooter(data, patch.size());
-    if (CrvPatchCRC32(data, patch.size() - 4) != crcs.patch)
+    if (CrvPatchCRC32(Memory.ROM, *romSize) != patch.sourceCRC)
         return false;
-    if (CrvPatchCRC32(Memory.ROM, *romSize) != crcs.source)
-        return false;
+    const uint8_t *data = patch.bytes.data();
+    const size_t footerStart = patch.footerStart;
 
     size_t pos = 4;
     uint64_t sourceSize, targetSize, metadataSize;
@@ -107,7 +100,7 @@ bool CrvApplyBPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
     std::vector<uint8_t> target(targetSize, 0);
     if (!BuildTarget(data, pos, footerStart, target))
         return false;
-    if (CrvPatchCRC32(target.data(), target.size()) != crcs.target) {
+    if (CrvPatchCRC32(target.data(), target.size()) != patch.targetCRC) {
         CrvLog("WARNING: BPS patching failed.");
         CrvLog("ROM has not been altered.");
         return false;

@@ -2,6 +2,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+class Stream;
 
 // A patch never makes or addresses an image larger than this.
 constexpr uint32_t kPatchedImageLimit = 0xC00000;
@@ -11,11 +14,16 @@ constexpr uint32_t kPatchedImageLimit = 0xC00000;
 // bytes, beyond 2^56).
 bool CrvDecodePatchNumber(const uint8_t *data, size_t end, size_t &pos, uint64_t &value);
 
-// The three little-endian CRC-32 values that end a BPS or UPS patch.
-struct PatchFooter {
-    uint32_t source;
-    uint32_t target;
-    uint32_t patch;
+// A whole BPS or UPS patch; it ends in three little-endian CRC-32 values.
+struct LoadedPatch {
+    std::vector<uint8_t> bytes;
+    size_t footerStart;  // where the 12-byte footer begins
+    uint32_t sourceCRC;  // UPS: input
+    uint32_t targetCRC;  // UPS: output
 };
-PatchFooter CrvReadPatchFooter(const uint8_t *data, size_t size);
+
+// Reads the patch; false unless it has at least `minSize` bytes, begins with
+// the 4-byte `magic` and its own CRC-32 (of all but the last 4 bytes) matches.
+bool CrvLoadCheckedPatch(Stream *stream, const char *magic, size_t minSize, LoadedPatch &patch);
+
 uint32_t CrvPatchCRC32(const uint8_t *data, size_t size);

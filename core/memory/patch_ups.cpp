@@ -13,17 +13,16 @@
 
 bool CrvApplyUPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
 {
-    std::vector<uint8_t> patch = CrvReadWholeStream(stream);
-    if (patch.size() < 18 || std::memcmp(patch.data(), "UPS1", 4) != 0)
+    LoadedPatch patch;
+    if (!CrvLoadCheckedPatch(stream, "UPS1", 18, patch))
         return false;
-    const uint8_t *data = patch.data();
-    const size_t footerStart = patch.size() - 12;
-    PatchFooter crcs = CrvReadPatchFooter(data, patch.size());
-    if (CrvPatchCRC32(data, patch.size() - 4) != crcs.patch)
-        return false;
+    const uint32_t input = patch.sourceCRC;
+    const uint32_t output = patch.targetCRC;
     const uint32_t before = CrvPatchCRC32(Memory.ROM, *romSize);
-    if (before != crcs.source && before != crcs.target)
+    if (before != input && before != output)
         return false;
+    const uint8_t *data = patch.bytes.data();
+    const size_t footerStart = patch.footerStart;
 
     size_t pos = 4;
     uint64_t inputSize, outputSize;
@@ -59,7 +58,7 @@ bool CrvApplyUPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
     }
 
     const uint32_t after = CrvPatchCRC32(image.data(), newSize);
-    if (!((before == crcs.source && after == crcs.target) || (before == crcs.target && after == crcs.source))) {
+    if (!((before == input && after == output) || (before == output && after == input))) {
         CrvLog("WARNING: UPS patching failed.");
         CrvLog("ROM has not been altered.");
         return false;

@@ -47,7 +47,8 @@ protected:
         switch (GetParam()) {
         case Kind::Memory: {
             uint8_t *copy = new uint8_t[data.size() + 1];
-            std::memcpy(copy, data.data(), data.size());
+            if (!data.empty())
+                std::memcpy(copy, data.data(), data.size());
             return new memStream(const_cast<const uint8_t *>(copy), data.size());
         }
         case Kind::PlainFile:
@@ -228,6 +229,7 @@ TEST_F(StreamTest, ZipMemberSeekPastTheEndStaysAtTheEnd)
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->readChar(), data[0]);
         EXPECT_EQ(s->seek(c.origin, c.offset), 0);
+        EXPECT_EQ(s->position(), 1500u);
         uint8_t byte;
         EXPECT_EQ(s->read(&byte, 1), 0u);
         EXPECT_EQ(s->readChar(), -1);
