@@ -6,4 +6,4 @@ CPUState CPU;
 CPUInternalState ICPU;
 uint8_t OpenBus;
 const ChipVersionsRecord ChipVersions = {1, 3, 2};
-TimingState Timings;
+TimingState Timings = CrvStandardTiming(false);

@@ -1,4 +1,8 @@
 list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/cpu_globals.cpp
   ${CORVID_SUBDIR}/cpu_status.cpp
-  ${CORVID_SUBDIR}/cpu_tables.cpp)
+  ${CORVID_SUBDIR}/cpu_tables.cpp
+  ${CORVID_SUBDIR}/frame_loop.cpp
+  ${CORVID_SUBDIR}/interrupts.cpp
+  ${CORVID_SUBDIR}/reset.cpp
+  ${CORVID_SUBDIR}/scheduler.cpp)

@@ -38,4 +38,34 @@ static_assert(std::is_trivially_copyable_v<TimingState>);
 constexpr int32_t kNoNMITrigger = 0xFFFF;
 constexpr int32_t kNoIRQTimer = 0x0FFFFFFF;
 
+// The console's line timing as cartridge set-up writes it before any
+// per-title adjustment (the record also starts out with the NTSC values, so
+// a reset before the first cartridge still sees sane line lengths).
+constexpr TimingState CrvStandardTiming(bool pal)
+{
+    TimingState t{};
+    t.H_Max_Master = t.H_Max = 1364;
+    t.V_Max_Master = t.V_Max = pal ? 312 : 262;
+    t.HBlankStart = 1096;
+    t.HBlankEnd = 4;
+    t.HDMAInit = 20;
+    t.HDMAStart = 1106;
+    t.NMITriggerPos = kNoNMITrigger;
+    t.NextIRQTimer = kNoIRQTimer;
+    t.IRQTriggerCycles = 14;
+    t.WRAMRefreshPos = 538;
+    t.RenderPos = 512;
+    t.DMACPUSync = 18;
+    t.NMIDMADelay = 24;
+    return t;
+}
+
 extern TimingState Timings;
+
+struct CPUState;
+// Whether restored CPU and timing records (a snapshot, a netplay peer) can
+// drive the scheduler: every value that, if out of range, would stall time
+// or keep a frame from ever ending. `screen_height` is the PPU's ScreenHeight.
+// On failure `reason` (if given) names the offending field.
+bool CrvCheckSchedulerState(const CPUState &cpu, const TimingState &timing, uint16_t screen_height,
+                            const char **reason);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chips/chip_hooks.h"
+#include "cpu/timing.h"
 #include "harness.h"
 #include "memory/bus.h"
 
@@ -216,11 +217,14 @@ TEST_F(BusTest, HandlerWordWriteOrder)
 
 TEST_F(BusTest, EventsRunWhenDue)
 {
+    Timings = CrvStandardTiming(false);
     CPU.Cycles = 0;
+    CPU.WhichEvent = HBlankStartEvent;
     CPU.NextEvent = 4;
-    CrvReadBusByte(0x000000);  // the stand-in scheduler moves NextEvent out of reach
+    CrvReadBusByte(0x000000);  // the due event arms the next one
     EXPECT_EQ(CPU.Cycles, 8);
-    EXPECT_EQ(CPU.NextEvent, INT_MAX);
+    EXPECT_EQ(CPU.WhichEvent, HDMAStartEvent);
+    EXPECT_EQ(CPU.NextEvent, Timings.HDMAStart);
 }
 
 TEST_F(BusTest, ProgramFetchBase)

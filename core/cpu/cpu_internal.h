@@ -1,0 +1,13 @@
+// Pieces of the main CPU shared between the frame loop, interrupts and reset.
+#pragma once
+#include <cstdint>
+
+// The frame loop stops a CPU whose line time passes this many cycles.
+constexpr int32_t kDeadlockCycles = 1000000;
+
+// Interrupt entry: pushes PB (native mode), PC and P and jumps through the vector.
+void CrvTakeNMI();
+void CrvTakeIRQ();
+
+// The 65c816 reset that both machine resets perform.
+void CrvResetCPUState();
