@@ -20,6 +20,26 @@ uint8_t *CrvGetSPC7110BasePointer(uint32_t address);
 uint8_t *CrvGetC4BasePointer(uint32_t address);
 uint8_t *CrvGetOBC1BasePointer(uint32_t address);
 uint8_t *CrvGetBSXFetchBase(uint32_t address);
+// Host pointers of single C4 / OBC1 RAM bytes ($6000-$7FFF), null in the
+// chips' register windows.
+uint8_t *CrvGetC4MemPointer(uint32_t address);
+uint8_t *CrvGetOBC1MemPointer(uint32_t address);
+
+// DMA sources. S-DD1: decompresses into length bytes (0 meaning 65536).
+void CrvDecompressSDD1(uint8_t *output, const uint8_t *input, uint16_t length);
+
+// The SPC7110 data-port decompressor: read() gives the next byte.
+struct SPC7110Decompressor {
+    uint8_t read();
+};
+extern SPC7110Decompressor SPC7110Decoder;
+
+// SPC7110 registers the DMA touches: the decompression length counter.
+struct SPC7110Chip {
+    uint8_t r4809;
+    uint8_t r480a;
+};
+extern SPC7110Chip SPC7110;
 
 using CrvChipReadHandler = uint8_t (*)(uint32_t address);
 using CrvChipWriteHandler = void (*)(uint8_t value, uint32_t address);

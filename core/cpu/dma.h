@@ -24,14 +24,31 @@ struct DMAChannel {
 static_assert(std::is_trivially_copyable_v<DMAChannel>);
 
 extern DMAChannel DMA[8];
-// Host pointers into the HDMA tables, one per channel (null: none cached).
+// Host pointers to the next HDMA data byte of each channel (null: resolve
+// again, or read through the bus). Never saved.
 extern uint8_t *HDMASourcePointers[8];
+// Game fix set by cartridge set-up: reset the OAM address before every HDMA
+// unit to $2104.
+extern uint8_t HDMAOAMResetFix;
 
-// Runs the general-purpose DMA of one channel; false when nothing moved.
+// Runs the general-purpose DMA of one channel; false when HDMA took the
+// channel in the middle and cut the transfer short.
 bool CrvRunDMATransfer(uint8_t channel);
-// Per-line HDMA: returns the channels still active.
-uint8_t CrvRunHDMALine(uint8_t active);
+// The time step after each DMA byte; false when HDMA ran on the channel.
+bool CrvTickDMAByte(uint8_t channel);
+// $2118 without address translation, for the DMA's VRAM word path.
+void CrvDMAWriteVRAMLow(uint8_t value);
+// Channel registers to their power-on values (and the HDMA pointers dropped).
+void CrvClearDMAChannels();
+
 // HDMA set-up at the start of a frame.
 void CrvStartHDMAFrame();
-// Channel registers to their power-on values.
-void CrvClearDMAChannels();
+// Per-line HDMA for the channels in the mask: returns those still active.
+uint8_t CrvRunHDMALine(uint8_t mask);
+// Reads the channel's next line-count entry; false when its table ended.
+bool CrvFetchHDMALineCount(int channel);
+// Host pointer of the byte at a 24-bit address, or null (read via the bus).
+uint8_t *CrvGetHDMASourcePointer(uint32_t address);
+// Drops every cached HDMA pointer. Whatever replaces the memory they may
+// point into (reset, snapshot load, cartridge set-up) calls this.
+void CrvClearHDMASourcePointers();

@@ -4,11 +4,6 @@
 
 #include "ppu/ppu_state.h"
 
-void CrvWriteOAMData(uint8_t value);
-void CrvWriteVRAMLow(uint8_t value);
-void CrvWriteVRAMHigh(uint8_t value);
-void CrvWriteCGRAMData(uint8_t value);
-
 // Byte offset in VRAM of the word VMA.Address names, after address translation.
 inline uint32_t CrvTranslatedVRAMOffset()
 {

@@ -16,3 +16,10 @@ void CrvApplyGunLatch(bool force);
 void CrvPrefetchVRAM();
 // $4212 without its open-bus bits.
 uint8_t CrvReadHVStatus();
+
+// The data ports $2104, $2118, $2119 and $2122 without the register-file
+// write-through; the DMA's fast paths call them directly.
+void CrvWriteOAMData(uint8_t value);
+void CrvWriteVRAMLow(uint8_t value);
+void CrvWriteVRAMHigh(uint8_t value);
+void CrvWriteCGRAMData(uint8_t value);

@@ -41,6 +41,13 @@ uint8_t *CrvGetSPC7110BasePointer(uint32_t) { return nullptr; }
 uint8_t *CrvGetC4BasePointer(uint32_t) { return nullptr; }
 uint8_t *CrvGetOBC1BasePointer(uint32_t) { return nullptr; }
 uint8_t *CrvGetBSXFetchBase(uint32_t) { return nullptr; }
+uint8_t *CrvGetC4MemPointer(uint32_t) { return nullptr; }
+uint8_t *CrvGetOBC1MemPointer(uint32_t) { return nullptr; }
+
+void CrvDecompressSDD1(uint8_t *, const uint8_t *, uint16_t) {}
+SPC7110Decompressor SPC7110Decoder;
+uint8_t SPC7110Decompressor::read() { return 0; }
+SPC7110Chip SPC7110;
 
 void CrvInitBSX() {}
 void CrvInitSuperFX() {}

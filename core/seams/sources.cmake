@@ -1,7 +1,6 @@
 list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/apu_seams.cpp
   ${CORVID_SUBDIR}/chips_seams.cpp
-  ${CORVID_SUBDIR}/dma_seams.cpp
   ${CORVID_SUBDIR}/netplay_seams.cpp
   ${CORVID_SUBDIR}/render_seams.cpp
   ${CORVID_SUBDIR}/sa1_seams.cpp

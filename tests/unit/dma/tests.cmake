@@ -1,0 +1,2 @@
+corvid_add_unit_test(dma_test ${CORVID_TEST_SUBDIR}/dma_test.cpp ${CORVID_TEST_SUBDIR}/dma_sources_test.cpp
+                     ${CORVID_TEST_SUBDIR}/hdma_test.cpp)
