@@ -27,9 +27,6 @@ extern DMAChannel DMA[8];
 // Host pointers to the next HDMA data byte of each channel (null: resolve
 // again, or read through the bus). Never saved.
 extern uint8_t *HDMASourcePointers[8];
-// Game fix set by cartridge set-up: reset the OAM address before every HDMA
-// unit to $2104.
-extern uint8_t HDMAOAMResetFix;
 
 // Runs the general-purpose DMA of one channel; false when HDMA took the
 // channel in the middle and cut the transfer short.

@@ -8,12 +8,12 @@
 #include "cpu/dma_internal.h"
 #include "cpu/timing.h"
 #include "memory/bus.h"
+#include "memory/cart.h"
 #include "memory/memmap.h"
 #include "ppu/ppu_io.h"
 #include "ppu/ppu_state.h"
 
 uint8_t *HDMASourcePointers[8];
-uint8_t HDMAOAMResetFix;
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "chips/chip_hooks.h"
+#include "cpu/dma.h"
 #include "cpu/timing.h"
 #include "memory/cart.h"
 #include "memory/map_builders.h"
@@ -477,6 +478,7 @@ void CrvSetUpLoadedROM(MemoryMap &map)
     CoreSettings.MSU1 = CrvDetectMSU1Files() ? 1 : 0;
 
     CrvClearBlockMaps(map);
+    CrvClearHDMASourcePointers();  // they may point into the old cartridge's memory
     map.ComputedChecksum = 0;
     if (!CoreSettings.BS)
         BuildMemoryMap(map);

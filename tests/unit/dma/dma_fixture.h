@@ -13,6 +13,7 @@
 #include "cpu/timing.h"
 #include "harness.h"
 #include "memory/bus.h"
+#include "memory/cart.h"
 #include "memory/memmap.h"
 #include "ppu/ppu_state.h"
 #include "sa1/sa1.h"

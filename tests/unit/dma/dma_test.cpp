@@ -219,5 +219,18 @@ TEST_F(DMATest, ClearedChannelsHoldPowerOnValues)
     }
 }
 
+TEST_F(DMATest, CartridgeSetUpDropsCachedHDMAPointers)
+{
+    for (int c = 0; c < 8; c++)
+        HDMASourcePointers[c] = Memory.ROM + c;
+    std::memset(Memory.ROM, 0, 0x8000);
+    Memory.ImageSize = 0x8000;
+    Memory.IsLowROM = 1;
+    Memory.IsHighROM = 0;
+    CrvSetUpLoadedROM(Memory);
+    for (int c = 0; c < 8; c++)
+        EXPECT_EQ(HDMASourcePointers[c], nullptr) << c;
+}
+
 }  // namespace
 }  // namespace corvid::test
