@@ -11,6 +11,7 @@
 #include "ppu/ppu.h"
 #include "ppu/ppu_io.h"
 #include "ppu/ppu_state.h"
+#include "ppu/tile_cache.h"
 
 DMAChannel DMA[8];
 
@@ -24,24 +25,6 @@ void EndTransfer()
     CPU.ActiveChannel = -1;
 }
 
-// The tile-cache entries covering VRAM byte a (and the hires tiles built
-// from it and its left neighbour) must be converted again.
-inline void MarkVRAMTiles(uint32_t a)
-{
-    uint8_t *const *f = IPPU.TileCacheFlags;
-    f[0][a >> 4] = 0;
-    f[1][a >> 5] = 0;
-    f[2][a >> 6] = 0;
-    f[3][a >> 4] = 0;
-    f[3][((a >> 4) - 1) & 0xFFF] = 0;
-    f[4][a >> 4] = 0;
-    f[4][((a >> 4) - 1) & 0xFFF] = 0;
-    f[5][a >> 5] = 0;
-    f[5][((a >> 5) - 1) & 0x7FF] = 0;
-    f[6][a >> 5] = 0;
-    f[6][((a >> 5) - 1) & 0x7FF] = 0;
-}
-
 inline bool VRAMGuarded()
 {
     return CoreSettings.BlockInvalidVRAMAccess && !PPU.ForcedBlanking && CPU.V_Counter <= PPU.ScreenHeight;
@@ -53,10 +36,10 @@ inline void DMAWriteVRAMHigh(uint8_t value)
     if (!VRAMGuarded()) {
         uint32_t a = (PPU.VMA.Address << 1) & 0xFFFF;
         Memory.VideoRAM[a + 1] = value;
-        MarkVRAMTiles(a);
+        CrvInvalidateTileCaches(a);
     }
     if (PPU.VMA.High)
-        PPU.VMA.Address += PPU.VMA.Increment;
+        PPU.VMA.Address = static_cast<uint16_t>(PPU.VMA.Address + PPU.VMA.Increment);
 }
 
 // B-bus targets whose register effect the transfer applies directly.
@@ -247,10 +230,10 @@ void CrvDMAWriteVRAMLow(uint8_t value)
     if (!VRAMGuarded()) {
         uint32_t a = (PPU.VMA.Address << 1) & 0xFFFF;
         Memory.VideoRAM[a] = value;
-        MarkVRAMTiles(a);
+        CrvInvalidateTileCaches(a);
     }
     if (!PPU.VMA.High)
-        PPU.VMA.Address += PPU.VMA.Increment;
+        PPU.VMA.Address = static_cast<uint16_t>(PPU.VMA.Address + PPU.VMA.Increment);
 }
 
 bool CrvRunDMATransfer(uint8_t channel)

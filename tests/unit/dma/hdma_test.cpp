@@ -239,19 +239,22 @@ TEST_F(HDMATest, StartOfFrameDisarmsIdleChannels)
 
 TEST_F(HDMATest, OAMResetFixBeforeUnitsToOAM)
 {
-    DMAChannel &d = Table(0, 0, 0x0100, {0x02, 0x11, 0x00});
+    // With the fix the unit's byte lands at OAM word 0x10C (high table
+    // byte 536), whatever the address and byte phase were.
+    DMAChannel &d = Table(0, 0, 0x0100, {0x82, 0x11, 0x11, 0x00});
     d.BAddress = 0x04;
     Enable(0x01);
     CrvStartHDMAFrame();
     PPU.OAMAddr = 0x20;
-    PPU.OAMFlip = 1;
+    PPU.OAMFlip = 0;
     Line();
     EXPECT_EQ(PPU.OAMAddr, 0x20);
+    EXPECT_EQ(PPU.OAMData[536], 0);
     HDMAOAMResetFix = 1;
-    d.DoTransfer = 1;
     Line();
+    EXPECT_EQ(PPU.OAMData[536], 0x11);
     EXPECT_EQ(PPU.OAMAddr, 0x10C);
-    EXPECT_EQ(PPU.OAMFlip, 0);
+    EXPECT_EQ(PPU.OAMFlip, 1);
 }
 
 TEST_F(HDMATest, SourcePointersByBlockKind)
