@@ -1,4 +1,5 @@
-// What the scheduler, resets and cartridge set-up call of the sound processor.
+// What the scheduler, resets, cartridge set-up and the B-bus registers call
+// of the sound processor.
 #pragma once
 #include <cstdint>
 

@@ -1,10 +1,18 @@
-// Stand-in for the sound processor.
+// Stand-in for the APU clocking glue and the S-DSP's schedule.
 #include "apu/apu.h"
+#include "apu/apu_records.h"
+#include "apu/sdsp.h"
+#include "apu/spc700.h"
 
 void CrvSyncAPUAtLineEnd() {}
 void CrvSetAPUReferenceCycle(int32_t) {}
 void CrvSetAPUSpeedup(int32_t) {}
 void CrvPowerOnAPU() {}
 void CrvWarmResetAPU() {}
-uint8_t CrvReadAPUPort(uint8_t) { return 0; }
-void CrvWriteAPUPort(uint8_t, uint8_t) {}
+
+// Without the catch-up, the ports only pass their bytes.
+uint8_t CrvReadAPUPort(uint8_t port) { return CrvReadSMPOutputPort(SMP, port); }
+void CrvWriteAPUPort(uint8_t port, uint8_t value) { APUClock.inputPorts[port & 3] = value; }
+
+// Keeps only the schedule's position.
+void CrvRunSDSP(SDSPState &state, int32_t clocks) { state.clockPhase = (state.clockPhase + clocks) & 31; }

@@ -1,0 +1,4 @@
+// The sound unit's shared records.
+#include "apu/apu_records.h"
+
+APUClockState APUClock = {0, 0, 15664, 328125, 256, 1.0, 0, {0, 0, 0, 0}};

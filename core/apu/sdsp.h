@@ -1,0 +1,97 @@
+// The S-DSP: its record and the operations the SPC700 and the APU glue use.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+
+#include "apu/apu_records.h"
+
+struct SampleRing;
+
+enum EnvelopeMode : int32_t {
+    EnvelopeRelease = 0,
+    EnvelopeAttack = 1,
+    EnvelopeDecay = 2,
+    EnvelopeSustain = 3,
+};
+
+struct SDSPVoice {
+    int32_t brrSamples[24];  // last 12 decoded samples, each also at i + 12
+    int32_t brrWritePos;
+    int32_t samplePos;       // $1000 = one sample
+    int32_t blockAddress;
+    int32_t blockOffset;
+    uint8_t *voiceRegs;      // this voice's 16 entries of regs
+    int32_t voiceBit;
+    int32_t keyOnDelay;
+    EnvelopeMode envelopeMode;
+    int32_t envelope;
+    int32_t envelopeRaw;
+    uint8_t envxValue;
+    int32_t voiceIndex;
+};
+
+struct SDSPState {
+    uint32_t voiceEnableMask;
+    uint32_t keyOnDumpArmed;
+    void (*keyOnCallback)();
+    SampleRing *outputRing;
+    uint8_t regs[128];
+    int32_t echoHistory[16][2];
+    int32_t echoHistoryPos;
+    int32_t sampleToggle;
+    int32_t latchedKeyOn;
+    int32_t noiseState;
+    int32_t rateCounter;
+    int32_t echoPosition;
+    int32_t echoSize;
+    int32_t clockPhase;
+    int32_t pendingKeyOn;
+    uint8_t endxLatch;
+    uint8_t envxLatch;
+    uint8_t outxLatch;
+    int32_t pmonLatch;
+    int32_t nonLatch;
+    int32_t eonLatch;
+    int32_t dirLatch;
+    int32_t koffLatch;
+    int32_t brrNextAddress;
+    int32_t adsr1Latch;
+    int32_t brrHeader;
+    int32_t brrByte;
+    int32_t srcnLatch;
+    int32_t esaLatch;
+    int32_t flgLatch;
+    int32_t dirEntryAddress;
+    int32_t pitch;
+    int32_t voiceOutput;
+    int32_t loopedBits;
+    int32_t echoAddress;
+    int32_t mainSum[2];
+    int32_t echoSum[2];
+    int32_t echoInput[2];
+    SDSPVoice voices[8];
+    uint8_t *ram;
+    uint8_t echoBuffer[65536];
+    uint8_t visibleRegs[128];  // the registers as the SPC700 reads them
+};
+static_assert(std::is_trivially_copyable_v<SDSPState>);
+
+extern SDSPState SDSP;
+
+// Runs the chip for a number of clocks (at least 1) of its 32-clock schedule.
+void CrvRunSDSP(SDSPState &state, int32_t clocks);
+
+// The S-DSP side of the SPC700's $F3 accesses (address = the $F2 byte).
+uint8_t CrvReadSDSPRegister(uint32_t address);
+void CrvWriteSDSPRegister(uint32_t address, uint8_t value);
+
+// Brings the S-DSP up to the SPC700's time: the debt is taken and cleared
+// before the run, so a catch-up asked for from inside the run finds nothing.
+inline void CrvPaySDSPClockDebt()
+{
+    int32_t debt = APUClock.dspClockDebt;
+    if (debt > 0) {
+        APUClock.dspClockDebt = 0;
+        CrvRunSDSP(SDSP, debt);
+    }
+}

@@ -1,0 +1,7 @@
+list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/apu_globals.cpp
+  ${CORVID_SUBDIR}/ipl_rom.cpp
+  ${CORVID_SUBDIR}/sdsp_registers.cpp
+  ${CORVID_SUBDIR}/spc700.cpp
+  ${CORVID_SUBDIR}/spc700_state.cpp
+  ${CORVID_SUBDIR}/spc700_tables.cpp)
