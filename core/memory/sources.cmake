@@ -4,6 +4,9 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/cart_info.cpp
   ${CORVID_SUBDIR}/cart_setup.cpp
   ${CORVID_SUBDIR}/cart_tables.cpp
+  ${CORVID_SUBDIR}/crc32.cpp
+  ${CORVID_SUBDIR}/jma.cpp
+  ${CORVID_SUBDIR}/lzma_decoder.cpp
   ${CORVID_SUBDIR}/map_hirom.cpp
   ${CORVID_SUBDIR}/map_lorom.cpp
   ${CORVID_SUBDIR}/map_rom_ranges.cpp

@@ -1,0 +1,343 @@
+#include "memory/jma.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <sstream>
+
+#include "memory/crc32.h"
+#include "memory/lzma_decoder.h"
+#include "memory/memmap.h"
+
+namespace JMA {
+
+namespace {
+
+constexpr char kSignature[5] = {'J', 'M', 'A', 0, 'N'};
+constexpr uint32_t kDataStart = 10;
+
+uint32_t BigEndian32(const uint8_t *p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+uint16_t BigEndian16(const uint8_t *p) { return uint16_t((p[0] << 8) | p[1]); }
+
+// Keeps one slice [skip, skip + take) of a decoded stream and drops the
+// rest, so a member can be cut out without a buffer for everything before
+// it.
+class MemberSliceOut final : public ISequentialOutStream {
+public:
+    MemberSliceOut(uint8_t *dest, uint64_t skip, uint64_t take) : dest_(dest), skip_(skip), take_(take) {}
+    bool overflowed() const override { return false; }
+    uint32_t bytesWritten() const override { return uint32_t(total_); }
+    int32_t writeBytes(const void *bytes, uint32_t count, uint32_t *taken) override
+    {
+        uint64_t from = std::max(total_, skip_);
+        uint64_t to = std::min(total_ + count, skip_ + take_);
+        if (from < to)
+            std::memcpy(dest_ + (from - skip_), static_cast<const uint8_t *>(bytes) + (from - total_), to - from);
+        total_ += count;
+        *taken = count;
+        return 0;
+    }
+
+private:
+    uint8_t *dest_;
+    uint64_t skip_;
+    uint64_t take_;
+    uint64_t total_ = 0;
+};
+
+}  // namespace
+
+jma_archive::jma_archive(const std::string &path)
+{
+    stream.open(path, std::ios::in | std::ios::binary);
+    if (!stream.is_open())
+        throw JmaNotOpen;
+    char signature[5];
+    if (!stream.read(signature, 5) || std::memcmp(signature, kSignature, 5) != 0)
+        throw JmaBadArchive;
+    uint8_t head[5];
+    if (!stream.read(reinterpret_cast<char *>(head), 5))
+        throw JmaBadArchive;
+    if (head[0] >= 2)
+        throw JmaBadVersion;
+    chunk_size = BigEndian32(head + 1);
+    read_member_table();
+}
+
+jma_archive::~jma_archive() = default;
+
+uint32_t jma_archive::read_u32()
+{
+    uint8_t bytes[4];
+    if (!stream.read(reinterpret_cast<char *>(bytes), 4))
+        throw JmaBadArchive;
+    return BigEndian32(bytes);
+}
+
+uint64_t jma_archive::total_size() const
+{
+    uint64_t total = 0;
+    for (const jma_member_entry &entry : members)
+        total += entry.size;
+    return total;
+}
+
+void jma_archive::read_member_table()
+{
+    stream.seekg(0, std::ios::end);
+    std::streamoff end = stream.tellg();
+    // The header and the table length at least.
+    if (end < std::streamoff(kDataStart + 4))
+        throw JmaBadArchive;
+    file_size = uint64_t(end);
+    stream.seekg(end - 4);
+    uint32_t table_length = read_u32();
+    if (table_length >= file_size - kDataStart)
+        throw JmaBadArchive;
+    if (table_length == 0)
+        return;
+
+    stream.seekg(std::streamoff(file_size - 4 - table_length));
+    std::vector<uint8_t> records;
+    if (stream.peek() != 0) {
+        records.resize(table_length);
+        if (!stream.read(reinterpret_cast<char *>(records.data()), table_length))
+            throw JmaBadArchive;
+    } else {
+        // Compressed: the 0 byte, the decoded length, then the stream.
+        if (table_length < 5)
+            throw JmaBadArchive;
+        stream.get();
+        uint32_t decoded_length = read_u32();
+        if (decoded_length > kMaxTableSize)
+            throw JmaBadArchive;
+        std::ostringstream decoded;
+        ISequentialInStream_Istream in(stream);
+        ISequentialOutStream_Ostream out(decoded);
+        if (!decodeLzmaStream(in, table_length - 5, out, decoded_length))
+            throw JmaDecodeFailed;
+        std::string text = decoded.str();
+        records.assign(text.begin(), text.end());
+    }
+
+    size_t pos = 0;
+    auto read_string = [&] {
+        size_t start = pos;
+        while (pos < records.size() && records[pos] != 0)
+            pos++;
+        std::string text(records.begin() + start, records.begin() + pos);
+        if (pos < records.size())
+            pos++;
+        return text;
+    };
+    uint64_t total = 0;
+    while (records.size() - pos > 14) {
+        jma_member_entry entry{};
+        entry.name = read_string();
+        if (entry.name.empty())
+            throw JmaBadArchive;
+        entry.comment = read_string();
+        // A record that runs past the table's end is not a record.
+        if (records.size() - pos < 12)
+            throw JmaBadArchive;
+        const uint8_t *fields = records.data() + pos;
+        entry.size = BigEndian32(fields);
+        entry.crc32 = BigEndian32(fields + 4);
+        entry.date = BigEndian16(fields + 8);
+        entry.time = BigEndian16(fields + 10);
+        entry.data = nullptr;
+        pos += 12;
+        total += entry.size;
+        if (total > kMaxDataSize)
+            throw JmaBadArchive;
+        members.push_back(std::move(entry));
+    }
+}
+
+std::vector<jma_file_info> jma_archive::list_members() const
+{
+    std::vector<jma_file_info> list;
+    list.reserve(members.size());
+    for (const jma_member_entry &entry : members) {
+        std::tm when{};
+        when.tm_mday = entry.date & 0x1F;
+        when.tm_mon = ((entry.date >> 5) & 0x0F) - 1;
+        when.tm_year = (entry.date >> 9) + 80;
+        when.tm_sec = (entry.time & 0x1F) * 2;
+        when.tm_min = (entry.time >> 5) & 0x3F;
+        when.tm_hour = entry.time >> 11;
+        when.tm_isdst = -1;
+        list.push_back({entry.name, entry.comment, entry.size, entry.crc32, std::mktime(&when)});
+    }
+    return list;
+}
+
+void jma_archive::seek_to_chunk(size_t index)
+{
+    if (!stream.is_open())
+        throw JmaNotOpen;
+    stream.clear();
+    stream.seekg(kDataStart);
+    for (size_t i = 0; i < index; i++) {
+        uint64_t length = read_u32();
+        uint64_t next = uint64_t(stream.tellg()) + length + 4;
+        if (next > file_size)
+            throw JmaBadArchive;
+        stream.seekg(std::streamoff(next));
+    }
+}
+
+// Reads the next chunk's compressed bytes into chunk_buffer and checks its
+// CRC-32; returns its length.
+uint32_t jma_archive::read_chunk()
+{
+    uint32_t length = read_u32();
+    uint64_t here = uint64_t(stream.tellg());
+    if (uint64_t(length) + 4 > file_size - here)
+        throw JmaBadArchive;
+    chunk_buffer.resize(length);
+    if (!stream.read(reinterpret_cast<char *>(chunk_buffer.data()), length))
+        throw JmaBadArchive;
+    uint32_t stored = read_u32();
+    if (computeCrc32(chunk_buffer.data(), length, 0xFFFFFFFF) != stored)
+        throw JmaBadArchive;
+    return length;
+}
+
+std::vector<uint8_t *> jma_archive::decompress_all(uint8_t *buffer, size_t capacity)
+{
+    if (!stream.is_open())
+        throw JmaNotOpen;
+    const uint64_t total = total_size();
+    if (total > capacity)
+        throw JmaBufferTooSmall;
+    stream.clear();
+    stream.seekg(kDataStart);
+    output_buffer = buffer;
+
+    if (chunk_size == 0) {
+        uint32_t compressed = read_u32();
+        ISequentialInStream_Istream in(stream);
+        ISequentialOutStream_Array out(buffer, uint32_t(total));
+        if (!decodeLzmaStream(in, compressed, out, uint32_t(total)))
+            throw JmaDecodeFailed;
+    } else if (total > 0) {
+        uint64_t left = total;
+        for (;;) {
+            uint32_t length = read_chunk();
+            uint32_t expected = uint32_t(std::min<uint64_t>(left, chunk_size));
+            ISequentialInStream_Array in(chunk_buffer.data(), length);
+            ISequentialOutStream_Array out(buffer + (total - left), expected);
+            if (!decodeLzmaStream(in, length, out, expected))
+                throw JmaDecodeFailed;
+            if (chunk_size >= left)
+                break;
+            left -= chunk_size;
+        }
+        chunk_buffer = {};
+    }
+
+    std::vector<uint8_t *> starts;
+    uint64_t offset = 0;
+    for (jma_member_entry &entry : members) {
+        entry.data = buffer + offset;
+        starts.push_back(entry.data);
+        offset += entry.size;
+    }
+    return starts;
+}
+
+void jma_archive::extract_member(const std::string &name, uint8_t *buffer, size_t capacity)
+{
+    if (!stream.is_open())
+        throw JmaNotOpen;
+    if (members.empty())
+        throw JmaMemberMissing;
+    uint64_t pos = 0;
+    const jma_member_entry *found = nullptr;
+    for (const jma_member_entry &entry : members) {
+        if (entry.name == name) {
+            found = &entry;
+            break;
+        }
+        pos += entry.size;
+    }
+    if (!found || found->size == 0)
+        throw JmaMemberMissing;
+    const uint64_t size = found->size;
+    if (size > capacity)
+        throw JmaBufferTooSmall;
+
+    if (members.size() == 1) {
+        decompress_all(buffer, capacity);
+        return;
+    }
+
+    const uint64_t total = total_size();
+    if (chunk_size == 0) {
+        // Decode up to the member's end, keeping only its bytes.
+        stream.clear();
+        stream.seekg(kDataStart);
+        uint32_t compressed = read_u32();
+        ISequentialInStream_Istream in(stream);
+        MemberSliceOut out(buffer, pos, size);
+        if (!decodeLzmaStream(in, compressed, out, uint32_t(pos + size)))
+            throw JmaDecodeFailed;
+        return;
+    }
+
+    // Chunked: start at the chunk holding the member's first byte. Each
+    // chunk's compressed bytes get a buffer of their own length, which may
+    // exceed the chunk size.
+    seek_to_chunk(size_t(pos / chunk_size));
+    uint64_t chunk_start = pos - pos % chunk_size;
+    uint64_t skip = pos % chunk_size;
+    uint64_t copied = 0;
+    while (copied < size) {
+        uint32_t length = read_chunk();
+        uint32_t expected = uint32_t(std::min<uint64_t>(chunk_size, total - chunk_start));
+        uint64_t take = std::min<uint64_t>(size - copied, expected - skip);
+        ISequentialInStream_Array in(chunk_buffer.data(), length);
+        MemberSliceOut out(buffer + copied, skip, take);
+        if (!decodeLzmaStream(in, length, out, expected))
+            throw JmaDecodeFailed;
+        copied += take;
+        skip = 0;
+        chunk_start += chunk_size;
+    }
+    chunk_buffer = {};
+}
+
+}  // namespace JMA
+
+uint32_t CrvLoadROMFromJMA(const char *path, uint8_t *romBuffer)
+{
+    try {
+        JMA::jma_archive archive(path);
+        std::vector<JMA::jma_file_info> list = archive.list_members();
+        const JMA::jma_file_info *chosen = nullptr;
+        for (size_t i = 0; i < list.size(); i++) {
+            const JMA::jma_file_info &info = list[i];
+            if (info.size == 0 || info.size > kMaxImageSize || (chosen && info.size <= chosen->size))
+                continue;
+            // Extraction finds the first member of a name: a later one of the
+            // same name cannot be reached.
+            bool reachable = std::none_of(list.begin(), list.begin() + i,
+                                          [&](const JMA::jma_file_info &earlier) { return earlier.name == info.name; });
+            if (reachable)
+                chosen = &info;
+        }
+        if (!chosen)
+            return 0;
+        archive.extract_member(chosen->name, romBuffer, kMaxImageSize);
+        return uint32_t(chosen->size);
+    } catch (const JMA::jma_errors &) {
+        return 0;
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
