@@ -4,3 +4,18 @@ corvid_add_unit_test(memory_cart_test ${CORVID_TEST_SUBDIR}/map_builders_test.cp
 corvid_add_unit_test(memory_stream_test ${CORVID_TEST_SUBDIR}/stream_test.cpp)
 corvid_add_unit_test(memory_patch_test ${CORVID_TEST_SUBDIR}/cart_filenames_test.cpp
                      ${CORVID_TEST_SUBDIR}/patch_apply_test.cpp ${CORVID_TEST_SUBDIR}/patch_search_test.cpp)
+
+# LZMA streams made by liblzma through Python's lzma module, at build time.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(CORVID_LZMA_FIXTURE_DIR ${CMAKE_CURRENT_BINARY_DIR}/lzma_fixtures)
+add_custom_command(OUTPUT ${CORVID_LZMA_FIXTURE_DIR}/stamp
+  COMMAND ${Python3_EXECUTABLE} ${CORVID_TEST_SUBDIR}/make_lzma_fixtures.py ${CORVID_LZMA_FIXTURE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E touch ${CORVID_LZMA_FIXTURE_DIR}/stamp
+  DEPENDS ${CORVID_TEST_SUBDIR}/make_lzma_fixtures.py
+  COMMENT "Generating LZMA test streams")
+add_custom_target(corvid-lzma-fixtures DEPENDS ${CORVID_LZMA_FIXTURE_DIR}/stamp)
+
+corvid_add_unit_test(memory_archive_test ${CORVID_TEST_SUBDIR}/lzma_decoder_test.cpp ${CORVID_TEST_SUBDIR}/jma_test.cpp
+                     ${CORVID_TEST_SUBDIR}/lzma_test_encoder.cpp ${CORVID_TEST_SUBDIR}/allocation_tracker.cpp)
+target_compile_definitions(memory_archive_test PRIVATE CORVID_LZMA_FIXTURE_DIR="${CORVID_LZMA_FIXTURE_DIR}")
+add_dependencies(memory_archive_test corvid-lzma-fixtures)
