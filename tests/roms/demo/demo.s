@@ -299,12 +299,17 @@ init_sprites:
 
 ; --- sound upload through the boot ROM's port protocol ----------------------
 upload_sound:
+    ldy #$0000              ; give up (no tune) if the sound CPU never answers
+@ready:
+    dey
+    bne :+
+    rts
 :   lda $2140
     cmp #$AA
-    bne :-
+    bne @ready
     lda $2141
     cmp #$BB
-    bne :-
+    bne @ready
     lda #<SPC_LOAD
     sta $2142
     lda #>SPC_LOAD

@@ -1,0 +1,1 @@
+corvid_add_unit_test(system_demo_test ${CORVID_TEST_SUBDIR}/demo_test.cpp)
