@@ -1,0 +1,1 @@
+corvid_add_test_rom(cpu_interrupts cpu/interrupts.s lorom.cfg)
