@@ -1,6 +1,7 @@
 // General-purpose DMA: counts, runs, cycle costs, the work-RAM and VRAM
 // paths, HDMA cutting a transfer short, and the channel reset.
 #include "dma_fixture.h"
+#include "ppu/ppu_io.h"
 
 namespace corvid::test {
 namespace {
@@ -216,6 +217,77 @@ TEST_F(DMATest, ClearedChannelsHoldPowerOnValues)
         EXPECT_EQ(d.Address, 0xFFFF);
         EXPECT_EQ(d.DoTransfer, 0);
         EXPECT_EQ(HDMASourcePointers[c], nullptr);
+    }
+}
+
+TEST_F(DMATest, TransferModesSpreadBytesOverTheirRegisters)
+{
+    // Four bytes to $2126-$2129 (the window edges): which byte each register
+    // keeps shows the mode's pattern.
+    struct Case {
+        uint8_t mode;
+        uint8_t edges[4];  // Window1Left, Window1Right, Window2Left, Window2Right
+    } cases[] = {
+        {0, {0xD4, 0, 0, 0}},          {1, {0xC3, 0xD4, 0, 0}},       {2, {0xD4, 0, 0, 0}},
+        {3, {0xB2, 0xD4, 0, 0}},       {4, {0xA1, 0xB2, 0xC3, 0xD4}}, {5, {0xC3, 0xD4, 0, 0}},
+        {6, {0xD4, 0, 0, 0}},          {7, {0xB2, 0xD4, 0, 0}},
+    };
+    const uint8_t bytes[4] = {0xA1, 0xB2, 0xC3, 0xD4};
+    for (const Case &c : cases) {
+        std::memcpy(Memory.ROM + 0x300, bytes, 4);
+        PPU.Window1Left = PPU.Window1Right = PPU.Window2Left = PPU.Window2Right = 0;
+        std::memset(Memory.RegisterFile + 0x2126, 0, 4);
+        // From a host block (A) and from battery RAM through the bus (B).
+        for (int through_bus = 0; through_bus < 2; through_bus++) {
+            if (through_bus) {
+                std::memcpy(Memory.SRAM + 0x300, bytes, 4);
+                PPU.Window1Left = PPU.Window1Right = PPU.Window2Left = PPU.Window2Right = 0;
+                std::memset(Memory.RegisterFile + 0x2126, 0, 4);
+                Channel(0, c.mode, 0x26, 0x70, 0x0300, 4);
+            } else {
+                Channel(0, c.mode, 0x26, 0x40, 0x0300, 4);
+            }
+            EXPECT_TRUE(CrvRunDMATransfer(0));
+            const uint8_t got[4] = {PPU.Window1Left, PPU.Window1Right, PPU.Window2Left, PPU.Window2Right};
+            EXPECT_EQ(0, std::memcmp(got, c.edges, 4)) << "mode " << int(c.mode) << " bus " << through_bus;
+        }
+    }
+}
+
+TEST_F(DMATest, BToAFromTheWorkRAMPort)
+{
+    // Into low work RAM (bank $00 below $2000) or banks $7E/$7F: the port
+    // reads give open bus and its address stays.
+    for (uint32_t target : {0x000100u, 0x7E0100u, 0x7F1000u}) {
+        const uint8_t data[4] = {1, 2, 3, 4};
+        std::memcpy(Memory.WorkRAM + 0x5000, data, 4);
+        PPU.WRAM = 0x5000;
+        OpenBus = 0x77;
+        DMAChannel &d = Channel(0, 0, 0x80, static_cast<uint8_t>(target >> 16), static_cast<uint16_t>(target), 4);
+        d.ReverseTransfer = 1;
+        EXPECT_TRUE(CrvRunDMATransfer(0));
+        uint32_t at = (target >> 16) == 0x7F ? 0x10000 + (target & 0xFFFF) : (target & 0xFFFF);
+        for (int i = 0; i < 4; i++)
+            EXPECT_EQ(Memory.WorkRAM[at + i], 0x77) << std::hex << target;
+        EXPECT_EQ(PPU.WRAM, 0x5000u);
+    }
+
+    // Into battery RAM the port reads work RAM and steps.
+    PPU.WRAM = 0x5000;
+    DMAChannel &d = Channel(0, 0, 0x80, 0x70, 0x0000, 4);
+    d.ReverseTransfer = 1;
+    EXPECT_TRUE(CrvRunDMATransfer(0));
+    EXPECT_EQ(0, std::memcmp(Memory.SRAM, Memory.WorkRAM + 0x5000, 4));
+    EXPECT_EQ(Memory.SRAM[0], 1);
+    EXPECT_EQ(PPU.WRAM, 0x5004u);
+}
+
+TEST_F(DMATest, ClearedChannelsReadBackAsAllOnes)
+{
+    CrvClearDMAChannels();
+    for (uint16_t c = 0; c < 8; c++) {
+        EXPECT_EQ(CrvReadCPURegister(static_cast<uint16_t>(0x4300 + 16 * c)), 0xFF) << c;
+        EXPECT_EQ(CrvReadCPURegister(static_cast<uint16_t>(0x430A + 16 * c)), 0xFF) << c;
     }
 }
 

@@ -169,6 +169,53 @@ TEST_F(HDMATest, UnitAtABlockEndGoesThroughTheBus)
     EXPECT_EQ(HDMASourcePointers[5], Memory.ROM + 0x1005);
 }
 
+TEST_F(HDMATest, UnitsCarryTheTableBytesToTheRegisters)
+{
+    // Mode 4 to the window edges $2126-$2129, two lines of a run that moves
+    // a unit on each: from a cached pointer, across a block end through the
+    // bus, and from an indirect data address.
+    const uint8_t data[8] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87};
+    struct Case {
+        uint16_t table;
+        bool indirect;
+    } cases[] = {{0x0100, false}, {0x0FFA, false}, {0x0200, true}};
+    for (const Case &c : cases) {
+        SetUp();
+        DMAChannel *d;
+        if (c.indirect) {
+            d = &Table(0, 4, c.table, {0x82, 0x00, 0x30, 0x00});
+            d->HDMAIndirectAddressing = 1;
+            d->IndirectBank = 0x40;
+            std::memcpy(Memory.ROM + 0x3000, data, 8);
+        } else {
+            std::vector<uint8_t> table = {0x82};
+            table.insert(table.end(), data, data + 8);
+            table.push_back(0);
+            d = &Table(0, 4, c.table, table);
+        }
+        d->BAddress = 0x26;
+        Enable(0x01);
+        CrvStartHDMAFrame();
+        for (int line = 0; line < 2; line++) {
+            Line();
+            const uint8_t got[4] = {PPU.Window1Left, PPU.Window1Right, PPU.Window2Left, PPU.Window2Right};
+            EXPECT_EQ(0, std::memcmp(got, data + 4 * line, 4)) << std::hex << c.table << " line " << line;
+        }
+    }
+}
+
+TEST_F(HDMATest, WordUnitsFromMemoryLeaveTheirLastByteOnTheBus)
+{
+    Table(0, 1, 0x0100, {0x81, 0x12, 0x34, 0x00});
+    Enable(0x01);
+    CrvStartHDMAFrame();
+    OpenBus = 0;
+    Line();
+    EXPECT_EQ(OpenBus, 0x34);
+    EXPECT_EQ(Memory.RegisterFile[0x2132], 0x12);
+    EXPECT_EQ(Memory.RegisterFile[0x2133], 0x34);
+}
+
 TEST_F(HDMATest, BusToMemoryUnitsStoreAtEachByteAddress)
 {
     // B-to-A: the unit's bytes go to consecutive addresses of the table's

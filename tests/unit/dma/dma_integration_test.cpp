@@ -1,0 +1,87 @@
+// DMA and HDMA with the line scheduler and the resets: HDMA that falls due
+// in the middle of a transfer, and the cached HDMA pointers after a reset.
+#include "cpu/cpu.h"
+#include "dma_fixture.h"
+
+namespace corvid::test {
+namespace {
+
+class DMAIntegrationTest : public DMAFixture {
+protected:
+    void SetUp() override
+    {
+        DMAFixture::SetUp();
+        Timings = CrvStandardTiming(false);
+        // Line 10, just before the HDMA position of the line.
+        CPU.V_Counter = 10;
+        CPU.Cycles = 1000;
+        CPU.WhichEvent = HDMAStartEvent;
+        CPU.NextEvent = Timings.HDMAStart;
+    }
+
+    // Channel c also runs HDMA this frame, from a direct table in its bank
+    // ($40), to its B-bus register.
+    static void ArmHDMA(int c)
+    {
+        DMAChannel &h = DMA[c];
+        h.Address = 0x0101;
+        h.LineCount = 5;
+        h.Repeat = 1;
+        h.DoTransfer = 1;
+        Memory.ROM[0x0101] = 0x99;
+        PPU.HDMA = static_cast<uint8_t>(1u << c);
+    }
+};
+
+TEST_F(DMAIntegrationTest, HDMAOnTheSameChannelCutsARunningDMA)
+{
+    // The DMA starts at 1000 + 8; its 13th byte reaches 1112 >= 1106, where
+    // HDMA runs on the same channel and takes it over.
+    Fill(Memory.ROM + 0x2000, 0x100, 0x31);
+    Channel(2, 0, 0x80, 0x40, 0x2000, 0x100);
+    ArmHDMA(2);
+    EXPECT_FALSE(CrvRunDMATransfer(2));
+    EXPECT_EQ(DMA[2].DMACount_Or_HDMAIndirectAddress, 0x100 - 13);
+    EXPECT_EQ(DMA[2].AAddress, 0x2000 + 13);
+    EXPECT_EQ(0, std::memcmp(Memory.WorkRAM, Memory.ROM + 0x2000, 13));
+    EXPECT_EQ(Memory.WorkRAM[13], 0x99);  // the HDMA unit, through the same port
+    EXPECT_EQ(PPU.WRAM, 14u);
+    EXPECT_EQ(CPU.Cycles, 1000 + 8 + 13 * 8 + 18 + 8 + 8);
+    EXPECT_EQ(CPU.WhichEvent, LineEndEvent);
+    EXPECT_EQ(CPU.InDMA | CPU.InDMAorHDMA | CPU.HDMARanInDMA, 0);
+    EXPECT_EQ(CPU.ActiveChannel, -1);
+}
+
+TEST_F(DMAIntegrationTest, HDMAOnAnotherChannelLetsTheDMAFinish)
+{
+    Fill(Memory.ROM + 0x2000, 0x20, 0x31);
+    DMA[5] = {};
+    DMA[5].BAddress = 0x26;
+    DMA[5].ABank = 0x40;
+    ArmHDMA(5);
+    Channel(2, 0, 0x80, 0x40, 0x2000, 0x20);
+    EXPECT_TRUE(CrvRunDMATransfer(2));
+    EXPECT_EQ(DMA[2].DMACount_Or_HDMAIndirectAddress, 0);
+    EXPECT_EQ(0, std::memcmp(Memory.WorkRAM, Memory.ROM + 0x2000, 0x20));
+    EXPECT_EQ(PPU.Window1Left, 0x99);
+    EXPECT_EQ(CPU.Cycles, 1000 + 8 + 32 * 8 + 18 + 8 + 8);
+    EXPECT_EQ(PPU.HDMA, 0x20);
+}
+
+TEST_F(DMAIntegrationTest, ResetsDropCachedHDMAPointers)
+{
+    std::vector<uint8_t> image(0x8000, 0);
+    image[0x7FFC] = 0x00;  // reset vector $8000
+    image[0x7FFD] = 0x80;
+    ASSERT_TRUE(host.loadROMImage(image));
+    for (void (*reset)() : {&CrvSoftReset, &CrvHardReset}) {
+        for (int c = 0; c < 8; c++)
+            HDMASourcePointers[c] = Memory.ROM + c;
+        reset();
+        for (int c = 0; c < 8; c++)
+            EXPECT_EQ(HDMASourcePointers[c], nullptr) << c;
+    }
+}
+
+}  // namespace
+}  // namespace corvid::test
