@@ -29,9 +29,16 @@ protected:
         for (uint32_t bank = 0xC0; bank <= 0xFF; bank++)
             CrvMapRange(Memory, bank, bank, 0x0000, 0xFFFF, CrvHostEntry(Memory.ROM + (bank - 0xC0) * 0x10000, 0),
                         1);
+        // Banks $00-$3F, $8000-$FFFF: writable scratch memory, so that stack
+        // and pointer wraps at $00:FFFF can be watched.
+        for (uint32_t bank = 0x00; bank < 0x40; bank++)
+            CrvMapRange(Memory, bank, bank, 0x8000, 0xFFFF,
+                        CrvHostEntry(Memory.ROM + 0x400000 + bank * 0x8000, 0x8000), 0);
         CrvProtectROMFromWrites(Memory);
         std::memset(Memory.WorkRAM, 0, sizeof Memory.WorkRAM);
-        std::memset(Memory.ROM, 0, 0x40000);
+        // Tests place code and data only in bank $C0 and in bank $00's scratch.
+        std::memset(Memory.ROM, 0, 0x10000);
+        std::memset(Memory.ROM + 0x400000, 0, 0x8000);
         CPU.Cycles = 0;
         CPU.NextEvent = INT_MAX;
         CPU.InDMAorHDMA = 0;
@@ -58,6 +65,17 @@ protected:
     {
         Registers.DB = db;
         ICPU.ShiftedDB = static_cast<uint32_t>(db) << 16;
+    }
+
+    // Gives the 4 KB block holding `a` its own zeroed memory, read and
+    // write, so that it no longer mirrors another block.
+    void MapScratchBlock(uint32_t a)
+    {
+        uint8_t *scratch = Memory.ROM + 0x600000;
+        std::memset(scratch, 0, 0x1000);
+        const BlockEntry e = CrvHostEntry(scratch, a & 0xF000);
+        Memory.ReadBlockMap[CrvBlockOf(a)] = e;
+        Memory.WriteBlockMap[CrvBlockOf(a)] = e;
     }
 
     // Places bytes at a 24-bit address (work RAM or the ROM banks).
