@@ -1,0 +1,69 @@
+// The dma_hdma test ROM: a VRAM and a work-RAM DMA during force blank, then
+// two HDMA channels every frame. Memory is checked after the run; the
+// per-line register values are taken where the renderer takes them, at each
+// line's register latch.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "harness.h"
+#include "memory/memmap.h"
+#include "ppu/ppu_state.h"
+
+namespace {
+
+struct LineValues {
+    int line;
+    uint8_t red;
+    uint8_t left;
+    uint8_t right;
+};
+std::vector<LineValues> latched;
+
+}  // namespace
+
+// Observes the scheduler's call of the line latch (tests.cmake wraps it).
+extern "C" void __real__Z21CrvLatchLineRegistersh(uint8_t line);
+extern "C" void __wrap__Z21CrvLatchLineRegistersh(uint8_t line)
+{
+    latched.push_back({line, PPU.FixedColourRed, PPU.Window1Left, PPU.Window1Right});
+    __real__Z21CrvLatchLineRegistersh(line);
+}
+
+namespace {
+
+uint8_t SourceByte(int i) { return static_cast<uint8_t>(i * 7 + i / 256 + 3); }
+
+TEST(DMAHDMAROM, TransfersAndPerLineRegisters)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/dma_hdma.sfc"));
+    host.runFrames(4);
+    ASSERT_EQ(Memory.WorkRAM[0x0200], 0xA5) << "the program did not reach its loop";
+
+    // Word address $1000 is byte $2000 of VRAM; the port wrote $7E:4000 on.
+    for (int i = 0; i < 512; i++)
+        ASSERT_EQ(Memory.VideoRAM[0x2000 + i], SourceByte(i)) << i;
+    EXPECT_EQ(Memory.VideoRAM[0x2200], 0);
+    EXPECT_EQ(PPU.VMA.Address, 0x1100);
+    for (int i = 0; i < 256; i++)
+        ASSERT_EQ(Memory.WorkRAM[0x4000 + i], SourceByte(i)) << i;
+    EXPECT_EQ(PPU.WRAM, 0x4100u);
+
+    for (int frame = 0; frame < 2; frame++) {
+        latched.clear();
+        host.runFrames(1);
+        ASSERT_EQ(latched.size(), 224u);
+        for (const LineValues &v : latched) {
+            int l = v.line;
+            EXPECT_EQ(v.red, l / 8) << "line " << l;
+            EXPECT_EQ(v.left, l < 100 ? l : 0x40) << "line " << l;
+            EXPECT_EQ(v.right, l < 100 ? 255 - l : 0xC0) << "line " << l;
+        }
+    }
+    EXPECT_EQ(PPU.HDMAEnded, 0x0C);
+}
+
+}  // namespace
