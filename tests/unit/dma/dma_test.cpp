@@ -291,6 +291,29 @@ TEST_F(DMATest, ClearedChannelsReadBackAsAllOnes)
     }
 }
 
+TEST_F(DMATest, StartRegisterChargesTheSyncOnceForAllChannels)
+{
+    Channel(0, 0, 0x80, 0x40, 0x0000, 4);
+    Channel(3, 0, 0x80, 0x40, 0x0100, 2);
+    CrvWriteCPURegister(0x09, 0x420B);
+    EXPECT_EQ(CPU.Cycles, 18 + (8 + 4 * 8) + (8 + 2 * 8));
+    EXPECT_EQ(DMA[0].DMACount_Or_HDMAIndirectAddress, 0);
+    EXPECT_EQ(DMA[3].DMACount_Or_HDMAIndirectAddress, 0);
+    EXPECT_EQ(PPU.WRAM, 6u);
+
+    // A transfer's own A-bus writes cannot start DMA or change HDMA: B-to-A
+    // from the work-RAM port into $00:420B-$420C.
+    Memory.WorkRAM[6] = 0x01;
+    Memory.WorkRAM[7] = 0xFF;
+    Channel(0, 0, 0x80, 0x00, 0x420B, 2).ReverseTransfer = 1;
+    CPU.Cycles = 0;
+    PPU.HDMA = 0;
+    EXPECT_TRUE(CrvRunDMATransfer(0));
+    EXPECT_EQ(CPU.Cycles, 8 + 2 * 8);
+    EXPECT_EQ(PPU.HDMA, 0);
+    EXPECT_EQ(PPU.WRAM, 8u);
+}
+
 TEST_F(DMATest, CartridgeSetUpDropsCachedHDMAPointers)
 {
     for (int c = 0; c < 8; c++)
