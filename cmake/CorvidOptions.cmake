@@ -21,6 +21,7 @@ endfunction()
 if(CORVID_ENABLE_SANITIZERS)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(CORVID_SANITIZERS)
 endif()
 
 # Coverage instrumentation for libFuzzer across everything a fuzz target
@@ -31,4 +32,5 @@ if(CORVID_ENABLE_FUZZERS)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(CORVID_SANITIZERS)
 endif()

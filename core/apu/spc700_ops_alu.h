@@ -108,13 +108,20 @@ void AluA(SMPState &s)
     s.A = Op(s, s.A, m);
 }
 
+// Compared by specialisation: comparing function pointers is not a constant
+// expression under every compiler mode (the sanitizers).
+template <ByteOp Op>
+inline constexpr bool kIsCompare = false;
+template <>
+inline constexpr bool kIsCompare<Cmp> = true;
+
 // The memory forms write their result back; CMP idles instead.
 template <ByteOp Op>
 inline void FinishMemory(SMPState &s, uint16_t address, uint8_t d)
 {
     uint8_t r = Op(s, d, static_cast<uint8_t>(s.scratch[0]));
     s.scratch[1] = r;
-    if constexpr (Op == Cmp)
+    if constexpr (kIsCompare<Op>)
         CrvSMPIdle(s, 1);
     else
         CrvSMPWrite(s, address, r);

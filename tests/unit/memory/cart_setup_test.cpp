@@ -384,10 +384,9 @@ TEST_F(CartSetUpTest, BadChecksumOrUnderstatedSizeTurnsTheTextYellow)
 
 TEST_F(CartSetUpTest, CRCAndDigestCoverExactlyTheImage)
 {
-    Cart cart(0x10, false);
-    cart.image.assign({'1', '2', '3', '4', '5', '6', '7', '8', '9'});
+    const char digits[] = "123456789";
     std::memset(Memory.ROM, 0, 0x10000);
-    std::memcpy(Memory.ROM, cart.image.data(), 9);
+    std::memcpy(Memory.ROM, digits, 9);
     Memory.ImageSize = 9;
     Memory.IsHighROM = 0;
     Memory.IsLowROM = 1;
