@@ -269,10 +269,14 @@ void CrvClearInfoMessages()
 void CrvSetOSDImage(const uint32_t *pixels, int32_t width, int32_t height)
 {
     OSDImageState &img = GFX.OSDImage;
-    if (width > 0 && height > 0 && pixels)
+    // Readers take ImageWidth x ImageHeight pixels: a size without pixels
+    // behind it is stored as no image.
+    if (width > 0 && height > 0 && pixels) {
         img.ImagePixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
-    else
+    } else {
         img.ImagePixels.clear();
+        width = height = 0;
+    }
     img.ImageWidth = width;
     img.ImageHeight = height;
     img.ImageGeneration++;

@@ -27,12 +27,6 @@ bool OddField() { return Memory.RegisterFile[0x213F] & 0x80; }
 // Colour math not switched off entirely by $2130 bits 4-5.
 bool ColourMathPossible() { return (Memory.RegisterFile[0x2130] & 0x30) != 0x30; }
 
-void FreeBlock(void *&p)
-{
-    std::free(p);
-    p = nullptr;
-}
-
 void LatchFrameGeometry()
 {
     uint8_t s = Memory.RegisterFile[0x2133];
@@ -116,6 +110,7 @@ bool CrvInitGraphics()
     GFX.SubDepthBuffer = static_cast<uint8_t *>(std::malloc(GFX.PlaneSize));
     if (!GFX.HalfSubTable || !GFX.SubScreen || !GFX.DepthBuffer || !GFX.SubDepthBuffer) {
         CrvFreeGraphics();
+        CrvLog("the frame buffers could not be allocated");
         return false;
     }
 
@@ -130,9 +125,10 @@ bool CrvInitGraphics()
 
 void CrvFreeGraphics()
 {
-    void *blocks[4] = {GFX.HalfSubTable, GFX.SubScreen, GFX.DepthBuffer, GFX.SubDepthBuffer};
-    for (void *&p : blocks)
-        FreeBlock(p);
+    std::free(GFX.HalfSubTable);
+    std::free(GFX.SubScreen);
+    std::free(GFX.DepthBuffer);
+    std::free(GFX.SubDepthBuffer);
     GFX.HalfSubTable = nullptr;
     GFX.SubScreen = nullptr;
     GFX.DepthBuffer = nullptr;

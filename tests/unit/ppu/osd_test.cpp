@@ -186,6 +186,19 @@ TEST_F(OSDTest, QueueLimitsAndAgeing)
     EXPECT_EQ(GFX.OSDImage.ImageGeneration, generation + 1);
 }
 
+TEST_F(OSDTest, ImageWithoutPixelsIsNoImage)
+{
+    uint32_t generation = GFX.OSDImage.ImageGeneration;
+    CrvSetOSDImage(nullptr, 64, 64);
+    EXPECT_EQ(GFX.OSDImage.ImageWidth, 0);
+    EXPECT_EQ(GFX.OSDImage.ImageHeight, 0);
+    uint32_t pixel = 7;
+    CrvSetOSDImage(&pixel, -1, 5);
+    EXPECT_EQ(GFX.OSDImage.ImageWidth, 0);
+    EXPECT_TRUE(GFX.OSDImage.ImagePixels.empty());
+    EXPECT_EQ(GFX.OSDImage.ImageGeneration, generation + 2);
+}
+
 TEST_F(OSDTest, PausedQueueShowsTheFrameAtOnce)
 {
     CoreSettings.Paused = 1;

@@ -6,5 +6,6 @@ corvid_add_unit_test(ppu_test
   ${CORVID_TEST_SUBDIR}/ppu_read_test.cpp
   ${CORVID_TEST_SUBDIR}/ppu_reset_test.cpp
   ${CORVID_TEST_SUBDIR}/ppu_write_test.cpp
+  ${CORVID_TEST_SUBDIR}/registers_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/screen_refresh_test.cpp)
 target_include_directories(ppu_test PRIVATE ${CORVID_TEST_SUBDIR})

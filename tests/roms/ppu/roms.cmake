@@ -1,0 +1,1 @@
+corvid_add_test_rom(ppu_registers ppu/registers.s lorom.cfg)
