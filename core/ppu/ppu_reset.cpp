@@ -191,6 +191,8 @@ bool CrvCheckPPUState(const PPUState &s)
         bad = "VMA";
     else if (s.OBJNameBase & ~0xC000 || s.OBJNameSelect & ~0x6000)
         bad = "OBJNameBase";
+    else if (s.Mode7Repeat > 3)
+        bad = "Mode7Repeat";
     if (!bad) {
         for (const BGLayerState &bg : s.BG)
             if ((bg.SCBase & ~0x7C00) || (bg.NameBase & ~0x7000) || bg.SCSize > 3)

@@ -138,6 +138,32 @@ TEST_F(OSDTest, MessagesStackFromTheirCorner)
     EXPECT_FALSE(RowTouched(183));
 }
 
+TEST_F(OSDTest, ClockAndFrameRatePlaces)
+{
+    auto touched = [](int y0, int y1, int x0, int x1) {
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++)
+                if (GFX.Screen[y * 512 + x] != kPaper)
+                    return true;
+        return false;
+    };
+    CoreSettings.DisplayTime = 1;
+    CrvDrawOSD();
+    CoreSettings.DisplayTime = 0;
+    EXPECT_TRUE(touched(214, 223, 0, 3));    // bottom row from the left edge
+    EXPECT_FALSE(touched(214, 223, 40, 255));
+    EXPECT_FALSE(touched(0, 213, 0, 511));
+
+    std::fill(GFX.Screen, GFX.Screen + 478 * 512, kPaper);
+    CoreSettings.DisplayFrameRate = 1;
+    CrvDrawOSD();
+    CoreSettings.DisplayFrameRate = 0;
+    EXPECT_TRUE(touched(204, 213, 250, 255));  // frames per second on row 2
+    EXPECT_TRUE(touched(214, 223, 250, 255));  // drawn/rate on row 1
+    EXPECT_FALSE(touched(204, 223, 256, 511));
+    EXPECT_FALSE(touched(204, 223, 0, 150));
+}
+
 TEST_F(OSDTest, TextIsClippedToTheFrame)
 {
     std::string tall;

@@ -109,6 +109,7 @@ TEST_F(ResetTest, StateCheckRefusesValuesThatIndexPastTables)
         {"OBJ name 0x200", [](PPUState &s) { s.OBJ[3].Name = 0x200; }},
         {"overlap logic 4", [](PPUState &s) { s.ClipWindowOverlapLogic[5] = 4; }},
         {"OBJNameBase 0x1000", [](PPUState &s) { s.OBJNameBase = 0x1000; }},
+        {"Mode7Repeat 4", [](PPUState &s) { s.Mode7Repeat = 4; }},
     };
     for (const Case &c : cases) {
         PPUState s = PPU;
