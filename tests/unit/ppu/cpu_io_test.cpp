@@ -178,6 +178,29 @@ TEST_F(CPUIOTest, ShortLineOfTheOddField)
     EXPECT_EQ(Timings.NextIRQTimer, 414 + 1364);
 }
 
+TEST_F(CPUIOTest, VTimerAcrossTheShortLine)
+{
+    // Line 240 is 4 cycles short on the odd field of a non-interlaced frame;
+    // a target in the next frame crosses it on the field that follows.
+    struct Case { uint8_t field; int32_t v; uint16_t target; int32_t next; } cases[] = {
+        {0x80, 100, 250, 150 * 1364 - 4 + 10},
+        {0x00, 100, 250, 150 * 1364 + 10},
+        {0x80, 250, 100, 12 * 1364 + 100 * 1364 + 10},
+        {0x00, 250, 245, 12 * 1364 + 245 * 1364 - 4 + 10},
+        {0x80, 200, 100, 62 * 1364 - 4 + 100 * 1364 + 10},
+    };
+    for (const Case &c : cases) {
+        Reg(0x213F) = c.field;
+        CPU.V_Counter = c.v;
+        CPU.Cycles = 0;
+        PPU.VTimerEnabled = 1;
+        PPU.HTimerEnabled = 0;
+        PPU.IRQVBeamPos = c.target;
+        CrvUpdateIRQPosition(false);
+        EXPECT_EQ(Timings.NextIRQTimer, c.next) << int(c.field) << " " << c.v << " " << c.target;
+    }
+}
+
 TEST_F(CPUIOTest, InterruptEnableSideEffects)
 {
     CPU.IRQLine = 1;
