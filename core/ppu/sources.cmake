@@ -1,4 +1,5 @@
 list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/clip_windows.cpp
   ${CORVID_SUBDIR}/colour_tables.cpp
   ${CORVID_SUBDIR}/cpu_io_registers.cpp
   ${CORVID_SUBDIR}/crosshair_tables.cpp
@@ -9,4 +10,5 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/ppu_registers_write.cpp
   ${CORVID_SUBDIR}/ppu_reset.cpp
   ${CORVID_SUBDIR}/screen_refresh.cpp
+  ${CORVID_SUBDIR}/sprites.cpp
   ${CORVID_SUBDIR}/tile_cache.cpp)

@@ -1,6 +1,5 @@
 // Stand-in for the screen composition and its drawers: the main screen shows
-// the backdrop colour, the sprite lists stay empty, and every layer is
-// unclipped.
+// the backdrop colour.
 #include "ppu/composition.h"
 #include "ppu/graphics_state.h"
 #include "memory/memmap.h"
@@ -14,25 +13,4 @@ void CrvRenderScreen(uint8_t sub)
     for (uint32_t y = GFX.FirstLine; y <= GFX.LastLine; y++)
         for (int32_t x = 0; x < IPPU.RenderedWidth; x++)
             target[y * GFX.LineStride + x] = IPPU.ScreenColours[0];
-}
-
-void CrvBuildSpriteLines()
-{
-    for (SpriteLine &line : GFX.SpriteLines) {
-        line.OverFlags = 0;
-        line.Entries[0].Sprite = 0xFF;
-    }
-    IPPU.SpritesChanged = 0;
-}
-
-void CrvComputeClipWindows()
-{
-    for (auto &screen : IPPU.Clips) {
-        for (ClipSpans &c : screen) {
-            c.SpanCount = 1;
-            c.DrawMode[0] = DrawModeColour | DrawModeMath;
-            c.Left[0] = 0;
-            c.Right[0] = 256;
-        }
-    }
 }

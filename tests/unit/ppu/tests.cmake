@@ -9,3 +9,8 @@ corvid_add_unit_test(ppu_test
   ${CORVID_TEST_SUBDIR}/registers_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/screen_refresh_test.cpp)
 target_include_directories(ppu_test PRIVATE ${CORVID_TEST_SUBDIR})
+
+corvid_add_unit_test(ppu_compose_test
+  ${CORVID_TEST_SUBDIR}/clip_windows_test.cpp
+  ${CORVID_TEST_SUBDIR}/sprite_lines_test.cpp)
+target_include_directories(ppu_compose_test PRIVATE ${CORVID_TEST_SUBDIR})
