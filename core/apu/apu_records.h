@@ -1,6 +1,7 @@
 // Process-wide records the sound unit's parts share: the catch-up clock
-// between the main CPU and the SPC700, with the S-DSP's clock debt and the
-// four CPU-to-SPC700 port bytes.
+// between the main CPU and the SPC700 (with the S-DSP's clock debt and the
+// four CPU-to-SPC700 port bytes), the samples-ready hook and the two
+// resampling rings.
 #pragma once
 #include <cstdint>
 #include <type_traits>
@@ -18,3 +19,42 @@ struct APUClockState {
 static_assert(std::is_trivially_copyable_v<APUClockState>);
 
 extern APUClockState APUClock;
+
+struct SampleReadyHookRecord {
+    void (*callback)(void *user);
+    void *user;
+};
+
+extern SampleReadyHookRecord SampleReadyHook;
+
+// Interleaved signed 16-bit stereo values between a producer and the mixer.
+struct SampleRing {
+    int32_t writeIndex;
+    int32_t size;        // in values, always even
+    int32_t readIndex;
+    int16_t *buffer;
+    float ratio;         // input frames per output frame
+    float position;      // between history frames 1 and 2
+    int32_t historyLeft[4];
+    int32_t historyRight[4];
+};
+static_assert(std::is_trivially_copyable_v<SampleRing>);
+
+extern SampleRing mainRing;
+extern SampleRing msu1Ring;
+
+inline int32_t CrvSampleRingHeld(const SampleRing &ring)
+{
+    int32_t held = ring.writeIndex - ring.readIndex;
+    return held < 0 ? held + ring.size : held;
+}
+
+// Appends one stereo frame when two values of room stay free; drops it otherwise.
+inline void CrvSampleRingPush(SampleRing &ring, int16_t left, int16_t right)
+{
+    if (ring.size - CrvSampleRingHeld(ring) - 2 < 2)
+        return;
+    ring.buffer[ring.writeIndex] = left;
+    ring.buffer[ring.writeIndex + 1] = right;
+    ring.writeIndex = (ring.writeIndex + 2) % ring.size;
+}

@@ -1,5 +1,6 @@
 // The S-DSP: its record and the operations the SPC700 and the APU glue use.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
@@ -20,7 +21,7 @@ struct SDSPVoice {
     int32_t samplePos;       // $1000 = one sample
     int32_t blockAddress;
     int32_t blockOffset;
-    uint8_t *voiceRegs;      // this voice's 16 entries of regs
+    int32_t voiceRegs;       // index of this voice's 16 registers in regs
     int32_t voiceBit;
     int32_t keyOnDelay;
     EnvelopeMode envelopeMode;
@@ -80,6 +81,24 @@ extern SDSPState SDSP;
 
 // Runs the chip for a number of clocks (at least 1) of its 32-clock schedule.
 void CrvRunSDSP(SDSPState &state, int32_t clocks);
+
+void CrvPowerOnSDSP();
+void CrvSoftResetSDSP();
+// Bit n lets voice n reach the left sums, bit n + 8 the right ones.
+void CrvSetSDSPVoiceMask(uint32_t mask);
+void CrvArmSDSPKeyOnDump();
+void CrvSetSDSPKeyOnCallback(void (*callback)());
+void CrvSetSDSPOutputRing(SampleRing *ring);
+
+constexpr size_t kSDSPSavedSize = 642;  // when no extra bytes follow
+
+// Writes the saved form (and puts the live state into that form); returns
+// the advanced position.
+uint8_t *CrvSaveSDSPState(uint8_t *position);
+// Checks a saved form within `available` bytes without applying it.
+bool CrvCheckSDSPState(const uint8_t *position, size_t available, const char **reason);
+// Reads it back; null (and the chip untouched) when it is short or damaged.
+const uint8_t *CrvLoadSDSPState(const uint8_t *position, size_t available);
 
 // The S-DSP side of the SPC700's $F3 accesses (address = the $F2 byte).
 uint8_t CrvReadSDSPRegister(uint32_t address);

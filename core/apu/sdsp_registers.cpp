@@ -1,5 +1,9 @@
-// The S-DSP register file as the SPC700 reads and writes it through $F3.
-#include "apu/sdsp.h"
+// The S-DSP register file as the SPC700 reads and writes it through $F3,
+// its control operations, power-on and soft reset.
+#include <cstring>
+
+#include "apu/sdsp_internal.h"
+#include "apu/spc700.h"
 
 SDSPState SDSP;
 
@@ -36,4 +40,61 @@ uint8_t CrvReadSDSPRegister(uint32_t address)
 {
     CrvPaySDSPClockDebt();
     return SDSP.visibleRegs[address & 0x7F];
+}
+
+void CrvSetSDSPVoiceMask(uint32_t mask) { SDSP.voiceEnableMask = mask; }
+void CrvArmSDSPKeyOnDump() { SDSP.keyOnDumpArmed = 1; }
+void CrvSetSDSPKeyOnCallback(void (*callback)()) { SDSP.keyOnCallback = callback; }
+void CrvSetSDSPOutputRing(SampleRing *ring) { SDSP.outputRing = ring; }
+
+void CrvPowerOnSDSP()
+{
+    SDSPState &d = SDSP;
+    d.ram = SMP.ram;
+    // Everything from the echo history to the voices starts at zero.
+    uint8_t *first = reinterpret_cast<uint8_t *>(&d.echoHistory);
+    uint8_t *end = reinterpret_cast<uint8_t *>(&d.voices) + sizeof d.voices;
+    std::memset(first, 0, static_cast<size_t>(end - first));
+    for (int v = 0; v < 8; v++) {
+        SDSPVoice &voice = d.voices[v];
+        voice.blockOffset = 1;
+        voice.voiceBit = 1 << v;
+        voice.voiceRegs = 16 * v;
+        voice.voiceIndex = v;
+    }
+    d.voiceEnableMask = 0xFFFF;
+    d.keyOnDumpArmed = 0;
+    d.keyOnCallback = nullptr;
+
+    // What the registers read back as after power-on; the rest are 0.
+    std::memset(d.visibleRegs, 0, sizeof d.visibleRegs);
+    d.visibleRegs[RegFLG] = 0xE0;
+    d.visibleRegs[RegENDX] = 0xFF;
+    d.visibleRegs[RegKON] = 0xD1;
+    std::memset(d.regs, 0, sizeof d.regs);
+    d.regs[0x42] = 1;
+    d.regs[0x52] = 1;
+    d.regs[RegFLG] = 0xE0;
+
+    d.noiseState = 0x4000;
+    d.echoHistoryPos = 0;
+    d.sampleToggle = 1;
+    std::memset(d.echoBuffer, 0, sizeof d.echoBuffer);
+    APUClock.dspClockDebt = 0;
+}
+
+void CrvSoftResetSDSP()
+{
+    SDSPState &d = SDSP;
+    d.regs[RegFLG] = 0xE0;
+    d.noiseState = 0x4000;
+    d.echoHistoryPos = 0;
+    d.sampleToggle = 1;
+    d.echoPosition = 0;
+    d.clockPhase = 0;
+    d.rateCounter = 0;
+    std::memset(d.echoBuffer, 0, sizeof d.echoBuffer);
+    for (int v = 0; v < 8; v++)
+        d.voices[v].voiceIndex = v;
+    APUClock.dspClockDebt = 0;
 }

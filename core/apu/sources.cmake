@@ -2,6 +2,10 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/apu_globals.cpp
   ${CORVID_SUBDIR}/ipl_rom.cpp
   ${CORVID_SUBDIR}/sdsp_registers.cpp
+  ${CORVID_SUBDIR}/sdsp_run.cpp
+  ${CORVID_SUBDIR}/sdsp_state.cpp
+  ${CORVID_SUBDIR}/sdsp_tables.cpp
+  ${CORVID_SUBDIR}/sdsp_voice.cpp
   ${CORVID_SUBDIR}/spc700.cpp
   ${CORVID_SUBDIR}/spc700_state.cpp
   ${CORVID_SUBDIR}/spc700_tables.cpp)

@@ -67,6 +67,6 @@ bool CrvCheckSMPState(const uint8_t *position, size_t available, const char **re
 // leaves the state alone) when the section is short or damaged.
 const uint8_t *CrvLoadSMPState(SMPState &state, const uint8_t *position, size_t available);
 
-// Fills the 66,048-byte SPC v0.30 image. Reads the I/O registers as the
-// SPC700 would, so the timer outputs are cleared and the S-DSP caught up.
+// Fills the 66,048-byte SPC v0.30 image, with the I/O bytes as the SPC700
+// would read them (the S-DSP is caught up; the timer outputs stay).
 void CrvBuildSPCImage(SMPState &state, uint8_t *destination);

@@ -200,12 +200,13 @@ void CrvBuildSPCImage(SMPState &s, uint8_t *out)
 
     uint8_t *ram = out + 256;
     std::memcpy(ram, s.ram, 65536);
-    // The I/O bytes as the SPC700 would read them, which clears the timer
-    // outputs and brings the S-DSP up to date.
+    // The I/O bytes as the SPC700 would read them ($F3 brings the S-DSP up
+    // to date). The timer outputs are read without clearing them: a dump
+    // must not change the running game, or movies and netplay would desync.
     for (uint16_t a = 0xF2; a <= 0xF9; a++)
         ram[a] = CrvReadSMPRegister(s, a);
-    for (uint16_t a = 0xFD; a <= 0xFF; a++)
-        ram[a] = CrvReadSMPRegister(s, a);
+    for (int n = 0; n < 3; n++)
+        ram[0xFD + n] = s.timers[n].output & 15;
 
     CrvPaySDSPClockDebt();
     std::memcpy(out + 65792, SDSP.visibleRegs, 128);

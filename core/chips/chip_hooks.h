@@ -106,6 +106,12 @@ void CrvResetOBC1();
 void CrvResetSRTC();
 void CrvRunSuperFXLine();
 
+// MSU-1 audio, driven by the S-DSP: count output values were just produced.
+struct SampleRing;
+void CrvMixMSU1Audio(int32_t count);
+void CrvCloseMSU1Files();
+void CrvSetMSU1OutputRing(SampleRing *ring);
+
 // Chip ports in the I/O areas, routed by the picture unit's and the CPU's
 // register handlers.
 uint8_t CrvReadMSU1Register(uint16_t address);

@@ -1,7 +1,6 @@
-// Stand-in for the APU clocking glue and the S-DSP's schedule.
+// Stand-in for the APU clocking glue.
 #include "apu/apu.h"
 #include "apu/apu_records.h"
-#include "apu/sdsp.h"
 #include "apu/spc700.h"
 
 void CrvSyncAPUAtLineEnd() {}
@@ -13,6 +12,3 @@ void CrvWarmResetAPU() {}
 // Without the catch-up, the ports only pass their bytes.
 uint8_t CrvReadAPUPort(uint8_t port) { return CrvReadSMPOutputPort(SMP, port); }
 void CrvWriteAPUPort(uint8_t port, uint8_t value) { APUClock.inputPorts[port & 3] = value; }
-
-// Keeps only the schedule's position.
-void CrvRunSDSP(SDSPState &state, int32_t clocks) { state.clockPhase = (state.clockPhase + clocks) & 31; }

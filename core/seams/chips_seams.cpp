@@ -66,6 +66,9 @@ void CrvResetC4() {}
 void CrvResetOBC1() {}
 void CrvResetSRTC() {}
 void CrvRunSuperFXLine() {}
+void CrvMixMSU1Audio(int32_t) {}
+void CrvCloseMSU1Files() {}
+void CrvSetMSU1OutputRing(SampleRing *) {}
 
 uint8_t CrvReadMSU1Register(uint16_t) { return OpenBus; }
 void CrvWriteMSU1Register(uint16_t, uint8_t) {}

@@ -20,6 +20,7 @@ protected:
     void SetUp() override
     {
         CrvPowerOnSMP(SMP);
+        CrvPowerOnSDSP();
         SMP.bootROMEnabled = 0;
         SMP.PC = kOrigin;
         std::memset(SMP.scratch, 0, sizeof SMP.scratch);

@@ -68,16 +68,17 @@ TEST_F(SMPTest, TsetReadsTheRegisterTwice)
 
 TEST_F(SMPTest, DspRegisterAccessesPayTheDebt)
 {
-    // TSET1 !$00F3 with $F2 = $FC: both reads pay, the write does nothing.
+    // TSET1 !$00F3 with $F2 = $8C: both reads pay, the write does nothing.
     Program({0x0E, 0xF3, 0x00});
-    SMP.dspAddress = 0xFC;
-    SDSP.visibleRegs[0x7C] = 0x5A;
-    SDSP.regs[0x7C] = 0x11;
+    SMP.dspAddress = 0x8C;
+    SDSP.visibleRegs[0x0C] = 0x5A;
+    SDSP.regs[0x0C] = 0x11;
     SMP.A = 0xFF;
     RunInstruction();
     EXPECT_EQ(APUClock.dspClockDebt, 1);  // only the write cycle is owed
-    EXPECT_EQ(SDSP.regs[0x7C], 0x11);
-    EXPECT_EQ(SDSP.visibleRegs[0x7C], 0x5A);
+    EXPECT_EQ(SDSP.regs[0x0C], 0x11);
+    EXPECT_EQ(SDSP.visibleRegs[0x0C], 0x5A);
+    EXPECT_EQ(SMP.ram[0xF3], 0xFF);
 
     // MOV $F3,A: the dummy read pays, then the write pays again and stores.
     SetUp();

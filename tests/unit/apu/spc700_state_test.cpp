@@ -294,8 +294,9 @@ TEST_F(SMPTest, SPCImageHoldsTheStateAsTheSPC700ReadsIt)
     EXPECT_EQ(image[256 + 0xF9], 0x99);
     EXPECT_EQ(image[509], 5);
     EXPECT_EQ(image[511], 9);
-    EXPECT_EQ(SMP.timers[0].output, 0);
-    EXPECT_EQ(SMP.timers[2].output, 0);
+    // The dump leaves the running game's timers alone.
+    EXPECT_EQ(SMP.timers[0].output, 5);
+    EXPECT_EQ(SMP.timers[2].output, 9);
     EXPECT_EQ(APUClock.dspClockDebt, 0);
     EXPECT_EQ(image[65792 + 0x7F], 0x42);
     for (int k = 65920; k < 65984; k++)

@@ -4,3 +4,7 @@ corvid_add_unit_test(apu_spc700_test
   ${CORVID_TEST_SUBDIR}/spc700_io_test.cpp
   ${CORVID_TEST_SUBDIR}/spc700_state_test.cpp
   ${CORVID_TEST_SUBDIR}/spc700_ipl_test.cpp)
+
+corvid_add_unit_test(apu_sdsp_test
+  ${CORVID_TEST_SUBDIR}/sdsp_test.cpp
+  ${CORVID_TEST_SUBDIR}/sdsp_echo_state_test.cpp)
