@@ -158,5 +158,15 @@ int main(int argc, char **argv)
     double fps = frames / seconds;
     double real = CoreSettings.PAL ? 50.007 : 60.0988;
     std::printf("%d frames in %.3f s: %.1f fps, %.2fx real time\n", frames, seconds, fps, fps / real);
+    // A CPU workload declares itself in work RAM ("CRVI", instructions per
+    // pass, passes begun), which gives the instruction rate.
+    const uint8_t *ram = Memory.WorkRAM;
+    if (std::memcmp(ram, "CRVI", 4) == 0) {
+        const uint32_t per_pass = ram[4] | (ram[5] << 8);
+        const uint32_t passes = ram[8] | (ram[9] << 8) | (ram[10] << 16) | (static_cast<uint32_t>(ram[11]) << 24);
+        const double instructions = static_cast<double>(passes ? passes - 1 : 0) * per_pass;
+        std::printf("%.0f instructions in %.3f s: %.2f million instructions/s\n", instructions, seconds,
+                    instructions / seconds / 1e6);
+    }
     return status;
 }

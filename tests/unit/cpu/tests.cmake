@@ -5,7 +5,8 @@ corvid_add_unit_test(cpu_instruction_test
   ${CORVID_TEST_SUBDIR}/rmw_test.cpp
   ${CORVID_TEST_SUBDIR}/addressing_test.cpp
   ${CORVID_TEST_SUBDIR}/arithmetic_test.cpp
-  ${CORVID_TEST_SUBDIR}/instruction_rom_test.cpp)
+  ${CORVID_TEST_SUBDIR}/instruction_rom_test.cpp
+  ${CORVID_TEST_SUBDIR}/second_context_test.cpp)
 
 corvid_add_unit_test(cpu_loop_test
   ${CORVID_TEST_SUBDIR}/neighbour_calls.cpp

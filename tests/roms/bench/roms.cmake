@@ -1,0 +1,1 @@
+corvid_add_test_rom(bench_cpu bench/cpu_loop.s lorom.cfg)
