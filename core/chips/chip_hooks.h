@@ -87,6 +87,10 @@ struct BSXState {
 };
 extern BSXState BSX;
 
+// The clock record of the S-RTC and the SPC7110's RTC-4513, kept whole in the
+// cartridge's ".rtc" file.
+extern uint8_t RTCClockData[20];
+
 // Set-up and resets.
 void CrvInitBSX();
 void CrvInitSuperFX();

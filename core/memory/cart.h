@@ -25,6 +25,8 @@ void CrvApplyGameFixes(MemoryMap &map);
 bool CrvGameCodeStartsWith(const MemoryMap &map, const char *text);
 // True when the header checksum and its complement agree with the image.
 bool CrvChecksumIsGood(const MemoryMap &map);
+// (1024 << code) - 1, 0 for code 0, never beyond the battery RAM storage.
+uint32_t CrvSRAMMaskFor(uint8_t code, uint64_t buffer_size);
 
 // The texts shown for the loaded cartridge.
 const char *CrvGetMapTypeName(const MemoryMap &map);

@@ -216,15 +216,6 @@ void TrimTitle(MemoryMap &map)
 
 // Battery RAM larger than the buffer behind it would let the bus address
 // past that buffer: the mask never exceeds the buffer.
-uint32_t SRAMMaskFor(uint8_t code, uint64_t buffer_size)
-{
-    if (code == 0)
-        return 0;
-    uint64_t size = code >= 40 ? buffer_size : (uint64_t(1024) << code);
-    if (size > buffer_size)
-        size = buffer_size;
-    return static_cast<uint32_t>(size - 1);
-}
 
 void SetInfoTextColor(const MemoryMap &map)
 {
@@ -279,6 +270,16 @@ void ClearLoadOverrides()
 }
 
 }  // namespace
+
+uint32_t CrvSRAMMaskFor(uint8_t code, uint64_t buffer_size)
+{
+    if (code == 0)
+        return 0;
+    uint64_t size = code >= 40 ? buffer_size : (uint64_t(1024) << code);
+    if (size > buffer_size)
+        size = buffer_size;
+    return static_cast<uint32_t>(size - 1);
+}
 
 uint32_t CrvROMHeaderOffset(const MemoryMap &map)
 {
@@ -498,7 +499,7 @@ void CrvSetUpLoadedROM(MemoryMap &map)
     map.FrameRate = pal ? 50 : 60;
 
     TrimTitle(map);
-    map.SRAMMask = SRAMMaskFor(map.SRAMSizeCode, map.SRAMBufferSize);
+    map.SRAMMask = CrvSRAMMaskFor(map.SRAMSizeCode, map.SRAMBufferSize);
     SetInfoTextColor(map);
     ResetLineTiming();
     if (!CoreSettings.SkipGameFixes)

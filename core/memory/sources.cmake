@@ -1,4 +1,5 @@
 list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/battery_files.cpp
   ${CORVID_SUBDIR}/bus.cpp
   ${CORVID_SUBDIR}/cart_filenames.cpp
   ${CORVID_SUBDIR}/cart_info.cpp
@@ -11,9 +12,14 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/map_lorom.cpp
   ${CORVID_SUBDIR}/map_rom_ranges.cpp
   ${CORVID_SUBDIR}/memmap.cpp
+  ${CORVID_SUBDIR}/multicart.cpp
   ${CORVID_SUBDIR}/patch.cpp
   ${CORVID_SUBDIR}/patch_bps.cpp
   ${CORVID_SUBDIR}/patch_ips.cpp
   ${CORVID_SUBDIR}/patch_ups.cpp
+  ${CORVID_SUBDIR}/raw_files.cpp
+  ${CORVID_SUBDIR}/rom_file.cpp
+  ${CORVID_SUBDIR}/rom_prepare.cpp
+  ${CORVID_SUBDIR}/rom_zip.cpp
   ${CORVID_SUBDIR}/sha256.cpp
   ${CORVID_SUBDIR}/stream.cpp)

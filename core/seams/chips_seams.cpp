@@ -9,6 +9,7 @@ CrvSetaWriteHandler SetaWriteHandler;
 DSPMapInfoRecord DSPMapInfo;
 SuperFXConfigRecord SuperFXConfig;
 BSXState BSX;
+uint8_t RTCClockData[20];
 
 uint8_t CrvReadDSP1(uint32_t) { return OpenBus; }
 void CrvWriteDSP1(uint8_t, uint32_t) {}

@@ -1,0 +1,41 @@
+// Shared by the single- and two-cartridge loaders and the battery files.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "memory/memmap.h"
+#include "memory/rom_loader.h"
+
+// What a load changes before set-up begins. Taken before the ROM buffer is
+// cleared, so a load that fails can put the running cartridge back.
+class CrvLoaderBackup {
+public:
+    explicit CrvLoaderBackup(MemoryMap &map);
+    void restore();
+
+private:
+    MemoryMap &map_;
+    std::unique_ptr<uint8_t[]> image_;  // null when it could not be had
+    uint8_t nsrt_[32];
+    int32_t copierHeaders_;
+    MultiCartInfo multiCart_;
+    std::string romPath_;
+    uint32_t imageSize_;
+    uint8_t largeLayout_, isHighROM_, isLowROM_;
+    uint16_t infoTextColor_;
+    uint8_t skipInterleaveCheck_, appliedPatchKind_;
+};
+
+// The companion file as it is on disk (exact name first, then the same name
+// in another case), or `path` itself when neither exists.
+std::string CrvCompanionPath(const std::string &path);
+
+// Sets up the image as the running cartridge, resets the machine and loads
+// the cartridge's cheats: the common end of both loaders.
+void CrvStartLoadedCartridge(MemoryMap &map);
+
+// The ZIP reader with the reason of a failure: TooLarge when the parts of a
+// split dump do not fit in the ROM buffer.
+enum class CrvZipResult { Loaded, Invalid, TooLarge };
+CrvZipResult CrvReadZipROM(const char *path, int32_t *size, uint8_t *buffer, CrvCopierHeaderInfo &headers);

@@ -1,0 +1,205 @@
+// Reading a cartridge file into the ROM buffer: the outer load loop, the
+// choice of reader by extension and the removal of copier headers.
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "cpu/cpu.h"
+#include "memory/cart.h"
+#include "memory/cart_filenames.h"
+#include "memory/jma.h"
+#include "memory/loader_internal.h"
+#include "memory/patch.h"
+#include "memory/rom_loader.h"
+#include "memory/stream.h"
+#include "services/services_hooks.h"
+
+namespace {
+
+// What the loader clears before each read and what a plain file may fill.
+constexpr uint32_t kClearedImageBytes = 0xC00000;
+constexpr int32_t kReadLimit = 0xC00000;
+constexpr uint32_t kCopierHeaderSize = 512;
+
+bool NSRTBlockIsValid(const uint8_t *header)
+{
+    if (std::memcmp(header + 0x1E8, "NSRT", 4) != 0 || header[0x1EC] != 22)
+        return false;
+    uint8_t sum = 0;
+    for (int i = 0x1D0; i <= 0x1EF; i++)
+        sum = static_cast<uint8_t>(sum + header[i]);
+    if (sum != header[0x1EE] || header[0x1EE] + header[0x1EF] != 255)
+        return false;
+    uint8_t mode = header[0x1D0];
+    return (mode & 0x0F) <= 13 && (mode >> 4) >= 1 && (mode >> 4) <= 3;
+}
+
+void PostHeaderCount(int32_t count)
+{
+    const char *text = count == 0   ? "No ROM file header found."
+                       : count == 1 ? "Found ROM file header (and ignored it)."
+                                    : "Found multiple ROM file headers (and ignored them).";
+    CrvPostMessage(MsgTypeInfo, 2, text);
+}
+
+int32_t ReadPlainFile(uint8_t *buffer, const char *path, int32_t limit, MemoryMap &map)
+{
+    fStream *stream = CrvOpenFileStream(path, "rb");
+    if (!stream)
+        return 0;
+    map.ROMPath = path;
+    size_t want = static_cast<size_t>(limit) + kCopierHeaderSize;
+    if (want > kMaxImageSize)
+        want = kMaxImageSize;
+    size_t got = stream->read(buffer, want);
+    stream->close();
+    if (got == 0) {
+        CrvPostMessage(MsgTypeError, 1, "The ROM file is empty or could not be read.");
+        return 0;
+    }
+    return static_cast<int32_t>(CrvStripCopierHeaders(map, static_cast<uint32_t>(got), buffer));
+}
+
+}  // namespace
+
+uint32_t CrvStripCopierHeaders(CrvCopierHeaderInfo &headers, uint32_t size, uint8_t *data)
+{
+    if (size % 0x2000 != kCopierHeaderSize)
+        return size;
+    if (NSRTBlockIsValid(data))
+        std::memcpy(headers.NSRTBlock, data + 0x1D0, sizeof headers.NSRTBlock);
+    std::memmove(data, data + kCopierHeaderSize, size - kCopierHeaderSize);
+    headers.CopierHeaderCount++;
+    return size - kCopierHeaderSize;
+}
+
+uint32_t CrvStripCopierHeaders(MemoryMap &map, uint32_t size, uint8_t *data)
+{
+    CrvCopierHeaderInfo headers;
+    std::memcpy(headers.NSRTBlock, map.NSRTBlock, sizeof headers.NSRTBlock);
+    headers.CopierHeaderCount = map.CopierHeaderCount;
+    uint32_t result = CrvStripCopierHeaders(headers, size, data);
+    std::memcpy(map.NSRTBlock, headers.NSRTBlock, sizeof map.NSRTBlock);
+    map.CopierHeaderCount = headers.CopierHeaderCount;
+    return result;
+}
+
+int32_t CrvReadROMFile(MemoryMap &map, uint8_t *buffer, const char *path, int32_t limit)
+{
+    std::memset(map.NSRTBlock, 0, sizeof map.NSRTBlock);
+    map.CopierHeaderCount = 0;
+    if (!path || !*path)
+        return 0;
+
+    PathParts parts = CrvSplitPath(path);
+    int32_t size = 0;
+    if (parts.hasExtension("zip") || parts.hasExtension("msu1")) {
+        CrvCopierHeaderInfo headers = {};
+        CrvZipResult result = CrvReadZipROM(path, &size, buffer, headers);
+        if (result == CrvZipResult::TooLarge) {
+            CrvPostMessage(MsgTypeError, 1, "The ROM parts in the Zip archive are too large to join.");
+            return 0;
+        }
+        if (result != CrvZipResult::Loaded || size <= 0) {
+            CrvPostMessage(MsgTypeError, 1, "Invalid Zip archive.");
+            return 0;
+        }
+        std::memcpy(map.NSRTBlock, headers.NSRTBlock, sizeof map.NSRTBlock);
+        map.CopierHeaderCount = headers.CopierHeaderCount;
+        map.ROMPath = path;
+    } else if (parts.hasExtension("jma")) {
+        uint32_t got = CrvLoadROMFromJMA(path, buffer);
+        if (got == 0 || got > kMaxImageSize) {
+            CrvPostMessage(MsgTypeError, 1, "Invalid JMA archive.");
+            return 0;
+        }
+        size = static_cast<int32_t>(CrvStripCopierHeaders(map, got, buffer));
+        map.ROMPath = path;
+    } else {
+        size = ReadPlainFile(buffer, path, limit, map);
+        if (size == 0)
+            return 0;
+    }
+    PostHeaderCount(map.CopierHeaderCount);
+    return size;
+}
+
+bool CrvLoadROMFile(MemoryMap &map, const char *path)
+{
+    if (!path || !*path)
+        return false;
+    CrvAutoSaveOops(false);
+    CrvLoaderBackup backup(map);
+
+    // A second pass runs only when preparation finds that a de-interleave
+    // was wrong; it reads the file again with the check switched off.
+    for (int pass = 0; pass < 2; pass++) {
+        std::memset(map.ROM, 0, kClearedImageBytes);
+        map.MultiCart = {};
+        int32_t size = CrvReadROMFile(map, map.ROM, path, kReadLimit);
+        if (size <= 0)
+            break;
+        uint32_t patched = static_cast<uint32_t>(size);
+        CrvApplyAutoPatches(path, map.CopierHeaderCount != 0, patched);
+        if (CrvPrepareROMImage(map, static_cast<int32_t>(patched)))
+            return true;
+        CoreSettings.ForceInterleaved = 0;
+    }
+    backup.restore();
+    return false;
+}
+
+void CrvStartLoadedCartridge(MemoryMap &map)
+{
+    SRAMFillByte = 0x60;
+    HDMAOAMResetFix = 0;
+    CrvSetUpLoadedROM(map);
+    CrvHardReset();
+    CrvRemoveAllCheatGroups();
+    CrvReadCheatFile(CrvCompanionPath(CrvMakeROMFilename(".cht", DirCheat)));
+    CoreSettings.EmulationStopped = 0;
+}
+
+std::string CrvCompanionPath(const std::string &path)
+{
+    std::string found = CrvFindCompanionFile(path);
+    return found.empty() ? path : found;
+}
+
+CrvLoaderBackup::CrvLoaderBackup(MemoryMap &map)
+    : map_(map),
+      image_(new (std::nothrow) uint8_t[kMaxImageSize]),
+      copierHeaders_(map.CopierHeaderCount),
+      multiCart_(map.MultiCart),
+      romPath_(map.ROMPath),
+      imageSize_(map.ImageSize),
+      largeLayout_(map.LargeLayout),
+      isHighROM_(map.IsHighROM),
+      isLowROM_(map.IsLowROM),
+      infoTextColor_(CoreSettings.InfoTextColor),
+      skipInterleaveCheck_(CoreSettings.SkipInterleaveCheck),
+      appliedPatchKind_(CoreSettings.AppliedPatchKind)
+{
+    std::memcpy(nsrt_, map.NSRTBlock, sizeof nsrt_);
+    if (image_ && map.ROM)
+        std::memcpy(image_.get(), map.ROM, kMaxImageSize);
+}
+
+void CrvLoaderBackup::restore()
+{
+    if (image_ && map_.ROM)
+        std::memcpy(map_.ROM, image_.get(), kMaxImageSize);
+    std::memcpy(map_.NSRTBlock, nsrt_, sizeof nsrt_);
+    map_.CopierHeaderCount = copierHeaders_;
+    map_.MultiCart = multiCart_;
+    map_.ROMPath = romPath_;
+    map_.ImageSize = imageSize_;
+    map_.LargeLayout = largeLayout_;
+    map_.IsHighROM = isHighROM_;
+    map_.IsLowROM = isLowROM_;
+    CoreSettings.InfoTextColor = infoTextColor_;
+    CoreSettings.SkipInterleaveCheck = skipInterleaveCheck_;
+    CoreSettings.AppliedPatchKind = appliedPatchKind_;
+}
