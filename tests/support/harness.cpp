@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include "bridge/core_settings.h"
@@ -12,7 +11,10 @@
 #include "cpu/cpu.h"
 #include "cpu/cpu_state.h"
 #include "memory/cart.h"
+#include "memory/cart_filenames.h"
 #include "memory/memmap.h"
+#include "memory/multicart.h"
+#include "memory/rom_loader.h"
 #include "ppu/graphics_state.h"
 
 namespace corvid::test {
@@ -74,36 +76,37 @@ bool Host::hasMessage(int32_t type, int32_t id, const std::string &text) const
 
 bool Host::loadROM(const std::filesystem::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!CrvLoadROMFile(Memory, path.c_str()))
         return false;
-    std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (image.size() % 1024 == 512)
-        image.erase(image.begin(), image.begin() + 512);
-    Memory.ROMPath = path.string();
-    return loadROMImage(image);
+    // As the frontend does: the battery RAM follows every load.
+    CrvLoadSRAMFile(Memory, CrvMakeROMFilename(".srm", DirSRAM).c_str());
+    return true;
+}
+
+bool Host::saveSRAM()
+{
+    return CrvSaveSRAMFile(Memory, CrvMakeROMFilename(".srm", DirSRAM).c_str());
 }
 
 bool Host::loadROMImage(const std::vector<uint8_t> &image)
 {
     if (image.empty() || image.size() > 0xC00000)
         return false;
-    // Until the loader's header detection is in place: the image is taken as
-    // high-ROM when its $FFD5 map byte says so, else low-ROM.
-    std::memset(Memory.ROM, 0, kMaxImageSize);
-    std::memcpy(Memory.ROM, image.data(), image.size());
-    Memory.ImageSize = static_cast<uint32_t>((image.size() + 0x1FFF) & ~size_t(0x1FFF));
-    bool high = image.size() >= 0x10000 && (image[0xFFD5] & 0xEF) == 0x21;
-    Memory.IsHighROM = high;
-    Memory.IsLowROM = !high;
-    Memory.LargeLayout = 0;
-    CoreSettings.InfoTextColor = 0xFFFF;
-    SRAMFillByte = 0x60;
-    HDMAOAMResetFix = 0;
-    CrvSetUpLoadedROM(Memory);
-    CoreSettings.EmulationStopped = 0;
-    CrvHardReset();
-    return true;
+    // Named like a file in the temporary folder, so that its battery RAM
+    // and other companion files land there.
+    Memory.ROMPath = (tempDir_ / "image.sfc").string();
+    std::memset(Memory.NSRTBlock, 0, sizeof Memory.NSRTBlock);
+    Memory.CopierHeaderCount = 0;
+    // Preparation asks for a second pass when a de-interleave proved wrong.
+    for (int pass = 0; pass < 2; pass++) {
+        std::memset(Memory.ROM, 0, 0xC00000);
+        std::memcpy(Memory.ROM, image.data(), image.size());
+        Memory.MultiCart = {};
+        CoreSettings.AppliedPatchKind = 0;
+        if (CrvPrepareROMImage(Memory, static_cast<int32_t>(image.size())))
+            return true;
+    }
+    return false;
 }
 
 void Host::runFrames(int count)

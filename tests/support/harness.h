@@ -24,10 +24,14 @@ public:
     Host(const Host &) = delete;
     Host &operator=(const Host &) = delete;
 
-    // Loads a cartridge image from a file and sets it up as the running
-    // cartridge (until the loader is in place, with a simple header check).
+    // Loads a cartridge file the way the frontend does (the real loader,
+    // then the battery RAM from the temporary folder).
     bool loadROM(const std::filesystem::path &path);
+    // Prepares and sets up an image held in memory, named "image.sfc" in
+    // the temporary folder.
     bool loadROMImage(const std::vector<uint8_t> &image);
+    // Writes the battery RAM of the loaded cartridge to its ".srm" file.
+    bool saveSRAM();
 
     void runFrames(int count);
 
