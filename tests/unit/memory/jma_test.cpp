@@ -9,10 +9,13 @@
 #include <string>
 #include <unistd.h>
 
+#include "cart_images.h"
+#include "harness.h"
 #include "lzma_test_encoder.h"
 #include "memory/crc32.h"
 #include "memory/jma.h"
 #include "memory/memmap.h"
+#include "memory/rom_loader.h"
 
 namespace {
 
@@ -409,6 +412,20 @@ TEST_F(JmaTest, LoaderChoosesTheLargestMemberThatFits)
         EXPECT_TRUE(std::equal(want.begin(), want.end(), rom.begin()));
         EXPECT_TRUE(std::all_of(rom.begin() + kMaxImageSize, rom.end(), [](uint8_t b) { return b == 0xEE; }));
     }
+}
+
+TEST_F(JmaTest, GameLoadsFromAnArchiveWithoutItsCopierHeader)
+{
+    corvid::test::Host host;
+    corvid::test::CartImage cart(0x10000, false, 0x20);
+    Bytes member(512, 0x00);
+    member.insert(member.end(), cart.image.begin(), cart.image.end());
+    std::string path = Write(BuildJma({{"notes.txt", Runs(300, 1)}, {"game.smc", member}}).bytes, "game.jma");
+    ASSERT_TRUE(CrvLoadROMFile(Memory, path.c_str()));
+    EXPECT_TRUE(std::equal(cart.image.begin(), cart.image.end(), Memory.ROM));
+    EXPECT_EQ(Memory.ROMPath, path);
+    EXPECT_STREQ(Memory.Title, "CORVID LOADER TEST");
+    EXPECT_TRUE(host.hasMessage(3, 2, "Found ROM file header (and ignored it)."));
 }
 
 TEST_F(JmaTest, HostileDeclarationsAreRefused)
