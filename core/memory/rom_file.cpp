@@ -54,7 +54,12 @@ int32_t ReadPlainFile(uint8_t *buffer, const char *path, int32_t limit, MemoryMa
     if (want > kMaxImageSize)
         want = kMaxImageSize;
     size_t got = stream->read(buffer, want);
+    bool damaged = stream->failed();
     stream->close();
+    if (damaged) {
+        CrvPostMessage(MsgTypeError, 1, "The ROM file is damaged or cut short.");
+        return 0;
+    }
     if (got == 0) {
         CrvPostMessage(MsgTypeError, 1, "The ROM file is empty or could not be read.");
         return 0;

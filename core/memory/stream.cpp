@@ -130,6 +130,13 @@ int32_t fStream::seek(uint8_t origin, int32_t offset)
     return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
 }
 
+bool fStream::failed()
+{
+    int error = Z_OK;
+    gzerror(file, &error);
+    return error != Z_OK;
+}
+
 void fStream::close()
 {
     gzclose(file);

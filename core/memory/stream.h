@@ -46,6 +46,8 @@ public:
     size_t size() override;
     int32_t seek(uint8_t origin, int32_t offset) override;
     void close() override;
+    // True once the data proved damaged or cut short (reads then just end).
+    bool failed();
 
 private:
     gzFile file;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -266,13 +267,19 @@ TEST_F(ROMFileTest, FailedLoadLeavesTheRunningCartridgeAlone)
     EXPECT_FALSE(CrvLoadROMFile(Memory, nullptr));
 }
 
-TEST_F(ROMFileTest, EmptyFileIsReported)
+TEST_F(ROMFileTest, EmptyOrCutFilesAreReported)
 {
     WriteFile(host.tempDir() / "empty.sfc", {});
     EXPECT_EQ(read("empty.sfc"), 0);
     EXPECT_TRUE(host.hasMessage(4, 1, "The ROM file is empty or could not be read."));
     EXPECT_EQ(read("absent.sfc"), 0);
     EXPECT_TRUE(host.messages().empty());
+
+    // A gzip file cut in the middle of its data.
+    WriteGzipFile(host.tempDir() / "cut.sfc.gz", Part(0x80000, 1));
+    std::filesystem::resize_file(host.tempDir() / "cut.sfc.gz", std::filesystem::file_size(host.tempDir() / "cut.sfc.gz") / 2);
+    EXPECT_EQ(read("cut.sfc.gz"), 0);
+    EXPECT_TRUE(host.hasMessage(4, 1, "The ROM file is damaged or cut short."));
 }
 
 }  // namespace
