@@ -80,9 +80,13 @@ struct CrvMainCPU {
     static uint32_t &Flags() { return CPU.Flags; }
     static void AddCycles(int32_t n) { CrvAddCycles(n); }
     static uint8_t ReadByte(uint32_t a) { return CrvReadBusByte(a); }
-    static uint16_t ReadWord(uint32_t a, CrvWrapMode w) { return CrvReadBusWord(a, w); }
+    // Word accesses stay calls, keeping the flattened handlers small.
+    [[gnu::noinline]] static uint16_t ReadWord(uint32_t a, CrvWrapMode w) { return CrvReadBusWord(a, w); }
     static void WriteByte(uint8_t v, uint32_t a) { CrvWriteBusByte(v, a); }
-    static void WriteWord(uint16_t v, uint32_t a, CrvWrapMode w, CrvWriteOrder o) { CrvWriteBusWord(v, a, w, o); }
+    [[gnu::noinline]] static void WriteWord(uint16_t v, uint32_t a, CrvWrapMode w, CrvWriteOrder o)
+    {
+        CrvWriteBusWord(v, a, w, o);
+    }
     static void SetProgramFetchBase(uint32_t a) { CrvSetProgramFetchBase(a); }
     static void SelectTables() { CrvSelectOpcodeTables(); }
     // The I change waits for the next instruction boundary.
@@ -157,7 +161,7 @@ inline uint16_t &CrvPC()
 // fetched bytes reach the open bus, the last one staying there.
 
 template <class C, class F, bool kOB>
-inline uint8_t CrvOperandByte()
+[[gnu::always_inline]] inline uint8_t CrvOperandByte()
 {
     if constexpr (F::kSlow) {
         const uint8_t v = C::ReadByte(CrvProgramAddress<C>());
@@ -177,7 +181,7 @@ inline uint8_t CrvOperandByte()
 
 // One operand byte through the bus in every flavour.
 template <class C>
-inline uint8_t CrvOperandByteBus()
+[[gnu::always_inline]] inline uint8_t CrvOperandByteBus()
 {
     const uint8_t v = C::ReadByte(CrvProgramAddress<C>());
     CrvPC<C>()++;
@@ -186,7 +190,7 @@ inline uint8_t CrvOperandByteBus()
 }
 
 template <class C, class F, bool kOB>
-inline uint16_t CrvOperandWord()
+[[gnu::always_inline]] inline uint16_t CrvOperandWord()
 {
     if constexpr (F::kSlow) {
         const uint16_t v = C::ReadWord(CrvProgramAddress<C>(), WrapBank);
@@ -206,7 +210,7 @@ inline uint16_t CrvOperandWord()
 }
 
 template <class C, class F, bool kOB>
-inline uint32_t CrvOperandLong()
+[[gnu::always_inline]] inline uint32_t CrvOperandLong()
 {
     if constexpr (F::kSlow) {
         const uint16_t w = C::ReadWord(CrvProgramAddress<C>(), WrapBank);
@@ -311,8 +315,12 @@ template <class F, unsigned D>
 using CrvCanonicalFlavour =
     CrvFlavour<F::kEmul && (D & DepE) != 0, F::kM8 || !(D & DepM), F::kX8 || !(D & DepX), F::kSlow>;
 
+// Flattened: the whole instruction, with the bus accessors' fast paths,
+// becomes one routine without inner calls.
+// Flattened: the instruction with the bus's byte fast paths becomes one
+// routine; only word accesses, device handlers and events are calls.
 template <class C, class F, class I>
-void CrvFastHandler()
+[[gnu::flatten]] void CrvFastHandler()
 {
     I::template Run<C, F>();
 }
