@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs the patch fuzzer for a
-# while (default 60 s): scripts/fuzz.sh [SECONDS] [extra libFuzzer options]
+# Builds the libFuzzer targets with clang and runs one for a while (default
+# 60 s): scripts/fuzz.sh [SECONDS] [extra libFuzzer options]. The target is
+# CORVID_FUZZ_TARGET: patch (default), jma or lzma.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
 shift || true
+target="${CORVID_FUZZ_TARGET:-patch}"
+case "$target" in
+  patch) dict="$here/tests/fuzz/patch.dict" ;;
+  jma|lzma) dict="$here/tests/fuzz/jma.dict" ;;
+  *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
+esac
 build="${CORVID_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCORVID_ENABLE_FUZZERS=ON -DCORVID_ENABLE_TESTS=OFF -DCORVID_ENABLE_BENCH=OFF
-cmake --build "$build" --target corvid-patch-fuzzer
-corpus="$build/corpus/patch"
+cmake --build "$build" --target "corvid-$target-fuzzer"
+corpus="$build/corpus/$target"
 mkdir -p "$corpus"
-"$build/tests/fuzz/corvid-patch-fuzzer" -max_total_time="$seconds" -max_len=4096 \
-  -dict="$here/tests/fuzz/patch.dict" "$@" "$corpus"
+"$build/tests/fuzz/corvid-$target-fuzzer" -max_total_time="$seconds" -max_len=4096 \
+  -dict="$dict" "$@" "$corpus"
