@@ -95,8 +95,10 @@ constexpr size_t kSDSPSavedSize = 642;  // when no extra bytes follow
 // Writes the saved form (and puts the live state into that form); returns
 // the advanced position.
 uint8_t *CrvSaveSDSPState(uint8_t *position);
-// Checks a saved form within `available` bytes without applying it.
-bool CrvCheckSDSPState(const uint8_t *position, size_t available, const char **reason);
+// Checks a saved form within `available` bytes without applying it; *end
+// (when given) receives the position past it.
+bool CrvCheckSDSPState(const uint8_t *position, size_t available, const char **reason,
+                       const uint8_t **end = nullptr);
 // Reads it back; null (and the chip untouched) when it is short or damaged.
 const uint8_t *CrvLoadSDSPState(const uint8_t *position, size_t available);
 

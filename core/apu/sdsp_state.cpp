@@ -207,13 +207,15 @@ uint8_t *CrvSaveSDSPState(uint8_t *position)
     return w.p;
 }
 
-bool CrvCheckSDSPState(const uint8_t *position, size_t available, const char **reason)
+bool CrvCheckSDSPState(const uint8_t *position, size_t available, const char **reason, const uint8_t **end)
 {
     const char *why = "the S-DSP section is truncated";
     if (position) {
         parsed = SDSP;
         Reader r{position, position + available};
         why = Parse(parsed, r);
+        if (end)
+            *end = r.p;
     }
     if (reason)
         *reason = why;

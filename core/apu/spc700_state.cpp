@@ -17,6 +17,8 @@ bool CrvAllocSMPRAM()
     SMP.ram = static_cast<uint8_t *>(std::calloc(65536, 1));
     if (!SMP.ram)
         return false;
+    // The S-DSP reads the same RAM, also before its first power-on.
+    SDSP.ram = SMP.ram;
     std::atexit(CrvFreeSMPMemory);
     return true;
 }
@@ -25,6 +27,7 @@ void CrvFreeSMPMemory()
 {
     std::free(SMP.ram);
     SMP.ram = nullptr;
+    SDSP.ram = nullptr;
 }
 
 // The RAM exists from static start-up on.

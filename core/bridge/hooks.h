@@ -53,3 +53,8 @@ void CrvContinueFrame(const uint16_t *pixels, int width, int height);
 bool CrvBeginFrame();
 void CrvAutoSaveSRAM();
 void CrvNotifySamplesAvailable();
+// The first free name "<folder of kind>/<ROM stem>.NNN<extension>" (NNN at
+// least three digits, counting from 000).
+std::string CrvNextNumberedFilename(const std::string &extension, int32_t kind);
+// Asked while the core sets up its sound buffers.
+bool CrvOpenSoundDevice();

@@ -1,5 +1,5 @@
 list(APPEND CORVID_CORE_SOURCES
-  ${CORVID_SUBDIR}/apu_seams.cpp
+  ${CORVID_SUBDIR}/bridge_seams.cpp
   ${CORVID_SUBDIR}/chips_seams.cpp
   ${CORVID_SUBDIR}/netplay_seams.cpp
   ${CORVID_SUBDIR}/render_seams.cpp

@@ -1,0 +1,70 @@
+// The sound unit runs behind the main CPU and is caught up only when the
+// two can observe each other: at port accesses and at every line end.
+#include "apu/apu.h"
+#include "apu/apu_output.h"
+#include "apu/apu_records.h"
+#include "apu/sdsp.h"
+#include "apu/spc700.h"
+#include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "cpu/cpu_state.h"
+
+namespace {
+
+// Converts the main CPU's elapsed master cycles to SPC700 clocks (the
+// remainder carried, all in wrapping 32-bit arithmetic) and runs the SPC700.
+void CatchUp()
+{
+    uint32_t t = static_cast<uint32_t>(CPU.Cycles - APUClock.referenceCycle) * APUClock.ratioNumerator +
+                 APUClock.cycleRemainder;
+    APUClock.cycleRemainder = t % APUClock.ratioDenominator;
+    SMP.clockCounter -= static_cast<int32_t>(t / APUClock.ratioDenominator);
+    CrvRunSMP(SMP);
+    APUClock.referenceCycle = CPU.Cycles;
+}
+
+}  // namespace
+
+uint8_t CrvReadAPUPort(uint8_t port)
+{
+    CatchUp();
+    return CrvReadSMPOutputPort(SMP, port);
+}
+
+void CrvWriteAPUPort(uint8_t port, uint8_t value)
+{
+    CatchUp();
+    APUClock.inputPorts[port & 3] = value;
+}
+
+void CrvSyncAPUAtLineEnd()
+{
+    CatchUp();
+    CrvPaySDSPClockDebt();
+    if (CrvSampleRingHeld(mainRing) >= 48 && SampleReadyHook.callback)
+        SampleReadyHook.callback(SampleReadyHook.user);
+}
+
+void CrvSetAPUReferenceCycle(int32_t cycle) { APUClock.referenceCycle = cycle; }
+
+void CrvSetSampleReadyHook(void (*callback)(void *), void *user)
+{
+    SampleReadyHook.callback = callback;
+    SampleReadyHook.user = user;
+}
+
+void CrvSetAPUSpeedup(int32_t hack)
+{
+    if (hack != 0)
+        CrvLog("APU speedup hack: %d\n", hack);
+    uint32_t divisor = static_cast<uint32_t>(256 - hack);
+    APUClock.speedupDivisor = 256 - hack;
+    if (CoreSettings.PAL) {
+        APUClock.ratioNumerator = 34176;
+        APUClock.ratioDenominator = (709379u * divisor) >> 8;
+    } else {
+        APUClock.ratioNumerator = 15664;
+        APUClock.ratioDenominator = (328125u * divisor) >> 8;
+    }
+    CrvUpdateSoundRatios();
+}
