@@ -177,6 +177,38 @@ TEST_F(AddressingTest, StoresAndOpenBus)
     EXPECT_EQ(OpenBus, 0x07);
 }
 
+TEST_F(AddressingTest, UnmappedReadsSeeTheLastBusByte)
+{
+    // Bank $60 has no device: a read there returns the byte the mode left
+    // on the bus last (operand, pointer or bank byte).
+    struct Case {
+        const char *what;
+        bool e;
+        std::initializer_list<uint8_t> code;
+        uint8_t expect;
+    } cases[] = {
+        {"abs: operand high byte", false, {0xAD, 0x34, 0x92}, 0x92},
+        {"abs,X: operand high byte", false, {0xBD, 0x34, 0x93}, 0x93},
+        {"long: bank byte", false, {0xAF, 0x00, 0x80, 0x60}, 0x60},
+        {"(dp): pointer high byte", false, {0xB2, 0x10}, 0x85},
+        {"(dp),Y in emulation: pointer high byte", true, {0xB1, 0x10}, 0x85},
+        {"(dp,X): pointer high byte", false, {0xA1, 0x10}, 0x85},
+        {"[dp]: bank byte", false, {0xA7, 0x20}, 0x60},
+        {"(sr),Y: pointer high byte", false, {0xB3, 0x01}, 0x85},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        SetP(0x30, c.e);
+        SetDB(0x60);
+        Registers.S.W = 0x000F;
+        Poke(0x000010, {0x00, 0x85});
+        Poke(0x000020, {0x00, 0x86, 0x60});
+        Program(0x7E8000, c.code);
+        Step();
+        EXPECT_EQ(Registers.A.B.l, c.expect) << c.what;
+    }
+}
+
 TEST_F(AddressingTest, ImmediateLengthsFollowWidths)
 {
     // M0X1: LDA # is three bytes, LDX # two.
