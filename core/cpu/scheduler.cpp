@@ -27,8 +27,6 @@ int32_t TimingState::*const kEventPosition[7] = {
     &TimingState::RenderPos,
     &TimingState::WRAMRefreshPos,
 };
-constexpr uint8_t kNextEvent[7] = {0, HDMAStartEvent, LineEndEvent, HDMAInitEvent, RenderEvent, WRAMRefreshEvent,
-                                   HBlankStartEvent};
 
 inline void ArmEvent(uint8_t kind)
 {

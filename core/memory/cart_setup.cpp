@@ -1,6 +1,5 @@
 // Cartridge set-up: header, chip choice, memory map, checksums, video
 // standard, line timing and the title-matched game fixes.
-#include <zlib.h>
 
 #include <cctype>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "cpu/dma.h"
 #include "cpu/timing.h"
 #include "memory/cart.h"
+#include "memory/crc32.h"
 #include "memory/map_builders.h"
 #include "memory/sha256.h"
 #include "ppu/ppu_state.h"
@@ -193,7 +193,7 @@ void ComputeDigests(MemoryMap &map)
         stamp[0] = 0x42;
         stamp[1] = 0x00;
     }
-    map.ImageCRC32 = static_cast<uint32_t>(crc32(0, map.ROM, map.ImageSize));
+    map.ImageCRC32 = computeCrc32(map.ROM, map.ImageSize, 0xFFFFFFFF);
     CrvComputeSha256(map.ROM, map.ImageSize, map.ImageSHA256);
     if (bs) {
         stamp[0] = saved[0];

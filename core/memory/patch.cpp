@@ -3,7 +3,6 @@
 
 #include <minizip/unzip.h>
 #include <strings.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "bridge/hooks.h"
 #include "chips/msu1_files.h"
 #include "memory/cart_filenames.h"
+#include "memory/crc32.h"
 #include "memory/patch_internal.h"
 #include "memory/stream.h"
 
@@ -210,17 +210,5 @@ bool CrvLoadCheckedPatch(Stream *stream, const char *magic, size_t minSize, Load
     patch.footerStart = b.size() - 12;
     patch.sourceCRC = le32(b.size() - 12);
     patch.targetCRC = le32(b.size() - 8);
-    return CrvPatchCRC32(b.data(), b.size() - 4) == le32(b.size() - 4);
-}
-
-uint32_t CrvPatchCRC32(const uint8_t *data, size_t size)
-{
-    uLong crc = crc32(0L, Z_NULL, 0);
-    while (size > 0) {
-        uInt part = static_cast<uInt>(size > (1u << 30) ? (1u << 30) : size);
-        crc = crc32(crc, data, part);
-        data += part;
-        size -= part;
-    }
-    return static_cast<uint32_t>(crc);
+    return computeCrc32(b.data(), b.size() - 4, 0xFFFFFFFF) == le32(b.size() - 4);
 }

@@ -7,6 +7,7 @@
 #include "bridge/hooks.h"
 #include "memory/memmap.h"
 #include "memory/patch.h"
+#include "memory/crc32.h"
 #include "memory/patch_internal.h"
 
 namespace {
@@ -82,7 +83,7 @@ bool CrvApplyBPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
     LoadedPatch patch;
     if (!CrvLoadCheckedPatch(stream, "BPS1", 19, patch))
         return false;
-    if (CrvPatchCRC32(Memory.ROM, *romSize) != patch.sourceCRC)
+    if (computeCrc32(Memory.ROM, *romSize, 0xFFFFFFFF) != patch.sourceCRC)
         return false;
     const uint8_t *data = patch.bytes.data();
     const size_t footerStart = patch.footerStart;
@@ -100,7 +101,7 @@ bool CrvApplyBPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
     std::vector<uint8_t> target(targetSize, 0);
     if (!BuildTarget(data, pos, footerStart, target))
         return false;
-    if (CrvPatchCRC32(target.data(), target.size()) != patch.targetCRC) {
+    if (computeCrc32(target.data(), target.size(), 0xFFFFFFFF) != patch.targetCRC) {
         CrvLog("WARNING: BPS patching failed.");
         CrvLog("ROM has not been altered.");
         return false;

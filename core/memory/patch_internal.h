@@ -26,4 +26,3 @@ struct LoadedPatch {
 // the 4-byte `magic` and its own CRC-32 (of all but the last 4 bytes) matches.
 bool CrvLoadCheckedPatch(Stream *stream, const char *magic, size_t minSize, LoadedPatch &patch);
 
-uint32_t CrvPatchCRC32(const uint8_t *data, size_t size);

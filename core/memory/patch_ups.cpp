@@ -7,6 +7,7 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
+#include "memory/crc32.h"
 #include "memory/memmap.h"
 #include "memory/patch.h"
 #include "memory/patch_internal.h"
@@ -18,7 +19,7 @@ bool CrvApplyUPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
         return false;
     const uint32_t input = patch.sourceCRC;
     const uint32_t output = patch.targetCRC;
-    const uint32_t before = CrvPatchCRC32(Memory.ROM, *romSize);
+    const uint32_t before = computeCrc32(Memory.ROM, *romSize, 0xFFFFFFFF);
     if (before != input && before != output)
         return false;
     const uint8_t *data = patch.bytes.data();
@@ -57,7 +58,7 @@ bool CrvApplyUPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
         }
     }
 
-    const uint32_t after = CrvPatchCRC32(image.data(), newSize);
+    const uint32_t after = computeCrc32(image.data(), newSize, 0xFFFFFFFF);
     if (!((before == input && after == output) || (before == output && after == input))) {
         CrvLog("WARNING: UPS patching failed.");
         CrvLog("ROM has not been altered.");
