@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ppu/graphics_state.h"
+#include "render/mode7.h"
 
 // Index into every drawer table.
 enum ColourMathOp : uint8_t {
@@ -32,10 +33,6 @@ extern const CrvTileDrawer HiresTileDrawers[9];
 extern const CrvClippedTileDrawer HiresClippedTileDrawers[9];
 extern const CrvMosaicPixelDrawer HiresMosaicPixelDrawers[9];
 extern const CrvBackdropDrawer HiresBackdropDrawers[9];
-extern const CrvMode7Drawer HiresMode7BG1MosaicDrawers[9];
-extern const CrvMode7Drawer HiresMode7BG1Drawers[9];
-extern const CrvMode7Drawer HiresMode7BG2MosaicDrawers[9];
-extern const CrvMode7Drawer HiresMode7BG2Drawers[9];
 extern const CrvTileDrawer HiresInterlaceTileDrawers[9];
 extern const CrvClippedTileDrawer HiresInterlaceClippedTileDrawers[9];
 extern const CrvMosaicPixelDrawer HiresInterlaceMosaicPixelDrawers[9];
@@ -43,10 +40,6 @@ extern const CrvTileDrawer DoubleWidthTileDrawers[9];
 extern const CrvClippedTileDrawer DoubleWidthClippedTileDrawers[9];
 extern const CrvMosaicPixelDrawer DoubleWidthMosaicPixelDrawers[9];
 extern const CrvBackdropDrawer DoubleWidthBackdropDrawers[9];
-extern const CrvMode7Drawer DoubleWidthMode7BG1MosaicDrawers[9];
-extern const CrvMode7Drawer DoubleWidthMode7BG1Drawers[9];
-extern const CrvMode7Drawer DoubleWidthMode7BG2MosaicDrawers[9];
-extern const CrvMode7Drawer DoubleWidthMode7BG2Drawers[9];
 extern const CrvTileDrawer DoubleWidthInterlaceTileDrawers[9];
 extern const CrvClippedTileDrawer DoubleWidthInterlaceClippedTileDrawers[9];
 extern const CrvMosaicPixelDrawer DoubleWidthInterlaceMosaicPixelDrawers[9];
@@ -54,10 +47,6 @@ extern const CrvTileDrawer NormalTileDrawers[9];
 extern const CrvClippedTileDrawer NormalClippedTileDrawers[9];
 extern const CrvMosaicPixelDrawer NormalMosaicPixelDrawers[9];
 extern const CrvBackdropDrawer NormalBackdropDrawers[9];
-extern const CrvMode7Drawer NormalMode7BG1MosaicDrawers[9];
-extern const CrvMode7Drawer NormalMode7BG1Drawers[9];
-extern const CrvMode7Drawer NormalMode7BG2MosaicDrawers[9];
-extern const CrvMode7Drawer NormalMode7BG2Drawers[9];
 
 // Stores the twelve drawer pointers and LinesPerTile in GFX for one pass of
 // the main (sub = 0) or sub screen; sprites = 1 for the sprite pass, which

@@ -16,12 +16,11 @@ void CrvRenderScreen(uint8_t sub)
             target[y * GFX.LineStride + x] = IPPU.ScreenColours[0];
 }
 
-// Backdrop and Mode 7 drawer tables: members that draw nothing, one distinct
-// function per table slot.
+// Backdrop drawer tables: members that draw nothing, one distinct function
+// per table slot.
 namespace {
 
 template <int Table, int Slot> void NoBackdrop(uint32_t, uint32_t, uint32_t) {}
-template <int Table, int Slot> void NoMode7(uint32_t, uint32_t, uint32_t) {}
 
 }  // namespace
 
@@ -33,17 +32,5 @@ template <int Table, int Slot> void NoMode7(uint32_t, uint32_t, uint32_t) {}
 const CrvBackdropDrawer HiresBackdropDrawers[9] = CRV_STAND_IN_TABLE(NoBackdrop, 0);
 const CrvBackdropDrawer DoubleWidthBackdropDrawers[9] = CRV_STAND_IN_TABLE(NoBackdrop, 1);
 const CrvBackdropDrawer NormalBackdropDrawers[9] = CRV_STAND_IN_TABLE(NoBackdrop, 2);
-const CrvMode7Drawer HiresMode7BG1MosaicDrawers[9] = CRV_STAND_IN_TABLE(NoMode7, 0);
-const CrvMode7Drawer HiresMode7BG1Drawers[9] = CRV_STAND_IN_TABLE(NoMode7, 1);
-const CrvMode7Drawer HiresMode7BG2MosaicDrawers[9] = CRV_STAND_IN_TABLE(NoMode7, 2);
-const CrvMode7Drawer HiresMode7BG2Drawers[9] = CRV_STAND_IN_TABLE(NoMode7, 3);
-const CrvMode7Drawer DoubleWidthMode7BG1MosaicDrawers[9] = CRV_STAND_IN_TABLE(NoMode7, 4);
-const CrvMode7Drawer DoubleWidthMode7BG1Drawers[9] = CRV_STAND_IN_TABLE(NoMode7, 5);
-const CrvMode7Drawer DoubleWidthMode7BG2MosaicDrawers[9] = CRV_STAND_IN_TABLE(NoMode7, 6);
-const CrvMode7Drawer DoubleWidthMode7BG2Drawers[9] = CRV_STAND_IN_TABLE(NoMode7, 7);
-const CrvMode7Drawer NormalMode7BG1MosaicDrawers[9] = CRV_STAND_IN_TABLE(NoMode7, 8);
-const CrvMode7Drawer NormalMode7BG1Drawers[9] = CRV_STAND_IN_TABLE(NoMode7, 9);
-const CrvMode7Drawer NormalMode7BG2MosaicDrawers[9] = CRV_STAND_IN_TABLE(NoMode7, 10);
-const CrvMode7Drawer NormalMode7BG2Drawers[9] = CRV_STAND_IN_TABLE(NoMode7, 11);
 
 #undef CRV_STAND_IN_TABLE

@@ -1,0 +1,237 @@
+// The Mode 7 drawers: BG1 and the EXTBG BG2, plain and mosaic, in the normal,
+// double-width and hires layouts, one function per colour-math operation.
+// Everything a pass fixes (layout, layer, mosaic, operation, clip to black,
+// repeat mode) is chosen outside the pixel loops.
+#include "memory/memmap.h"
+#include "ppu/colour_tables.h"
+#include "ppu/graphics_state.h"
+#include "ppu/ppu_state.h"
+#include "render/colour_math.h"
+#include "render/hires_writers.h"
+#include "render/mode7_internal.h"
+#include "render/pixel_target.h"
+
+namespace
+{
+
+// Colour index and depth of a pixel byte. BG1 uses all eight bits; BG2 has a
+// 7-bit index and lies above BG1 where bit 7 (priority) is set.
+template <Mode7Kind Kind> constexpr uint32_t ColourIndex(uint8_t p)
+{
+    return Kind == Mode7BG1 ? p : p & 0x7Fu;
+}
+
+template <Mode7Kind Kind> constexpr uint8_t PixelDepth(uint8_t p, uint32_t depthBase)
+{
+    if constexpr (Kind == Mode7BG1)
+        return static_cast<uint8_t>(depthBase + 7);
+    else
+        return static_cast<uint8_t>(depthBase + 3 + 8 * (p >> 7));
+}
+
+// The hires members that hand their pixels to the tile renderer's writer; the
+// others apply the same pair rule inline.
+template <ColourMathOp Op> constexpr bool kCallsHiresWriter = Op != MathNone && !kFixedColourOnly<Op>;
+
+template <ColourMathOp Op> constexpr CrvHiresPixelWriter HiresWriter()
+{
+    if constexpr (Op == MathAdd)
+        return CrvWriteHiresPixelAdd;
+    else if constexpr (Op == MathAddHalf)
+        return CrvWriteHiresPixelAddHalf;
+    else if constexpr (Op == MathSub)
+        return CrvWriteHiresPixelSub;
+    else if constexpr (Op == MathSubHalf)
+        return CrvWriteHiresPixelSubHalf;
+    else if constexpr (Op == MathAddCapped)
+        return CrvWriteHiresPixelAddCapped;
+    else
+        return CrvWriteHiresPixelAddHalfCapped;
+}
+
+// Whether a drawer's pixels depend on ClipToBlack beyond the black colour
+// map; only those are compiled twice.
+template <PixelLayout Layout, ColourMathOp Op>
+constexpr bool kClipMatters =
+    Layout == LayoutHires ? !kCallsHiresWriter<Op> : kFixedColourOnly<Op> || kHalvesOnLayer<Op>;
+
+// One opaque sample of colour index n and depth z at source column x of the
+// line starting at element lineOffset (rowPos = lineOffset mod RowPixels).
+template <PixelLayout Layout, ColourMathOp Op, bool Clip>
+inline void WriteSample(const PixelTarget &t, uint32_t lineOffset, uint32_t rowPos, uint32_t x, uint32_t n, uint8_t z)
+{
+    if constexpr (Layout == LayoutNormal) {
+        uint32_t i = lineOffset + x;
+        if (z <= t.Depth[i])
+            return;
+        t.Screen[i] = static_cast<uint16_t>(CrvColourMathPixel<Op, Clip>(t.Map[n], t.Sub, t.SubDepth, i, t.Fixed));
+        t.Depth[i] = z;
+    } else if constexpr (Layout == LayoutDoubleWidth) {
+        // Tested and combined at the even element, written to both.
+        uint32_t p = lineOffset + 2 * x;
+        if (z <= t.Depth[p])
+            return;
+        uint16_t v = static_cast<uint16_t>(CrvColourMathPixel<Op, Clip>(t.Map[n], t.Sub, t.SubDepth, p, t.Fixed));
+        t.Screen[p] = v;
+        t.Screen[p + 1] = v;
+        t.Depth[p] = z;
+        t.Depth[p + 1] = z;
+    } else if constexpr (kCallsHiresWriter<Op>) {
+        HiresWriter<Op>()(x, n, lineOffset, rowPos, static_cast<uint8_t>(n), z, z);
+    } else {
+        CrvHiresPixel<Op, Clip>(t, x, n, lineOffset, rowPos, static_cast<uint8_t>(n), z, z);
+    }
+}
+
+struct Mode7Pass {
+    const uint8_t *Vram;
+    bool HFlip;
+    bool VFlip;
+    bool Wrap;         // Mode7Repeat 0
+    bool OutsideTile0; // Mode7Repeat 3
+};
+
+inline Mode7Pass CurrentPass()
+{
+    return {Memory.VideoRAM, PPU.Mode7HFlip != 0, PPU.Mode7VFlip != 0, PPU.Mode7Repeat == 0, PPU.Mode7Repeat == 3};
+}
+
+// Walks `count` columns from the start sample, handing each sampled pixel
+// byte to emit(column index, byte); bytes of 0 are passed too, so callers
+// that sample every few columns keep their count.
+template <typename Emit> inline void WalkLine(const Mode7Pass &pass, Mode7LineStart s, int32_t count, Emit emit)
+{
+    if (pass.Wrap) {
+        for (int32_t i = 0; i < count; i++) {
+            emit(i, CrvMode7SampleWrapped(pass.Vram, s.X, s.Y));
+            s.X += s.StepX;
+            s.Y += s.StepY;
+        }
+    } else {
+        for (int32_t i = 0; i < count; i++) {
+            emit(i, CrvMode7SampleBounded(pass.Vram, s.X, s.Y, pass.OutsideTile0));
+            s.X += s.StepX;
+            s.Y += s.StepY;
+        }
+    }
+}
+
+template <PixelLayout Layout, Mode7Kind Kind, ColourMathOp Op, bool Clip>
+void DrawPlain(uint32_t left, uint32_t right, uint32_t depthBase)
+{
+    if (left >= right)
+        return;
+    const Mode7Pass pass = CurrentPass();
+    const PixelTarget t = CrvCurrentPixelTarget();
+    const int32_t x0 = static_cast<int32_t>(pass.HFlip ? right - 1 : left);
+    for (uint32_t line = GFX.FirstLine; line <= GFX.LastLine; line++) {
+        const uint32_t lineOffset = line * GFX.LineStride;
+        const uint32_t rowPos = lineOffset % t.RowPixels;
+        Mode7LineStart s = CrvMode7StartLine(LineMatrix[line], line, x0, pass.HFlip, pass.VFlip);
+        WalkLine(pass, s, static_cast<int32_t>(right - left), [&](int32_t i, uint8_t p) {
+            uint32_t n = ColourIndex<Kind>(p);
+            if (n)
+                WriteSample<Layout, Op, Clip>(t, lineOffset, rowPos, left + i, n, PixelDepth<Kind>(p, depthBase));
+        });
+    }
+}
+
+// Blocks of sv lines by sh columns show the sample at their top-left corner;
+// BG2's blocks are as tall as BG1's mosaic makes them.
+template <PixelLayout Layout, Mode7Kind Kind, ColourMathOp Op, bool Clip>
+void DrawMosaic(uint32_t left, uint32_t right, uint32_t depthBase)
+{
+    const uint32_t sv = PPU.BGMosaic[0] ? PPU.Mosaic : 1;
+    const uint32_t sh = Kind == Mode7BG1 ? sv : (PPU.BGMosaic[1] ? PPU.Mosaic : 1);
+    const Mode7MosaicRows rows0 = CrvMode7MosaicRows(GFX.FirstLine, PPU.MosaicStart, sv);
+    const Mode7MosaicColumns cols =
+        CrvMode7MosaicColumns(static_cast<int32_t>(left), static_cast<int32_t>(right), static_cast<int32_t>(sh));
+    const Mode7Pass pass = CurrentPass();
+    const PixelTarget t = CrvCurrentPixelTarget();
+    const int32_t x0 = pass.HFlip ? cols.Right - 1 : cols.Left;
+    const int32_t spanLeft = static_cast<int32_t>(left);
+    const int32_t spanRight = static_cast<int32_t>(right);
+
+    uint32_t offset = rows0.Offset;
+    for (uint32_t block = rows0.FirstBlock; block <= GFX.LastLine;) {
+        const uint32_t rows = GFX.LastLine - block + 1 < sv ? GFX.LastLine - block + 1 : sv;
+        Mode7LineStart s = CrvMode7StartLine(LineMatrix[block], block, x0, pass.HFlip, pass.VFlip);
+        uint32_t countdown = 1;
+        WalkLine(pass, s, cols.Right - cols.Left, [&](int32_t i, uint8_t p) {
+            if (--countdown)
+                return;
+            countdown = sh;
+            uint32_t n = ColourIndex<Kind>(p);
+            if (!n)
+                return;
+            const uint8_t z = PixelDepth<Kind>(p, depthBase);
+            const int32_t x = cols.Left + i;
+            const int32_t first = x > spanLeft ? x : spanLeft;
+            const int32_t last =
+                x + static_cast<int32_t>(sh) - 1 < spanRight ? x + static_cast<int32_t>(sh) - 1 : spanRight - 1;
+            for (uint32_t j = offset; j < rows; j++) {
+                const uint32_t lineOffset = (block + j) * GFX.LineStride;
+                const uint32_t rowPos = lineOffset % t.RowPixels;
+                for (int32_t k = last; k >= first; k--)
+                    WriteSample<Layout, Op, Clip>(t, lineOffset, rowPos, static_cast<uint32_t>(k), n, z);
+            }
+        });
+        block += rows;
+        offset = 0;
+    }
+}
+
+} // namespace
+
+template <PixelLayout Layout, Mode7Kind Kind, bool Mosaic, ColourMathOp Op>
+void Mode7DrawerSet<Layout, Kind, Mosaic, Op>::Draw(uint32_t Left, uint32_t Right, uint32_t DepthBase)
+{
+    const uint16_t *map = IPPU.ScreenColours;
+    if (Kind == Mode7BG1 && (Memory.RegisterFile[0x2130] & 1))
+        map = DirectColourMaps[0];
+    GFX.UnclippedColourMap = map;
+    GFX.ColourMap = GFX.ClipToBlack ? BlackColourMap : map;
+    if (GFX.FirstLine > GFX.LastLine)
+        return;
+
+    auto draw = [&]<bool Clip>() {
+        if constexpr (Mosaic)
+            DrawMosaic<Layout, Kind, Op, Clip>(Left, Right, DepthBase);
+        else
+            DrawPlain<Layout, Kind, Op, Clip>(Left, Right, DepthBase);
+    };
+    if constexpr (kClipMatters<Layout, Op>) {
+        if (GFX.ClipToBlack)
+            draw.template operator()<true>();
+        else
+            draw.template operator()<false>();
+    } else {
+        draw.template operator()<false>();
+    }
+}
+
+#define CRV_INSTANTIATE_MODE7_DRAWERS(layout, kind, mosaic)                                                            \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathNone>;                                                    \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathAdd>;                                                     \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddFixedHalf>;                                            \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddHalf>;                                                 \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathSub>;                                                     \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathSubFixedHalf>;                                            \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathSubHalf>;                                                 \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddCapped>;                                               \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddHalfCapped>;
+
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutNormal, Mode7BG1, false)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutNormal, Mode7BG1, true)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutNormal, Mode7BG2, false)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutNormal, Mode7BG2, true)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutDoubleWidth, Mode7BG1, false)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutDoubleWidth, Mode7BG1, true)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutDoubleWidth, Mode7BG2, false)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutDoubleWidth, Mode7BG2, true)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutHires, Mode7BG1, false)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutHires, Mode7BG1, true)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutHires, Mode7BG2, false)
+CRV_INSTANTIATE_MODE7_DRAWERS(LayoutHires, Mode7BG2, true)
+
+#undef CRV_INSTANTIATE_MODE7_DRAWERS
