@@ -69,7 +69,8 @@ void CrvSelectTileConverter(uint32_t BitDepth, bool Hires, bool SubScreen, bool 
 
 // A byte of video memory at `address` changed: every cached tile that covers
 // it is converted again. The hires caches also drop the tile before, whose
-// right half is the written tile.
+// right half is the written tile, and for name 0 of a possible tile base the
+// entry of that base's name 1023, which pairs with it.
 inline void CrvInvalidateTileCaches(uint32_t address)
 {
     uint8_t *const *f = IPPU.TileCacheFlags;
@@ -86,6 +87,15 @@ inline void CrvInvalidateTileCaches(uint32_t address)
     f[6][t4] = TileNotConverted;
     f[5][(t4 - 1) & 0x7FF] = TileNotConverted;
     f[6][(t4 - 1) & 0x7FF] = TileNotConverted;
+    // Name 0 of a tile base is also the right half of that base's name 1023.
+    if ((t2 & 0x1FF) == 0) {
+        f[3][(t2 + 1023) & 0xFFF] = TileNotConverted;
+        f[4][(t2 + 1023) & 0xFFF] = TileNotConverted;
+    }
+    if ((t4 & 0xFF) == 0) {
+        f[5][(t4 + 1023) & 0x7FF] = TileNotConverted;
+        f[6][(t4 + 1023) & 0x7FF] = TileNotConverted;
+    }
 }
 
 // Every tile is converted again before its next use.

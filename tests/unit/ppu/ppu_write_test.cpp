@@ -187,8 +187,10 @@ TEST_F(WriteTest, VRAMWriteClearsEveryCoveringTileFlag)
     W(0x2116, 0x00);
     W(0x2117, 0x00);
     W(0x2118, 1);  // byte address 0: the hires entries before wrap to the last tile
+    // Name 0 of base 0 also clears the hires entries of name 1023, its partner.
     struct Case { int cache; uint32_t index; } cleared[] = {
         {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {3, 4095}, {4, 4095}, {5, 0}, {6, 0}, {5, 2047}, {6, 2047},
+        {3, 1023}, {4, 1023}, {5, 1023}, {6, 1023},
     };
     int total = 0;
     for (const Case &c : cleared)
@@ -196,7 +198,7 @@ TEST_F(WriteTest, VRAMWriteClearsEveryCoveringTileFlag)
     for (int i = 0; i < 7; i++)
         for (uint32_t t = 0; t < kTileCacheTiles[i]; t++)
             total += IPPU.TileCacheFlags[i][t] == TileNotConverted;
-    EXPECT_EQ(total, 11);
+    EXPECT_EQ(total, 15);
 }
 
 TEST_F(WriteTest, OAMPorts)
