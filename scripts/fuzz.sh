@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one for a while (default
 # 60 s): scripts/fuzz.sh [SECONDS] [extra libFuzzer options]. The target is
-# CORVID_FUZZ_TARGET: patch (default), jma or lzma.
+# CORVID_FUZZ_TARGET: patch (default), jma, lzma or snd.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
@@ -10,6 +10,7 @@ target="${CORVID_FUZZ_TARGET:-patch}"
 case "$target" in
   patch) dict="$here/tests/fuzz/patch.dict" ;;
   jma|lzma) dict="$here/tests/fuzz/jma.dict" ;;
+  snd) dict="$here/tests/fuzz/snd.dict" ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 build="${CORVID_FUZZ_BUILD_DIR:-$here/build-fuzz}"

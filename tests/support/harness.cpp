@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "apu/apu.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "cpu/cpu.h"
@@ -40,10 +41,14 @@ Host::Host()
             throw std::runtime_error("the core's memories could not be allocated");
         if (!CrvInitGraphics())
             throw std::runtime_error("the frame buffers could not be allocated");
+        CrvPrepareAPUOutput();
+        CrvInitSoundBuffers(0);
         memory_ready = true;
     }
     CoreSettings = {};
     CrvSetDefaultCoreSettings();
+    CrvAdjustSoundRate(1, 2);
+    CrvSetSampleReadyHook(&Host::onSampleReady, nullptr);
 
     char pattern[] = "/tmp/corvid-test-XXXXXX";
     if (!mkdtemp(pattern))
@@ -60,6 +65,7 @@ Host::Host()
 
 Host::~Host()
 {
+    CrvSetSampleReadyHook(nullptr, nullptr);
     CrvHooks = {};
     current_ = nullptr;
     std::error_code ec;
@@ -163,6 +169,28 @@ void Host::onSamplesAvailable()
 {
     if (current_)
         current_->samplesNotifications_++;
+}
+
+// As the frontend does: mix what the rings can deliver and keep it.
+void Host::onSampleReady(void *)
+{
+    if (!current_) {
+        CrvEmptySampleRings();
+        return;
+    }
+    Host &h = *current_;
+    int n = CrvCountOutputSamples();
+    h.mixBuffer_.resize(static_cast<size_t>(n));
+    CrvMixOutputSamples(h.mixBuffer_.data(), n);
+    if (h.captureSamples_)
+        h.samples_.insert(h.samples_.end(), h.mixBuffer_.begin(), h.mixBuffer_.end());
+    onSamplesAvailable();
+}
+
+void Host::setPlaybackRate(uint32_t hz)
+{
+    CoreSettings.SoundPlaybackRate = hz;
+    CrvAdjustSoundRate(1, 2);
 }
 
 }  // namespace corvid::test

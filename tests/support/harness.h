@@ -53,6 +53,12 @@ public:
     bool writeFramePNG(const std::filesystem::path &path) const;
 
     int samplesNotifications() const { return samplesNotifications_; }
+    // Interleaved stereo output at the playback rate, kept while capturing.
+    void captureSamples(bool on) { captureSamples_ = on; }
+    const std::vector<int16_t> &samples() const { return samples_; }
+    void clearSamples() { samples_.clear(); }
+    // 32,040 Hz hands the S-DSP's own samples over unchanged.
+    void setPlaybackRate(uint32_t hz);
 
     static Host *current() { return current_; }
 
@@ -61,6 +67,7 @@ private:
     static std::string onResolveDirectory(int32_t kind);
     static void onFinishFrame(const uint16_t *pixels, int width, int height);
     static void onSamplesAvailable();
+    static void onSampleReady(void *user);
 
     std::vector<PostedMessage> messages_;
     std::filesystem::path tempDir_;
@@ -70,6 +77,9 @@ private:
     int frameHeight_ = 0;
     int framesFinished_ = 0;
     int samplesNotifications_ = 0;
+    bool captureSamples_ = false;
+    std::vector<int16_t> samples_;
+    std::vector<int16_t> mixBuffer_;
     static Host *current_;
 };
 

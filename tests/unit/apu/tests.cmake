@@ -11,4 +11,5 @@ corvid_add_unit_test(apu_sdsp_test
 
 corvid_add_unit_test(apu_glue_test
   ${CORVID_TEST_SUBDIR}/apu_test.cpp
-  ${CORVID_TEST_SUBDIR}/apu_snapshot_test.cpp)
+  ${CORVID_TEST_SUBDIR}/apu_snapshot_test.cpp
+  ${CORVID_TEST_SUBDIR}/apu_rom_test.cpp)

@@ -1,0 +1,1 @@
+corvid_add_test_rom(apu_sound apu/sound.s lorom.cfg)
