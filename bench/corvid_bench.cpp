@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "apu/spc700.h"
 #include "bridge/core_settings.h"
 #include "harness.h"
 #include "memory/memmap.h"
@@ -37,12 +38,46 @@ bool WriteFile(const std::string &path, const void *data, size_t size)
     return static_cast<bool>(out);
 }
 
+// 16-bit stereo PCM.
+bool WriteWAV(const std::string &path, const std::vector<int16_t> &samples, uint32_t rate)
+{
+    auto u32 = [](std::string &out, uint32_t v) {
+        for (int k = 0; k < 4; k++)
+            out += static_cast<char>(v >> (8 * k));
+    };
+    auto u16 = [](std::string &out, uint16_t v) {
+        out += static_cast<char>(v);
+        out += static_cast<char>(v >> 8);
+    };
+    uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    std::string header = "RIFF";
+    u32(header, 36 + bytes);
+    header += "WAVEfmt ";
+    u32(header, 16);
+    u16(header, 1);
+    u16(header, 2);
+    u32(header, rate);
+    u32(header, rate * 4);
+    u16(header, 4);
+    u16(header, 16);
+    header += "data";
+    u32(header, bytes);
+    std::vector<uint8_t> file(header.begin(), header.end());
+    for (int16_t v : samples) {
+        file.push_back(static_cast<uint8_t>(v));
+        file.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    }
+    return WriteFile(path, file.data(), file.size());
+}
+
 bool Dump(const DumpRequest &d)
 {
     if (d.kind == "wram")
         return WriteFile(d.path, Memory.WorkRAM, sizeof Memory.WorkRAM);
     if (d.kind == "vram")
         return WriteFile(d.path, Memory.VideoRAM, sizeof Memory.VideoRAM);
+    if (d.kind == "aram")
+        return WriteFile(d.path, SMP.ram, 65536);
     if (d.kind == "sram") {
         size_t size = Memory.SRAMMask ? Memory.SRAMMask + 1 : 0;
         return WriteFile(d.path, Memory.SRAM, size);
@@ -127,7 +162,10 @@ int main(int argc, char **argv)
         return 1;
     }
     corvid::test::Host &host = *owned;
-    (void)sound;
+    // Without sound the output is muted: the sound unit still runs (games
+    // wait on it), only the mixing is skipped.
+    CoreSettings.Mute = sound ? 0 : 1;
+    host.captureSamples(!wav.empty());
     if (!host.loadROM(rom)) {
         std::fprintf(stderr, "corvid-bench: cannot load %s\n", rom.c_str());
         return 1;
@@ -149,9 +187,8 @@ int main(int argc, char **argv)
     for (const DumpRequest &d : dumps)
         if (!Dump(d))
             status = 1;
-    if (!wav.empty()) {
-        std::fprintf(stderr, "corvid-bench: sound output is not available in this build; %s not written\n",
-                     wav.c_str());
+    if (!wav.empty() && !WriteWAV(wav, host.samples(), CoreSettings.SoundPlaybackRate)) {
+        std::fprintf(stderr, "corvid-bench: cannot write %s\n", wav.c_str());
         status = 1;
     }
 
