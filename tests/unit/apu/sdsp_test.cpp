@@ -154,6 +154,31 @@ TEST_F(SDSPTest, KeyOnWinsOverKeyOffInOneTake)
     EXPECT_EQ(SDSP.voices[0].envelopeMode, EnvelopeAttack);
 }
 
+TEST_F(SDSPTest, KeyOnAgainRestartsThePlayingVoice)
+{
+    SetUpVoice0();
+    Write(RegKON, 0x01);
+    RunSamples(40);
+    ASSERT_NE(SDSP.voices[0].envelope, 0);
+    ASSERT_EQ(CrvReadSDSPRegister(RegENDX) & 1, 1);  // the looping block has passed
+    Write(RegKON, 0x01);
+    int take = 0;
+    while (SDSP.voices[0].keyOnDelay != 5 && take < 4) {
+        RunSamples(1);
+        take++;
+    }
+    ASSERT_EQ(SDSP.voices[0].keyOnDelay, 5);
+    EXPECT_NE(SDSP.voices[0].envelope, 0);  // the sample of the take still plays
+    RunSamples(1);
+    EXPECT_EQ(SDSP.voices[0].envelope, 0);
+    EXPECT_EQ(SDSP.voices[0].blockAddress, 0x0300);
+    EXPECT_EQ(CrvReadSDSPRegister(RegENDX) & 1, 0);
+    RunSamples(3);
+    EXPECT_EQ(SDSP.voices[0].envelope, 0);
+    RunSamples(1);
+    EXPECT_EQ(SDSP.voices[0].envelope, 0x400);
+}
+
 TEST_F(SDSPTest, SquareWavePlaysWithItsPeriodAndKeyOffReleases)
 {
     SetUpVoice0();
