@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 
+#include "harness.h"
 #include "sdsp_fixture.h"
 
 namespace {
@@ -119,8 +120,9 @@ TEST_F(SDSPTest, AnySplitOfTheClocksGivesTheSameStateAndOutput)
         EXPECT_EQ(TakeOutput(), wholeOutput);
         EXPECT_TRUE(std::equal(wholeRAM.begin(), wholeRAM.end(), SMP.ram));
     }
-    // The voice really played.
+    // The voice really played, and its sound stays what it was.
     EXPECT_NE(*std::max_element(wholeOutput.begin(), wholeOutput.end()), 0);
+    EXPECT_EQ(corvid::test::Fnv1a64(wholeOutput.data(), wholeOutput.size() * sizeof(int16_t)), 9441431718090304921ull);
 }
 
 TEST_F(SDSPTest, KeyOnTiming)
