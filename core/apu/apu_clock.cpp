@@ -15,8 +15,9 @@ namespace {
 // remainder carried, all in wrapping 32-bit arithmetic) and runs the SPC700.
 void CatchUp()
 {
-    uint32_t t = static_cast<uint32_t>(CPU.Cycles - APUClock.referenceCycle) * APUClock.ratioNumerator +
-                 APUClock.cycleRemainder;
+    // Subtracted unsigned: a loaded reference cycle may lie anywhere.
+    uint32_t elapsed = static_cast<uint32_t>(CPU.Cycles) - static_cast<uint32_t>(APUClock.referenceCycle);
+    uint32_t t = elapsed * APUClock.ratioNumerator + APUClock.cycleRemainder;
     APUClock.cycleRemainder = t % APUClock.ratioDenominator;
     SMP.clockCounter -= static_cast<int32_t>(t / APUClock.ratioDenominator);
     CrvRunSMP(SMP);
@@ -41,8 +42,14 @@ void CrvSyncAPUAtLineEnd()
 {
     CatchUp();
     CrvPaySDSPClockDebt();
-    if (CrvSampleRingHeld(mainRing) >= 48 && SampleReadyHook.callback)
+    if (CrvSampleRingHeld(mainRing) < 48)
+        return;
+    // A handler installed with CrvSetSampleReadyHook takes the call; else
+    // the host's samples-available hook.
+    if (SampleReadyHook.callback)
         SampleReadyHook.callback(SampleReadyHook.user);
+    else
+        CrvNotifySamplesAvailable();
 }
 
 void CrvSetAPUReferenceCycle(int32_t cycle) { APUClock.referenceCycle = cycle; }

@@ -195,7 +195,8 @@ bool CrvLoadOldAPUState(const uint8_t *block, size_t size)
     }
 
     // SPC700 clocks of the time since the catch-up point in force now.
-    uint32_t t = (static_cast<uint32_t>(CPU.Cycles - APUClock.referenceCycle) * APUClock.ratioNumerator +
+    uint32_t t = ((static_cast<uint32_t>(CPU.Cycles) - static_cast<uint32_t>(APUClock.referenceCycle)) *
+                      APUClock.ratioNumerator +
                   APUClock.cycleRemainder) /
                  APUClock.ratioDenominator;
 

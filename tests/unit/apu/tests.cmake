@@ -12,4 +12,6 @@ corvid_add_unit_test(apu_sdsp_test
 corvid_add_unit_test(apu_glue_test
   ${CORVID_TEST_SUBDIR}/apu_test.cpp
   ${CORVID_TEST_SUBDIR}/apu_snapshot_test.cpp
-  ${CORVID_TEST_SUBDIR}/apu_rom_test.cpp)
+  ${CORVID_TEST_SUBDIR}/apu_rom_test.cpp
+  ${CORVID_TEST_SUBDIR}/apu_catchup_test.cpp
+  ${CORVID_TEST_SUBDIR}/spc_file_test.cpp)
