@@ -197,9 +197,11 @@ void CrvAdjustSoundRate(int free, int total)
     int32_t limit = std::min<int32_t>(static_cast<int32_t>(std::min<uint32_t>(CoreSettings.DynamicRateLimit, 1000)),
                                       kMaxRateLimit);
     if (total > 0) {
-        APUClock.dynamicRateFactor =
-            1.0 + static_cast<double>(static_cast<int64_t>(total - 2 * free) * limit) /
-                      static_cast<double>(static_cast<int64_t>(total) * 1000);
+        // A free space reported outside the buffer would push the factor
+        // past its limit (to 0 or below) and 2 x free past int range.
+        int64_t room = std::clamp<int64_t>(free, 0, total);
+        APUClock.dynamicRateFactor = 1.0 + static_cast<double>((total - 2 * room) * limit) /
+                                               static_cast<double>(static_cast<int64_t>(total) * 1000);
     } else {
         APUClock.dynamicRateFactor = 1.0;
     }

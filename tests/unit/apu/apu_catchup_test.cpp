@@ -1,6 +1,7 @@
 // Catch-up arithmetic over long runs (no fraction of a clock lost in either
 // region or with a speed-up), the host's samples-available hook, and the
-// resampler's output rate and bits at the default playback rate.
+// resampler's output rate and bits at the default playback rate, and the
+// dynamic rate factor against whatever the driver reports.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -140,5 +141,41 @@ TEST_F(APUCatchUpTest, ResamplesTo48kHzBitExactly)
     }
     CrvInitSoundBuffers(0);
 }
+
+struct RateCase {
+    int free;
+    int total;
+    uint32_t limit;
+    double factor;
+};
+
+class APURateTest : public APUCatchUpTest, public ::testing::WithParamInterface<RateCase> {
+    void TearDown() override
+    {
+        CoreSettings.DynamicRateControl = 0;
+        CoreSettings.DynamicRateLimit = 5;
+        CrvAdjustSoundRate(1, 2);
+        APUCatchUpTest::TearDown();
+    }
+};
+
+// The factor stays within the limit, the limit within a half, whatever the
+// driver reports as its free space.
+TEST_P(APURateTest, FactorStaysWithinItsLimit)
+{
+    const RateCase &c = GetParam();
+    CoreSettings.DynamicRateControl = 1;
+    CoreSettings.DynamicRateLimit = c.limit;
+    CrvAdjustSoundRate(c.free, c.total);
+    EXPECT_DOUBLE_EQ(APUClock.dynamicRateFactor, c.factor);
+    EXPECT_EQ(mainRing.ratio, static_cast<float>(32040 * 256.0 / (256u * 48000u) * APUClock.dynamicRateFactor));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fill, APURateTest,
+                         ::testing::Values(RateCase{0, 1000, 5, 1.005}, RateCase{1000, 1000, 5, 0.995},
+                                           RateCase{250, 1000, 5, 1.0025}, RateCase{5000, 1000, 5, 0.995},
+                                           RateCase{-7, 1000, 5, 1.005}, RateCase{INT_MAX, 1000, 5, 0.995},
+                                           RateCase{INT_MIN, 1000, 5, 1.005}, RateCase{0, 1000, 4000000, 1.5},
+                                           RateCase{1000, 1000, 4000000, 0.5}));
 
 }  // namespace
