@@ -19,9 +19,11 @@ function(corvid_exact_float_sources)
 endfunction()
 
 if(CORVID_ENABLE_SANITIZERS)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  add_link_options(-fsanitize=address,undefined)
-  add_compile_definitions(CORVID_SANITIZERS)
+  # The null checks make every test of a function's address non-constant, which
+  # the opcode and drawer tables rely on; AddressSanitizer still traps null use.
+  set(CORVID_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=null,nonnull-attribute,returns-nonnull-attribute)
+  add_compile_options(${CORVID_SANITIZE_FLAGS} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(${CORVID_SANITIZE_FLAGS})
 endif()
 
 # Coverage instrumentation for libFuzzer across everything a fuzz target

@@ -223,9 +223,7 @@ struct CrvOpcodeTableBuilder {
     }
 
     static constexpr Table kTable = Build();
-#ifndef CORVID_SANITIZERS  // the undefined-behaviour checks make pointer tests non-constant
     static_assert(Complete(kTable), "every opcode needs a handler");
-#endif
 };
 
 // Length in bytes of each instruction with the given register widths.

@@ -58,13 +58,18 @@ class RenderFixture : public ::testing::Test
     std::vector<uint8_t> subDepth = std::vector<uint8_t>(kPixels + 512);
     GraphicsState saved; // pointers and fields restored after each test
 
-    void SetUp() override
+    // Saved once here: tests may call SetUp again to start afresh.
+    RenderFixture()
     {
         saved.SubScreen = GFX.SubScreen;
         saved.SubDepthBuffer = GFX.SubDepthBuffer;
         saved.Target = GFX.Target;
         saved.TargetDepth = GFX.TargetDepth;
         saved.LineStride = GFX.LineStride;
+    }
+
+    void SetUp() override
+    {
         std::memset(Memory.VideoRAM, 0, sizeof Memory.VideoRAM);
         for (int i = 0; i < 7; i++)
             std::memset(IPPU.TileCacheFlags[i], TileNotConverted, kTileCacheTiles[i]);
