@@ -1,7 +1,9 @@
-// Per-line sprite lists: the 128 sprite records become one list per screen
-// line in drawing order, with the console's per-line limits (32 sprites, a
-// budget of 8-pixel sprite tiles) and the range-over and time-over flags the
-// game reads back through $213E.
+// Sprites: the 128 sprite records become one list per screen line in drawing
+// order, with the console's per-line limits (32 sprites, a budget of 8-pixel
+// sprite tiles) and the range-over and time-over flags the game reads back
+// through $213E; the sprite pass walks the lists of the pending lines and
+// draws each sprite's 8-pixel columns through the sprite clip spans.
+#include <algorithm>
 #include <cstring>
 
 #include "bridge/core_settings.h"
@@ -10,6 +12,8 @@
 #include "ppu/composition.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu_state.h"
+#include "ppu/tile_cache.h"
+#include "render/drawers.h"
 
 namespace {
 
@@ -162,4 +166,133 @@ void CrvBuildSpriteLines()
     else
         BuildInListOrder(limit, max_entries, rows);
     IPPU.SpritesChanged = 0;
+}
+
+namespace {
+
+// Draws one 8-pixel sprite column [x, x + 8) through the sprite clip spans.
+// The span position, its boundary and its draw mode carry over from one
+// column of a sprite to the next.
+class SpriteClipWalker {
+public:
+    SpriteClipWalker(const ClipSpans &clips, bool math_palette) : clips_(clips), mathPalette_(math_palette) {}
+
+    void DrawColumn(uint32_t word, uint32_t offset, int32_t x, uint32_t row_offset)
+    {
+        int32_t p = x;
+        for (;;) {
+            if (p >= boundary_)
+                Locate(p);
+            if (p == x && x + 8 < boundary_) {
+                if (mode_)
+                    tile_(word, offset, row_offset, 1);
+                return;
+            }
+            int32_t e = std::min(boundary_, x + 8);
+            if (mode_)
+                clipped_(word, offset, static_cast<uint32_t>(p - x), static_cast<uint32_t>(e - p), row_offset, 1);
+            p = e;
+            if (boundary_ >= x + 8)
+                return;
+        }
+    }
+
+private:
+    // Finds the span at or after p: inside one, the boundary is its end; in
+    // a gap, the next span's start, where nothing is drawn until then.
+    void Locate(int32_t p)
+    {
+        int j = span_;
+        while (j < clips_.SpanCount && p >= clips_.Left[j])
+            j++;
+        span_ = j;
+        if (span_ > 0 && p < clips_.Right[span_ - 1]) {
+            boundary_ = clips_.Right[span_ - 1];
+            mode_ = clips_.DrawMode[span_ - 1];
+            GFX.ClipToBlack = (mode_ & DrawModeColour) ? 0 : 1;
+            bool math = TileFetch.LayerMath && mathPalette_ && (mode_ & DrawModeMath);
+            tile_ = math ? GFX.MathTileDrawer : GFX.PlainTileDrawer;
+            clipped_ = math ? GFX.MathClippedTileDrawer : GFX.PlainClippedTileDrawer;
+        } else {
+            boundary_ = span_ < clips_.SpanCount ? clips_.Left[span_] : 1000;
+            mode_ = 0;
+        }
+    }
+
+    const ClipSpans &clips_;
+    bool mathPalette_;
+    int span_ = 0;
+    int32_t boundary_ = -1000;
+    uint8_t mode_ = 0;
+    CrvTileDrawer tile_ = nullptr;
+    CrvClippedTileDrawer clipped_ = nullptr;
+};
+
+void DrawSprite(int i, uint8_t row, int32_t budget, uint32_t y, uint8_t depth_base)
+{
+    const SpriteState &o = PPU.OBJ[i];
+    const uint32_t width = GFX.SpriteWidths[i];
+    uint32_t base = (o.Name & 0x100) | (((o.Name & 0xF0) + row * 2u) & 0xF0) | (static_cast<uint32_t>(o.Palette) << 10);
+    int32_t column = o.Name;
+    int32_t step = 1;
+    if (o.HFlip) {
+        base |= 0x4000;
+        column = o.Name + static_cast<int32_t>(width / 8) + 15;
+        step = -1;
+    }
+    GFX.DepthWrite = static_cast<uint8_t>(depth_base + 4 + 4 * o.Priority);
+
+    const int32_t hpos = o.HPos == -256 ? 256 : o.HPos;
+    int32_t x = hpos;
+    if (x > 256)
+        return;
+    const uint32_t row_offset = (row & 7u) * 8;
+    const uint32_t column_pixels = IPPU.DoubleWidth ? 16 : 8;
+    uint32_t offset = static_cast<uint32_t>(x * (IPPU.DoubleWidth ? 2 : 1)) + y * GFX.LineStride;
+    int32_t countdown = budget;
+    SpriteClipWalker clip(GFX.ActiveClips[4], (o.Palette & 4) != 0);
+
+    for (; x < hpos + static_cast<int32_t>(width); x += 8, offset += column_pixels, column += step) {
+        if (x < -7)
+            continue;
+        bool shown = countdown-- > 0 && x != 256;
+        if (shown)
+            clip.DrawColumn(base | (static_cast<uint32_t>(column) & 15), offset, x, row_offset);
+        if (x >= 249)
+            break;
+    }
+}
+
+}  // namespace
+
+void CrvDrawSpriteColumns(uint8_t depth_base)
+{
+    if (GFX.FirstLine > GFX.LastLine)
+        return;
+    const int max_entries = CrvSpriteEntriesPerLine();
+    for (uint32_t y = GFX.FirstLine; y <= GFX.LastLine; y++) {
+        const SpriteLine &line = GFX.SpriteLines[y];
+        int32_t budget = line.TileBudget;
+        for (int k = 0; k < max_entries && line.Entries[k].Sprite < 128; k++) {
+            int i = line.Entries[k].Sprite;
+            // Time over drops the sprites at the front of the list.
+            budget += GFX.SpriteVisibleTiles[i];
+            if (budget <= 0)
+                continue;
+            DrawSprite(i, line.Entries[k].Row, budget, y, depth_base);
+        }
+    }
+}
+
+void CrvDrawSprites(uint8_t sub, uint8_t depth_base)
+{
+    TileFetch.TileBase = PPU.OBJNameBase;
+    TileFetch.UpperNameOffset = PPU.OBJNameSelect;
+    TileFetch.LayerMath = sub ? 0 : (Memory.RegisterFile[0x2131] >> 4) & 1;
+    TileFetch.PaletteBase = 128;
+    CrvSelectTileConverter(4, false, sub, false);
+    CrvSelectDrawers(PPU.BGMode, sub, 1);
+    // Only where nothing was drawn yet: the first sprite drawn at a pixel wins.
+    GFX.DepthTest = 2;
+    CrvDrawSpriteColumns(depth_base);
 }

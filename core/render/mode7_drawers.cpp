@@ -152,10 +152,13 @@ void DrawMosaic(uint32_t left, uint32_t right, uint32_t depthBase)
     const int32_t spanLeft = static_cast<int32_t>(left);
     const int32_t spanRight = static_cast<int32_t>(right);
 
+    const int32_t lastLine = static_cast<int32_t>(GFX.LastLine);
     uint32_t offset = rows0.Offset;
-    for (uint32_t block = rows0.FirstBlock; block <= GFX.LastLine;) {
-        const uint32_t rows = GFX.LastLine - block + 1 < sv ? GFX.LastLine - block + 1 : sv;
-        Mode7LineStart s = CrvMode7StartLine(LineMatrix[block], block, x0, pass.HFlip, pass.VFlip);
+    for (int32_t block = rows0.FirstBlock; block <= lastLine;) {
+        const uint32_t rows = static_cast<uint32_t>(lastLine - block + 1) < sv ? lastLine - block + 1 : sv;
+        // A block that began above line 0 takes the registers of the pass's first line.
+        const LineMatrixRecord &m = LineMatrix[block < 0 ? GFX.FirstLine : static_cast<uint32_t>(block)];
+        Mode7LineStart s = CrvMode7StartLine(m, block, x0, pass.HFlip, pass.VFlip);
         uint32_t countdown = 1;
         WalkLine(pass, s, cols.Right - cols.Left, [&](int32_t i, uint8_t p) {
             if (--countdown)
@@ -170,13 +173,13 @@ void DrawMosaic(uint32_t left, uint32_t right, uint32_t depthBase)
             const int32_t last =
                 x + static_cast<int32_t>(sh) - 1 < spanRight ? x + static_cast<int32_t>(sh) - 1 : spanRight - 1;
             for (uint32_t j = offset; j < rows; j++) {
-                const uint32_t lineOffset = (block + j) * GFX.LineStride;
+                const uint32_t lineOffset = (static_cast<uint32_t>(block) + j) * GFX.LineStride;
                 const uint32_t rowPos = lineOffset % t.RowPixels;
                 for (int32_t k = last; k >= first; k--)
                     WriteSample<Layout, Op, Clip>(t, lineOffset, rowPos, static_cast<uint32_t>(k), n, z);
             }
         });
-        block += rows;
+        block += static_cast<int32_t>(rows);
         offset = 0;
     }
 }

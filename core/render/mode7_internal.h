@@ -27,9 +27,9 @@ constexpr int32_t CrvMode7Clip10(int32_t v)
 
 // The transform's line number: one below the screen line counts from the
 // bottom under vertical flip.
-constexpr int32_t CrvMode7LineNumber(uint32_t line, bool vflip)
+constexpr int32_t CrvMode7LineNumber(int32_t line, bool vflip)
 {
-    return vflip ? 254 - static_cast<int32_t>(line) : static_cast<int32_t>(line) + 1;
+    return vflip ? 254 - line : line + 1;
 }
 
 // Plane position of a line's first sampled column (8 fraction bits) and the
@@ -43,7 +43,7 @@ struct Mode7LineStart {
 
 // x0 is the screen column of the first sample: the span's left column, or
 // its last column under horizontal flip, where the plane runs leftwards.
-inline Mode7LineStart CrvMode7StartLine(const LineMatrixRecord &m, uint32_t line, int32_t x0, bool hflip, bool vflip)
+inline Mode7LineStart CrvMode7StartLine(const LineMatrixRecord &m, int32_t line, int32_t x0, bool hflip, bool vflip)
 {
     auto r64 = [](uint32_t p) { return p & ~63u; };
     uint32_t a = static_cast<uint32_t>(static_cast<int32_t>(m.MatrixA));
@@ -87,16 +87,18 @@ inline uint8_t CrvMode7SampleBounded(const uint8_t *vram, uint32_t x, uint32_t y
 
 // Vertical mosaic alignment of a pass: blocks of `size` lines counted from
 // the line of the last mosaic change. The difference is taken unsigned, so a
-// pass above that line aligns as the hardware's counter does.
+// pass above that line aligns as the hardware's counter does. The first
+// block's line is signed: a block that began above line 0 is still drawn
+// (as the tile layers do) instead of wrapping past the pass.
 struct Mode7MosaicRows {
-    uint32_t Offset;     // rows of the first block that lie above the pass
-    uint32_t FirstBlock; // line the first block takes its samples from
+    uint32_t Offset;    // rows of the first block that lie above the pass
+    int32_t FirstBlock; // line the first block takes its samples from
 };
 
 constexpr Mode7MosaicRows CrvMode7MosaicRows(uint32_t firstLine, uint32_t mosaicStart, uint32_t size)
 {
     uint32_t offset = (firstLine - mosaicStart) % size;
-    return {offset, firstLine - offset};
+    return {offset, static_cast<int32_t>(firstLine) - static_cast<int32_t>(offset)};
 }
 
 // A span widened to whole blocks of `size` columns: [Left, Right).

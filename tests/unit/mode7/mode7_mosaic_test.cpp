@@ -55,12 +55,12 @@ TEST_F(Mode7MosaicTest, BlocksAlignToTheMosaicStart)
     ExpectUntouched(5);
 }
 
-TEST_F(Mode7MosaicTest, AlignmentAboveTheStartIsUnsigned)
+TEST_F(Mode7MosaicTest, AlignmentAboveTheStartIsUnsignedButNeverSkipsTheLayer)
 {
     // (3 - 5) mod 3 taken on 32-bit unsigned numbers is 2: the block is 1-3.
     Mode7MosaicRows r = CrvMode7MosaicRows(3, 5, 3);
     EXPECT_EQ(r.Offset, 2u);
-    EXPECT_EQ(r.FirstBlock, 1u);
+    EXPECT_EQ(r.FirstBlock, 1);
     Mosaic(3, true);
     PPU.MosaicStart = 5;
     Lines(3, 4);
@@ -68,14 +68,21 @@ TEST_F(Mode7MosaicTest, AlignmentAboveTheStartIsUnsigned)
     EXPECT_EQ(Pixel(3, 0), At(10));
     EXPECT_EQ(Pixel(4, 0), At(40));
 
-    // An offset larger than the first line wraps the block above the pass.
+    // An offset larger than the first line puts the block's start above
+    // line 0: the block is still drawn, with the registers of the pass's
+    // first line, and the blocks after it keep the alignment.
     SetUp();
     Mosaic(3, true);
     PPU.MosaicStart = 2;
     Lines(0, 10);
+    r = CrvMode7MosaicRows(0, 2, 3);
+    EXPECT_EQ(r.FirstBlock, -2);
     NormalMode7BG1MosaicDrawers[MathNone](0, 256, 32);
-    for (uint32_t line = 0; line <= 10; line++)
-        ExpectUntouched(line);
+    for (uint32_t line = 0; line <= 10; line++) {
+        uint32_t block = line == 0 ? 0 : 1 + (line - 1) / 3 * 3;
+        for (uint32_t x = 0; x < 256; x++)
+            ASSERT_EQ(Pixel(line, x), At(10 * block + x / 3 * 3)) << line << " " << x;
+    }
 }
 
 TEST_F(Mode7MosaicTest, BlockColumnsCoverTheSpanOnly)

@@ -1,0 +1,139 @@
+// Backdrop drawers: which pixels they fill, with which colour, in the three
+// layouts and with colour math.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "bridge/core_settings.h"
+#include "harness.h"
+#include "ppu/colour_tables.h"
+#include "ppu/graphics_state.h"
+#include "ppu/ppu_state.h"
+#include "render/colour_math.h"
+#include "render/drawers.h"
+
+namespace {
+
+class BackdropTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::memset(GFX.DepthBuffer, 0, GFX.PlaneSize);
+        std::memset(GFX.SubDepthBuffer, 0, GFX.PlaneSize);
+        for (uint32_t i = 0; i < GFX.PlaneSize; i++) {
+            GFX.SubScreen[i] = static_cast<uint16_t>(0x1000 + i);
+            GFX.Screen[i] = 0x5555;
+        }
+        GFX.Target = GFX.Screen;
+        GFX.TargetDepth = GFX.DepthBuffer;
+        GFX.LineStride = 512;
+        GFX.FirstLine = 2;
+        GFX.LastLine = 3;
+        GFX.ClipToBlack = 0;
+        GFX.FixedColour = 0x0841;
+        IPPU.ScreenColours[0] = kBackdrop;
+        CoreSettings.BackdropOverride = 0;
+    }
+
+    static constexpr uint16_t kBackdrop = 0x1082;
+    corvid::test::Host host_;
+};
+
+TEST_F(BackdropTest, FillsOnlyUndrawnPixelsOfThePassAndSpan)
+{
+    GFX.DepthBuffer[2 * 512 + 50] = 40;  // a layer pixel
+    NormalBackdropDrawers[MathNone](2 * 512, 10, 100);
+    for (uint32_t y = 1; y <= 4; y++) {
+        for (uint32_t x = 0; x < 256; x++) {
+            uint32_t i = y * 512 + x;
+            bool filled = y >= 2 && y <= 3 && x >= 10 && x < 100 && i != 2 * 512 + 50;
+            ASSERT_EQ(GFX.Screen[i], filled ? kBackdrop : 0x5555) << y << "," << x;
+            ASSERT_EQ(GFX.DepthBuffer[i], filled ? 1 : (i == 2 * 512 + 50 ? 40 : 0)) << y << "," << x;
+        }
+    }
+    EXPECT_EQ(GFX.ColourMap, IPPU.ScreenColours);
+    EXPECT_EQ(GFX.UnclippedColourMap, IPPU.ScreenColours);
+}
+
+TEST_F(BackdropTest, OverrideBeatsClipToBlack)
+{
+    CoreSettings.BackdropOverride = 0xF81F;
+    GFX.ClipToBlack = 1;
+    NormalBackdropDrawers[MathNone](2 * 512, 0, 256);
+    EXPECT_EQ(GFX.Screen[2 * 512], 0xF81F);
+    EXPECT_EQ(GFX.Screen[3 * 512 + 255], 0xF81F);
+    EXPECT_EQ(GFX.ColourMap[0], 0xF81F);
+    EXPECT_EQ(GFX.UnclippedColourMap, IPPU.ScreenColours);
+
+    CoreSettings.BackdropOverride = 0;
+    std::memset(GFX.DepthBuffer, 0, GFX.PlaneSize);
+    NormalBackdropDrawers[MathNone](2 * 512, 0, 256);
+    EXPECT_EQ(GFX.Screen[2 * 512], 0);
+    EXPECT_EQ(GFX.ColourMap, BlackColourMap);
+}
+
+TEST_F(BackdropTest, DoubleWidthSpanFillsColumnPairsTestingTheEvenOne)
+{
+    GFX.DepthBuffer[2 * 512 + 21] = 40;  // odd column: not looked at
+    GFX.DepthBuffer[2 * 512 + 30] = 40;  // even column: the pair is kept
+    DoubleWidthBackdropDrawers[MathNone](2 * 512, 10, 20);
+    for (uint32_t x = 0; x < 512; x++) {
+        bool filled = x >= 20 && x < 40 && x != 30 && x != 31;
+        EXPECT_EQ(GFX.Screen[2 * 512 + x], filled ? kBackdrop : 0x5555) << x;
+        EXPECT_EQ(GFX.Screen[3 * 512 + x], x >= 20 && x < 40 ? kBackdrop : 0x5555) << x;
+    }
+    EXPECT_EQ(GFX.DepthBuffer[2 * 512 + 21], 1);
+    EXPECT_EQ(GFX.DepthBuffer[2 * 512 + 31], 0);
+}
+
+TEST_F(BackdropTest, HiresPlainShowsTheSubScreenInEvenColumns)
+{
+    HiresBackdropDrawers[MathNone](2 * 512, 0, 256);
+    for (uint32_t x = 0; x < 512; x += 2) {
+        uint32_t i = 2 * 512 + x;
+        EXPECT_EQ(GFX.Screen[i + 1], kBackdrop) << x;
+        EXPECT_EQ(GFX.Screen[i], GFX.SubScreen[i]) << x;
+        EXPECT_EQ(GFX.DepthBuffer[i], 1);
+        EXPECT_EQ(GFX.DepthBuffer[i + 1], 1);
+    }
+    EXPECT_EQ(GFX.Screen[4 * 512], 0x5555);  // the row after the pass
+
+    std::memset(GFX.DepthBuffer, 0, GFX.PlaneSize);
+    GFX.ClipToBlack = 1;
+    HiresBackdropDrawers[MathNone](2 * 512, 0, 256);
+    for (uint32_t x = 0; x < 512; x += 2) {
+        EXPECT_EQ(GFX.Screen[2 * 512 + x], 0) << x;
+        EXPECT_EQ(GFX.Screen[2 * 512 + x + 1], 0) << x;  // the backdrop is clipped as well
+    }
+}
+
+TEST_F(BackdropTest, MathCombinesWithTheSubScreenOrTheFixedColour)
+{
+    GFX.SubScreen[2 * 512 + 5] = 0x0020;
+    GFX.SubDepthBuffer[2 * 512 + 5] = 0x20 | 4;  // a layer pixel of the sub screen
+    GFX.SubScreen[2 * 512 + 6] = 0x0020;
+    GFX.SubDepthBuffer[2 * 512 + 6] = 1;  // the sub backdrop: the fixed colour is used
+    NormalBackdropDrawers[MathAdd](2 * 512, 0, 256);
+    EXPECT_EQ(GFX.Screen[2 * 512 + 5], CrvColourAdd(kBackdrop, 0x0020));
+    EXPECT_EQ(GFX.Screen[2 * 512 + 6], CrvColourAdd(kBackdrop, 0x0841));
+    uint16_t before = GFX.Screen[3 * 512];
+    NormalBackdropDrawers[MathSub](2 * 512, 0, 1);  // already drawn: unchanged
+    EXPECT_EQ(GFX.Screen[3 * 512], before);
+}
+
+TEST_F(BackdropTest, EmptyPassOrSpanDrawsNothing)
+{
+    GFX.FirstLine = 4;
+    GFX.LastLine = 3;
+    GFX.ClipToBlack = 1;
+    NormalBackdropDrawers[MathNone](4 * 512, 0, 256);
+    EXPECT_EQ(GFX.Screen[4 * 512], 0x5555);
+    EXPECT_EQ(GFX.ColourMap, BlackColourMap);
+
+    GFX.FirstLine = 2;
+    HiresBackdropDrawers[MathAdd](2 * 512, 7, 7);
+    EXPECT_EQ(GFX.Screen[2 * 512 + 14], 0x5555);
+    EXPECT_EQ(GFX.DepthBuffer[2 * 512 + 14], 0);
+}
+
+}  // namespace
