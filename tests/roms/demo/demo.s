@@ -219,8 +219,9 @@ load_tiles:
     bne :-
     rts
 
-; BG1: checkerboard of tiles 0 and 1; BG2: a stripe of tile 1 (palette 1)
-; every fourth row, tile 2 (transparent) elsewhere.
+; BG1: checkerboard of tiles 0 and 1; BG2: a stripe of tile 1 (palette 1,
+; with the priority bit, since BG1 is opaque) every fourth row, tile 2
+; (transparent) elsewhere.
 load_maps:
     stz $2116
     lda #$10
@@ -253,7 +254,7 @@ load_maps:
     bne :+
     lda #$01
     sta $2118
-    lda #$04                ; palette 1
+    lda #$24                ; palette 1, priority: in front of BG1
     sta $2119
     bra @next
 :   lda #$02
