@@ -71,9 +71,9 @@ protected:
 
     static int Bits(int mode, int layer)
     {
-        static const int bits[7][4] = {{2, 2, 2, 2}, {4, 4, 2, 0}, {4, 4, 0, 0}, {8, 4, 0, 0},
-                                       {8, 2, 0, 0}, {4, 2, 0, 0}, {4, 0, 0, 0}};
-        return bits[mode][layer];
+        static const int bits[8][4] = {{2, 2, 2, 2}, {4, 4, 2, 0}, {4, 4, 0, 0}, {8, 4, 0, 0},
+                                       {8, 2, 0, 0}, {4, 2, 0, 0}, {4, 0, 0, 0}, {0, 0, 0, 0}};
+        return bits[mode][layer];  // mode 7's layer is not a tile layer
     }
 
     // The colour index a layer's solid tile shows: palette layer + 1.
