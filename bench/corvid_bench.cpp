@@ -165,6 +165,8 @@ int main(int argc, char **argv)
     // Without sound the output is muted: the sound unit still runs (games
     // wait on it), only the mixing is skipped.
     CoreSettings.Mute = sound ? 0 : 1;
+    // Colour math on, as the program's "Transparency effects" default.
+    CoreSettings.Transparency = 1;
     host.captureSamples(!wav.empty());
     if (!host.loadROM(rom)) {
         std::fprintf(stderr, "corvid-bench: cannot load %s\n", rom.c_str());
