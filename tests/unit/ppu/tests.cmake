@@ -14,6 +14,7 @@ corvid_add_unit_test(ppu_compose_test
   ${CORVID_TEST_SUBDIR}/backdrop_test.cpp
   ${CORVID_TEST_SUBDIR}/bg_layers_test.cpp
   ${CORVID_TEST_SUBDIR}/clip_windows_test.cpp
+  ${CORVID_TEST_SUBDIR}/compose_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/compose_test.cpp
   ${CORVID_TEST_SUBDIR}/scene_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/sprite_lines_test.cpp
