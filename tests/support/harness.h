@@ -89,5 +89,14 @@ uint64_t Fnv1a64(const void *data, size_t size);
 // RGB565 to 8-bit RGB by bit replication, written as a PNG file.
 bool WriteRGB565PNG(const std::filesystem::path &path, const uint16_t *pixels, int width, int height,
                     int pitch_pixels);
+// A PNG written by WriteRGB565PNG read back as RGB565 (exactly).
+bool ReadRGB565PNG(const std::filesystem::path &path, std::vector<uint16_t> &pixels, int &width, int &height);
+
+// The last frame against a pinned picture, pixel for pixel. Empty when they
+// agree; otherwise what differs, with the frame written to out_dir as
+// "<name>.png" and, when the sizes agree, the differing pixels in red over
+// the dimmed frame as "<name>-diff.png".
+std::string CompareFrameWithPNG(const Host &host, const std::filesystem::path &golden,
+                                const std::filesystem::path &out_dir, const std::string &name);
 
 }  // namespace corvid::test

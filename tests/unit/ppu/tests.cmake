@@ -16,7 +16,6 @@ corvid_add_unit_test(ppu_compose_test
   ${CORVID_TEST_SUBDIR}/clip_windows_test.cpp
   ${CORVID_TEST_SUBDIR}/compose_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/compose_test.cpp
-  ${CORVID_TEST_SUBDIR}/scene_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/sprite_lines_test.cpp
   ${CORVID_TEST_SUBDIR}/sprite_pass_test.cpp)
 target_include_directories(ppu_compose_test PRIVATE ${CORVID_TEST_SUBDIR})
