@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kSprites = 4;
 constexpr int kBackdrop = 5;
+constexpr int BG1 = 0, BG2 = 1, BG3 = 2, BG4 = 3, OBJ = kSprites, BD = kBackdrop;
 
 struct LayerSetup {
     int layer;       // 0-3
@@ -134,6 +135,13 @@ protected:
             if (Bits(mode, n))
                 who[IPPU.ScreenColours[ColourIndex(mode, n)]] = n;
         who[IPPU.ScreenColours[128 + 16 * sprite_palette + 1]] = kSprites;
+        return Peel(who);
+    }
+
+    // Renders, names what shows at (0, 0) by its colour, hides it through
+    // the layer-disable mask and renders again, down to the backdrop.
+    static std::vector<int> Peel(std::map<uint16_t, int> who)
+    {
         who[IPPU.ScreenColours[0]] = kBackdrop;
         std::vector<int> order;
         for (int guard = 0; guard < 6; guard++) {
@@ -177,7 +185,6 @@ TEST_P(ComposeOrderTest, DepthsDecideWhatShows)
     EXPECT_EQ(FrontToBack(c.mode, 2), c.expected);
 }
 
-constexpr int BG1 = 0, BG2 = 1, BG3 = 2, BG4 = 3, OBJ = kSprites, BD = kBackdrop;
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, ComposeOrderTest,
@@ -199,6 +206,30 @@ INSTANTIATE_TEST_SUITE_P(
         // backdrop are composed around it.
         OrderCase{"Mode7", 7, false, {}, 0, {OBJ, BD}}),
     [](const ::testing::TestParamInfo<OrderCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ComposeTest, Mode7ExtBGOnlyWithItsBit)
+{
+    // Every map entry is tile 1, whose pixels are 0x81: BG1 shows colour
+    // 0x81, the EXTBG layer colour 1 at its high depth.
+    for (uint32_t i = 0; i < 0x4000; i++)
+        Memory.VideoRAM[2 * i] = 1;
+    for (uint32_t k = 0; k < 64; k++)
+        Memory.VideoRAM[2 * (64 + k) + 1] = 0x81;
+    for (LineMatrixRecord &m : LineMatrix)
+        m = {0x100, 0, 0, 0x100, 0, 0, 0, 0};
+    W(0x2105, 7);
+    W(0x212C, 0x02);
+    Render();
+    EXPECT_EQ(MainPixel(), IPPU.ScreenColours[0]);  // BG2 enabled, but not EXTBG
+    W(0x2133, 0x40);
+    Render();
+    EXPECT_EQ(MainPixel(), IPPU.ScreenColours[1]);
+    W(0x212C, 0x13);
+    SetSprite(0, 0, 0, 2, 1);
+    std::map<uint16_t, int> who = {{IPPU.ScreenColours[0x81], BG1}, {IPPU.ScreenColours[1], BG2},
+                                   {IPPU.ScreenColours[128 + 32 + 1], OBJ}};
+    EXPECT_EQ(Peel(who), (std::vector<int>{BG2, OBJ, BG1, BD}));
+}
 
 TEST_F(ComposeTest, EarlierSpriteWinsAtAnyPriority)
 {
