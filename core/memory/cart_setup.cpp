@@ -11,6 +11,7 @@
 #include "chips/chip_hooks.h"
 #include "cpu/dma.h"
 #include "cpu/timing.h"
+#include "memory/byte_order.h"
 #include "memory/cart.h"
 #include "memory/crc32.h"
 #include "memory/map_builders.h"
@@ -29,8 +30,6 @@ constexpr uint32_t kMaxCartridgeImage = 0xC00000;
 bool IsBSCartridge() { return CoreSettings.BS && !CoreSettings.BSXBaseUnit; }
 
 bool StartsWith(const char *s, const char *prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
-
-uint16_t Word(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 int Base36Digit(uint8_t c)
 {
@@ -333,8 +332,8 @@ void CrvParseROMHeader(MemoryMap &map, const uint8_t *h)
         map.RegionCode = h[0x29];
     }
 
-    map.HeaderChecksum = Word(h + 0x2E);
-    map.HeaderComplement = Word(h + 0x2C);
+    map.HeaderChecksum = CrvLoadLE16(h + 0x2E);
+    map.HeaderComplement = CrvLoadLE16(h + 0x2C);
     std::memcpy(map.GameCode, h + 0x02, 4);
     map.GameCode[4] = 0;
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <sstream>
 
+#include "memory/byte_order.h"
 #include "memory/crc32.h"
 #include "memory/lzma_decoder.h"
 #include "memory/memmap.h"
@@ -15,13 +16,6 @@ namespace {
 
 constexpr char kSignature[5] = {'J', 'M', 'A', 0, 'N'};
 constexpr uint32_t kDataStart = 10;
-
-uint32_t BigEndian32(const uint8_t *p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-uint16_t BigEndian16(const uint8_t *p) { return uint16_t((p[0] << 8) | p[1]); }
 
 // Keeps one slice [skip, skip + take) of a decoded stream and drops the
 // rest, so a member can be cut out without a buffer for everything before
@@ -64,7 +58,7 @@ jma_archive::jma_archive(const std::string &path)
         throw JmaBadArchive;
     if (head[0] >= 2)
         throw JmaBadVersion;
-    chunk_size = BigEndian32(head + 1);
+    chunk_size = CrvLoadBE32(head + 1);
     read_member_table();
 }
 
@@ -75,7 +69,7 @@ uint32_t jma_archive::read_u32()
     uint8_t bytes[4];
     if (!stream.read(reinterpret_cast<char *>(bytes), 4))
         throw JmaBadArchive;
-    return BigEndian32(bytes);
+    return CrvLoadBE32(bytes);
 }
 
 uint64_t jma_archive::total_size() const
@@ -145,10 +139,10 @@ void jma_archive::read_member_table()
         if (records.size() - pos < 12)
             throw JmaBadArchive;
         const uint8_t *fields = records.data() + pos;
-        entry.size = BigEndian32(fields);
-        entry.crc32 = BigEndian32(fields + 4);
-        entry.date = BigEndian16(fields + 8);
-        entry.time = BigEndian16(fields + 10);
+        entry.size = CrvLoadBE32(fields);
+        entry.crc32 = CrvLoadBE32(fields + 4);
+        entry.date = CrvLoadBE16(fields + 8);
+        entry.time = CrvLoadBE16(fields + 10);
         entry.data = nullptr;
         pos += 12;
         total += entry.size;

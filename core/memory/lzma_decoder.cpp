@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "memory/byte_order.h"
 #include "memory/lzma_decoder_internal.h"
 
 namespace {
@@ -114,8 +115,7 @@ int32_t LzmaDecoder::setProperties(ISequentialInStream &in)
     got = 0;
     if (in.readBytes(size_bytes, 4, &got) != 0 || got != 4)
         return kLzmaDataError;
-    uint32_t dictionary = (uint32_t(size_bytes[0]) << 24) | (uint32_t(size_bytes[1]) << 16) |
-                          (uint32_t(size_bytes[2]) << 8) | size_bytes[3];
+    uint32_t dictionary = CrvLoadBE32(size_bytes);
     if (dictionary > kLzmaMaxDictionary || props > 224)
         return kLzmaDataError;
     dictionarySize_ = dictionary;

@@ -10,6 +10,7 @@
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "chips/msu1_files.h"
+#include "memory/byte_order.h"
 #include "memory/cart_filenames.h"
 #include "memory/crc32.h"
 #include "memory/patch_internal.h"
@@ -204,11 +205,9 @@ bool CrvLoadCheckedPatch(Stream *stream, const char *magic, size_t minSize, Load
     const std::vector<uint8_t> &b = patch.bytes;
     if (b.size() < minSize || b.size() < 12 || std::memcmp(b.data(), magic, 4) != 0)
         return false;
-    auto le32 = [&](size_t at) {
-        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
-    };
+    const uint8_t *footer = b.data() + b.size() - 12;
     patch.footerStart = b.size() - 12;
-    patch.sourceCRC = le32(b.size() - 12);
-    patch.targetCRC = le32(b.size() - 8);
-    return computeCrc32(b.data(), b.size() - 4, 0xFFFFFFFF) == le32(b.size() - 4);
+    patch.sourceCRC = CrvLoadLE32(footer);
+    patch.targetCRC = CrvLoadLE32(footer + 4);
+    return computeCrc32(b.data(), b.size() - 4, 0xFFFFFFFF) == CrvLoadLE32(footer + 8);
 }

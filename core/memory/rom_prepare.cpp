@@ -7,6 +7,7 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
+#include "memory/byte_order.h"
 #include "memory/cart.h"
 #include "memory/loader_internal.h"
 #include "memory/rom_loader.h"
@@ -17,8 +18,6 @@ constexpr uint32_t kBlock = 0x8000;
 constexpr uint32_t kFourMB = 0x400000;
 constexpr uint16_t kWhite = 0xFFFF;
 constexpr uint16_t kGreen = 0x07E0;
-
-uint16_t Word(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool AllPrintable(const uint8_t *p, int count)
 {
@@ -32,14 +31,14 @@ bool AllPrintable(const uint8_t *p, int count)
 int32_t CommonScore(const uint8_t *h)
 {
     int32_t score = 0;
-    uint16_t complement = Word(h + 0xDC), checksum = Word(h + 0xDE);
+    uint16_t complement = CrvLoadLE16(h + 0xDC), checksum = CrvLoadLE16(h + 0xDE);
     if (static_cast<uint16_t>(complement + checksum) == 0xFFFF)
         score += checksum == 0 ? 2 : 3;
     if (h[0xDA] == 0x33)
         score += 2;
     if ((h[0xD5] & 0x0C) == 0)
         score += 2;
-    uint16_t reset = Word(h + 0xFC);
+    uint16_t reset = CrvLoadLE16(h + 0xFC);
     if (reset < 0x8000)
         score -= 6;
     if (reset > 0xFFB0)

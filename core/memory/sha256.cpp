@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "memory/byte_order.h"
+
 namespace {
 
 constexpr uint32_t kInitialHash[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
@@ -26,8 +28,7 @@ void CrvSha256Transform(SHA256Context &context, const uint8_t *block)
 {
     uint32_t w[64];
     for (int i = 0; i < 16; i++)
-        w[i] = (uint32_t(block[4 * i]) << 24) | (uint32_t(block[4 * i + 1]) << 16) |
-               (uint32_t(block[4 * i + 2]) << 8) | block[4 * i + 3];
+        w[i] = CrvLoadBE32(block + 4 * i);
     for (int i = 16; i < 64; i++) {
         uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
         uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);

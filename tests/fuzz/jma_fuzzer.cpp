@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "memory/byte_order.h"
 #include "memory/crc32.h"
 #include "memory/jma.h"
 
@@ -24,18 +25,13 @@ void Require(bool condition)
         std::abort();
 }
 
-uint32_t BigEndian32(const uint8_t *p)
-{
-    return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
-
 void RepairChunkCrcs(std::vector<uint8_t> &a)
 {
-    if (a.size() < 10 || BigEndian32(&a[6]) == 0)
+    if (a.size() < 10 || CrvLoadBE32(&a[6]) == 0)
         return;
     size_t pos = 10;
     while (pos + 4 <= a.size()) {
-        uint64_t length = BigEndian32(&a[pos]);
+        uint64_t length = CrvLoadBE32(&a[pos]);
         if (pos + 8 + length > a.size())
             return;
         uint32_t crc = computeCrc32(&a[pos + 4], size_t(length), 0xFFFFFFFF);
