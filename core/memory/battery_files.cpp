@@ -16,20 +16,9 @@
 
 namespace {
 
-constexpr uint32_t kCopierHeaderSize = 512;
 constexpr uint32_t kSubCartRoom = 0x10000;
-constexpr uint32_t kPackSize = 0x100000;
 
-bool IsBSCartridge() { return CoreSettings.BS && !CoreSettings.BSXBaseUnit; }
 bool HasClock() { return CoreSettings.SPC7110RTC || CoreSettings.SRTC; }
-
-uint32_t BytesForCode(uint32_t code, uint32_t cap)
-{
-    if (code == 0)
-        return 0;
-    uint64_t bytes = code >= 40 ? cap : (uint64_t(1024) << code);
-    return static_cast<uint32_t>(std::min<uint64_t>(bytes, cap));
-}
 
 // The cartridge's battery file size.
 uint32_t BatteryFileSize(const MemoryMap &map)
@@ -39,7 +28,7 @@ uint32_t BatteryFileSize(const MemoryMap &map)
         cap = std::min<uint32_t>(cap, 0x70000);
     else if (map.IsHighROM)
         cap = std::min<uint32_t>(cap, 0x40000);
-    return BytesForCode(map.SRAMSizeCode, cap);
+    return CrvSRAMBytesFor(map.SRAMSizeCode, cap);
 }
 
 // Reads up to `room` bytes of a battery file; a file exactly 512 bytes
@@ -75,7 +64,7 @@ bool CrvLoadSRAMFile(MemoryMap &map, const char *path)
     std::memset(map.SRAM, SRAMFillByte, map.SRAMBufferSize);
 
     if (HasSubCartBattery(map)) {
-        uint32_t expected = BytesForCode(static_cast<uint32_t>(map.MultiCart.SRAMSizeCodeB), kSubCartRoom);
+        uint32_t expected = CrvSRAMBytesFor(static_cast<uint32_t>(map.MultiCart.SRAMSizeCodeB), kSubCartRoom);
         ReadBatteryFile(SubCartBatteryPath(map), map.MultiCart.SRAMB, kSubCartRoom, expected);
     }
 
@@ -88,7 +77,7 @@ bool CrvLoadSRAMFile(MemoryMap &map, const char *path)
             CrvReadClockFile();
         return true;
     }
-    if (!IsBSCartridge())
+    if (!CrvIsBSCartridge())
         return false;
     std::string bsx = CrvMakePath(CrvResolveDirectory(DirSRAM), "BS-X", ".srm");
     if (ReadBatteryFile(bsx, map.SRAM, room, n)) {
@@ -111,7 +100,7 @@ bool CrvSaveSRAMFile(MemoryMap &map, const char *path)
 
     bool ok = true;
     if (HasSubCartBattery(map)) {
-        uint32_t bytes = BytesForCode(static_cast<uint32_t>(map.MultiCart.SRAMSizeCodeB), kSubCartRoom);
+        uint32_t bytes = CrvSRAMBytesFor(static_cast<uint32_t>(map.MultiCart.SRAMSizeCodeB), kSubCartRoom);
         if (!CrvReplaceRawFile(CrvCompanionPath(SubCartBatteryPath(map)), map.MultiCart.SRAMB, bytes)) {
             CrvLog("Couldn't write to subcart SRAM file.");
             ok = false;
@@ -159,7 +148,7 @@ bool CrvSaveMemoryPack(MemoryMap &map, const char *path)
     const MultiCartInfo &mc = map.MultiCart;
     if (!CoreSettings.BS && !(mc.Kind == 3 && mc.SizeB != 0))
         return false;
-    if (!path || !*path || mc.OffsetB > kMaxImageSize - kPackSize)
+    if (!path || !*path || mc.OffsetB > kMaxImageSize - kMemoryPackSize)
         return false;
-    return CrvReplaceRawFile(path, map.ROM + mc.OffsetB, kPackSize);
+    return CrvReplaceRawFile(path, map.ROM + mc.OffsetB, kMemoryPackSize);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bridge/core_settings.h"
 #include "memory/memmap.h"
 
 // Filled into battery RAM before its file is read; set by set-up and fixes.
@@ -25,8 +26,13 @@ void CrvApplyGameFixes(MemoryMap &map);
 bool CrvGameCodeStartsWith(const MemoryMap &map, const char *text);
 // True when the header checksum and its complement agree with the image.
 bool CrvChecksumIsGood(const MemoryMap &map);
-// (1024 << code) - 1, 0 for code 0, never beyond the battery RAM storage.
+// Battery RAM of a size code: 1024 << code bytes, 0 for code 0, never more
+// than `capacity`; the mask is that size - 1 (0 for code 0).
+uint32_t CrvSRAMBytesFor(uint32_t code, uint64_t capacity);
 uint32_t CrvSRAMMaskFor(uint8_t code, uint64_t buffer_size);
+
+// A Satellaview cartridge, as opposed to the BS-X base unit.
+inline bool CrvIsBSCartridge() { return CoreSettings.BS && !CoreSettings.BSXBaseUnit; }
 
 // The texts shown for the loaded cartridge.
 const char *CrvGetMapTypeName(const MemoryMap &map);

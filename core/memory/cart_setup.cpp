@@ -24,11 +24,6 @@ uint8_t HDMAOAMResetFix;
 
 namespace {
 
-// The largest image the image space holds (a netplay peer may claim more).
-constexpr uint32_t kMaxCartridgeImage = 0xC00000;
-
-bool IsBSCartridge() { return CoreSettings.BS && !CoreSettings.BSXBaseUnit; }
-
 bool StartsWith(const char *s, const char *prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
 int Base36Digit(uint8_t c)
@@ -187,7 +182,7 @@ void ComputeDigests(MemoryMap &map)
     // A BS cartridge's header bytes change as it is used: hash it as fresh.
     uint8_t *stamp = map.ROM + (map.IsHighROM ? 0xFFD6 : 0x7FD6);
     uint8_t saved[2] = {stamp[0], stamp[1]};
-    bool bs = IsBSCartridge();
+    bool bs = CrvIsBSCartridge();
     if (bs) {
         stamp[0] = 0x42;
         stamp[1] = 0x00;
@@ -270,14 +265,17 @@ void ClearLoadOverrides()
 
 }  // namespace
 
-uint32_t CrvSRAMMaskFor(uint8_t code, uint64_t buffer_size)
+uint32_t CrvSRAMBytesFor(uint32_t code, uint64_t capacity)
 {
     if (code == 0)
         return 0;
-    uint64_t size = code >= 40 ? buffer_size : (uint64_t(1024) << code);
-    if (size > buffer_size)
-        size = buffer_size;
-    return static_cast<uint32_t>(size - 1);
+    uint64_t size = code >= 40 ? capacity : (uint64_t(1024) << code);
+    return static_cast<uint32_t>(size < capacity ? size : capacity);
+}
+
+uint32_t CrvSRAMMaskFor(uint8_t code, uint64_t buffer_size)
+{
+    return code == 0 ? 0 : CrvSRAMBytesFor(code, buffer_size) - 1;
 }
 
 uint32_t CrvROMHeaderOffset(const MemoryMap &map)
@@ -308,7 +306,7 @@ void CrvParseROMHeader(MemoryMap &map, const uint8_t *h)
     std::strncpy(map.Title, reinterpret_cast<const char *>(h + 0x10), 22);
     map.Title[22] = 0;
 
-    if (IsBSCartridge()) {
+    if (CrvIsBSCartridge()) {
         // A BS title has 16 characters.
         for (int i = 16; i < 22; i++)
             map.Title[i] = ' ';
@@ -379,7 +377,7 @@ void CrvComputeROMChecksum(MemoryMap &map)
     };
 
     uint32_t sum;
-    if (IsBSCartridge()) {
+    if (CrvIsBSCartridge()) {
         sum = plain_sum();
         uint32_t header = map.IsHighROM ? 0xFFB0 : 0x7FB0;
         for (uint32_t i = 0; i < 48; i++)
@@ -450,8 +448,9 @@ void CrvApplyGameFixes(MemoryMap &map)
 
 void CrvSetUpLoadedROM(MemoryMap &map)
 {
-    if (map.ImageSize > kMaxCartridgeImage)
-        map.ImageSize = kMaxCartridgeImage;
+    // A netplay peer may claim more than the image space holds.
+    if (map.ImageSize > kMaxCartridgeSize)
+        map.ImageSize = kMaxCartridgeSize;
 
     CoreSettings.MSU1 = 0;
     CoreSettings.SuperFX = 0;

@@ -7,6 +7,9 @@
 #include "memory/memmap.h"
 #include "memory/rom_loader.h"
 
+// A Satellaview memory pack.
+constexpr uint32_t kMemoryPackSize = 0x100000;
+
 // What a load changes before set-up begins. Taken before the ROM buffer is
 // cleared, so a load that fails can put the running cartridge back.
 class CrvLoaderBackup {

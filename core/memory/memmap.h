@@ -33,7 +33,10 @@ using BlockEntry = uint64_t;
 
 constexpr uint32_t kROMBufferSize = 0xC08200;
 constexpr uint32_t kRegisterFileSize = 0x8000;
-constexpr uint32_t kMaxImageSize = 0xC00200;
+// The largest cartridge image, and the image space: room for one more
+// copier header, which the loader removes after reading.
+constexpr uint32_t kMaxCartridgeSize = 0xC00000;
+constexpr uint32_t kMaxImageSize = kMaxCartridgeSize + 0x200;
 
 struct MultiCartInfo {
     int32_t Kind;

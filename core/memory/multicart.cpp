@@ -19,12 +19,9 @@
 
 namespace {
 
-constexpr uint32_t kClearedImageBytes = 0xC00000;
-constexpr int32_t kReadLimit = 0xC00000;
 constexpr uint32_t kSlotBOffset = 0x400000;
 constexpr uint32_t kBIOSOffset = 0x40000;
 constexpr uint32_t kBIOSSize = 0x40000;
-constexpr uint32_t kPackSize = 0x100000;
 constexpr size_t kMaxPathLength = sizeof(MultiCartInfo::PathA) - 1;
 
 bool IsSufamiGame(const uint8_t *data, int32_t size)
@@ -61,7 +58,7 @@ bool ReadSufamiBIOS(MemoryMap &map)
 // 0 when nothing was read.
 uint32_t ReadSlot(MemoryMap &map, const char *path, char *stored_path)
 {
-    int32_t size = CrvReadROMFile(map, map.ROM, path, kReadLimit);
+    int32_t size = CrvReadROMFile(map, map.ROM, path, kMaxCartridgeSize);
     if (size <= 0)
         return 0;
     std::strcpy(stored_path, path);
@@ -83,7 +80,7 @@ bool CrvLoadMultiCartFiles(MemoryMap &map, const char *pathA, const char *pathB)
     }
     CrvAutoSaveOops(false);
     CrvLoaderBackup backup(map);
-    std::memset(map.ROM, 0, kClearedImageBytes);
+    std::memset(map.ROM, 0, kMaxCartridgeSize);
     map.MultiCart = {};
     CoreSettings.InfoTextColor = 0xFFFF;
     MultiCartInfo &mc = map.MultiCart;
@@ -101,7 +98,7 @@ bool CrvLoadMultiCartFiles(MemoryMap &map, const char *pathA, const char *pathB)
             mc.SizeB = static_cast<int32_t>(size);
             mc.OffsetB = kSlotBOffset;
             slot_b.assign(map.ROM, map.ROM + size);
-            std::memset(map.ROM, 0, kClearedImageBytes);
+            std::memset(map.ROM, 0, kMaxCartridgeSize);
         }
     }
     if (*a)
@@ -171,8 +168,8 @@ bool CrvSetUpMultiCart(MemoryMap &map)
         // Without a pack file the cartridge gets an erased one.
         if (mc.SizeB == 0 && static_cast<uint32_t>(mc.SizeA) <= 0xB00000 - mc.OffsetA) {
             mc.OffsetB = mc.OffsetA + static_cast<uint32_t>(mc.SizeA);
-            mc.SizeB = kPackSize;
-            std::memset(rom + mc.OffsetB, 0xFF, kPackSize);
+            mc.SizeB = kMemoryPackSize;
+            std::memset(rom + mc.OffsetB, 0xFF, kMemoryPackSize);
         }
         break;
     }

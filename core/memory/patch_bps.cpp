@@ -94,7 +94,7 @@ bool CrvApplyBPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
         !CrvDecodePatchNumber(data, footerStart, pos, targetSize) ||
         !CrvDecodePatchNumber(data, footerStart, pos, metadataSize))
         return false;
-    if (metadataSize > footerStart - pos || targetSize > kPatchedImageLimit)
+    if (metadataSize > footerStart - pos || targetSize > kMaxCartridgeSize)
         return false;
     pos += metadataSize;
 

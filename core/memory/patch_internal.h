@@ -6,9 +6,6 @@
 
 class Stream;
 
-// A patch never makes or addresses an image larger than this.
-constexpr uint32_t kPatchedImageLimit = 0xC00000;
-
 // The BPS/UPS variable-length number at data[pos], with pos < end; false
 // when it runs past `end` or is too long to be meaningful (more than eight
 // bytes, beyond 2^56).

@@ -55,7 +55,7 @@ bool CrvApplyIPSPatch(Stream *stream, uint32_t headerOffset, uint32_t *romSize)
         uint32_t end;
         if (count > 0) {
             end = position + count;
-            if (end > kPatchedImageLimit)
+            if (end > kMaxCartridgeSize)
                 return false;
             // A record cut short by the end of the patch writes nothing.
             if (stream->read(record, count) != count)
@@ -66,7 +66,7 @@ bool CrvApplyIPSPatch(Stream *stream, uint32_t headerOffset, uint32_t *romSize)
             if (!ReadBigEndian(stream, 2, run) || !ReadBigEndian(stream, 1, value))
                 return false;
             end = position + run;
-            if (end > kPatchedImageLimit)
+            if (end > kMaxCartridgeSize)
                 return false;
             std::memset(rom + position, static_cast<int>(value), run);
         }

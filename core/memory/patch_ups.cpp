@@ -32,7 +32,7 @@ bool CrvApplyUPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
         return false;
     // Applied to its output, the patch gives the input back.
     const uint64_t newSize = *romSize == inputSize ? outputSize : inputSize;
-    if (newSize > kPatchedImageLimit)
+    if (newSize > kMaxCartridgeSize)
         return false;
 
     const size_t oldSize = *romSize;
@@ -46,14 +46,14 @@ bool CrvApplyUPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
         if (!CrvDecodePatchNumber(data, footerStart, pos, skip))
             return false;
         position += skip;
-        if (position >= kPatchedImageLimit)
+        if (position >= kMaxCartridgeSize)
             break;  // nothing may be written there
         while (pos < footerStart) {
             uint8_t x = data[pos++];
             if (position < image.size())
                 image[position] ^= x;
             position++;
-            if (x == 0 || position >= kPatchedImageLimit)
+            if (x == 0 || position >= kMaxCartridgeSize)
                 break;
         }
     }

@@ -18,11 +18,6 @@
 
 namespace {
 
-// What the loader clears before each read and what a plain file may fill.
-constexpr uint32_t kClearedImageBytes = 0xC00000;
-constexpr int32_t kReadLimit = 0xC00000;
-constexpr uint32_t kCopierHeaderSize = 512;
-
 bool NSRTBlockIsValid(const uint8_t *header)
 {
     if (std::memcmp(header + 0x1E8, "NSRT", 4) != 0 || header[0x1EC] != 22)
@@ -141,9 +136,9 @@ bool CrvLoadROMFile(MemoryMap &map, const char *path)
     // A second pass runs only when preparation finds that a de-interleave
     // was wrong; it reads the file again with the check switched off.
     for (int pass = 0; pass < 2; pass++) {
-        std::memset(map.ROM, 0, kClearedImageBytes);
+        std::memset(map.ROM, 0, kMaxCartridgeSize);
         map.MultiCart = {};
-        int32_t size = CrvReadROMFile(map, map.ROM, path, kReadLimit);
+        int32_t size = CrvReadROMFile(map, map.ROM, path, kMaxCartridgeSize);
         if (size <= 0)
             break;
         uint32_t patched = static_cast<uint32_t>(size);

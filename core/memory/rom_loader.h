@@ -6,6 +6,8 @@
 
 #include "memory/memmap.h"
 
+constexpr uint32_t kCopierHeaderSize = 512;
+
 // What header removal found while one file was read. The ZIP reader keeps
 // its own copy per call, so it can run on any thread.
 struct CrvCopierHeaderInfo {
