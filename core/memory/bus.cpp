@@ -178,9 +178,11 @@ void CrvWriteBusWordSlow(BlockEntry e, uint16_t v, uint32_t a, int32_t n, CrvWri
     CrvBusCharge(2 * n);
 }
 
-uint8_t *CrvGetBlockHostPointer(uint32_t a)
+namespace {
+
+// The host pointer of read-map entry `e` for address `a`.
+uint8_t *CrvHostPointerOfEntry(BlockEntry e, uint32_t a)
 {
-    BlockEntry e = Memory.ReadBlockMap[CrvBlockOf(a)];
     if (e >= BlkFirstHostPointer)
         return CrvEntryPointer(e);
     SRAMView view;
@@ -198,14 +200,16 @@ uint8_t *CrvGetBlockHostPointer(uint32_t a)
     }
 }
 
+}  // namespace
+
+uint8_t *CrvGetBlockHostPointer(uint32_t a) { return CrvHostPointerOfEntry(Memory.ReadBlockMap[CrvBlockOf(a)], a); }
+
 void CrvSetProgramFetchBase(uint32_t a)
 {
     Registers.PC.PBPC = a & 0xFFFFFF;
     ICPU.ShiftedPB = a & 0xFF0000;
     CPU.MemSpeed = CrvAccessSpeed(a);
     CPU.MemSpeedx2 = 2 * CPU.MemSpeed;
-    if (Memory.ReadBlockMap[CrvBlockOf(a)] == BlkBSX)
-        CPU.FetchBase = CrvGetBSXFetchBase(a);
-    else
-        CPU.FetchBase = CrvGetBlockHostPointer(a);
+    BlockEntry e = Memory.ReadBlockMap[CrvBlockOf(a)];
+    CPU.FetchBase = e == BlkBSX ? CrvGetBSXFetchBase(a) : CrvHostPointerOfEntry(e, a);
 }
