@@ -1,10 +1,17 @@
 #include "memory/bus.h"
 
+namespace {
+
+// While DMA drives the bus the CPU cannot reach the PPU's registers.
+inline bool CrvPPUOffBus(uint32_t a) { return (a & 0xFF00) == 0x2100 && CPU.InDMAorHDMA; }
+
+}  // namespace
+
 uint8_t CrvReadBusHandlerByte(BlockEntry e, uint32_t a)
 {
     switch (e) {
     case BlkCPURegisters: return CrvReadCPURegister(static_cast<uint16_t>(a));
-    case BlkPPURegisters: return CrvReadPPURegister(static_cast<uint16_t>(a));
+    case BlkPPURegisters: return CrvPPUOffBus(a) ? OpenBus : CrvReadPPURegister(static_cast<uint16_t>(a));
     case BlkLowSRAM: return Memory.SRAM[CrvLowSRAMOffset(a) & Memory.SRAMMask];
     case BlkSubCartSRAM:
         return Memory.MultiCart.SRAMB ? Memory.MultiCart.SRAMB[CrvLowSRAMOffset(a) & Memory.MultiCart.SRAMMaskB]
@@ -27,7 +34,10 @@ void CrvWriteBusHandlerByte(BlockEntry e, uint8_t v, uint32_t a)
 {
     switch (e) {
     case BlkCPURegisters: CrvWriteCPURegister(v, static_cast<uint16_t>(a)); break;
-    case BlkPPURegisters: CrvWritePPURegister(v, static_cast<uint16_t>(a)); break;
+    case BlkPPURegisters:
+        if (!CrvPPUOffBus(a))
+            CrvWritePPURegister(v, static_cast<uint16_t>(a));
+        break;
     case BlkLowSRAM:
         if (Memory.SRAMMask) {
             Memory.SRAM[CrvLowSRAMOffset(a) & Memory.SRAMMask] = v;
@@ -155,10 +165,9 @@ void CrvWriteBusWordSlow(BlockEntry e, uint16_t v, uint32_t a, int32_t n, CrvWri
         return;
     }
     if (e == BlkPPURegisters && CPU.InDMAorHDMA) {
-        if ((a & 0xFF00) != 0x2100)
-            CrvWritePPURegister(lo, static_cast<uint16_t>(a));
-        if (((a + 1) & 0xFF00) != 0x2100)
-            CrvWritePPURegister(hi, static_cast<uint16_t>(a + 1));
+        // Low byte first whatever the order; nothing is charged.
+        CrvWriteBusHandlerByte(e, lo, a);
+        CrvWriteBusHandlerByte(e, hi, a + 1);
         return;
     }
     if (CrvIsHandlerCode(e) && e != BlkSPC7110ROM && e != BlkSPC7110DataPort) {

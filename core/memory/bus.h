@@ -56,7 +56,9 @@ inline uint16_t CrvLoadHostWord(const uint8_t *p)
 
 inline void CrvStoreHostWord(uint8_t *p, uint16_t w) { std::memcpy(p, &w, 2); }
 
-// Rarely taken paths of the accessors live out of line.
+// Rarely taken paths of the accessors live out of line. The byte handlers
+// also keep the PPU's own registers ($2100-$21FF) off the bus while DMA runs:
+// reads give OpenBus, writes are dropped (and the charge is nothing then).
 uint8_t CrvReadBusHandlerByte(BlockEntry e, uint32_t a);
 void CrvWriteBusHandlerByte(BlockEntry e, uint8_t v, uint32_t a);
 uint16_t CrvReadBusWordSlow(BlockEntry e, uint32_t a, int32_t n);
@@ -66,14 +68,7 @@ inline uint8_t CrvReadBusByte(uint32_t a)
 {
     BlockEntry e = Memory.ReadBlockMap[CrvBlockOf(a)];
     int32_t n = CrvAccessSpeed(a);
-    uint8_t b;
-    if (e >= BlkFirstHostPointer) {
-        b = CrvEntryPointer(e)[a & 0xFFFF];
-    } else {
-        if (e == BlkPPURegisters && (a & 0xFF00) == 0x2100 && CPU.InDMAorHDMA)
-            return OpenBus;
-        b = CrvReadBusHandlerByte(e, a);
-    }
+    uint8_t b = e >= BlkFirstHostPointer ? CrvEntryPointer(e)[a & 0xFFFF] : CrvReadBusHandlerByte(e, a);
     CrvBusCharge(n);
     return b;
 }
@@ -82,13 +77,10 @@ inline void CrvWriteBusByte(uint8_t v, uint32_t a)
 {
     BlockEntry e = Memory.WriteBlockMap[CrvBlockOf(a)];
     int32_t n = CrvAccessSpeed(a);
-    if (e >= BlkFirstHostPointer) {
+    if (e >= BlkFirstHostPointer)
         CrvEntryPointer(e)[a & 0xFFFF] = v;
-    } else {
-        if (e == BlkPPURegisters && (a & 0xFF00) == 0x2100 && CPU.InDMAorHDMA)
-            return;
+    else
         CrvWriteBusHandlerByte(e, v, a);
-    }
     CrvBusCharge(n);
 }
 

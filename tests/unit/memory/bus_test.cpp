@@ -10,6 +10,7 @@
 #include "cpu/timing.h"
 #include "harness.h"
 #include "memory/bus.h"
+#include "ppu/ppu_state.h"
 
 namespace {
 
@@ -193,12 +194,20 @@ TEST_F(BusTest, UnmappedReadsOpenBus)
 
 TEST_F(BusTest, PPUPortsDuringDMA)
 {
+    CrvWriteBusByte(0x03, 0x002100);
+    ASSERT_EQ(PPU.Brightness, 3);
     CPU.InDMAorHDMA = 1;
     OpenBus = 0x66;
     CPU.Cycles = 0;
     EXPECT_EQ(CrvReadBusByte(0x002118), 0x66);
+    // Writes to $2100-$21FF are dropped, as a byte or as half of a word.
+    CrvWriteBusByte(0x0F, 0x002100);
+    CrvWriteBusWord(0x0F0F, 0x0020FF, WrapNone, WriteHighFirst);
+    EXPECT_EQ(PPU.Brightness, 3);
     EXPECT_EQ(CPU.Cycles, 0);
     CPU.InDMAorHDMA = 0;
+    CrvWriteBusByte(0x0F, 0x002100);
+    EXPECT_EQ(PPU.Brightness, 15);
 }
 
 TEST_F(BusTest, HandlerWordWriteOrder)
