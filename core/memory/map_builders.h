@@ -24,6 +24,13 @@ void CrvMapCode(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t add
 void CrvMapHost(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
                 uint8_t *host);
 
+// The last steps of every builder: work RAM, then the write map.
+inline void CrvFinishMap(MemoryMap &map)
+{
+    CrvMapWorkRAM(map);
+    CrvProtectROMFromWrites(map);
+}
+
 // Low-ROM layouts.
 void Map_LoROMMap(MemoryMap &map);
 void Map_NoMAD1LoROMMap(MemoryMap &map);

@@ -8,12 +8,6 @@
 
 namespace {
 
-void Finish(MemoryMap &map)
-{
-    CrvMapWorkRAM(map);
-    CrvProtectROMFromWrites(map);
-}
-
 void MapHighSRAM(MemoryMap &map)
 {
     CrvMapCode(map, 0x20, 0x3F, 0x6000, 0x7FFF, BlkHighSRAM);
@@ -31,12 +25,10 @@ void MapSA1Registers(MemoryMap &map)
 
 void SetSA1Range(uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi, BlockEntry entry)
 {
-    for (uint32_t bank = bank_lo; bank <= bank_hi; bank++) {
-        for (uint32_t block = addr_lo >> 12; block <= (addr_hi >> 12); block++) {
-            SA1.ReadBlockMap[(bank << 4) | block] = entry;
-            SA1.WriteBlockMap[(bank << 4) | block] = entry;
-        }
-    }
+    CrvForEachBlock(bank_lo, bank_hi, addr_lo, addr_hi, [&](uint32_t, uint32_t index) {
+        SA1.ReadBlockMap[index] = entry;
+        SA1.WriteBlockMap[index] = entry;
+    });
 }
 
 // The SA-1 starts from the main CPU's maps and sees its I-RAM at $0000,
@@ -69,7 +61,7 @@ void Map_HiROMMap(MemoryMap &map)
     if (CoreSettings.DSP != 0)
         CrvMapDSPBlocks(map);
     MapHighSRAM(map);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_ExtendedHiROMMap(MemoryMap &map)
@@ -82,7 +74,7 @@ void Map_ExtendedHiROMMap(MemoryMap &map)
     CrvMapROMHighOffset(map, 0x80, 0xBF, 0x8000, 0xFFFF, 0x400000, 0);
     CrvMapROMHighOffset(map, 0xC0, 0xFF, 0x0000, 0xFFFF, 0x400000, 0);
     MapHighSRAM(map);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_SPC7110HiROMMap(MemoryMap &map)
@@ -98,7 +90,7 @@ void Map_SPC7110HiROMMap(MemoryMap &map)
     CrvMapROMHigh(map, 0x80, 0x8F, 0x8000, 0xFFFF, map.ImageSize);
     CrvMapROMHighOffset(map, 0xC0, 0xCF, 0x0000, 0xFFFF, map.ImageSize, 0);
     CrvMapCode(map, 0xD0, 0xFF, 0x0000, 0xFFFF, BlkSPC7110ROM, 1);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_BSCartHiROMMap(MemoryMap &map)
@@ -126,7 +118,7 @@ void Map_BSCartHiROMMap(MemoryMap &map)
     else
         CrvMapCode(map, 0xE0, 0xFF, 0x0000, 0xFFFF, BlkBSX);
     MapHighSRAM(map);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_SA1LoROMMap(MemoryMap &map)
@@ -140,7 +132,7 @@ void Map_SA1LoROMMap(MemoryMap &map)
     // Fifteen banks: $4F stays unmapped.
     for (uint32_t bank = 0x40; bank <= 0x4E; bank++)
         CrvMapHost(map, bank, bank, 0x0000, 0xFFFF, map.SRAM + (bank & 3) * 0x10000);
-    Finish(map);
+    CrvFinishMap(map);
     BuildSA1Maps(map);
     SetSA1Range(0x40, 0x4F, 0x0000, 0xFFFF, BlkSA1SRAM);
 }
@@ -157,6 +149,6 @@ void Map_BSSA1LoROMMap(MemoryMap &map)
     MapSA1Registers(map);
     for (uint32_t bank = 0x40; bank <= 0x7F; bank++)
         CrvMapHost(map, bank, bank, 0x0000, 0xFFFF, map.SRAM + (bank & 1) * 0x10000);
-    Finish(map);
+    CrvFinishMap(map);
     BuildSA1Maps(map);
 }

@@ -25,12 +25,6 @@ void MapROM24MBSRows(MemoryMap &map)
     CrvMapROMLowOffset(map, 0xA0, 0xBF, 0x8000, 0xFFFF, 0x100000, 0x100000);
 }
 
-void Finish(MemoryMap &map)
-{
-    CrvMapWorkRAM(map);
-    CrvProtectROMFromWrites(map);
-}
-
 }  // namespace
 
 void Map_LoROMMap(MemoryMap &map)
@@ -51,7 +45,7 @@ void Map_LoROMMap(MemoryMap &map)
         CrvMapCode(map, 0x80, 0xBF, 0x3000, 0x3FFF, BlkST018);
     }
     CrvMapLoROMSRAM(map);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_NoMAD1LoROMMap(MemoryMap &map)
@@ -61,7 +55,7 @@ void Map_NoMAD1LoROMMap(MemoryMap &map)
     MapLoROMRows(map);
     CrvMapCode(map, 0x70, 0x7F, 0x0000, 0xFFFF, BlkLowSRAM);
     CrvMapCode(map, 0xF0, 0xFF, 0x0000, 0xFFFF, BlkLowSRAM);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_JumboLoROMMap(MemoryMap &map)
@@ -75,7 +69,7 @@ void Map_JumboLoROMMap(MemoryMap &map)
     CrvMapROMLowOffset(map, 0x80, 0xBF, 0x8000, 0xFFFF, 0x400000, 0);
     CrvMapROMLowOffset(map, 0xC0, 0xFF, 0x0000, 0xFFFF, 0x400000, 0x200000);
     CrvMapLoROMSRAM(map);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_ROM24MBSLoROMMap(MemoryMap &map)
@@ -84,7 +78,7 @@ void Map_ROM24MBSLoROMMap(MemoryMap &map)
     CrvMapSystemArea(map);
     MapROM24MBSRows(map);
     CrvMapLoROMSRAM(map);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_SRAM512KLoROMMap(MemoryMap &map)
@@ -95,7 +89,7 @@ void Map_SRAM512KLoROMMap(MemoryMap &map)
     // Four 64 KB windows, 32 KB apart, so neighbouring banks overlap.
     for (uint32_t bank = 0x70; bank <= 0x73; bank++)
         CrvMapHost(map, bank, bank, 0x0000, 0xFFFF, map.SRAM + (bank - 0x70) * 0x8000);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_SDD1LoROMMap(MemoryMap &map)
@@ -108,7 +102,7 @@ void Map_SDD1LoROMMap(MemoryMap &map)
     CrvMapROMHighOffset(map, 0xC0, 0xFF, 0x0000, 0xFFFF, map.ImageSize, 0);
     CrvMapCode(map, 0x70, 0x7F, 0x0000, 0x7FFF, BlkLowSRAM);
     CrvMapCode(map, 0xA0, 0xBF, 0x6000, 0x7FFF, BlkLowSRAM);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_SetaDSPLoROMMap(MemoryMap &map)
@@ -119,7 +113,7 @@ void Map_SetaDSPLoROMMap(MemoryMap &map)
     CrvMapROMLow(map, 0x80, 0xFF, 0x8000, 0xFFFF, map.ImageSize);
     CrvMapSetaBlocks(map);
     CrvMapLoROMSRAM(map);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_SuperFXLoROMMap(MemoryMap &map)
@@ -152,7 +146,7 @@ void Map_SuperFXLoROMMap(MemoryMap &map)
         for (uint32_t bank = 0xF0; bank <= 0xF1; bank++)
             CrvMapHost(map, bank, bank, 0x0000, 0xFFFF, map.SRAM + (bank - 0xF0) * 0x10000);
     }
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_BSCartLoROMMap(MemoryMap &map, bool split_24mbit)
@@ -171,7 +165,7 @@ void Map_BSCartLoROMMap(MemoryMap &map, bool split_24mbit)
     }
     CrvMapLoROMSRAM(map);
     CrvMapCode(map, 0xC0, 0xEF, 0x0000, 0xFFFF, BlkBSX);
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_SufamiTurboLoROMMap(MemoryMap &map)
@@ -195,7 +189,7 @@ void Map_SufamiTurboLoROMMap(MemoryMap &map)
         CrvMapCode(map, 0x70, 0x73, 0x8000, 0xFFFF, BlkSubCartSRAM);
         CrvMapCode(map, 0xF0, 0xF3, 0x8000, 0xFFFF, BlkSubCartSRAM);
     }
-    Finish(map);
+    CrvFinishMap(map);
 }
 
 void Map_SufamiTurboPseudoLoROMMap(MemoryMap &map)
@@ -212,5 +206,5 @@ void Map_SufamiTurboPseudoLoROMMap(MemoryMap &map)
     CrvMapHost(map, 0xE0, 0xE3, 0x8000, 0xFFFF, map.SRAM);
     CrvMapHost(map, 0x70, 0x73, 0x8000, 0xFFFF, map.SRAM + 0x4000);
     CrvMapHost(map, 0xF0, 0xF3, 0x8000, 0xFFFF, map.SRAM + 0x4000);
-    Finish(map);
+    CrvFinishMap(map);
 }

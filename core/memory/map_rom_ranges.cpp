@@ -27,15 +27,11 @@ template <typename BankBase>
 void MapROMBlocks(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
                   uint32_t window, BankBase bank_base)
 {
-    for (uint32_t bank = bank_lo; bank <= bank_hi; bank++) {
-        uint32_t base = bank_base(bank);
-        for (uint32_t block = addr_lo >> 12; block <= (addr_hi >> 12); block++) {
-            uint32_t start = block << 12;
-            uint32_t index = (bank << 4) | block;
-            map.ReadBlockMap[index] = CrvHostEntry(map.ROM + base + (start & window), start);
-            map.BlockHoldsROM[index] = 1;
-        }
-    }
+    CrvForEachBlock(bank_lo, bank_hi, addr_lo, addr_hi, [&](uint32_t bank, uint32_t index) {
+        uint32_t start = (index & 0xF) << 12;
+        map.ReadBlockMap[index] = CrvHostEntry(map.ROM + bank_base(bank) + (start & window), start);
+        map.BlockHoldsROM[index] = 1;
+    });
 }
 
 }  // namespace

@@ -62,13 +62,10 @@ void CrvFreeMemory()
 void CrvMapRange(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
                  BlockEntry entry, uint8_t holds_rom)
 {
-    for (uint32_t bank = bank_lo; bank <= bank_hi; bank++) {
-        for (uint32_t block = addr_lo >> 12; block <= (addr_hi >> 12); block++) {
-            uint32_t index = (bank << 4) | block;
-            map.ReadBlockMap[index] = entry;
-            map.BlockHoldsROM[index] = holds_rom;
-        }
-    }
+    CrvForEachBlock(bank_lo, bank_hi, addr_lo, addr_hi, [&](uint32_t, uint32_t index) {
+        map.ReadBlockMap[index] = entry;
+        map.BlockHoldsROM[index] = holds_rom;
+    });
 }
 
 void CrvClearBlockMaps(MemoryMap &map)

@@ -112,6 +112,16 @@ inline uint8_t *CrvEntryPointer(BlockEntry entry)
     return reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(entry));
 }
 
+// Calls f(bank, block index) for every block of banks bank_lo..bank_hi at
+// 16-bit addresses addr_lo..addr_hi (whole blocks), bank by bank.
+template <typename F>
+inline void CrvForEachBlock(uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi, F f)
+{
+    for (uint32_t bank = bank_lo; bank <= bank_hi; bank++)
+        for (uint32_t block = addr_lo >> 12; block <= (addr_hi >> 12); block++)
+            f(bank, (bank << 4) | block);
+}
+
 bool CrvInitMemory();
 void CrvFreeMemory();
 
