@@ -208,9 +208,6 @@ void TrimTitle(MemoryMap &map)
     title[end] = 0;
 }
 
-// Battery RAM larger than the buffer behind it would let the bus address
-// past that buffer: the mask never exceeds the buffer.
-
 void SetInfoTextColor(const MemoryMap &map)
 {
     uint32_t stated = 0x20000u << ((map.ROMSizeCode - 7) & 31);
@@ -265,6 +262,8 @@ void ClearLoadOverrides()
 
 }  // namespace
 
+// Battery RAM larger than the buffer behind it would let the bus address
+// past that buffer: the size, and so the mask, never exceeds the buffer.
 uint32_t CrvSRAMBytesFor(uint32_t code, uint64_t capacity)
 {
     if (code == 0)
