@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <vector>
 
@@ -20,14 +23,30 @@ int64_t CrvReadRawFile(const std::string &path, uint8_t *data, size_t capacity)
     return static_cast<int64_t>(got);
 }
 
+namespace {
+
+// The new file's name: beside the old one, so that the rename stays on one
+// file system, and the old name with a unique suffix, cut short where the
+// suffix would make it longer than a folder entry may be.
+std::vector<char> TemporaryName(const std::string &path)
+{
+    constexpr char kSuffix[] = ".XXXXXX";
+    constexpr size_t kNameRoom = NAME_MAX - (sizeof kSuffix - 1);
+    size_t slash = path.rfind('/');
+    size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    size_t keep = std::min(path.size(), name_start + kNameRoom);
+    std::vector<char> temp(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(keep));
+    temp.insert(temp.end(), kSuffix, kSuffix + sizeof kSuffix);
+    return temp;
+}
+
+}  // namespace
+
 bool CrvReplaceRawFile(const std::string &path, const void *data, size_t size)
 {
     if (path.empty())
         return false;
-    std::vector<char> temp(path.begin(), path.end());
-    for (char c : std::string(".XXXXXX"))
-        temp.push_back(c);
-    temp.push_back('\0');
+    std::vector<char> temp = TemporaryName(path);
     int fd = mkstemp(temp.data());
     if (fd < 0)
         return false;

@@ -180,6 +180,26 @@ TEST_F(BatteryTest, FailedWriteKeepsTheOldFile)
     EXPECT_EQ(leftovers, 0);
 }
 
+TEST_F(BatteryTest, NameAsLongAsTheFileSystemAllows)
+{
+    loadCart();
+    Bytes data = Pattern(0x2000, 0x42);
+    std::memcpy(Memory.SRAM, data.data(), data.size());
+    // 255 bytes, the longest name a folder entry may have.
+    fs::path longest = host.tempDir() / (std::string(251, 'g') + ".srm");
+    ASSERT_TRUE(CrvSaveSRAMFile(Memory, longest.c_str()));
+    EXPECT_EQ(ReadAll(longest), data);
+    // Replaced again, and nothing is left beside it.
+    data[0] ^= 0xFF;
+    Memory.SRAM[0] = data[0];
+    ASSERT_TRUE(CrvSaveSRAMFile(Memory, longest.c_str()));
+    EXPECT_EQ(ReadAll(longest), data);
+    int files = 0;
+    for (const auto &entry : fs::directory_iterator(host.tempDir()))
+        files += entry.path().filename().string().rfind("ggg", 0) == 0;
+    EXPECT_EQ(files, 1);
+}
+
 TEST_F(BatteryTest, ClockFileWithTheBatteryFile)
 {
     loadCart();
