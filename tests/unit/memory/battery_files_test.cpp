@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "bridge/core_settings.h"
@@ -21,14 +20,9 @@ namespace {
 
 using corvid::test::Bytes;
 using corvid::test::CartImage;
+using corvid::test::ReadFile;
 using corvid::test::WriteFile;
 namespace fs = std::filesystem;
-
-Bytes ReadAll(const fs::path &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 Bytes Pattern(size_t size, uint8_t seed)
 {
@@ -66,7 +60,7 @@ TEST_F(BatteryTest, RoundTripIsRawAndExact)
     data[1] = 0x8B;  // a gzip magic at the start stays plain data
     std::memcpy(Memory.SRAM, data.data(), data.size());
     ASSERT_TRUE(host.saveSRAM());
-    EXPECT_EQ(ReadAll(srm), data);
+    EXPECT_EQ(ReadFile(srm), data);
 
     std::memset(Memory.SRAM, 0, 0x2000);
     ASSERT_TRUE(loadSRAM());
@@ -146,7 +140,7 @@ TEST_F(BatteryTest, CompanionFilesInAnotherCase)
     Memory.SRAM[0] ^= 0xFF;
     ASSERT_TRUE(host.saveSRAM());
     EXPECT_FALSE(fs::exists(srm));
-    EXPECT_EQ(ReadAll(host.tempDir() / "GAME.SRM")[0], data[0] ^ 0xFF);
+    EXPECT_EQ(ReadFile(host.tempDir() / "GAME.SRM")[0], data[0] ^ 0xFF);
 }
 
 TEST_F(BatteryTest, CartridgesWithoutBatteryWriteNothing)
@@ -173,7 +167,7 @@ TEST_F(BatteryTest, FailedWriteKeepsTheOldFile)
     EXPECT_TRUE(fs::is_directory(blocked));
     // A folder that does not exist.
     EXPECT_FALSE(CrvSaveSRAMFile(Memory, (host.tempDir() / "nowhere" / "game.srm").c_str()));
-    EXPECT_EQ(ReadAll(srm), old);
+    EXPECT_EQ(ReadFile(srm), old);
     int leftovers = 0;
     for (const auto &entry : fs::directory_iterator(host.tempDir()))
         leftovers += entry.path().filename().string().find(".srm.") != std::string::npos;
@@ -188,12 +182,12 @@ TEST_F(BatteryTest, NameAsLongAsTheFileSystemAllows)
     // 255 bytes, the longest name a folder entry may have.
     fs::path longest = host.tempDir() / (std::string(251, 'g') + ".srm");
     ASSERT_TRUE(CrvSaveSRAMFile(Memory, longest.c_str()));
-    EXPECT_EQ(ReadAll(longest), data);
+    EXPECT_EQ(ReadFile(longest), data);
     // Replaced again, and nothing is left beside it.
     data[0] ^= 0xFF;
     Memory.SRAM[0] = data[0];
     ASSERT_TRUE(CrvSaveSRAMFile(Memory, longest.c_str()));
-    EXPECT_EQ(ReadAll(longest), data);
+    EXPECT_EQ(ReadFile(longest), data);
     int files = 0;
     for (const auto &entry : fs::directory_iterator(host.tempDir()))
         files += entry.path().filename().string().rfind("ggg", 0) == 0;
@@ -208,7 +202,7 @@ TEST_F(BatteryTest, ClockFileWithTheBatteryFile)
     std::memcpy(RTCClockData, clock.data(), 20);
     ASSERT_TRUE(host.saveSRAM());
     fs::path rtc = host.tempDir() / "game.rtc";
-    EXPECT_EQ(ReadAll(rtc), clock);
+    EXPECT_EQ(ReadFile(rtc), clock);
 
     std::memset(RTCClockData, 0xEE, 20);
     ASSERT_TRUE(loadSRAM());
@@ -248,7 +242,7 @@ TEST_F(BatteryTest, SubCartridgeKeepsItsOwnFile)
 
     Memory.SRAM[0x10000] = 0x99;
     ASSERT_TRUE(CrvSaveSRAMFile(Memory, a_srm.c_str()));
-    Bytes saved = ReadAll(host.tempDir() / "b.srm");
+    Bytes saved = ReadFile(host.tempDir() / "b.srm");
     ASSERT_EQ(saved.size(), 0x4000u);
     EXPECT_EQ(saved[0], 0x99);
     EXPECT_EQ(fs::file_size(a_srm), 0x4000u);

@@ -4,7 +4,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "memory/jma.h"
 #include "memory/memmap.h"
 #include "memory/rom_loader.h"
+#include "patch_fixtures.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ protected:
     std::string Write(const Bytes &bytes, const std::string &name = "test.jma")
     {
         std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+        corvid::test::WriteFile(path, bytes);
         return path;
     }
 

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
@@ -143,9 +142,7 @@ TEST_F(MultiCartTest, SatellaviewReadyCartridgeGetsAnErasedPack)
 
     std::string pack = (host.tempDir() / "pack.bs").string();
     ASSERT_TRUE(CrvSaveMemoryPack(Memory, pack.c_str()));
-    std::ifstream in(pack, std::ios::binary);
-    Bytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, Bytes(0x100000, 0xFF));
+    EXPECT_EQ(corvid::test::ReadFile(pack), Bytes(0x100000, 0xFF));
 
     // With a pack file in slot B, the pack is that file.
     Bytes pack_b(0x100000, 0x3C);

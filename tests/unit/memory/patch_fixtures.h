@@ -1,5 +1,5 @@
-// Small writers for test fixtures: IPS, BPS and UPS patches, gzip files and
-// ZIP archives.
+// Small writers for test fixtures: IPS, BPS and UPS patches, plain and gzip
+// files and ZIP archives; and a reader for whole files.
 #pragma once
 #include <minizip/zip.h>
 #include <zlib.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,13 @@ inline void WriteFile(const std::filesystem::path &path, const Bytes &data)
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(data.data()), static_cast<std::streamsize>(data.size()));
+}
+
+// The whole file; empty when it does not open.
+inline Bytes ReadFile(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline void WriteGzipFile(const std::filesystem::path &path, const Bytes &data)

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -199,8 +198,7 @@ TEST_F(ROMFileTest, BadArchivesAreRefusedWithAMessage)
             zipCloseFileInZip(zip);
         }
         zipClose(zip, nullptr);
-        std::ifstream in(file(name), std::ios::binary);
-        Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Bytes bytes = corvid::test::ReadFile(file(name));
         auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end());
         ASSERT_NE(at, bytes.end());
         at[needle.size() / 2] ^= 0xFF;
