@@ -163,11 +163,11 @@ bool CrvPrepareROMImage(MemoryMap &map, int32_t signed_size)
 
     // A copier header that the size rule missed: the header scores better
     // 512 bytes in, and the first 512 bytes are mostly zero.
-    Scores plain = ScoreAt(map, false, 0), skipped = ScoreAt(map, true, 0);
-    int zeros = 0;
-    for (int i = 0; i < 512; i++)
-        zeros += rom[i] == 0;
     if (map.CopierHeaderCount == 0 && size > 512) {
+        Scores plain = ScoreAt(map, false, 0), skipped = ScoreAt(map, true, 0);
+        int zeros = 0;
+        for (int i = 0; i < 512; i++)
+            zeros += rom[i] == 0;
         int32_t score = skipped.best();
         if ((size & 0xFFFF) == 0x200)
             score += 4;
@@ -231,8 +231,8 @@ bool CrvPrepareROMImage(MemoryMap &map, int32_t signed_size)
 
     if (interleaved && !CoreSettings.SkipInterleaveCheck) {
         CrvPostMessage(MsgTypeInfo, 5, "ROM image is in interleaved format - converting...");
-        uint32_t rest_units = (map.ImageSize - kFourMB) >> 16;
         if (extended) {
+            uint32_t rest_units = (map.ImageSize - kFourMB) >> 16;
             CoreSettings.InfoTextColor = kGreen;
             if (map.LargeLayout == 2) {
                 CrvDeinterleaveBlocks(rom, 64);
