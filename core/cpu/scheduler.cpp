@@ -154,7 +154,10 @@ bool CrvCheckSchedulerState(const CPUState &cpu, const TimingState &t, uint16_t 
         why = "H_Max_Master";
     else if (t.H_Max != t.H_Max_Master && t.H_Max != t.H_Max_Master - 4)
         why = "H_Max";
-    else if (t.V_Max_Master < 240 || t.V_Max_Master > 400)
+    // The frame ends on the line after the visible ones, which the program
+    // may move to 240 at any time by picking the taller screen: a frame must
+    // hold that line before the V counter wraps.
+    else if (t.V_Max_Master < 239 + 2 || t.V_Max_Master > 400)
         why = "V_Max_Master";
     else if (t.V_Max != t.V_Max_Master && t.V_Max != t.V_Max_Master + 1)
         why = "V_Max";

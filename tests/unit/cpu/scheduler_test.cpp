@@ -417,6 +417,7 @@ TEST_F(SchedulerTest, RestoredStateCheck)
         {"H_Max", [](CPUState &, TimingState &t, uint16_t &) { t.H_Max = -5; }},
         {"H_Max", [](CPUState &, TimingState &t, uint16_t &) { t.H_Max = 0; }},
         {"V_Max_Master", [](CPUState &, TimingState &t, uint16_t &) { t.V_Max_Master = 0; }},
+        {"V_Max_Master", [](CPUState &, TimingState &t, uint16_t &) { t.V_Max_Master = t.V_Max = 240; }},
         {"V_Max", [](CPUState &, TimingState &t, uint16_t &) { t.V_Max = 100000; }},
         {"HBlankStart", [](CPUState &, TimingState &t, uint16_t &) { t.HBlankStart = 5000; }},
         {"HDMAStart", [](CPUState &, TimingState &t, uint16_t &) { t.HDMAStart = -1; }},
@@ -458,6 +459,30 @@ TEST_F(SchedulerTest, RestoredStateCheck)
         else
             EXPECT_EQ(reason, nullptr);
     }
+}
+
+TEST_F(SchedulerTest, ShortestAcceptedFrameStillEnds)
+{
+    // The shortest frame the check lets through must reach V-blank, also
+    // once the program switches to the taller screen.
+    int32_t shortest = 0;
+    for (int32_t v = 1; v <= 400 && !shortest; v++) {
+        CPUState cpu{};
+        cpu.Cycles = 600;
+        cpu.WhichEvent = HBlankStartEvent;
+        cpu.NextEvent = 1096;
+        TimingState t = CrvStandardTiming(false);
+        t.V_Max_Master = t.V_Max = v;
+        if (CrvCheckSchedulerState(cpu, t, 224, nullptr))
+            shortest = v;
+    }
+    ASSERT_NE(shortest, 0);
+    Timings.V_Max_Master = Timings.V_Max = shortest;
+    PPU.ScreenHeight = 239;
+    StartOfLine(0);
+    for (int32_t line = 0; line < 2 * shortest && !(CPU.Flags & CPUFlagFrameEnd); line++)
+        CrvAddCycles(Timings.H_Max);
+    EXPECT_TRUE(CPU.Flags & CPUFlagFrameEnd);
 }
 
 TEST_F(SchedulerTest, UnknownEventStillMovesTimeOn)
