@@ -305,6 +305,32 @@ inline uint16_t CrvPullReturn()
     }
 }
 
+// Interrupt entry, shared by NMI, IRQ, BRK and COP: pushes PB (native mode
+// only), the return address and P, leaves P on the open bus, sets I and
+// clears D. The emulation-mode stack stays in page $01.
+template <class C>
+inline void CrvPushInterruptFrame(uint16_t ret)
+{
+    CPURegisters &r = C::R();
+    if (!(r.P.W & FlagEmulation)) {
+        C::WriteByte(r.PC.s.PB, r.S.W);
+        r.S.W--;
+        C::WriteWord(ret, static_cast<uint16_t>(r.S.W - 1), WrapBank, WriteHighFirst);
+        CrvPackFlags<C>();
+        C::WriteByte(r.P.B.l, static_cast<uint16_t>(r.S.W - 2));
+        r.S.W -= 3;
+    } else {
+        r.S.B.l--;
+        C::WriteWord(ret, r.S.W, WrapPage, WriteHighFirst);
+        r.S.B.l--;
+        CrvPackFlags<C>();
+        C::WriteByte(r.P.B.l, r.S.W);
+        r.S.B.l--;
+    }
+    C::Bus() = r.P.B.l;
+    r.P.W = static_cast<uint16_t>((r.P.W | FlagIRQ) & ~FlagDecimal);
+}
+
 // ---- Handler entry points ------------------------------------------------
 // An instruction I is a type with kDeps and a template Run<C, F>(). Its fast
 // entry runs it in the flavour reduced to what it depends on, so tables that

@@ -271,28 +271,8 @@ struct InsnSoftwareInterrupt {
     {
         // The signature byte is charged, not read.
         C::AddCycles(C::MemSpeed());
-        CPURegisters &r = C::R();
-        const uint16_t ret = static_cast<uint16_t>(r.PC.s.PCw + 1);
-        uint16_t vector;
-        if (!(r.P.W & FlagEmulation)) {
-            C::WriteByte(r.PC.s.PB, r.S.W);
-            r.S.W--;
-            C::WriteWord(ret, static_cast<uint16_t>(r.S.W - 1), WrapBank, WriteHighFirst);
-            CrvPackFlags<C>();
-            C::WriteByte(r.P.B.l, static_cast<uint16_t>(r.S.W - 2));
-            r.S.W -= 3;
-            vector = kNativeVector;
-        } else {
-            r.S.B.l--;
-            C::WriteWord(ret, r.S.W, WrapPage, WriteHighFirst);
-            r.S.B.l--;
-            CrvPackFlags<C>();
-            C::WriteByte(r.P.B.l, r.S.W);
-            r.S.B.l--;
-            vector = kEmulationVector;
-        }
-        C::Bus() = r.P.B.l;
-        r.P.W = static_cast<uint16_t>((r.P.W | FlagIRQ) & ~FlagDecimal);
+        const uint16_t vector = (C::R().P.W & FlagEmulation) ? kEmulationVector : kNativeVector;
+        CrvPushInterruptFrame<C>(static_cast<uint16_t>(CrvPC<C>() + 1));
         const uint16_t pc = C::ReadWord(vector, WrapNone);
         C::SetProgramFetchBase(pc);
         C::Bus() = static_cast<uint8_t>(pc >> 8);

@@ -1,8 +1,8 @@
 // NMI and IRQ entry of the main CPU.
 #include "bridge/core_settings.h"
+#include "cpu/cpu_context.h"
 #include "cpu/cpu_internal.h"
 #include "cpu/cpu_state.h"
-#include "cpu/cpu_status.h"
 #include "memory/bus.h"
 #include "memory/memmap.h"
 
@@ -22,24 +22,7 @@ void TakeInterrupt(const InterruptVectors &v)
 {
     CrvAddCycles(static_cast<int32_t>(CoreSettings.FastAccessCycles) + CPU.MemSpeed);
 
-    if (!(Registers.P.W & FlagEmulation)) {
-        CrvWriteBusByte(Registers.PC.s.PB, Registers.S.W);
-        Registers.S.W--;
-        CrvWriteBusWord(Registers.PC.s.PCw, static_cast<uint16_t>(Registers.S.W - 1), WrapBank, WriteHighFirst);
-        CrvPackStatus();
-        CrvWriteBusByte(Registers.P.B.l, static_cast<uint16_t>(Registers.S.W - 2));
-        Registers.S.W -= 3;
-    } else {
-        // The emulation-mode stack stays in page $01; PB is not pushed.
-        Registers.S.B.l--;
-        CrvWriteBusWord(Registers.PC.s.PCw, Registers.S.W, WrapPage, WriteHighFirst);
-        Registers.S.B.l--;
-        CrvPackStatus();
-        CrvWriteBusByte(Registers.P.B.l, Registers.S.W);
-        Registers.S.B.l--;
-    }
-    OpenBus = Registers.P.B.l;
-    Registers.P.B.l = static_cast<uint8_t>((Registers.P.B.l & 0xF3) | FlagIRQ);
+    CrvPushInterruptFrame<CrvMainCPU>(Registers.PC.s.PCw);
 
     uint16_t vector;
     const uint8_t *regs = Memory.RegisterFile;
