@@ -128,18 +128,13 @@ template <class C>
 inline void CrvPackFlags()
 {
     uint8_t &p = C::R().P.B.l;
-    p = static_cast<uint8_t>((p & 0x3C) | C::Carry() | (C::Zero() == 0 ? 0x02 : 0) | (C::Negative() & 0x80) |
-                             (C::Overflow() << 6));
+    p = CrvPackedStatus(p, C::Carry(), C::Zero(), C::Negative(), C::Overflow());
 }
 
 template <class C>
 inline void CrvUnpackFlags()
 {
-    const uint8_t p = C::R().P.B.l;
-    C::Carry() = p & 0x01;
-    C::Zero() = (p & 0x02) ? 0 : 1;
-    C::Negative() = p & 0x80;
-    C::Overflow() = (p >> 6) & 1;
+    CrvUnpackedStatus(C::R().P.B.l, C::Carry(), C::Zero(), C::Negative(), C::Overflow());
 }
 
 template <class C>
@@ -341,8 +336,6 @@ template <class F, unsigned D>
 using CrvCanonicalFlavour =
     CrvFlavour<F::kEmul && (D & DepE) != 0, F::kM8 || !(D & DepM), F::kX8 || !(D & DepX), F::kSlow>;
 
-// Flattened: the whole instruction, with the bus accessors' fast paths,
-// becomes one routine without inner calls.
 // Flattened: the instruction with the bus's byte fast paths becomes one
 // routine; only word accesses, device handlers and events are calls.
 template <class C, class F, class I>

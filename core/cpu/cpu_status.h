@@ -3,18 +3,29 @@
 #pragma once
 #include "cpu/cpu_state.h"
 
+// The low byte of P with N, V, Z and C taken from unpacked flag bytes.
+inline uint8_t CrvPackedStatus(uint8_t p, uint8_t carry, uint8_t zero, uint8_t negative, uint8_t overflow)
+{
+    return static_cast<uint8_t>((p & 0x3C) | carry | (zero == 0 ? 0x02 : 0) | (negative & 0x80) | (overflow << 6));
+}
+
+// The unpacked flag bytes for the low byte of P.
+inline void CrvUnpackedStatus(uint8_t p, uint8_t &carry, uint8_t &zero, uint8_t &negative, uint8_t &overflow)
+{
+    carry = p & 0x01;
+    zero = (p & 0x02) ? 0 : 1;
+    negative = p & 0x80;
+    overflow = (p >> 6) & 1;
+}
+
 inline void CrvPackStatus()
 {
-    Registers.P.B.l = static_cast<uint8_t>((Registers.P.B.l & 0x3C) | ICPU.Carry | (ICPU.Zero == 0 ? 0x02 : 0) |
-                                           (ICPU.Negative & 0x80) | (ICPU.Overflow << 6));
+    Registers.P.B.l = CrvPackedStatus(Registers.P.B.l, ICPU.Carry, ICPU.Zero, ICPU.Negative, ICPU.Overflow);
 }
 
 inline void CrvUnpackStatus()
 {
-    ICPU.Carry = Registers.P.B.l & 0x01;
-    ICPU.Zero = (Registers.P.B.l & 0x02) ? 0 : 1;
-    ICPU.Negative = Registers.P.B.l & 0x80;
-    ICPU.Overflow = (Registers.P.B.l >> 6) & 1;
+    CrvUnpackedStatus(Registers.P.B.l, ICPU.Carry, ICPU.Zero, ICPU.Negative, ICPU.Overflow);
 }
 
 void CrvSelectOpcodeTables();
