@@ -97,37 +97,14 @@ inline void CrvArithmetic(T b)
     }
 }
 
-template <class C>
-inline void CrvAddWithCarry8(uint8_t b) { CrvArithmetic<C, false>(b); }
-template <class C>
-inline void CrvSubtractWithBorrow8(uint8_t b) { CrvArithmetic<C, true>(b); }
-
-// Shared by every 16-bit ADC and SBC handler.
-template <class C>
-void CrvAddWithCarry16(uint16_t b) { CrvArithmetic<C, false>(b); }
-template <class C>
-void CrvSubtractWithBorrow16(uint16_t b) { CrvArithmetic<C, true>(b); }
-
 template <bool kSubtract>
 struct OpArithmetic {
     static constexpr unsigned kWidth = DepM;
     static constexpr bool kBankWrap = false;
     template <class C>
-    static void Op8(uint8_t v)
-    {
-        if constexpr (kSubtract)
-            CrvSubtractWithBorrow8<C>(v);
-        else
-            CrvAddWithCarry8<C>(v);
-    }
+    static void Op8(uint8_t v) { CrvArithmetic<C, kSubtract>(v); }
     template <class C>
-    static void Op16(uint16_t v)
-    {
-        if constexpr (kSubtract)
-            CrvSubtractWithBorrow16<C>(v);
-        else
-            CrvAddWithCarry16<C>(v);
-    }
+    static void Op16(uint16_t v) { CrvArithmetic<C, kSubtract>(v); }
 };
 using OpADC = OpArithmetic<false>;
 using OpSBC = OpArithmetic<true>;
