@@ -30,15 +30,18 @@ inline bool VRAMGuarded()
     return CoreSettings.BlockInvalidVRAMAccess && !PPU.ForcedBlanking && CPU.V_Counter <= PPU.ScreenHeight;
 }
 
-// $2119 without address translation (the word path's high byte).
-inline void DMAWriteVRAMHigh(uint8_t value)
+// A VRAM data byte without address translation: the low byte ($2118) or
+// the high byte ($2119) of the word at the VRAM address, which steps after
+// the byte that VMA.High selects.
+template <bool kHigh>
+inline void DMAWriteVRAMByte(uint8_t value)
 {
     if (!VRAMGuarded()) {
         uint32_t a = (PPU.VMA.Address << 1) & 0xFFFF;
-        Memory.VideoRAM[a + 1] = value;
+        Memory.VideoRAM[a + kHigh] = value;
         CrvInvalidateTileCaches(a);
     }
-    if (PPU.VMA.High)
+    if ((PPU.VMA.High != 0) == kHigh)
         PPU.VMA.Address = static_cast<uint16_t>(PPU.VMA.Address + PPU.VMA.Increment);
 }
 
@@ -106,7 +109,7 @@ bool MoveRun(uint8_t c, DMAChannel &d, const uint8_t *mem, uint16_t &index, int3
                 regs[0x2118] = v;
             } else {
                 if (untranslated) {
-                    DMAWriteVRAMHigh(v);
+                    DMAWriteVRAMByte<true>(v);
                     OpenBus = v;
                 } else {
                     CrvWriteVRAMHigh(v);
@@ -195,8 +198,7 @@ bool RunAToB(uint8_t c, DMAChannel &d, uint32_t n, int32_t s, const uint8_t *scr
             moved = MoveMemoryRun(t, c, d, scratch, scratch_index, s, r, k);
         } else {
             uint8_t *base = CrvGetBlockHostPointer(CrvDMAAddress(d.ABank, d.AAddress));
-            CPU.InWRAMDMAorHDMA =
-                d.ABank == 0x7E || d.ABank == 0x7F || (!(d.ABank & 0x40) && d.AAddress < 0x2000);
+            CPU.InWRAMDMAorHDMA = CrvDMAInWorkRAM(d.ABank, d.AAddress);
             if (base) {
                 uint16_t index = d.AAddress;
                 moved = MoveMemoryRun(t, c, d, base, index, s, r, k);
@@ -217,24 +219,13 @@ bool RunAToB(uint8_t c, DMAChannel &d, uint32_t n, int32_t s, const uint8_t *scr
 
 bool CrvTickDMAByte(uint8_t channel)
 {
-    CPU.Cycles += static_cast<int32_t>(CoreSettings.SlowAccessCycles);
-    while (CPU.Cycles >= CPU.NextEvent)
-        CrvProcessTimingEvent();
+    CrvAddCycles(CrvDMAByteCycles());
     uint8_t ran = CPU.HDMARanInDMA;
     CPU.HDMARanInDMA = 0;
     return !(ran & (1u << channel));
 }
 
-void CrvDMAWriteVRAMLow(uint8_t value)
-{
-    if (!VRAMGuarded()) {
-        uint32_t a = (PPU.VMA.Address << 1) & 0xFFFF;
-        Memory.VideoRAM[a] = value;
-        CrvInvalidateTileCaches(a);
-    }
-    if (!PPU.VMA.High)
-        PPU.VMA.Address = static_cast<uint16_t>(PPU.VMA.Address + PPU.VMA.Increment);
-}
+void CrvDMAWriteVRAMLow(uint8_t value) { DMAWriteVRAMByte<false>(value); }
 
 bool CrvRunDMATransfer(uint8_t channel)
 {
@@ -246,7 +237,7 @@ bool CrvRunDMATransfer(uint8_t channel)
 
     // Work RAM cannot feed its own port: the bus only runs its cycles.
     if ((d.ABank == 0x7E || d.ABank == 0x7F) && d.BAddress == 0x80 && !d.ReverseTransfer) {
-        CPU.Cycles += static_cast<int32_t>(CoreSettings.SlowAccessCycles);
+        CPU.Cycles += CrvDMAByteCycles();
         bool complete = true;
         for (uint32_t i = 0; i < n; i++) {
             d.DMACount_Or_HDMAIndirectAddress--;
@@ -268,7 +259,7 @@ bool CrvRunDMATransfer(uint8_t channel)
     int32_t s = d.AAddressFixed ? 0 : (d.AAddressDecrement ? -1 : 1);
     const uint8_t *scratch = CrvPrepareDMASource(d, n, s);
 
-    CPU.Cycles += static_cast<int32_t>(CoreSettings.SlowAccessCycles);
+    CPU.Cycles += CrvDMAByteCycles();
 
     bool complete = d.ReverseTransfer ? RunBToA(channel & 7, d, n, s) : RunAToB(channel & 7, d, n, s, scratch);
     if (complete && CPU.NMIPending && Timings.NMITriggerPos != kNoNMITrigger)

@@ -17,13 +17,6 @@ uint8_t *HDMASourcePointers[8];
 
 namespace {
 
-inline int32_t SlowCycle() { return static_cast<int32_t>(CoreSettings.SlowAccessCycles); }
-
-inline bool InWorkRAM(uint8_t bank, uint16_t address)
-{
-    return bank == 0x7E || bank == 0x7F || (!(bank & 0x40) && address < 0x2000);
-}
-
 // Source of the channel's current unit: the indirect address or the table.
 inline uint8_t SourceBank(const DMAChannel &d) { return d.HDMAIndirectAddressing ? d.IndirectBank : d.ABank; }
 inline uint16_t &SourceAddress(DMAChannel &d)
@@ -43,10 +36,10 @@ void TransferUnit(int c, DMAChannel &d)
         HDMASourcePointers[c] = nullptr;
         for (uint32_t k = 0; k < u; k++) {
             uint16_t at = static_cast<uint16_t>(a + k);
-            CPU.InWRAMDMAorHDMA = InWorkRAM(bank, at);
+            CPU.InWRAMDMAorHDMA = CrvDMAInWorkRAM(bank, at);
             uint8_t v = CrvReadPPURegister(static_cast<uint16_t>(b_base + pattern[k]));
             CrvWriteBusByte(v, CrvDMAAddress(bank, at));
-            CPU.Cycles += SlowCycle();
+            CPU.Cycles += CrvDMAByteCycles();
         }
         return;
     }
@@ -57,21 +50,21 @@ void TransferUnit(int c, DMAChannel &d)
         HDMASourcePointers[c] = nullptr;
         for (uint32_t k = 0; k < u; k++) {
             uint16_t at = static_cast<uint16_t>(a + k);
-            CPU.InWRAMDMAorHDMA = InWorkRAM(bank, at);
+            CPU.InWRAMDMAorHDMA = CrvDMAInWorkRAM(bank, at);
             uint8_t v = CrvReadBusByte(CrvDMAAddress(bank, at));
             CrvWritePPURegister(v, static_cast<uint16_t>(b_base + pattern[k]));
-            CPU.Cycles += SlowCycle();
+            CPU.Cycles += CrvDMAByteCycles();
         }
         return;
     }
 
-    CPU.InWRAMDMAorHDMA = InWorkRAM(bank, a);
+    CPU.InWRAMDMAorHDMA = CrvDMAInWorkRAM(bank, a);
     uint8_t *p = HDMASourcePointers[c];
     uint8_t v = 0;
     for (uint32_t k = 0; k < u; k++) {
         v = p ? p[k] : CrvReadBusByte(CrvDMAAddress(bank, a) + k);
         CrvWritePPURegister(v, static_cast<uint16_t>(b_base + pattern[k]));
-        CPU.Cycles += SlowCycle();
+        CPU.Cycles += CrvDMAByteCycles();
     }
     if (p) {
         HDMASourcePointers[c] = p + u;
@@ -122,7 +115,7 @@ bool CrvFetchHDMALineCount(int channel)
 {
     DMAChannel &d = DMA[channel];
     uint8_t b = CrvReadBusByte(CrvDMAAddress(d.ABank, d.Address));
-    CPU.Cycles += SlowCycle();
+    CPU.Cycles += CrvDMAByteCycles();
 
     if (b == 0) {
         d.Repeat = 0;
@@ -130,9 +123,9 @@ bool CrvFetchHDMALineCount(int channel)
         if (d.HDMAIndirectAddressing) {
             if (PPU.HDMA & ~((2u << channel) - 1)) {
                 d.Address++;
-                CPU.Cycles += 2 * SlowCycle();
+                CPU.Cycles += 2 * CrvDMAByteCycles();
             } else {
-                CPU.Cycles += SlowCycle();
+                CPU.Cycles += CrvDMAByteCycles();
             }
             d.DMACount_Or_HDMAIndirectAddress = CrvReadBusWord(CrvDMAAddress(d.ABank, d.Address), WrapNone);
             d.Address += 2;
@@ -154,7 +147,7 @@ bool CrvFetchHDMALineCount(int channel)
     d.DoTransfer = 1;
 
     if (d.HDMAIndirectAddressing) {
-        CPU.Cycles += 2 * SlowCycle();
+        CPU.Cycles += 2 * CrvDMAByteCycles();
         d.DMACount_Or_HDMAIndirectAddress = CrvReadBusWord(CrvDMAAddress(d.ABank, d.Address), WrapNone);
         d.Address += 2;
         HDMASourcePointers[channel] =
@@ -230,7 +223,7 @@ uint8_t CrvRunHDMALine(uint8_t mask)
             SourceAddress(d) += HDMAUnitBytes[d.TransferMode];
         d.DoTransfer = !d.Repeat;
         if (--d.LineCount != 0) {
-            CPU.Cycles += SlowCycle();
+            CPU.Cycles += CrvDMAByteCycles();
         } else if (!CrvFetchHDMALineCount(c)) {
             mask &= static_cast<uint8_t>(~(1u << c));
             PPU.HDMAEnded |= static_cast<uint8_t>(1u << c);
