@@ -60,12 +60,19 @@ void CrvSetSampleReadyHook(void (*callback)(void *), void *user)
     SampleReadyHook.user = user;
 }
 
+// A speed-up of 256 or more leaves no divisor (the next catch-up would
+// divide by zero) and a negative one can overflow the denominator: such a value
+// is refused and the SPC700 runs at its normal rate.
 void CrvSetAPUSpeedup(int32_t hack)
 {
+    if (hack < 0 || hack > 255) {
+        CrvLog("APU speedup hack %d refused: it must lie in 0-255\n", hack);
+        hack = 0;
+    }
     if (hack != 0)
         CrvLog("APU speedup hack: %d\n", hack);
-    uint32_t divisor = static_cast<uint32_t>(256 - hack);
     APUClock.speedupDivisor = 256 - hack;
+    uint32_t divisor = static_cast<uint32_t>(APUClock.speedupDivisor);
     if (CoreSettings.PAL) {
         APUClock.ratioNumerator = 34176;
         APUClock.ratioDenominator = (709379u * divisor) >> 8;

@@ -3,7 +3,10 @@
 // control, power-on and reset, and the voice switches.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "apu/apu.h"
@@ -70,6 +73,37 @@ TEST_F(APUTest, SpeedupSetsTheRatioAndSaysSo)
     CrvSetAPUSpeedup(0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     CoreSettings.PAL = 0;
+    CrvSetAPUSpeedup(0);
+}
+
+// A speed-up of 256 or more would leave a denominator of 0 (a division by
+// zero at the next catch-up); it is refused like a negative one, and the
+// clock runs at its normal rate.
+TEST_F(APUTest, SpeedupOutsideItsRangeIsRefused)
+{
+    for (uint8_t pal : {0, 1}) {
+        CoreSettings.PAL = pal;
+        for (int32_t hack : {256, 257, 300, 100000, -1, INT32_MIN}) {
+            SCOPED_TRACE(hack);
+            CrvSetAPUSpeedup(3);
+            testing::internal::CaptureStderr();
+            CrvSetAPUSpeedup(hack);
+            std::string printed = testing::internal::GetCapturedStderr();
+            EXPECT_NE(printed.find("refused"), std::string::npos);
+            EXPECT_EQ(APUClock.speedupDivisor, 256);
+            EXPECT_EQ(APUClock.ratioNumerator, pal ? 34176u : 15664u);
+            EXPECT_EQ(APUClock.ratioDenominator, pal ? 709379u : 328125u);
+            EXPECT_TRUE(std::isfinite(mainRing.ratio));
+            int32_t clocks = ClocksForLine();
+            EXPECT_TRUE(clocks == 65 || clocks == 66) << clocks;
+        }
+    }
+    // The largest accepted value still leaves a divisor of 1.
+    CoreSettings.PAL = 0;
+    CrvSetAPUSpeedup(255);
+    EXPECT_EQ(APUClock.speedupDivisor, 1);
+    EXPECT_EQ(APUClock.ratioDenominator, 328125u >> 8);
+    EXPECT_GT(ClocksForLine(), 16000);
     CrvSetAPUSpeedup(0);
 }
 
