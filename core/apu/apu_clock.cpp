@@ -42,14 +42,10 @@ void CrvSyncAPUAtLineEnd()
 {
     CatchUp();
     CrvPaySDSPClockDebt();
-    if (CrvSampleRingHeld(mainRing) < 48)
-        return;
-    // A handler installed with CrvSetSampleReadyHook takes the call; else
-    // the host's samples-available hook.
-    if (SampleReadyHook.callback)
+    // The host's samples-available handler (CrvSetSampleReadyHook); without
+    // one the samples simply stay in the ring.
+    if (CrvSampleRingHeld(mainRing) >= 48 && SampleReadyHook.callback)
         SampleReadyHook.callback(SampleReadyHook.user);
-    else
-        CrvNotifySamplesAvailable();
 }
 
 void CrvSetAPUReferenceCycle(int32_t cycle) { APUClock.referenceCycle = cycle; }

@@ -60,9 +60,3 @@ void CrvAutoSaveSRAM()
     if (CrvHooks.autoSaveSRAM)
         CrvHooks.autoSaveSRAM();
 }
-
-void CrvNotifySamplesAvailable()
-{
-    if (CrvHooks.samplesAvailable)
-        CrvHooks.samplesAvailable();
-}

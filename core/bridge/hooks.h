@@ -29,7 +29,6 @@ struct CrvHostHooks {
     void (*paceFrame)();
     // The finished picture: RGB565, 1024 bytes per row.
     void (*finishFrame)(const uint16_t *pixels, int width, int height);
-    void (*samplesAvailable)();
     // May the frame that starts now be drawn (null: always).
     bool (*beginFrame)();
     // Battery RAM (and cheats) are due to be saved.
@@ -52,7 +51,6 @@ void CrvFinishFrame(const uint16_t *pixels, int width, int height);
 void CrvContinueFrame(const uint16_t *pixels, int width, int height);
 bool CrvBeginFrame();
 void CrvAutoSaveSRAM();
-void CrvNotifySamplesAvailable();
 // The first free name "<folder of kind>/<ROM stem>.NNN<extension>" (NNN at
 // least three digits, counting from 000).
 std::string CrvNextNumberedFilename(const std::string &extension, int32_t kind);

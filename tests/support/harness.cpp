@@ -60,7 +60,6 @@ Host::Host()
     CrvHooks.resolveDirectory = &Host::onResolveDirectory;
     CrvHooks.paceFrame = nullptr;
     CrvHooks.finishFrame = &Host::onFinishFrame;
-    CrvHooks.samplesAvailable = &Host::onSamplesAvailable;
 }
 
 Host::~Host()
@@ -165,12 +164,6 @@ void Host::onFinishFrame(const uint16_t *pixels, int width, int height)
     h.framesFinished_++;
 }
 
-void Host::onSamplesAvailable()
-{
-    if (current_)
-        current_->samplesNotifications_++;
-}
-
 // As the frontend does: mix what the rings can deliver and keep it.
 void Host::onSampleReady(void *)
 {
@@ -184,7 +177,7 @@ void Host::onSampleReady(void *)
     CrvMixOutputSamples(h.mixBuffer_.data(), n);
     if (h.captureSamples_)
         h.samples_.insert(h.samples_.end(), h.mixBuffer_.begin(), h.mixBuffer_.end());
-    onSamplesAvailable();
+    h.samplesNotifications_++;
 }
 
 void Host::setPlaybackRate(uint32_t hz)

@@ -52,6 +52,7 @@ public:
     uint64_t frameHash() const;
     bool writeFramePNG(const std::filesystem::path &path) const;
 
+    // Calls of the samples-available handler the host installs.
     int samplesNotifications() const { return samplesNotifications_; }
     // Interleaved stereo output at the playback rate, kept while capturing.
     void captureSamples(bool on) { captureSamples_ = on; }
@@ -66,7 +67,6 @@ private:
     static void onMessage(int32_t type, int32_t id, const char *text);
     static std::string onResolveDirectory(int32_t kind);
     static void onFinishFrame(const uint16_t *pixels, int width, int height);
-    static void onSamplesAvailable();
     static void onSampleReady(void *user);
 
     std::vector<PostedMessage> messages_;

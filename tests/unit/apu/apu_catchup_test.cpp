@@ -1,7 +1,7 @@
 // Catch-up arithmetic over long runs (no fraction of a clock lost in either
-// region or with a speed-up), the host's samples-available hook, and the
-// resampler's output rate and bits at the default playback rate, and the
-// dynamic rate factor against whatever the driver reports.
+// region or with a speed-up), a line end without a samples-available
+// handler, the resampler's output rate and bits at the default playback
+// rate, and the dynamic rate factor against whatever the driver reports.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -99,18 +99,19 @@ TEST_F(APUCatchUpTest, FarReferenceCycleWraps)
     EXPECT_EQ(APUClock.referenceCycle, 1000);
 }
 
-// Without a handler of its own the core tells the host through its
-// samples-available hook, from 48 values on.
-TEST_F(APUCatchUpTest, HostHookIsToldWhenNoHandlerIsInstalled)
+// Without a samples-available handler a line end only skips the call: the
+// samples stay in the ring for a later handler.
+TEST_F(APUCatchUpTest, NoHandlerLeavesTheSamplesInTheRing)
 {
     CrvSetSampleReadyHook(nullptr, nullptr);
     ParkSMP();
-    for (int32_t held : {46, 48}) {
+    for (int32_t held : {46, 48, 200}) {
         mainRing.readIndex = 0;
         mainRing.writeIndex = held;
         int before = host.samplesNotifications();
         EndLine();
-        EXPECT_EQ(host.samplesNotifications() - before, held >= 48 ? 1 : 0) << held;
+        EXPECT_EQ(host.samplesNotifications(), before) << held;
+        EXPECT_EQ(CrvSampleRingHeld(mainRing), held);
     }
 }
 
