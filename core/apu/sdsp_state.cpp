@@ -118,6 +118,10 @@ const char *RangeFault(const SDSPState &d)
             return "a voice's block offset is out of range";
         if (v.envelopeMode < EnvelopeRelease || v.envelopeMode > EnvelopeSustain)
             return "a voice's envelope mode is out of range";
+        // A louder envelope can turn a modulated pitch negative, and the
+        // sample position with it.
+        if (v.envelope > 0x7FF)
+            return "a voice's envelope is out of range";
     }
     if (d.clockPhase > 31)
         return "the S-DSP clock phase is out of range";

@@ -172,6 +172,7 @@ TEST_F(SDSPStateTest, DamagedFormsAreRefused)
         {"block offset 9", 128 + 38 + 33, {9}},
         {"block offset 0", 128 + 33, {0}},
         {"envelope mode 4", 128 + 35, {4}},
+        {"envelope past $7FF", 128 + 38 + 28, {0x00, 0x08}},
         {"clock phase 40", 474, {40}},
         {"echo position not a frame", 470, {2, 0}},
         {"echo address not a frame", 510, {1, 0}},
