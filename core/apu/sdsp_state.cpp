@@ -228,16 +228,12 @@ bool CrvCheckSDSPState(const uint8_t *position, size_t available, const char **r
 
 const uint8_t *CrvLoadSDSPState(const uint8_t *position, size_t available)
 {
-    const char *why = "the S-DSP section is truncated";
-    Reader r{position, position + (position ? available : 0)};
-    if (position) {
-        parsed = SDSP;
-        why = Parse(parsed, r);
-    }
-    if (why) {
+    const char *why = nullptr;
+    const uint8_t *end = nullptr;
+    if (!CrvCheckSDSPState(position, available, &why, &end)) {
         CrvLog("S-DSP state refused: %s\n", why);
         return nullptr;
     }
     SDSP = parsed;
-    return r.p;
+    return end;
 }
