@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apu/apu.h"
+#include "apu/apu_bytes.h"
 #include "apu/apu_output.h"
 #include "apu/apu_records.h"
 #include "apu/sdsp.h"
@@ -22,23 +23,15 @@ static_assert(kSDSPOffset + kSDSPSavedSize == kClockOffset);
 // A saved debt past this would make one catch-up run the S-DSP for seconds.
 constexpr int32_t kMaxDebt = 1025280;
 
-void Put32(uint8_t *p, uint32_t v)
-{
-    for (int k = 0; k < 4; k++)
-        p[k] = static_cast<uint8_t>(v >> (8 * k));
-}
-
-uint32_t Get32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
 }  // namespace
 
 void CrvSaveAPUState(uint8_t *block)
 {
     uint8_t *p = CrvSaveSMPState(SMP, block);
     p = CrvSaveSDSPState(p);
-    Put32(block + kClockOffset, static_cast<uint32_t>(APUClock.referenceCycle));
-    Put32(block + kClockOffset + 4, APUClock.cycleRemainder);
-    Put32(block + kClockOffset + 8, static_cast<uint32_t>(APUClock.dspClockDebt));
+    CrvPutLE32(block + kClockOffset, static_cast<uint32_t>(APUClock.referenceCycle));
+    CrvPutLE32(block + kClockOffset + 4, APUClock.cycleRemainder);
+    CrvPutLE32(block + kClockOffset + 8, static_cast<uint32_t>(APUClock.dspClockDebt));
     std::memcpy(block + kClockOffset + 12, APUClock.inputPorts, 4);
     std::memset(block + kClockEnd, 0, kAPUStateSize - kClockEnd);
 }
@@ -51,7 +44,7 @@ bool CrvCheckAPUState(const uint8_t *block, size_t size, const char **reason)
     } else if (!CrvCheckSMPState(block, size, &why)) {
     } else if (!CrvCheckSDSPState(block + kSDSPOffset, kClockOffset - kSDSPOffset, &why)) {
     } else {
-        int32_t debt = static_cast<int32_t>(Get32(block + kClockOffset + 8));
+        int32_t debt = static_cast<int32_t>(CrvGetLE32(block + kClockOffset + 8));
         if (debt < -kMaxDebt || debt > kMaxDebt)
             why = "the S-DSP clock debt is out of range";
     }
@@ -69,9 +62,9 @@ bool CrvLoadAPUState(const uint8_t *block, size_t size)
     }
     CrvLoadSMPState(SMP, block, size);
     CrvLoadSDSPState(block + kSDSPOffset, kClockOffset - kSDSPOffset);
-    APUClock.referenceCycle = static_cast<int32_t>(Get32(block + kClockOffset));
-    APUClock.cycleRemainder = Get32(block + kClockOffset + 4);
-    APUClock.dspClockDebt = static_cast<int32_t>(Get32(block + kClockOffset + 8));
+    APUClock.referenceCycle = static_cast<int32_t>(CrvGetLE32(block + kClockOffset));
+    APUClock.cycleRemainder = CrvGetLE32(block + kClockOffset + 4);
+    APUClock.dspClockDebt = static_cast<int32_t>(CrvGetLE32(block + kClockOffset + 8));
     std::memcpy(APUClock.inputPorts, block + kClockOffset + 12, 4);
     CrvReapplySoundChannelMask();
     return true;
@@ -230,8 +223,8 @@ bool CrvLoadOldAPUState(const uint8_t *block, size_t size)
     SMP.regF8 = regs2[8];
     SMP.regF9 = regs2[9];
     std::memset(SMP.scratch, 0, sizeof SMP.scratch);
-    APUClock.referenceCycle = static_cast<int32_t>(Get32(clock));
-    APUClock.cycleRemainder = Get32(clock + 4);
+    APUClock.referenceCycle = static_cast<int32_t>(CrvGetLE32(clock));
+    APUClock.cycleRemainder = CrvGetLE32(clock + 4);
     std::memcpy(APUClock.inputPorts, regs2 + 4, 4);
     CrvReapplySoundChannelMask();
     return true;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "apu/apu_bytes.h"
 #include "apu/sdsp.h"
 #include "apu/spc700.h"
 #include "apu/spc700_internal.h"
@@ -73,20 +74,8 @@ enum Slot {
 };
 static_assert(65536 + SlotCount * 4 == kSMPSectionSize);
 
-void PutSlot(uint8_t *base, int slot, uint32_t v)
-{
-    uint8_t *p = base + 65536 + slot * 4;
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t GetSlot(const uint8_t *base, int slot)
-{
-    const uint8_t *p = base + 65536 + slot * 4;
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+void PutSlot(uint8_t *base, int slot, uint32_t v) { CrvPutLE32(base + 65536 + slot * 4, v); }
+uint32_t GetSlot(const uint8_t *base, int slot) { return CrvGetLE32(base + 65536 + slot * 4); }
 
 // A saved state never owes or holds more than this; beyond it a run would
 // stall the sound for seconds or never run the SPC700 again.
