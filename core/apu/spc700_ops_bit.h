@@ -117,12 +117,9 @@ inline void Mov1FromCarry(SMPState &s)
         CrvSMPIdle(s, 1);
         return;
     }
-    case 2:
-        s.cycleStep = 0;
-        CrvSMPWrite(s, w[2], static_cast<uint8_t>(w[0]));
-        return;
     default:
         s.cycleStep = 0;
+        CrvSMPWrite(s, w[2], static_cast<uint8_t>(w[0]));
     }
 }
 

@@ -8,8 +8,9 @@ namespace smpops {
 
 using Reg = uint8_t SMPState::*;
 
-// A step past the last group of a damaged state restarts at a fetch.
-inline void Restart(SMPState &s) { s.cycleStep = 0; }
+// A loaded state's step is checked against its opcode when it is loaded;
+// the last group of each instruction also takes any later step, so that no
+// pass is ever left without progress.
 
 template <Reg R>
 inline void Load(SMPState &s, uint8_t value)
@@ -63,12 +64,9 @@ inline void LoadAbsA(SMPState &s)
         s.scratch[3] |= CrvSMPFetch(s) << 8;
         s.cycleStep = 2;
         return;
-    case 2:
+    default:
         s.cycleStep = 0;
         Load<&SMPState::A>(s, CrvSMPRead(s, s.scratch[3]));
-        return;
-    default:
-        Restart(s);
     }
 }
 
@@ -123,12 +121,9 @@ void LoadIndirect(SMPState &s)
         w[3] |= CrvSMPRead(s, CrvSMPDirect(s, w[2] + 1u)) << 8;
         s.cycleStep = 3;
         return;
-    case 3:
+    default:
         s.cycleStep = 0;
         Load<&SMPState::A>(s, CrvSMPRead(s, PreIndexed ? w[3] : static_cast<uint16_t>(w[3] + s.Y)));
-        return;
-    default:
-        Restart(s);
     }
 }
 
@@ -180,8 +175,6 @@ inline void StoreIndX(SMPState &s)
         s.cycleStep = 1;
         return;
     }
-    if (s.cycleStep > 2)
-        return Restart(s);
     StoreTail<&SMPState::A>(s, CrvSMPDirect(s, s.X), 1);
 }
 
@@ -207,8 +200,6 @@ void StoreDp(SMPState &s)
         s.cycleStep = 1;
         return;
     }
-    if (s.cycleStep > 2)
-        return Restart(s);
     StoreTail<R>(s, CrvSMPDirect(s, s.scratch[2]), 1);
 }
 
@@ -224,8 +215,6 @@ void StoreDpIndexed(SMPState &s)
         s.cycleStep = 1;
         return;
     }
-    if (s.cycleStep > 2)
-        return Restart(s);
     StoreTail<R>(s, CrvSMPDirect(s, s.scratch[2]), 1);
 }
 
@@ -242,12 +231,8 @@ void StoreAbs(SMPState &s)
         s.scratch[2] |= CrvSMPFetch(s) << 8;
         s.cycleStep = 2;
         return;
-    case 2:
-    case 3:
-        StoreTail<R>(s, s.scratch[2], 2);
-        return;
     default:
-        Restart(s);
+        StoreTail<R>(s, s.scratch[2], 2);
     }
 }
 
@@ -263,8 +248,6 @@ void StoreAbsIndexed(SMPState &s)
         s.cycleStep = 1;
         return;
     }
-    if (s.cycleStep > 2)
-        return Restart(s);
     StoreTail<&SMPState::A>(s, s.scratch[2], 1);
 }
 
@@ -297,12 +280,8 @@ void StoreIndirect(SMPState &s)
         }
         s.cycleStep = 3;
         return;
-    case 3:
-    case 4:
-        StoreTail<&SMPState::A>(s, w[2], 3);
-        return;
     default:
-        Restart(s);
+        StoreTail<&SMPState::A>(s, w[2], 3);
     }
 }
 
@@ -320,12 +299,9 @@ inline void MoveDpImm(SMPState &s)
         CrvSMPDummyRead(s, CrvSMPDirect(s, w[2]));
         s.cycleStep = 2;
         return;
-    case 2:
+    default:
         s.cycleStep = 0;
         CrvSMPWrite(s, CrvSMPDirect(s, w[2]), static_cast<uint8_t>(w[0]));
-        return;
-    default:
-        Restart(s);
     }
 }
 
@@ -347,12 +323,9 @@ inline void MoveDpDp(SMPState &s)
         w[2] = CrvSMPFetch(s);
         s.cycleStep = 3;
         return;
-    case 3:
+    default:
         s.cycleStep = 0;
         CrvSMPWrite(s, CrvSMPDirect(s, w[2]), static_cast<uint8_t>(w[0]));
-        return;
-    default:
-        Restart(s);
     }
 }
 

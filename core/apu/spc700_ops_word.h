@@ -90,14 +90,11 @@ inline void MovwLoad(SMPState &s)
         CrvSMPIdle(s, 1);
         s.cycleStep = 2;
         return;
-    case 2:
+    default:
         s.cycleStep = 0;
         s.Y = CrvSMPRead(s, CrvSMPDirect(s, s.scratch[3] + 1u));
         s.N = s.Y >> 7;
         s.Z = s.A == 0 && s.Y == 0;
-        return;
-    default:
-        s.cycleStep = 0;
     }
 }
 
@@ -117,12 +114,9 @@ inline void MovwStore(SMPState &s)
         CrvSMPWrite(s, CrvSMPDirect(s, s.scratch[2]), s.A);
         s.cycleStep = 3;
         return;
-    case 3:
-        s.cycleStep = 0;
-        CrvSMPWrite(s, CrvSMPDirect(s, s.scratch[2] + 1u), s.Y);
-        return;
     default:
         s.cycleStep = 0;
+        CrvSMPWrite(s, CrvSMPDirect(s, s.scratch[2] + 1u), s.Y);
     }
 }
 
