@@ -79,6 +79,13 @@ inline uint8_t CrvSMPFetch(SMPState &s)
     return CrvSMPPeek(s, s.PC++);
 }
 
+// Two operand bytes, low first.
+inline uint16_t CrvSMPFetchWord(SMPState &s)
+{
+    uint16_t low = CrvSMPFetch(s);
+    return static_cast<uint16_t>(low | CrvSMPFetch(s) << 8);
+}
+
 inline uint8_t CrvSMPRead(SMPState &s, uint16_t address)
 {
     CrvSMPTick(s);

@@ -74,8 +74,7 @@ inline uint8_t ReadOperand(SMPState &s)
         CrvSMPIdle(s, 1);
         m = CrvSMPRead(s, CrvSMPDirect(s, w[2] + s.X));
     } else if constexpr (M == Abs || M == AbsX || M == AbsY) {
-        w[2] = CrvSMPFetch(s);
-        w[2] |= CrvSMPFetch(s) << 8;
+        w[2] = CrvSMPFetchWord(s);
         uint16_t a = w[2];
         if constexpr (M != Abs) {
             CrvSMPIdle(s, 1);

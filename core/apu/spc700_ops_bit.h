@@ -21,8 +21,7 @@ void SetBit(SMPState &s)
 template <bool Set>
 void TestAndSet(SMPState &s)
 {
-    uint16_t lo = CrvSMPFetch(s);
-    uint16_t a = static_cast<uint16_t>(lo | CrvSMPFetch(s) << 8);
+    uint16_t a = CrvSMPFetchWord(s);
     s.scratch[2] = a;
     uint8_t t = CrvSMPRead(s, a);
     s.scratch[0] = t;
@@ -32,13 +31,7 @@ void TestAndSet(SMPState &s)
     CrvSMPWrite(s, a, Set ? (t | s.A) : (t & ~s.A));
 }
 
-// The m.b operand: 13-bit address and 3-bit bit number.
-inline uint16_t FetchBitOperand(SMPState &s)
-{
-    uint16_t lo = CrvSMPFetch(s);
-    return static_cast<uint16_t>(lo | CrvSMPFetch(s) << 8);
-}
-
+// The m.b operand word holds a 13-bit address and a 3-bit bit number.
 // Reads the bit of m.b for OR1, AND1, EOR1 and NOT1's scratch layout.
 inline uint8_t ReadMemoryBit(SMPState &s, uint16_t w, uint8_t &byte)
 {
@@ -57,7 +50,7 @@ template <BitLogic L, bool Invert>
 void CarryBit(SMPState &s)
 {
     uint8_t byte;
-    uint8_t bit = ReadMemoryBit(s, FetchBitOperand(s), byte) ^ Invert;
+    uint8_t bit = ReadMemoryBit(s, CrvSMPFetchWord(s), byte) ^ Invert;
     s.scratch[0] = byte;
     if constexpr (L == LogicOr) {
         s.C |= bit;
@@ -72,7 +65,7 @@ void CarryBit(SMPState &s)
 
 inline void Not1(SMPState &s)
 {
-    uint16_t w = FetchBitOperand(s);
+    uint16_t w = CrvSMPFetchWord(s);
     uint8_t byte;
     ReadMemoryBit(s, w, byte);
     uint8_t r = byte ^ (1 << (w >> 13));
@@ -84,7 +77,7 @@ inline void Not1(SMPState &s)
 inline void Mov1ToCarry(SMPState &s)
 {
     if (s.cycleStep == 0) {
-        s.scratch[3] = FetchBitOperand(s);
+        s.scratch[3] = CrvSMPFetchWord(s);
         s.cycleStep = 1;
         return;
     }
@@ -104,7 +97,7 @@ inline void Mov1FromCarry(SMPState &s)
     uint16_t *w = s.scratch;
     switch (s.cycleStep) {
     case 0:
-        w[2] = FetchBitOperand(s);
+        w[2] = CrvSMPFetchWord(s);
         s.cycleStep = 1;
         return;
     case 1: {

@@ -71,21 +71,15 @@ inline void DbnzY(SMPState &s)
         TakeBranch(s, rel);
 }
 
-inline uint16_t FetchWord(SMPState &s)
-{
-    uint16_t lo = CrvSMPFetch(s);
-    return static_cast<uint16_t>(lo | CrvSMPFetch(s) << 8);
-}
-
 inline void JmpAbs(SMPState &s)
 {
-    s.PC = s.scratch[0] = FetchWord(s);
+    s.PC = s.scratch[0] = CrvSMPFetchWord(s);
 }
 
 // JMP [!abs+X]: fetch; fetch lo; fetch hi; idle; read pointer low; high.
 inline void JmpIndexedIndirect(SMPState &s)
 {
-    uint16_t p = FetchWord(s);
+    uint16_t p = CrvSMPFetchWord(s);
     CrvSMPIdle(s, 1);
     p = static_cast<uint16_t>(p + s.X);
     s.scratch[2] = p;
@@ -102,7 +96,7 @@ inline void PushPC(SMPState &s)
 
 inline void Call(SMPState &s)
 {
-    uint16_t target = FetchWord(s);
+    uint16_t target = CrvSMPFetchWord(s);
     CrvSMPIdle(s, 3);
     PushPC(s);
     s.PC = s.scratch[0] = target;

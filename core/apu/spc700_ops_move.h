@@ -75,8 +75,7 @@ template <Reg R>
 void LoadAbs(SMPState &s)
 {
     if (s.cycleStep == 0) {
-        s.scratch[3] = CrvSMPFetch(s);
-        s.scratch[3] |= CrvSMPFetch(s) << 8;
+        s.scratch[3] = CrvSMPFetchWord(s);
         s.cycleStep = 1;
         return;
     }
@@ -89,8 +88,7 @@ template <Reg Index>
 void LoadAbsIndexed(SMPState &s)
 {
     if (s.cycleStep == 0) {
-        s.scratch[3] = CrvSMPFetch(s);
-        s.scratch[3] |= CrvSMPFetch(s) << 8;
+        s.scratch[3] = CrvSMPFetchWord(s);
         CrvSMPIdle(s, 1);
         s.cycleStep = 1;
         return;
@@ -241,8 +239,7 @@ template <Reg Index>
 void StoreAbsIndexed(SMPState &s)
 {
     if (s.cycleStep == 0) {
-        s.scratch[2] = CrvSMPFetch(s);
-        s.scratch[2] |= CrvSMPFetch(s) << 8;
+        s.scratch[2] = CrvSMPFetchWord(s);
         CrvSMPIdle(s, 1);
         s.scratch[2] += s.*Index;
         s.cycleStep = 1;

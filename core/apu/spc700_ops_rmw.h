@@ -89,8 +89,7 @@ void RmwDpX(SMPState &s)
 template <UnaryOp Op>
 void RmwAbs(SMPState &s)
 {
-    s.scratch[2] = CrvSMPFetch(s);
-    s.scratch[2] |= CrvSMPFetch(s) << 8;
+    s.scratch[2] = CrvSMPFetchWord(s);
     RmwAt(s, Op, s.scratch[2]);
 }
 
