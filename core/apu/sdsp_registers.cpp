@@ -60,7 +60,6 @@ void CrvPowerOnSDSP()
         voice.blockOffset = 1;
         voice.voiceBit = 1 << v;
         voice.voiceRegs = 16 * v;
-        voice.voiceIndex = v;
     }
     d.voiceEnableMask = 0xFFFF;
     d.keyOnDumpArmed = 0;
@@ -76,11 +75,8 @@ void CrvPowerOnSDSP()
     d.regs[0x52] = 1;
     d.regs[RegFLG] = 0xE0;
 
-    d.noiseState = 0x4000;
-    d.echoHistoryPos = 0;
-    d.sampleToggle = 1;
-    std::memset(d.echoBuffer, 0, sizeof d.echoBuffer);
-    APUClock.dspClockDebt = 0;
+    // The rest of the start state is what a soft reset sets.
+    CrvSoftResetSDSP();
 }
 
 void CrvSoftResetSDSP()
