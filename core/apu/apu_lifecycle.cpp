@@ -5,7 +5,6 @@
 #include "apu/apu_records.h"
 #include "apu/sdsp.h"
 #include "apu/spc700.h"
-#include "bridge/core_settings.h"
 #include "chips/chip_hooks.h"
 
 namespace {
@@ -28,13 +27,6 @@ void ResetCatchUp()
         port = 0;
 }
 
-void EmptyRingsAfterReset()
-{
-    CrvEmptySampleRing(mainRing);
-    if (CoreSettings.MSU1)
-        CrvEmptySampleRing(msu1Ring);
-}
-
 }  // namespace
 
 void CrvReapplySoundChannelMask() { ApplyChannelMask(); }
@@ -46,7 +38,7 @@ void CrvPowerOnAPU()
     CrvPowerOnSDSP();
     ApplyChannelMask();
     CrvSetSDSPKeyOnCallback(CrvOnKeyOnSPCDump);
-    EmptyRingsAfterReset();
+    CrvEmptySampleRings();
 }
 
 void CrvWarmResetAPU()
@@ -54,7 +46,7 @@ void CrvWarmResetAPU()
     ResetCatchUp();
     CrvSoftResetSMP(SMP);
     CrvSoftResetSDSP();
-    EmptyRingsAfterReset();
+    CrvEmptySampleRings();
 }
 
 bool CrvPrepareAPUOutput()

@@ -24,7 +24,6 @@ void AllocateRing(SampleRing &ring, uint32_t count)
     delete[] ring.buffer;
     ring.size = static_cast<int32_t>((count + 1) & ~1u);
     ring.buffer = new int16_t[ring.size];
-    ring.writeIndex = ring.readIndex = 0;
     CrvEmptySampleRing(ring);
 }
 
