@@ -17,7 +17,7 @@ std::vector<int16_t> msu1MixBuffer;
 bool soundDeviceOpened;
 
 // A rate limit past half the rate would let the factor reach 0 or below.
-constexpr int32_t kMaxRateLimit = 500;
+constexpr uint32_t kMaxRateLimit = 500;
 
 void AllocateRing(SampleRing &ring, uint32_t count)
 {
@@ -193,8 +193,7 @@ bool CrvMixOutputSamples(int16_t *dst, int count)
 
 void CrvAdjustSoundRate(int free, int total)
 {
-    int32_t limit = std::min<int32_t>(static_cast<int32_t>(std::min<uint32_t>(CoreSettings.DynamicRateLimit, 1000)),
-                                      kMaxRateLimit);
+    int32_t limit = static_cast<int32_t>(std::min<uint32_t>(CoreSettings.DynamicRateLimit, kMaxRateLimit));
     if (total > 0) {
         // A free space reported outside the buffer would push the factor
         // past its limit (to 0 or below) and 2 x free past int range.
