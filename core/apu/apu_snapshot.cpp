@@ -20,9 +20,6 @@ constexpr size_t kClockOffset = 66342;
 constexpr size_t kClockEnd = 66358;
 static_assert(kSDSPOffset + kSDSPSavedSize == kClockOffset);
 
-// A saved debt past this would make one catch-up run the S-DSP for seconds.
-constexpr int32_t kMaxDebt = 1025280;
-
 }  // namespace
 
 void CrvSaveAPUState(uint8_t *block)
@@ -45,7 +42,7 @@ bool CrvCheckAPUState(const uint8_t *block, size_t size, const char **reason)
     } else if (!CrvCheckSDSPState(block + kSDSPOffset, kClockOffset - kSDSPOffset, &why)) {
     } else {
         int32_t debt = static_cast<int32_t>(CrvGetLE32(block + kClockOffset + 8));
-        if (debt < -kMaxDebt || debt > kMaxDebt)
+        if (debt < -kSMPClockLimit || debt > kSMPClockLimit)
             why = "the S-DSP clock debt is out of range";
     }
     if (reason)

@@ -38,6 +38,11 @@ extern SMPState SMP;
 // The 64-byte IPL boot ROM, mapped at $FFC0-$FFFF while enabled.
 extern const uint8_t CrvSMPBootROM[64];
 
+// One second of SPC700 clocks. A running sound unit's clock counter and
+// S-DSP debt stay within a line's worth; a saved one past a second would stall
+// the sound for seconds or never run the SPC700 again, and is refused.
+constexpr int32_t kSMPClockLimit = 1025280;
+
 constexpr size_t kSMPSectionSize = 65700;  // RAM + 41 little-endian 32-bit slots
 constexpr size_t kSPCImageSize = 66048;
 

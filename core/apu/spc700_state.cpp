@@ -77,10 +77,6 @@ static_assert(65536 + SlotCount * 4 == kSMPSectionSize);
 void PutSlot(uint8_t *base, int slot, uint32_t v) { CrvPutLE32(base + 65536 + slot * 4, v); }
 uint32_t GetSlot(const uint8_t *base, int slot) { return CrvGetLE32(base + 65536 + slot * 4); }
 
-// A saved state never owes or holds more than this; beyond it a run would
-// stall the sound for seconds or never run the SPC700 again.
-constexpr int32_t kSMPClockLimit = 1025280;
-
 }  // namespace
 
 uint8_t *CrvSaveSMPState(const SMPState &s, uint8_t *pos)
