@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "apu/apu.h"
-#include "apu/apu_output.h"
 #include "apu/sdsp.h"
 #include "apu/spc700.h"
 #include "bridge/core_settings.h"
