@@ -52,19 +52,25 @@ int32_t Deliverable(const SampleRing &ring)
     return 2 * static_cast<int32_t>(frames);
 }
 
-inline int16_t Hermite(const int32_t *h, float t)
+// The cubic Hermite basis at t, shared by both channels of a frame.
+struct HermiteWeights {
+    float h00, h10, h01, h11;
+};
+
+inline HermiteWeights Weights(float t)
+{
+    float t2 = t * t;
+    float t3 = t * t2;
+    return {(2.0f * t3 - 3.0f * t2) + 1.0f, (t3 - 2.0f * t2) + t, 3.0f * t2 - 2.0f * t3, t3 - t2};
+}
+
+inline int16_t Hermite(const int32_t *h, const HermiteWeights &w)
 {
     float p0 = static_cast<float>(h[0]), p1 = static_cast<float>(h[1]);
     float p2 = static_cast<float>(h[2]), p3 = static_cast<float>(h[3]);
     float m1 = (p2 - p0) * 0.5f;
     float m2 = (p3 - p1) * 0.5f;
-    float t2 = t * t;
-    float t3 = t * t2;
-    float h00 = (2.0f * t3 - 3.0f * t2) + 1.0f;
-    float h10 = (t3 - 2.0f * t2) + t;
-    float h01 = 3.0f * t2 - 2.0f * t3;
-    float h11 = t3 - t2;
-    float v = ((h00 * p1 + h10 * m1) + h11 * m2) + h01 * p2;
+    float v = ((w.h00 * p1 + w.h10 * m1) + w.h11 * m2) + w.h01 * p2;
     v = std::min(std::max(v, -32768.0f), 32767.0f);
     return static_cast<int16_t>(static_cast<int32_t>(v));
 }
@@ -136,8 +142,9 @@ void CrvSampleRingRead(SampleRing &ring, int16_t *dst, int count)
         if (CrvSampleRingHeld(ring) < 2)
             return;
         while (ring.position <= 1.0f && i < frames) {
-            dst[i] = Hermite(ring.historyLeft, ring.position);
-            dst[i + 1] = Hermite(ring.historyRight, ring.position);
+            HermiteWeights w = Weights(ring.position);
+            dst[i] = Hermite(ring.historyLeft, w);
+            dst[i + 1] = Hermite(ring.historyRight, w);
             i += 2;
             ring.position += ring.ratio;
         }
