@@ -6,7 +6,6 @@
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu_state.h"
-#include "render/colour_math.h"
 #include "render/drawers.h"
 #include "render/hires_writers.h"
 #include "render/pixel_target.h"
@@ -40,19 +39,10 @@ void FillBackdrop(uint32_t offset, uint32_t left, uint32_t right)
         for (uint32_t x = left; x < right; x++) {
             if constexpr (L == LayoutHires) {
                 CrvHiresPixel<Op, ClipToBlack>(t, x, 1, offset, rowPos, 0, 1, 1);
-            } else if constexpr (L == LayoutDoubleWidth) {
-                uint32_t i = offset + 2 * x;
-                if (t.Depth[i] != 0)
-                    continue;
-                uint16_t v = static_cast<uint16_t>(CrvColourMathPixel<Op, ClipToBlack>(c, t.Sub, t.SubDepth, i, t.Fixed));
-                t.Screen[i] = t.Screen[i + 1] = v;
-                t.Depth[i] = t.Depth[i + 1] = 1;
             } else {
-                uint32_t i = offset + x;
-                if (t.Depth[i] != 0)
-                    continue;
-                t.Screen[i] = static_cast<uint16_t>(CrvColourMathPixel<Op, ClipToBlack>(c, t.Sub, t.SubDepth, i, t.Fixed));
-                t.Depth[i] = 1;
+                // Depth 1 is drawn only where no layer drew (depth 0).
+                constexpr bool dw = L == LayoutDoubleWidth;
+                CrvPutPixel<dw, Op, ClipToBlack>(t, offset + (dw ? 2 : 1) * x, c, 1, 1);
             }
         }
     }

@@ -61,21 +61,10 @@ template <PixelLayout Layout, ColourMathOp Op, bool Clip>
 inline void WriteSample(const PixelTarget &t, uint32_t lineOffset, uint32_t rowPos, uint32_t x, uint32_t n, uint8_t z)
 {
     if constexpr (Layout == LayoutNormal) {
-        uint32_t i = lineOffset + x;
-        if (z <= t.Depth[i])
-            return;
-        t.Screen[i] = static_cast<uint16_t>(CrvColourMathPixel<Op, Clip>(t.Map[n], t.Sub, t.SubDepth, i, t.Fixed));
-        t.Depth[i] = z;
+        CrvPutPixel<false, Op, Clip>(t, lineOffset + x, t.Map[n], z, z);
     } else if constexpr (Layout == LayoutDoubleWidth) {
         // Tested and combined at the even element, written to both.
-        uint32_t p = lineOffset + 2 * x;
-        if (z <= t.Depth[p])
-            return;
-        uint16_t v = static_cast<uint16_t>(CrvColourMathPixel<Op, Clip>(t.Map[n], t.Sub, t.SubDepth, p, t.Fixed));
-        t.Screen[p] = v;
-        t.Screen[p + 1] = v;
-        t.Depth[p] = z;
-        t.Depth[p + 1] = z;
+        CrvPutPixel<true, Op, Clip>(t, lineOffset + 2 * x, t.Map[n], z, z);
     } else if constexpr (kCallsHiresWriter<Op>) {
         HiresWriter<Op>()(x, n, lineOffset, rowPos, static_cast<uint8_t>(n), z, z);
     } else {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ppu/graphics_state.h"
+#include "render/colour_math.h"
 
 struct PixelTarget {
     uint16_t *Screen;
@@ -30,4 +31,23 @@ inline PixelTarget CrvCurrentPixelTarget()
             GFX.RowPixels,
             GFX.DepthTest,
             GFX.DepthWrite};
+}
+
+// One opaque pixel of colour c where the layout has one element per column
+// (DoubleWidth false) or a pair of them (true): drawn where `test` is above
+// the depth at pos, combined at pos, and stored with depth `write` in pos
+// (and pos + 1). Tile, backdrop and Mode 7 drawers of those layouts all
+// write through here.
+template <bool DoubleWidth, ColourMathOp Op, bool ClipToBlack>
+inline void CrvPutPixel(const PixelTarget &t, uint32_t pos, uint32_t c, uint8_t test, uint8_t write)
+{
+    if (test <= t.Depth[pos])
+        return;
+    uint16_t v = static_cast<uint16_t>(CrvColourMathPixel<Op, ClipToBlack>(c, t.Sub, t.SubDepth, pos, t.Fixed));
+    t.Screen[pos] = v;
+    t.Depth[pos] = write;
+    if constexpr (DoubleWidth) {
+        t.Screen[pos + 1] = v;
+        t.Depth[pos + 1] = write;
+    }
 }

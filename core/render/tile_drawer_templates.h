@@ -81,17 +81,7 @@ inline void PutPixel(const PixelTarget &t, uint32_t line, uint32_t rowPos, uint3
     } else {
         // Double width: the even column decides and both take the colour.
         constexpr uint32_t step = IsDoubleWidth(L) ? 2 : 1;
-        uint32_t pos = line + step * column;
-        if (t.Test <= t.Depth[pos])
-            return;
-        uint16_t v =
-            static_cast<uint16_t>(CrvColourMathPixel<Op, ClipToBlack>(t.Map[p], t.Sub, t.SubDepth, pos, t.Fixed));
-        t.Screen[pos] = v;
-        t.Depth[pos] = t.Write;
-        if constexpr (step == 2) {
-            t.Screen[pos + 1] = v;
-            t.Depth[pos + 1] = t.Write;
-        }
+        CrvPutPixel<IsDoubleWidth(L), Op, ClipToBlack>(t, line + step * column, t.Map[p], t.Test, t.Write);
     }
 }
 
