@@ -139,8 +139,7 @@ struct SpanDrawers {
 
 SpanDrawers BeginSpan(uint8_t mode)
 {
-    GFX.ClipToBlack = (mode & DrawModeColour) ? 0 : 1;
-    if (TileFetch.LayerMath && (mode & DrawModeMath))
+    if (CrvBeginClipSpan(mode))
         return {GFX.MathTileDrawer, GFX.MathClippedTileDrawer, GFX.MathMosaicPixelDrawer};
     return {GFX.PlainTileDrawer, GFX.PlainClippedTileDrawer, GFX.PlainMosaicPixelDrawer};
 }

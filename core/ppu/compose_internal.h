@@ -3,6 +3,17 @@
 #pragma once
 #include <cstdint>
 
+#include "ppu/graphics_state.h"
+#include "ppu/tile_cache.h"
+
+// Starts a clip span of draw mode `mode`: sets ClipToBlack and tells
+// whether the layer being drawn takes part in colour math there.
+inline bool CrvBeginClipSpan(uint8_t mode)
+{
+    GFX.ClipToBlack = (mode & DrawModeColour) ? 0 : 1;
+    return TileFetch.LayerMath && (mode & DrawModeMath);
+}
+
 // Most entries a line's sprite list holds: 32, or 128 with the sprite limit
 // removed.
 int CrvSpriteEntriesPerLine();

@@ -83,15 +83,10 @@ void DrawLayer(const LayerEntry &e, const ModeLayers &mode, uint8_t sub, uint8_t
     }
 }
 
-void SetSpanClip(uint8_t mode) { GFX.ClipToBlack = (mode & DrawModeColour) ? 0 : 1; }
-
-bool SpanTakesMath(uint8_t mode) { return TileFetch.LayerMath && (mode & DrawModeMath); }
-
 void DrawMode7Layer(const ClipSpans &clips, CrvMode7Drawer math, CrvMode7Drawer plain, uint8_t zb)
 {
     for (int k = 0; k < clips.SpanCount; k++) {
-        SetSpanClip(clips.DrawMode[k]);
-        (SpanTakesMath(clips.DrawMode[k]) ? math : plain)(clips.Left[k], clips.Right[k], zb);
+        (CrvBeginClipSpan(clips.DrawMode[k]) ? math : plain)(clips.Left[k], clips.Right[k], zb);
     }
 }
 
@@ -144,8 +139,8 @@ void CrvRenderScreen(uint8_t sub)
     TileFetch.LayerMath = (math_bits >> 5) & 1;
     const ClipSpans &colour = GFX.ActiveClips[5];
     for (int k = 0; k < colour.SpanCount; k++) {
-        SetSpanClip(colour.DrawMode[k]);
-        CrvBackdropDrawer draw = SpanTakesMath(colour.DrawMode[k]) ? GFX.MathBackdropDrawer : GFX.PlainBackdropDrawer;
+        CrvBackdropDrawer draw =
+            CrvBeginClipSpan(colour.DrawMode[k]) ? GFX.MathBackdropDrawer : GFX.PlainBackdropDrawer;
         draw(GFX.FirstLine * GFX.LineStride, colour.Left[k], colour.Right[k]);
     }
 }

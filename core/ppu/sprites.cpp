@@ -209,8 +209,7 @@ private:
         if (span_ > 0 && p < clips_.Right[span_ - 1]) {
             boundary_ = clips_.Right[span_ - 1];
             mode_ = clips_.DrawMode[span_ - 1];
-            GFX.ClipToBlack = (mode_ & DrawModeColour) ? 0 : 1;
-            bool math = TileFetch.LayerMath && mathPalette_ && (mode_ & DrawModeMath);
+            bool math = CrvBeginClipSpan(mode_) && mathPalette_;
             tile_ = math ? GFX.MathTileDrawer : GFX.PlainTileDrawer;
             clipped_ = math ? GFX.MathClippedTileDrawer : GFX.PlainClippedTileDrawer;
         } else {
