@@ -52,7 +52,7 @@ inline uint32_t CrvColourCap(uint32_t a, uint32_t b)
     uint32_t r = CappedAddTable[(a >> 11) + (b >> 11)];
     uint32_t g = CappedAddTable[((a >> 6) & 0x1F) + ((b >> 6) & 0x1F)];
     uint32_t bl = CappedAddTable[(a & 0x1F) + (b & 0x1F)];
-    return (r << 11) | (g << 6) | ((g << 1) & 0x20) | bl;
+    return CrvPackColour(r, g, bl);
 }
 
 // The full (unhalved) form of an operation.
