@@ -1,6 +1,6 @@
 // corvid-drawer-bench: tiles per second through the tile drawers of each
-// layout, for a plain write and two colour-math operations, on random 4-bit
-// tiles over a random sub screen.
+// layout, whole tiles and tiles clipped to six columns, for a plain write and
+// two colour-math operations, on random 4-bit tiles over a random sub screen.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,17 +21,18 @@ namespace
 struct Layout {
     const char *name;
     const CrvTileDrawer *tiles;
+    const CrvClippedTileDrawer *clipped;
     uint32_t pixelsPerColumn; // 1 in the normal layout, 2 in the 512-pixel ones
     uint32_t stride;
     bool hires;
 };
 
 const Layout kLayouts[] = {
-    {"normal", NormalTileDrawers, 1, 512, false},
-    {"double-width", DoubleWidthTileDrawers, 2, 512, false},
-    {"double-width-interlace", DoubleWidthInterlaceTileDrawers, 2, 1024, false},
-    {"hires", HiresTileDrawers, 2, 512, true},
-    {"hires-interlace", HiresInterlaceTileDrawers, 2, 1024, true},
+    {"normal", NormalTileDrawers, NormalClippedTileDrawers, 1, 512, false},
+    {"double-width", DoubleWidthTileDrawers, DoubleWidthClippedTileDrawers, 2, 512, false},
+    {"double-width-interlace", DoubleWidthInterlaceTileDrawers, DoubleWidthInterlaceClippedTileDrawers, 2, 1024, false},
+    {"hires", HiresTileDrawers, HiresClippedTileDrawers, 2, 512, true},
+    {"hires-interlace", HiresInterlaceTileDrawers, HiresInterlaceClippedTileDrawers, 2, 1024, true},
 };
 
 const struct {
@@ -79,21 +80,28 @@ int main(int argc, char **argv)
         std::memset(GFX.DepthBuffer, 0, GFX.PlaneSize);
         uint32_t rows = layout.stride == 1024 ? 4 : 8;
         for (const auto &op : kOps) {
-            CrvTileDrawer draw = layout.tiles[op.op];
-            auto start = std::chrono::steady_clock::now();
-            long n = 0;
-            while (n < tiles) {
-                // One screen of tile rows: 32 tiles across, 28 rows down.
-                for (uint32_t ty = 0; ty < 28 && n < tiles; ty++) {
-                    for (uint32_t tx = 0; tx < 32; tx++, n++) {
-                        uint32_t word = static_cast<uint32_t>(n & 0x3FF) | ((n & 7) << 10) | ((n & 3) << 14);
-                        uint32_t offset = ty * rows * layout.stride + tx * 8 * layout.pixelsPerColumn;
-                        draw(word, offset, 0, rows);
+            for (int clipped = 0; clipped < 2; clipped++) {
+                CrvTileDrawer draw = layout.tiles[op.op];
+                CrvClippedTileDrawer drawClipped = layout.clipped[op.op];
+                auto start = std::chrono::steady_clock::now();
+                long n = 0;
+                while (n < tiles) {
+                    // One screen of tile rows: 32 tiles across, 28 rows down.
+                    for (uint32_t ty = 0; ty < 28 && n < tiles; ty++) {
+                        for (uint32_t tx = 0; tx < 32; tx++, n++) {
+                            uint32_t word = static_cast<uint32_t>(n & 0x3FF) | ((n & 7) << 10) | ((n & 3) << 14);
+                            uint32_t offset = ty * rows * layout.stride + tx * 8 * layout.pixelsPerColumn;
+                            if (clipped)
+                                drawClipped(word, offset, 1, 6, 0, rows);
+                            else
+                                draw(word, offset, 0, rows);
+                        }
                     }
                 }
+                double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                std::printf("%-24s %-9s %-8s %8.2f M tiles/s\n", layout.name, op.name, clipped ? "clipped" : "whole",
+                            n / s / 1e6);
             }
-            double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("%-24s %-9s %8.2f M tiles/s\n", layout.name, op.name, n / s / 1e6);
         }
     }
     return 0;
