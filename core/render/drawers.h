@@ -56,8 +56,8 @@ void CrvSelectDrawers(uint8_t mode, uint8_t sub, uint8_t sprites);
 // transparency switch ask for.
 ColourMathOp CrvSelectColourMathOp();
 
-// One-pixel writers of the halving operations: the clipped-tile members of
-// those slots draw through them. Column is the on-screen tile column, Offset
+// One-pixel writers of the halving operations: the per-pixel step of those
+// slots for one pixel (their clipped-tile members run it inline). Column is the on-screen tile column, Offset
 // the position of column 0 on the line; pixel 0 writes nothing.
 void CrvWriteMathPixelAddHalf(uint32_t Column, uint8_t Pixel, uint32_t Offset, uint8_t DepthTest, uint8_t DepthWrite);
 void CrvWriteMathPixelSubHalf(uint32_t Column, uint8_t Pixel, uint32_t Offset, uint8_t DepthTest, uint8_t DepthWrite);

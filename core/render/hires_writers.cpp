@@ -1,5 +1,5 @@
-// The named hires pixel writers, for callers that draw one pixel at a time
-// (the hires backdrop and Mode 7 drawers).
+// The named hires pixel writers, for callers that draw one pixel at a time;
+// the drawers run CrvHiresPixel inline with the clip state fixed per call.
 #include "render/hires_writers.h"
 
 namespace

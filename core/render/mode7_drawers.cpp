@@ -29,31 +29,11 @@ template <Mode7Kind Kind> constexpr uint8_t PixelDepth(uint8_t p, uint32_t depth
         return static_cast<uint8_t>(depthBase + 3 + 8 * (p >> 7));
 }
 
-// The hires members that hand their pixels to the tile renderer's writer; the
-// others apply the same pair rule inline.
-template <ColourMathOp Op> constexpr bool kCallsHiresWriter = Op != MathNone && !kFixedColourOnly<Op>;
-
-template <ColourMathOp Op> constexpr CrvHiresPixelWriter HiresWriter()
-{
-    if constexpr (Op == MathAdd)
-        return CrvWriteHiresPixelAdd;
-    else if constexpr (Op == MathAddHalf)
-        return CrvWriteHiresPixelAddHalf;
-    else if constexpr (Op == MathSub)
-        return CrvWriteHiresPixelSub;
-    else if constexpr (Op == MathSubHalf)
-        return CrvWriteHiresPixelSubHalf;
-    else if constexpr (Op == MathAddCapped)
-        return CrvWriteHiresPixelAddCapped;
-    else
-        return CrvWriteHiresPixelAddHalfCapped;
-}
-
 // Whether a drawer's pixels depend on ClipToBlack beyond the black colour
-// map; only those are compiled twice.
+// map (in the hires layout the even columns always do); only those are
+// compiled twice.
 template <PixelLayout Layout, ColourMathOp Op>
-constexpr bool kClipMatters =
-    Layout == LayoutHires ? !kCallsHiresWriter<Op> : kFixedColourOnly<Op> || kHalvesOnLayer<Op>;
+constexpr bool kClipMatters = Layout == LayoutHires || kFixedColourOnly<Op> || kHalvesOnLayer<Op>;
 
 // One opaque sample of colour index n and depth z at source column x of the
 // line starting at element lineOffset (rowPos = lineOffset mod RowPixels).
@@ -65,8 +45,6 @@ inline void WriteSample(const PixelTarget &t, uint32_t lineOffset, uint32_t rowP
     } else if constexpr (Layout == LayoutDoubleWidth) {
         // Tested and combined at the even element, written to both.
         CrvPutPixel<true, Op, Clip>(t, lineOffset + 2 * x, t.Map[n], z, z);
-    } else if constexpr (kCallsHiresWriter<Op>) {
-        HiresWriter<Op>()(x, n, lineOffset, rowPos, static_cast<uint8_t>(n), z, z);
     } else {
         CrvHiresPixel<Op, Clip>(t, x, n, lineOffset, rowPos, static_cast<uint8_t>(n), z, z);
     }

@@ -85,27 +85,10 @@ inline void PutPixel(const PixelTarget &t, uint32_t line, uint32_t rowPos, uint3
     }
 }
 
-using MathPixelWriter = void (*)(uint32_t Column, uint8_t Pixel, uint32_t Offset, uint8_t DepthTest,
-                                 uint8_t DepthWrite);
-
-// The clipped members of the halving operations outside the hires layouts
-// draw through the one-pixel writers.
-template <PixelLayout L, ColourMathOp Op> constexpr MathPixelWriter ClippedWriter()
-{
-    if constexpr (IsHires(L) || !kHalvesOnLayer<Op>)
-        return nullptr;
-    else if constexpr (L == LayoutNormal)
-        return Op == MathAddHalf   ? CrvWriteMathPixelAddHalf
-               : Op == MathSubHalf ? CrvWriteMathPixelSubHalf
-                                   : CrvWriteMathPixelAddHalfCapped;
-    else
-        return Op == MathAddHalf   ? CrvWriteDoubleWidthMathPixelAddHalf
-               : Op == MathSubHalf ? CrvWriteDoubleWidthMathPixelSubHalf
-                                   : CrvWriteDoubleWidthMathPixelAddHalfCapped;
-}
-
-// The one-pixel writers themselves: the same pixel as the per-pixel step,
-// with the depths given and the clip state read per call.
+// The one-pixel writers of the halving operations: the per-pixel step for
+// one pixel, with the depths given and the clip state read per call. The
+// clipped drawers run the same step inline, with the target and the clip
+// state read once per call.
 template <PixelLayout L, ColourMathOp Op>
 inline void WriteMathPixel(uint32_t column, uint8_t pixel, uint32_t offset, uint8_t test, uint8_t write)
 {
@@ -122,7 +105,7 @@ inline void WriteMathPixel(uint32_t column, uint8_t pixel, uint32_t offset, uint
 
 // Columns first .. end - 1 of `lines` tile rows, starting at entry byte
 // rowByte and moving one (interlaced: two) rows per line.
-template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool HFlip, bool VFlip, MathPixelWriter Writer>
+template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool HFlip, bool VFlip>
 inline void DrawRows(const PixelTarget &t, const uint8_t *entry, int32_t rowByte, uint32_t offset, uint32_t stride,
                      uint32_t rowPos, int32_t lines, uint32_t first, uint32_t end)
 {
@@ -131,9 +114,7 @@ inline void DrawRows(const PixelTarget &t, const uint8_t *entry, int32_t rowByte
         const uint8_t *row = entry + rowByte;
         for (uint32_t c = first; c < end; c++) {
             uint8_t p = HFlip ? row[7 - c] : row[c];
-            if constexpr (Writer != nullptr)
-                Writer(c, p, offset, t.Test, t.Write);
-            else if (p)
+            if (p)
                 PutPixel<L, Op, ClipToBlack>(t, offset, rowPos, c, p);
         }
     }
@@ -183,7 +164,10 @@ template <PixelLayout L> inline uint32_t RowPosition(uint32_t offset)
         return 0;
 }
 
-template <PixelLayout L, ColourMathOp Op, MathPixelWriter Writer>
+// Apart is a separate instantiation for the clipped members of the halving
+// operations outside the hires layouts: sharing one with the whole-tile
+// member makes the compiler give up specialising that one for eight columns.
+template <PixelLayout L, ColourMathOp Op, bool Apart>
 inline void DrawColumns(uint32_t tileWord, uint32_t offset, uint32_t first, uint32_t end, uint32_t rowOffset,
                         int32_t lines, const uint8_t *entry)
 {
@@ -194,8 +178,8 @@ inline void DrawColumns(uint32_t tileWord, uint32_t offset, uint32_t first, uint
     WithFlips(tileWord, [&](auto h, auto v) {
         int32_t start = decltype(v)::value ? 56 - base : base;
         WithClip<L, Op>([&](auto k) {
-            DrawRows<L, Op, decltype(k)::value, decltype(h)::value, decltype(v)::value, Writer>(
-                t, entry, start, offset, stride, rowPos, lines, first, end);
+            DrawRows<L, Op, decltype(k)::value, decltype(h)::value, decltype(v)::value>(t, entry, start, offset, stride,
+                                                                                        rowPos, lines, first, end);
         });
     });
 }
@@ -212,7 +196,7 @@ void TileDrawerSet<L, Op>::Tile(uint32_t TileWord, uint32_t Offset, uint32_t Row
     int32_t lines = static_cast<int32_t>(LineCount);
     if (lines <= 0)
         return;
-    DrawColumns<L, Op, nullptr>(TileWord, Offset, 0, 8, RowOffset, lines, entry);
+    DrawColumns<L, Op, false>(TileWord, Offset, 0, 8, RowOffset, lines, entry);
 }
 
 template <PixelLayout L, ColourMathOp Op>
@@ -227,7 +211,7 @@ void TileDrawerSet<L, Op>::ClippedTile(uint32_t TileWord, uint32_t Offset, uint3
     if (lines <= 0 || StartPixel > 7)
         return;
     uint32_t end = StartPixel + std::min<uint32_t>(Width, 8 - StartPixel);
-    DrawColumns<L, Op, ClippedWriter<L, Op>()>(TileWord, Offset, StartPixel, end, RowOffset, lines, entry);
+    DrawColumns<L, Op, kHalvesOnLayer<Op> && !IsHires(L)>(TileWord, Offset, StartPixel, end, RowOffset, lines, entry);
 }
 
 template <PixelLayout L, ColourMathOp Op>
