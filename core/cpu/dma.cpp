@@ -290,3 +290,15 @@ void CrvClearDMAChannels()
     }
     CrvClearHDMASourcePointers();
 }
+
+bool CrvCheckDMAState(const DMAChannel (&channels)[8], const char **reason)
+{
+    const char *why = nullptr;
+    // The transfer mode picks the B-bus pattern and the HDMA unit size.
+    for (const DMAChannel &d : channels)
+        if (d.TransferMode > 7)
+            why = "TransferMode";
+    if (reason)
+        *reason = why;
+    return why == nullptr;
+}

@@ -37,6 +37,10 @@ bool CrvTickDMAByte(uint8_t channel);
 void CrvDMAWriteVRAMLow(uint8_t value);
 // Channel registers to their power-on values (and the HDMA pointers dropped).
 void CrvClearDMAChannels();
+// Whether restored channel records (a snapshot, a netplay peer) can drive
+// the engines: every field they use as a table index is in range. On
+// failure `reason` (if given) names the offending field.
+bool CrvCheckDMAState(const DMAChannel (&channels)[8], const char **reason);
 
 // HDMA set-up at the start of a frame.
 void CrvStartHDMAFrame();

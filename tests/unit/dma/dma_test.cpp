@@ -1,5 +1,6 @@
 // General-purpose DMA: counts, runs, cycle costs, the work-RAM and VRAM
-// paths, HDMA cutting a transfer short, and the channel reset.
+// paths, HDMA cutting a transfer short, the channel reset and the check of
+// restored channels.
 #include "dma_fixture.h"
 #include "ppu/ppu_io.h"
 
@@ -280,6 +281,19 @@ TEST_F(DMATest, BToAFromTheWorkRAMPort)
     EXPECT_EQ(0, std::memcmp(Memory.SRAM, Memory.WorkRAM + 0x5000, 4));
     EXPECT_EQ(Memory.SRAM[0], 1);
     EXPECT_EQ(PPU.WRAM, 0x5004u);
+}
+
+TEST_F(DMATest, RestoredChannelCheck)
+{
+    CrvClearDMAChannels();
+    const char *reason = "untouched";
+    EXPECT_TRUE(CrvCheckDMAState(DMA, &reason));
+    EXPECT_EQ(reason, nullptr);
+    // A mode past 7 would index past the pattern and unit tables.
+    DMA[5].TransferMode = 8;
+    EXPECT_FALSE(CrvCheckDMAState(DMA, &reason));
+    EXPECT_STREQ(reason, "TransferMode");
+    EXPECT_FALSE(CrvCheckDMAState(DMA, nullptr));
 }
 
 TEST_F(DMATest, ClearedChannelsReadBackAsAllOnes)
