@@ -177,6 +177,10 @@ bool CrvCheckSchedulerState(const CPUState &cpu, const TimingState &t, uint16_t 
         why = "NextEvent";
     else if (cpu.V_Counter < 0 || cpu.V_Counter >= t.V_Max)
         why = "V_Counter";
+    // Only a latched NMI has a position; any other would be moved back at
+    // every line end without bound.
+    else if (!cpu.NMIPending && t.NMITriggerPos != kNoNMITrigger)
+        why = "NMITriggerPos";
     // Time within a line; a deadlocked CPU stops just past the limit.
     else if (cpu.Cycles < 0 || cpu.Cycles > kDeadlockCycles + t.H_Max_Master)
         why = "Cycles";

@@ -426,6 +426,7 @@ TEST_F(SchedulerTest, RestoredStateCheck)
         {"NextEvent", [](CPUState &c, TimingState &, uint16_t &) { c.NextEvent = 0x7FFFFFFF; }},
         {"V_Counter", [](CPUState &c, TimingState &, uint16_t &) { c.V_Counter = -1000000; }},
         {"V_Counter", [](CPUState &c, TimingState &, uint16_t &) { c.V_Counter = 262; }},
+        {"NMITriggerPos", [](CPUState &, TimingState &t, uint16_t &) { t.NMITriggerPos = 12; }},
         {"Cycles", [](CPUState &c, TimingState &, uint16_t &) { c.Cycles = -2000000000; }},
         {"Cycles", [](CPUState &c, TimingState &, uint16_t &) { c.Cycles = 0x7FFFFFF0; }},
         {"ScreenHeight", [](CPUState &, TimingState &, uint16_t &h) { h = 300; }},
@@ -433,6 +434,10 @@ TEST_F(SchedulerTest, RestoredStateCheck)
              t = CrvStandardTiming(true);
              t.V_Max = 313;
              h = 239;
+         }},
+        {nullptr, [](CPUState &c, TimingState &t, uint16_t &) {
+             c.NMIPending = 1;
+             t.NMITriggerPos = 12;
          }},
         {nullptr, [](CPUState &c, TimingState &t, uint16_t &) {
              t.H_Max = 1360;
