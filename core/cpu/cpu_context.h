@@ -271,6 +271,15 @@ inline uint16_t CrvPullWord()
     return v;
 }
 
+// After a push or pull on the full 16-bit S, emulation mode puts S back in
+// page $01.
+template <class C, class F>
+inline void CrvEndWideStackAccess()
+{
+    if constexpr (F::kEmul)
+        C::R().S.B.h = 1;
+}
+
 // Word push and pull that stay in page $01 in emulation mode (calls,
 // returns, interrupts).
 template <class C, bool E>

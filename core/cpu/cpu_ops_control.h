@@ -173,8 +173,7 @@ struct InsnJSL {
         C::WriteByte(r.PC.s.PB, r.S.W);
         r.S.W--;
         CrvPushWord<C>(static_cast<uint16_t>(r.PC.s.PCw - 1));
-        if constexpr (F::kEmul)
-            r.S.B.h = 1;
+        CrvEndWideStackAccess<C, F>();
         C::SetProgramFetchBase(a);
     }
 };
@@ -197,8 +196,7 @@ struct InsnJSRIndexedIndirect {
         CrvPC<C>() += 2;
         const uint16_t ptr = CrvIndexedIndirectPointer<C>(w);
         CrvPushWord<C>(static_cast<uint16_t>(CrvPC<C>() - 1));
-        if constexpr (F::kEmul)
-            C::R().S.B.h = 1;
+        CrvEndWideStackAccess<C, F>();
         CrvJumpInBank<C>(ptr);
     }
 };
@@ -225,8 +223,7 @@ struct InsnRTL {
         const uint16_t pc = C::ReadWord(static_cast<uint16_t>(r.S.W + 1), WrapBank);
         const uint8_t pb = C::ReadByte(static_cast<uint16_t>(r.S.W + 3));
         r.S.W += 3;
-        if constexpr (F::kEmul)
-            r.S.B.h = 1;
+        CrvEndWideStackAccess<C, F>();
         C::SetProgramFetchBase((static_cast<uint32_t>(pb) << 16) | static_cast<uint16_t>(pc + 1));
     }
 };

@@ -2,14 +2,6 @@
 #pragma once
 #include "cpu/cpu_ops_load.h"
 
-// After a 16-bit push in emulation mode S returns to page $01.
-template <class C, class F>
-inline void CrvEndWidePush()
-{
-    if constexpr (F::kEmul)
-        C::R().S.B.h = 1;
-}
-
 // PHA, PHX, PHY.
 template <CrvRegister R>
 struct InsnPushRegister {
@@ -83,7 +75,7 @@ struct InsnPHD {
     {
         CrvIdle<C>();
         CrvPushWord<C>(C::R().D.W);
-        CrvEndWidePush<C, F>();
+        CrvEndWideStackAccess<C, F>();
         C::Bus() = C::R().D.B.l;
     }
 };
@@ -95,7 +87,7 @@ struct InsnPLD {
     {
         CrvIdle2<C>();
         const uint16_t v = CrvPullWord<C>();
-        CrvEndWidePush<C, F>();
+        CrvEndWideStackAccess<C, F>();
         C::R().D.W = v;
         C::Bus() = static_cast<uint8_t>(v >> 8);
         CrvSetNZ16<C>(v);
@@ -136,7 +128,7 @@ template <class C, class F>
 inline void CrvPushEffective(uint16_t v)
 {
     CrvPushWord<C>(v);
-    CrvEndWidePush<C, F>();
+    CrvEndWideStackAccess<C, F>();
     C::Bus() = static_cast<uint8_t>(v);
 }
 
