@@ -289,24 +289,20 @@ void CrvDrawBG(uint32_t layer, uint8_t zh, uint8_t zl)
 
 namespace {
 
-// The vertical mosaic blocks of a pass. The grid is aligned to MosaicStart;
-// the first block starts MO lines above FirstLine. The block start is a
-// signed line, so a first block that began above line 0 is still drawn (its
-// source row wraps like a scroll) rather than wrapping past the last line and
-// leaving the layer out of the pass.
+// The vertical mosaic blocks of a pass, aligned by CrvMosaicRows; the first
+// block's source row wraps like a scroll when it began above line 0.
 struct MosaicBlocks {
     uint32_t Size;
-    uint32_t FirstOffset;  // MO of the first block
+    MosaicRows Rows;
 
-    MosaicBlocks() : Size(PPU.Mosaic ? PPU.Mosaic : 1), FirstOffset((GFX.FirstLine - PPU.MosaicStart) % Size) {}
+    MosaicBlocks() : Size(PPU.Mosaic ? PPU.Mosaic : 1), Rows(CrvMosaicRows(GFX.FirstLine, PPU.MosaicStart, Size)) {}
 
     // Calls block(top line, first drawn line, lines) for every block.
     template <typename Block> void ForEach(Block block) const
     {
         const int32_t last = static_cast<int32_t>(GFX.LastLine);
-        uint32_t mo = FirstOffset;
-        for (int32_t yb = static_cast<int32_t>(GFX.FirstLine) - static_cast<int32_t>(mo); yb <= last;
-             yb += static_cast<int32_t>(Size), mo = 0) {
+        uint32_t mo = Rows.Offset;
+        for (int32_t yb = Rows.FirstBlock; yb <= last; yb += static_cast<int32_t>(Size), mo = 0) {
             uint32_t y = static_cast<uint32_t>(yb) + mo;
             uint32_t lines = yb + static_cast<int32_t>(Size) <= last ? Size - mo : GFX.LastLine - y + 1;
             block(static_cast<uint32_t>(yb), y, lines);

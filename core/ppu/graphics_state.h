@@ -113,6 +113,22 @@ struct LineMatrixRecord {
 extern LineScrollRecord LineScroll[240];
 extern LineMatrixRecord LineMatrix[240];
 
+// Vertical mosaic alignment of a pass, for the tile layers and Mode 7 alike:
+// blocks of `size` lines counted from the line of the last mosaic change.
+// The difference is taken unsigned, so a pass above that line aligns as the
+// hardware's counter does. The first block's line is signed: a block that
+// began above line 0 is still drawn instead of wrapping past the pass.
+struct MosaicRows {
+    uint32_t Offset;    // rows of the first block that lie above the pass
+    int32_t FirstBlock; // line the first block takes its samples from
+};
+
+constexpr MosaicRows CrvMosaicRows(uint32_t firstLine, uint32_t mosaicStart, uint32_t size)
+{
+    uint32_t offset = (firstLine - mosaicStart) % size;
+    return {offset, static_cast<int32_t>(firstLine) - static_cast<int32_t>(offset)};
+}
+
 // Start-up and shut-down of the buffers and tables. CrvInitGraphics returns
 // false when a buffer cannot be obtained.
 bool CrvInitGraphics();

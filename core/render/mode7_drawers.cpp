@@ -110,7 +110,7 @@ void DrawMosaic(uint32_t left, uint32_t right, uint32_t depthBase)
 {
     const uint32_t sv = PPU.BGMosaic[0] ? PPU.Mosaic : 1;
     const uint32_t sh = Kind == Mode7BG1 ? sv : (PPU.BGMosaic[1] ? PPU.Mosaic : 1);
-    const Mode7MosaicRows rows0 = CrvMode7MosaicRows(GFX.FirstLine, PPU.MosaicStart, sv);
+    const MosaicRows rows0 = CrvMosaicRows(GFX.FirstLine, PPU.MosaicStart, sv);
     const Mode7MosaicColumns cols =
         CrvMode7MosaicColumns(static_cast<int32_t>(left), static_cast<int32_t>(right), static_cast<int32_t>(sh));
     const Mode7Pass pass = CurrentPass();

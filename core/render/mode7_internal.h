@@ -85,22 +85,6 @@ inline uint8_t CrvMode7SampleBounded(const uint8_t *vram, uint32_t x, uint32_t y
     return outsideTile0 ? vram[(v & 7) * 16 + (u & 7) * 2 + 1] : 0;
 }
 
-// Vertical mosaic alignment of a pass: blocks of `size` lines counted from
-// the line of the last mosaic change. The difference is taken unsigned, so a
-// pass above that line aligns as the hardware's counter does. The first
-// block's line is signed: a block that began above line 0 is still drawn
-// (as the tile layers do) instead of wrapping past the pass.
-struct Mode7MosaicRows {
-    uint32_t Offset;    // rows of the first block that lie above the pass
-    int32_t FirstBlock; // line the first block takes its samples from
-};
-
-constexpr Mode7MosaicRows CrvMode7MosaicRows(uint32_t firstLine, uint32_t mosaicStart, uint32_t size)
-{
-    uint32_t offset = (firstLine - mosaicStart) % size;
-    return {offset, static_cast<int32_t>(firstLine) - static_cast<int32_t>(offset)};
-}
-
 // A span widened to whole blocks of `size` columns: [Left, Right).
 struct Mode7MosaicColumns {
     int32_t Left;

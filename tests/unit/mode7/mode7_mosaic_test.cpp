@@ -58,7 +58,7 @@ TEST_F(Mode7MosaicTest, BlocksAlignToTheMosaicStart)
 TEST_F(Mode7MosaicTest, AlignmentAboveTheStartIsUnsignedButNeverSkipsTheLayer)
 {
     // (3 - 5) mod 3 taken on 32-bit unsigned numbers is 2: the block is 1-3.
-    Mode7MosaicRows r = CrvMode7MosaicRows(3, 5, 3);
+    MosaicRows r = CrvMosaicRows(3, 5, 3);
     EXPECT_EQ(r.Offset, 2u);
     EXPECT_EQ(r.FirstBlock, 1);
     Mosaic(3, true);
@@ -75,7 +75,7 @@ TEST_F(Mode7MosaicTest, AlignmentAboveTheStartIsUnsignedButNeverSkipsTheLayer)
     Mosaic(3, true);
     PPU.MosaicStart = 2;
     Lines(0, 10);
-    r = CrvMode7MosaicRows(0, 2, 3);
+    r = CrvMosaicRows(0, 2, 3);
     EXPECT_EQ(r.FirstBlock, -2);
     NormalMode7BG1MosaicDrawers[MathNone](0, 256, 32);
     for (uint32_t line = 0; line <= 10; line++) {
