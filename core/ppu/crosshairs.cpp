@@ -1,6 +1,7 @@
 #include "ppu/crosshairs.h"
 
 #include "ppu/graphics_state.h"
+#include "render/colour_math.h"
 
 namespace {
 
@@ -9,7 +10,7 @@ uint16_t Blend(uint8_t argument, uint16_t pixel)
     uint16_t c = CrosshairColours[argument & 15];
     if (!(argument & 0x10))
         return c;
-    return static_cast<uint16_t>(((c & 0xF7DE) + (pixel & 0xF7DE)) / 2 + (c & pixel & 0x0821));
+    return static_cast<uint16_t>(CrvColourHalf(c, pixel));
 }
 
 }  // namespace
