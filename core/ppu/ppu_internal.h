@@ -21,3 +21,12 @@ inline void CrvStepVRAMAddress()
 {
     PPU.VMA.Address = static_cast<uint16_t>(PPU.VMA.Address + PPU.VMA.Increment);
 }
+
+// The OAM address moved: with priority rotation the first sprite follows it.
+inline void CrvFollowOAMAddress()
+{
+    if (PPU.OAMPriorityRotation && (PPU.OAMAddr >> 1) != PPU.FirstSprite) {
+        PPU.FirstSprite = static_cast<uint8_t>((PPU.OAMAddr & 0xFF) >> 1);
+        IPPU.SpritesChanged = 1;
+    }
+}

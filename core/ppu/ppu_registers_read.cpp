@@ -36,10 +36,7 @@ uint8_t ReadOAM()
     } else {
         r = PPU.OAMData[n + 1];
         PPU.OAMAddr = (PPU.OAMAddr + 1) & 0x1FF;
-        if (PPU.OAMPriorityRotation && (PPU.OAMAddr >> 1) != PPU.FirstSprite) {
-            PPU.FirstSprite = static_cast<uint8_t>((PPU.OAMAddr & 0xFF) >> 1);
-            IPPU.SpritesChanged = 1;
-        }
+        CrvFollowOAMAddress();
     }
     PPU.OAMFlip ^= 1;
     return r;

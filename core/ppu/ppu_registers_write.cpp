@@ -22,15 +22,6 @@ void CrvPrefetchVRAM()
 
 namespace {
 
-// The OAM address moved: with priority rotation the first sprite follows it.
-void FollowOAMAddress()
-{
-    if (PPU.OAMPriorityRotation && (PPU.OAMAddr >> 1) != PPU.FirstSprite) {
-        PPU.FirstSprite = static_cast<uint8_t>((PPU.OAMAddr & 0xFF) >> 1);
-        IPPU.SpritesChanged = 1;
-    }
-}
-
 // Dropped while the picture is being drawn and the guard is on.
 bool VRAMWriteBlocked()
 {
@@ -137,19 +128,13 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
         PPU.OAMFlip = 0;
         PPU.OAMReadFlip = 0;
         PPU.SavedOAMAddr = PPU.OAMAddr;
-        if (PPU.OAMPriorityRotation && (PPU.OAMAddr >> 1) != PPU.FirstSprite) {
-            PPU.FirstSprite = v >> 1;
-            IPPU.SpritesChanged = 1;
-        }
+        CrvFollowOAMAddress();
         break;
     case 0x2103:
         PPU.OAMAddr = static_cast<uint16_t>(((v & 1) << 8) | Memory.RegisterFile[0x2102]);
         PPU.OAMPriorityRotation = v >> 7;
         if (PPU.OAMPriorityRotation) {
-            if ((PPU.OAMAddr >> 1) != PPU.FirstSprite) {
-                PPU.FirstSprite = Memory.RegisterFile[0x2102] >> 1;
-                IPPU.SpritesChanged = 1;
-            }
+            CrvFollowOAMAddress();
         } else if (PPU.FirstSprite != 0) {
             PPU.FirstSprite = 0;
             IPPU.SpritesChanged = 1;
@@ -360,7 +345,7 @@ void CrvWriteOAMData(uint8_t v)
     PPU.OAMFlip ^= 1;
     if (second) {
         PPU.OAMAddr = (PPU.OAMAddr + 1) & 0x1FF;
-        FollowOAMAddress();
+        CrvFollowOAMAddress();
     } else if (PPU.OAMPriorityRotation && (PPU.OAMAddr & 1)) {
         IPPU.SpritesChanged = 1;
     }
