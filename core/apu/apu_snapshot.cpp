@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "apu/apu.h"
-#include "apu/apu_bytes.h"
 #include "apu/apu_output.h"
 #include "apu/apu_records.h"
 #include "apu/sdsp.h"
 #include "apu/spc700.h"
 #include "bridge/hooks.h"
 #include "cpu/cpu_state.h"
+#include "memory/byte_order.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ void CrvSaveAPUState(uint8_t *block)
 {
     uint8_t *p = CrvSaveSMPState(SMP, block);
     p = CrvSaveSDSPState(p);
-    CrvPutLE32(block + kClockOffset, static_cast<uint32_t>(APUClock.referenceCycle));
-    CrvPutLE32(block + kClockOffset + 4, APUClock.cycleRemainder);
-    CrvPutLE32(block + kClockOffset + 8, static_cast<uint32_t>(APUClock.dspClockDebt));
+    CrvStoreLE32(block + kClockOffset, static_cast<uint32_t>(APUClock.referenceCycle));
+    CrvStoreLE32(block + kClockOffset + 4, APUClock.cycleRemainder);
+    CrvStoreLE32(block + kClockOffset + 8, static_cast<uint32_t>(APUClock.dspClockDebt));
     std::memcpy(block + kClockOffset + 12, APUClock.inputPorts, 4);
     std::memset(block + kClockEnd, 0, kAPUStateSize - kClockEnd);
 }
@@ -41,7 +41,7 @@ bool CrvCheckAPUState(const uint8_t *block, size_t size, const char **reason)
     } else if (!CrvCheckSMPState(block, size, &why)) {
     } else if (!CrvCheckSDSPState(block + kSDSPOffset, kClockOffset - kSDSPOffset, &why)) {
     } else {
-        int32_t debt = static_cast<int32_t>(CrvGetLE32(block + kClockOffset + 8));
+        int32_t debt = static_cast<int32_t>(CrvLoadLE32(block + kClockOffset + 8));
         if (debt < -kSMPClockLimit || debt > kSMPClockLimit)
             why = "the S-DSP clock debt is out of range";
     }
@@ -59,9 +59,9 @@ bool CrvLoadAPUState(const uint8_t *block, size_t size)
     }
     CrvLoadSMPState(SMP, block, size);
     CrvLoadSDSPState(block + kSDSPOffset, kClockOffset - kSDSPOffset);
-    APUClock.referenceCycle = static_cast<int32_t>(CrvGetLE32(block + kClockOffset));
-    APUClock.cycleRemainder = CrvGetLE32(block + kClockOffset + 4);
-    APUClock.dspClockDebt = static_cast<int32_t>(CrvGetLE32(block + kClockOffset + 8));
+    APUClock.referenceCycle = static_cast<int32_t>(CrvLoadLE32(block + kClockOffset));
+    APUClock.cycleRemainder = CrvLoadLE32(block + kClockOffset + 4);
+    APUClock.dspClockDebt = static_cast<int32_t>(CrvLoadLE32(block + kClockOffset + 8));
     std::memcpy(APUClock.inputPorts, block + kClockOffset + 12, 4);
     CrvReapplySoundChannelMask();
     return true;
@@ -220,8 +220,8 @@ bool CrvLoadOldAPUState(const uint8_t *block, size_t size)
     SMP.regF8 = regs2[8];
     SMP.regF9 = regs2[9];
     std::memset(SMP.scratch, 0, sizeof SMP.scratch);
-    APUClock.referenceCycle = static_cast<int32_t>(CrvGetLE32(clock));
-    APUClock.cycleRemainder = CrvGetLE32(clock + 4);
+    APUClock.referenceCycle = static_cast<int32_t>(CrvLoadLE32(clock));
+    APUClock.cycleRemainder = CrvLoadLE32(clock + 4);
     std::memcpy(APUClock.inputPorts, regs2 + 4, 4);
     CrvReapplySoundChannelMask();
     return true;

@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "apu/apu_bytes.h"
 #include "apu/sdsp.h"
 #include "apu/spc700.h"
 #include "apu/spc700_internal.h"
 #include "bridge/hooks.h"
+#include "memory/byte_order.h"
 
 SMPState SMP;
 
@@ -74,8 +74,8 @@ enum Slot {
 };
 static_assert(65536 + SlotCount * 4 == kSMPSectionSize);
 
-void PutSlot(uint8_t *base, int slot, uint32_t v) { CrvPutLE32(base + 65536 + slot * 4, v); }
-uint32_t GetSlot(const uint8_t *base, int slot) { return CrvGetLE32(base + 65536 + slot * 4); }
+void PutSlot(uint8_t *base, int slot, uint32_t v) { CrvStoreLE32(base + 65536 + slot * 4, v); }
+uint32_t GetSlot(const uint8_t *base, int slot) { return CrvLoadLE32(base + 65536 + slot * 4); }
 
 }  // namespace
 
