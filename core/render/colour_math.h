@@ -106,12 +106,3 @@ inline uint32_t CrvColourMathPixel(uint32_t c, const uint16_t *sub, const uint8_
         return CrvColourFullForm<Op>(c, source);
     }
 }
-
-// The same with the clip-to-black state read at run time.
-template <ColourMathOp Op>
-inline uint32_t CrvColourMathPixel(uint32_t c, const uint16_t *sub, const uint8_t *subDepth, uint32_t pos,
-                                   uint32_t fixed, bool clipToBlack)
-{
-    return clipToBlack ? CrvColourMathPixel<Op, true>(c, sub, subDepth, pos, fixed)
-                       : CrvColourMathPixel<Op, false>(c, sub, subDepth, pos, fixed);
-}

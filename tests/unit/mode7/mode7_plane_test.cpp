@@ -219,15 +219,23 @@ TEST_F(Mode7Test, ClippedToBlackAndFixedColourSource)
     EXPECT_EQ(Pixel(0, 1), 0x1001);
 }
 
+// The colour-math pixel with the clip-to-black state chosen at run time.
+template <ColourMathOp Op>
+uint32_t MathPixel(uint32_t c, const uint16_t *sub, const uint8_t *subDepth, uint32_t pos, uint32_t fixed, bool clip)
+{
+    return clip ? CrvColourMathPixel<Op, true>(c, sub, subDepth, pos, fixed)
+                : CrvColourMathPixel<Op, false>(c, sub, subDepth, pos, fixed);
+}
+
 // Each slot's drawer writes what its operation gives for the pixel's own
 // sub-screen element, clipped or not.
 TEST_F(Mode7Test, EverySlotAppliesItsOperation)
 {
     using MathFn = uint32_t (*)(uint32_t, const uint16_t *, const uint8_t *, uint32_t, uint32_t, bool);
     const MathFn ops[9] = {
-        CrvColourMathPixel<MathNone>,    CrvColourMathPixel<MathAdd>,       CrvColourMathPixel<MathAddFixedHalf>,
-        CrvColourMathPixel<MathAddHalf>, CrvColourMathPixel<MathSub>,       CrvColourMathPixel<MathSubFixedHalf>,
-        CrvColourMathPixel<MathSubHalf>, CrvColourMathPixel<MathAddCapped>, CrvColourMathPixel<MathAddHalfCapped>,
+        MathPixel<MathNone>,    MathPixel<MathAdd>,       MathPixel<MathAddFixedHalf>,
+        MathPixel<MathAddHalf>, MathPixel<MathSub>,       MathPixel<MathSubFixedHalf>,
+        MathPixel<MathSubHalf>, MathPixel<MathAddCapped>, MathPixel<MathAddHalfCapped>,
     };
     const CrvMode7Drawer *tables[] = {NormalMode7BG1Drawers, NormalMode7BG2Drawers, NormalMode7BG1MosaicDrawers};
     for (int clip = 0; clip < 2; clip++) {
