@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 CrvHostHooks CrvHooks = {};
 
@@ -20,9 +21,7 @@ void CrvLog(const char *format, ...)
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     // Texts from the loaders often end in their own line break.
-    size_t n = 0;
-    while (line[n])
-        n++;
+    size_t n = std::strlen(line);
     while (n > 0 && line[n - 1] == '\n')
         line[--n] = 0;
     std::fprintf(stderr, "[corvid] %s\n", line);

@@ -1,7 +1,6 @@
 // HDMA: a few bytes per scan line from each enabled channel's table to the
 // B-bus registers, driven by the line scheduler. Only adds to Cycles; the
 // scheduler runs whatever fell due afterwards.
-#include "bridge/core_settings.h"
 #include "chips/chip_hooks.h"
 #include "cpu/cpu_state.h"
 #include "cpu/dma.h"
