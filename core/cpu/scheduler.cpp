@@ -145,7 +145,7 @@ void CrvProcessTimingEvent()
     }
 }
 
-bool CrvCheckSchedulerState(const CPUState &cpu, const TimingState &t, uint16_t screen_height, const char **reason)
+bool CrvCheckSchedulerState(const CPUState &cpu, const TimingState &t, const char **reason)
 {
     const char *why = nullptr;
     // The line length must leave room for the refresh and HDMA, or a line end
@@ -184,9 +184,6 @@ bool CrvCheckSchedulerState(const CPUState &cpu, const TimingState &t, uint16_t 
     // Time within a line; a deadlocked CPU stops just past the limit.
     else if (cpu.Cycles < 0 || cpu.Cycles > kDeadlockCycles + t.H_Max_Master)
         why = "Cycles";
-    // The frame ends when the V counter passes the visible lines.
-    else if (screen_height != 224 && screen_height != 239)
-        why = "ScreenHeight";
     if (reason)
         *reason = why;
     return why == nullptr;

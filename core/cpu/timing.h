@@ -65,7 +65,7 @@ extern TimingState Timings;
 struct CPUState;
 // Whether restored CPU and timing records (a snapshot, a netplay peer) can
 // drive the scheduler: every value that, if out of range, would stall time
-// or keep a frame from ever ending. `screen_height` is the PPU's ScreenHeight.
+// or keep a frame from ever ending. The PPU's ScreenHeight, which decides
+// where the frame ends, is checked with the PPU state (CrvCheckPPUState).
 // On failure `reason` (if given) names the offending field.
-bool CrvCheckSchedulerState(const CPUState &cpu, const TimingState &timing, uint16_t screen_height,
-                            const char **reason);
+bool CrvCheckSchedulerState(const CPUState &cpu, const TimingState &timing, const char **reason);

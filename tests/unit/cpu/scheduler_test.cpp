@@ -408,38 +408,36 @@ TEST_F(SchedulerTest, RestoredStateCheck)
 {
     struct Case {
         const char *field;
-        void (*spoil)(CPUState &, TimingState &, uint16_t &);
+        void (*spoil)(CPUState &, TimingState &);
     };
     const Case cases[] = {
-        {"WhichEvent", [](CPUState &c, TimingState &, uint16_t &) { c.WhichEvent = 0; }},
-        {"WhichEvent", [](CPUState &c, TimingState &, uint16_t &) { c.WhichEvent = 7; }},
-        {"H_Max_Master", [](CPUState &, TimingState &t, uint16_t &) { t.H_Max_Master = 0; }},
-        {"H_Max", [](CPUState &, TimingState &t, uint16_t &) { t.H_Max = -5; }},
-        {"H_Max", [](CPUState &, TimingState &t, uint16_t &) { t.H_Max = 0; }},
-        {"V_Max_Master", [](CPUState &, TimingState &t, uint16_t &) { t.V_Max_Master = 0; }},
-        {"V_Max_Master", [](CPUState &, TimingState &t, uint16_t &) { t.V_Max_Master = t.V_Max = 240; }},
-        {"V_Max", [](CPUState &, TimingState &t, uint16_t &) { t.V_Max = 100000; }},
-        {"HBlankStart", [](CPUState &, TimingState &t, uint16_t &) { t.HBlankStart = 5000; }},
-        {"HDMAStart", [](CPUState &, TimingState &t, uint16_t &) { t.HDMAStart = -1; }},
-        {"RenderPos", [](CPUState &, TimingState &t, uint16_t &) { t.RenderPos = 0x7FFFFFFF; }},
-        {"WRAMRefreshPos", [](CPUState &, TimingState &t, uint16_t &) { t.WRAMRefreshPos = -40; }},
-        {"NextEvent", [](CPUState &c, TimingState &, uint16_t &) { c.NextEvent = 0x7FFFFFFF; }},
-        {"V_Counter", [](CPUState &c, TimingState &, uint16_t &) { c.V_Counter = -1000000; }},
-        {"V_Counter", [](CPUState &c, TimingState &, uint16_t &) { c.V_Counter = 262; }},
-        {"NMITriggerPos", [](CPUState &, TimingState &t, uint16_t &) { t.NMITriggerPos = 12; }},
-        {"Cycles", [](CPUState &c, TimingState &, uint16_t &) { c.Cycles = -2000000000; }},
-        {"Cycles", [](CPUState &c, TimingState &, uint16_t &) { c.Cycles = 0x7FFFFFF0; }},
-        {"ScreenHeight", [](CPUState &, TimingState &, uint16_t &h) { h = 300; }},
-        {nullptr, [](CPUState &, TimingState &t, uint16_t &h) {
+        {"WhichEvent", [](CPUState &c, TimingState &) { c.WhichEvent = 0; }},
+        {"WhichEvent", [](CPUState &c, TimingState &) { c.WhichEvent = 7; }},
+        {"H_Max_Master", [](CPUState &, TimingState &t) { t.H_Max_Master = 0; }},
+        {"H_Max", [](CPUState &, TimingState &t) { t.H_Max = -5; }},
+        {"H_Max", [](CPUState &, TimingState &t) { t.H_Max = 0; }},
+        {"V_Max_Master", [](CPUState &, TimingState &t) { t.V_Max_Master = 0; }},
+        {"V_Max_Master", [](CPUState &, TimingState &t) { t.V_Max_Master = t.V_Max = 240; }},
+        {"V_Max", [](CPUState &, TimingState &t) { t.V_Max = 100000; }},
+        {"HBlankStart", [](CPUState &, TimingState &t) { t.HBlankStart = 5000; }},
+        {"HDMAStart", [](CPUState &, TimingState &t) { t.HDMAStart = -1; }},
+        {"RenderPos", [](CPUState &, TimingState &t) { t.RenderPos = 0x7FFFFFFF; }},
+        {"WRAMRefreshPos", [](CPUState &, TimingState &t) { t.WRAMRefreshPos = -40; }},
+        {"NextEvent", [](CPUState &c, TimingState &) { c.NextEvent = 0x7FFFFFFF; }},
+        {"V_Counter", [](CPUState &c, TimingState &) { c.V_Counter = -1000000; }},
+        {"V_Counter", [](CPUState &c, TimingState &) { c.V_Counter = 262; }},
+        {"NMITriggerPos", [](CPUState &, TimingState &t) { t.NMITriggerPos = 12; }},
+        {"Cycles", [](CPUState &c, TimingState &) { c.Cycles = -2000000000; }},
+        {"Cycles", [](CPUState &c, TimingState &) { c.Cycles = 0x7FFFFFF0; }},
+        {nullptr, [](CPUState &, TimingState &t) {
              t = CrvStandardTiming(true);
              t.V_Max = 313;
-             h = 239;
          }},
-        {nullptr, [](CPUState &c, TimingState &t, uint16_t &) {
+        {nullptr, [](CPUState &c, TimingState &t) {
              c.NMIPending = 1;
              t.NMITriggerPos = 12;
          }},
-        {nullptr, [](CPUState &c, TimingState &t, uint16_t &) {
+        {nullptr, [](CPUState &c, TimingState &t) {
              t.H_Max = 1360;
              t.RenderPos = 32;
              c.WhichEvent = LineEndEvent;
@@ -454,10 +452,9 @@ TEST_F(SchedulerTest, RestoredStateCheck)
         cpu.WhichEvent = HBlankStartEvent;
         cpu.NextEvent = 1096;
         TimingState timing = CrvStandardTiming(false);
-        uint16_t height = 224;
-        c.spoil(cpu, timing, height);
+        c.spoil(cpu, timing);
         const char *reason = "untouched";
-        bool ok = CrvCheckSchedulerState(cpu, timing, height, &reason);
+        bool ok = CrvCheckSchedulerState(cpu, timing, &reason);
         EXPECT_EQ(ok, c.field == nullptr);
         if (c.field)
             EXPECT_STREQ(reason, c.field);
@@ -478,7 +475,7 @@ TEST_F(SchedulerTest, ShortestAcceptedFrameStillEnds)
         cpu.NextEvent = 1096;
         TimingState t = CrvStandardTiming(false);
         t.V_Max_Master = t.V_Max = v;
-        if (CrvCheckSchedulerState(cpu, t, 224, nullptr))
+        if (CrvCheckSchedulerState(cpu, t, nullptr))
             shortest = v;
     }
     ASSERT_NE(shortest, 0);
