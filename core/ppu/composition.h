@@ -8,3 +8,6 @@ void CrvRenderScreen(uint8_t sub);
 void CrvBuildSpriteLines();
 // Rebuilds the twelve clip-span records from the window registers.
 void CrvComputeClipWindows();
+// The drawing target of the current field: Screen, one row lower on the odd
+// field of a double-height frame.
+uint16_t *CrvFieldScreen();

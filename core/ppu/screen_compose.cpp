@@ -105,8 +105,7 @@ void CrvRenderScreen(uint8_t sub)
         // Layer pixels carry 0x20 only where colour math takes the sub screen.
         zb = (rf[0x2130] & 2) ? 32 : 0;
     } else {
-        bool odd_field = GFX.InterlaceCountdown > 0 && (rf[0x213F] & 0x80);
-        GFX.Target = GFX.Screen + (odd_field ? GFX.RowPixels : 0);
+        GFX.Target = CrvFieldScreen();
         GFX.TargetDepth = GFX.DepthBuffer;
         GFX.ActiveClips = IPPU.Clips[0];
         layers = rf[0x212C] & shown;

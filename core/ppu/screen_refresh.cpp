@@ -48,13 +48,6 @@ void LatchFrameGeometry()
     }
 }
 
-// The drawing target of the current field: one row lower on the odd field of
-// a double-height frame.
-uint16_t *FieldScreen()
-{
-    return GFX.Screen + ((GFX.InterlaceCountdown > 0 && OddField()) ? GFX.RowPixels : 0);
-}
-
 // Lines 0 .. lines - 1 drawn 256 wide become 512 wide by pixel doubling.
 void WidenDrawnLines(uint32_t lines)
 {
@@ -90,6 +83,11 @@ void RunAutoSave()
 }
 
 }  // namespace
+
+uint16_t *CrvFieldScreen()
+{
+    return GFX.Screen + ((GFX.InterlaceCountdown > 0 && OddField()) ? GFX.RowPixels : 0);
+}
 
 bool CrvInitGraphics()
 {
@@ -210,7 +208,7 @@ void CrvRenderPendingLines()
         GFX.LastLine = PPU.ScreenHeight - 1;
 
     if (PPU.ForcedBlanking) {
-        uint16_t *screen = FieldScreen();
+        uint16_t *screen = CrvFieldScreen();
         for (uint32_t y = GFX.FirstLine; y <= GFX.LastLine; y++)
             std::memset(screen + y * GFX.LineStride, 0, IPPU.RenderedWidth * sizeof(uint16_t));
         IPPU.FirstUndrawnLine = IPPU.CurrentLine;
