@@ -171,6 +171,13 @@ bool CrvCheckSchedulerState(const CPUState &cpu, const TimingState &t, const cha
         why = "RenderPos";
     else if (t.WRAMRefreshPos < 0 || t.WRAMRefreshPos >= t.H_Max_Master - 4)
         why = "WRAMRefreshPos";
+    // HDMA's per-line cost (this sync and at most 8 x 72 cycles of units and
+    // table upkeep) must stay below a line, or time never catches up.
+    else if (t.DMACPUSync < 0 || t.DMACPUSync > 256)
+        why = "DMACPUSync";
+    // A DMA's end puts a latched NMI this far ahead.
+    else if (t.NMIDMADelay < 0 || t.NMIDMADelay > t.H_Max_Master)
+        why = "NMIDMADelay";
     else if (cpu.WhichEvent < HBlankStartEvent || cpu.WhichEvent > WRAMRefreshEvent)
         why = "WhichEvent";
     else if (cpu.NextEvent < 0 || cpu.NextEvent > t.H_Max_Master)

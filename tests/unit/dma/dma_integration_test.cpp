@@ -1,5 +1,6 @@
 // DMA and HDMA with the line scheduler and the resets: HDMA that falls due
-// in the middle of a transfer, and the cached HDMA pointers after a reset.
+// in the middle of a transfer, the heaviest HDMA lines a restored state may
+// ask for, and the cached HDMA pointers after a reset.
 #include "cpu/cpu.h"
 #include "dma_fixture.h"
 
@@ -66,6 +67,45 @@ TEST_F(DMAIntegrationTest, HDMAOnAnotherChannelLetsTheDMAFinish)
     EXPECT_EQ(PPU.Window1Left, 0x99);
     EXPECT_EQ(CPU.Cycles, 1000 + 8 + 32 * 8 + 18 + 8 + 8);
     EXPECT_EQ(PPU.HDMA, 0x20);
+}
+
+TEST_F(DMAIntegrationTest, HeaviestAcceptedHDMALinesStillEndTheFrame)
+{
+    // The largest sync cost that the restored-state check lets through.
+    int32_t sync = -1;
+    for (int32_t v = 0; v <= 100000; v += v < 1000 ? 1 : 1000) {
+        CPUState cpu{};
+        cpu.Cycles = 600;
+        cpu.WhichEvent = HBlankStartEvent;
+        cpu.NextEvent = 1096;
+        TimingState t = CrvStandardTiming(false);
+        t.DMACPUSync = v;
+        if (CrvCheckSchedulerState(cpu, t, nullptr))
+            sync = v;
+    }
+    ASSERT_GE(sync, 20);
+    // All eight channels move a four-byte unit on every visible line.
+    for (int c = 0; c < 8; c++) {
+        DMAChannel &d = DMA[c];
+        d = {};
+        d.TransferMode = 4;
+        d.BAddress = 0x80;
+        d.ABank = 0x40;
+        d.AAddress = static_cast<uint16_t>(0x1000 * c);
+        for (int entry = 0; entry < 2; entry++)
+            Memory.ROM[0x1000 * c + entry * (1 + 127 * 4)] = 0xFF;
+    }
+    Memory.RegisterFile[0x420C] = 0xFF;
+    Timings.DMACPUSync = sync;
+    CPU.V_Counter = 0;
+    CPU.Cycles = 0;
+    CPU.WhichEvent = HDMAInitEvent;
+    CPU.NextEvent = Timings.HDMAInit;
+    for (int line = 0; line < 2 * 262 && !(CPU.Flags & CPUFlagFrameEnd); line++)
+        CrvAddCycles(Timings.H_Max);
+    EXPECT_TRUE(CPU.Flags & CPUFlagFrameEnd);
+    EXPECT_EQ(CPU.V_Counter, PPU.ScreenHeight + 1);
+    EXPECT_LT(CPU.Cycles, Timings.H_Max);
 }
 
 TEST_F(DMAIntegrationTest, ResetsDropCachedHDMAPointers)
