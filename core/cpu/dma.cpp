@@ -25,18 +25,13 @@ void EndTransfer()
     CPU.ActiveChannel = -1;
 }
 
-inline bool VRAMGuarded()
-{
-    return CoreSettings.BlockInvalidVRAMAccess && !PPU.ForcedBlanking && CPU.V_Counter <= PPU.ScreenHeight;
-}
-
 // A VRAM data byte without address translation: the low byte ($2118) or
 // the high byte ($2119) of the word at the VRAM address, which steps after
 // the byte that VMA.High selects.
 template <bool kHigh>
 inline void DMAWriteVRAMByte(uint8_t value)
 {
-    if (!VRAMGuarded()) {
+    if (!CrvVRAMWriteBlocked()) {
         uint32_t a = (PPU.VMA.Address << 1) & 0xFFFF;
         Memory.VideoRAM[a + kHigh] = value;
         CrvInvalidateTileCaches(a);

@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "bridge/core_settings.h"
+#include "cpu/cpu_state.h"
+#include "ppu/ppu_state.h"
+
 uint8_t CrvReadPPURegister(uint16_t address);
 void CrvWritePPURegister(uint8_t value, uint16_t address);
 uint8_t CrvReadCPURegister(uint16_t address);
@@ -23,3 +27,10 @@ void CrvWriteOAMData(uint8_t value);
 void CrvWriteVRAMLow(uint8_t value);
 void CrvWriteVRAMHigh(uint8_t value);
 void CrvWriteCGRAMData(uint8_t value);
+
+// VRAM data writes are dropped during the drawn picture while the guard is on
+// (the address still steps).
+inline bool CrvVRAMWriteBlocked()
+{
+    return CoreSettings.BlockInvalidVRAMAccess && !PPU.ForcedBlanking && CPU.V_Counter <= PPU.ScreenHeight;
+}

@@ -23,11 +23,6 @@ void CrvPrefetchVRAM()
 namespace {
 
 // Dropped while the picture is being drawn and the guard is on.
-bool VRAMWriteBlocked()
-{
-    return CoreSettings.BlockInvalidVRAMAccess && !PPU.ForcedBlanking && CPU.V_Counter <= PPU.ScreenHeight;
-}
-
 void WriteVRAMByte(uint8_t value, uint32_t high)
 {
     uint32_t o = CrvTranslatedVRAMOffset();
@@ -353,7 +348,7 @@ void CrvWriteOAMData(uint8_t v)
 
 void CrvWriteVRAMLow(uint8_t v)
 {
-    if (!VRAMWriteBlocked())
+    if (!CrvVRAMWriteBlocked())
         WriteVRAMByte(v, 0);
     if (!PPU.VMA.High)
         CrvStepVRAMAddress();
@@ -361,7 +356,7 @@ void CrvWriteVRAMLow(uint8_t v)
 
 void CrvWriteVRAMHigh(uint8_t v)
 {
-    if (!VRAMWriteBlocked())
+    if (!CrvVRAMWriteBlocked())
         WriteVRAMByte(v, 1);
     if (PPU.VMA.High)
         CrvStepVRAMAddress();
