@@ -254,9 +254,11 @@ const BRRCase kBRRCases[] = {
     {"shift 13, negative and positive", 0xD0, 0xF1, 0x00, 0, 0, -4096, 0},
     {"shift 14", 0xE0, 0x87, 0x00, 0, 0, -4096, 0},
     {"shift 15", 0xF0, 0x97, 0x00, 0, 0, -4096, 0},
-    {"filter 1", 0x44, 0x10, 0x00, 100, 50, 108, 0},
-    {"filter 2", 0x48, 0x10, 0x00, 100, 50, 158, 0},
-    {"filter 3", 0x4C, 0x10, 0x00, 100, 50, 152, 0},
+    // The second sample's history is the first one just written (older) and
+    // the last of the previous group (oldest).
+    {"filter 1", 0x44, 0x10, 0x00, 100, 50, 108, 100},
+    {"filter 2", 0x48, 0x10, 0x00, 100, 50, 158, 206},
+    {"filter 3", 0x4C, 0x10, 0x00, 100, 50, 152, 190},
     {"a clamped 32767 is stored as -2", 0xC8, 0x70, 0x00, 30000, 0, -2, -28130},
 };
 
@@ -276,9 +278,7 @@ TEST_F(SDSPTest, BRRDecoding)
         CrvDecodeBRRSamples(SDSP, v);
         EXPECT_EQ(v.brrSamples[0], bc.want0);
         EXPECT_EQ(v.brrSamples[12], bc.want0);
-        if (std::string(bc.name).rfind("filter", 0) != 0) {
-            EXPECT_EQ(v.brrSamples[1], bc.want1);
-        }
+        EXPECT_EQ(v.brrSamples[1], bc.want1);
         EXPECT_EQ(v.brrWritePos, 4);
     }
 }

@@ -150,6 +150,31 @@ TEST_F(Mode7Test, TablesHoldDistinctDrawers)
     EXPECT_EQ(seen.size(), 108u);
 }
 
+// A clip list can leave a layer no columns at all: an empty span, wherever
+// it lies and however the blocks and flips fall, writes nothing in any table.
+TEST_F(Mode7Test, EmptySpanWritesNothing)
+{
+    FillPlaneRow(1, RowValue);
+    FillPlaneRow(2, [](uint32_t u) { return static_cast<uint8_t>(0x80 | (u % 127 + 1)); });
+    PPU.Mosaic = 4;
+    PPU.BGMosaic[0] = PPU.BGMosaic[1] = 1;
+    std::fill(GFX.SubScreen, GFX.SubScreen + 3 * 512, 0x1234);
+    std::fill(GFX.SubDepthBuffer, GFX.SubDepthBuffer + 3 * 512, 0x20);
+    Lines(0, 1);
+    for (uint8_t hflip : {0, 1})
+        for (int t = 0; t < 12; t++)
+            for (uint32_t op = 0; op < 9; op++)
+                for (uint32_t at : {0u, 7u, 130u, 255u, 256u}) {
+                    PPU.Mode7HFlip = hflip;
+                    kTables[t][op](at, at, 32);
+                    for (uint32_t i = 0; i < 3 * 512; i++) {
+                        ASSERT_EQ(GFX.Screen[i], 0) << "table " << t << " op " << op << " at " << at << " flip "
+                                                    << int(hflip) << " element " << i;
+                        ASSERT_EQ(GFX.DepthBuffer[i], 0) << "table " << t << " op " << op << " at " << at;
+                    }
+                }
+}
+
 // Outside the hires layout the slot-0 drawers never read the sub screen: with
 // its buffers gone they still draw.
 TEST_F(Mode7Test, PlainDrawersIgnoreTheSubScreen)
