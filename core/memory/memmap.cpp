@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "chips/chip_hooks.h"
 #include "ppu/ppu_state.h"
@@ -27,8 +28,14 @@ bool CrvInitMemory()
         }
     }
 
-    Memory.ROMBuffer.assign(kROMBufferSize, 0);
-    Memory.SRAMBuffer.assign(Memory.SRAMBufferSize, 0);
+    // Out of memory is a refusal to start, not an exception through the caller.
+    try {
+        Memory.ROMBuffer.assign(kROMBufferSize, 0);
+        Memory.SRAMBuffer.assign(Memory.SRAMBufferSize, 0);
+    } catch (const std::bad_alloc &) {
+        CrvFreeMemory();
+        return false;
+    }
     Memory.SRAM = Memory.SRAMBuffer.data();
     std::memset(Memory.WorkRAM, 0, sizeof Memory.WorkRAM);
     std::memset(Memory.VideoRAM, 0, sizeof Memory.VideoRAM);

@@ -2,6 +2,8 @@
 // the Satellaview fallback, companion names in another case, and writes
 // that fail without touching the old file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -171,6 +173,45 @@ TEST_F(BatteryTest, FailedWriteKeepsTheOldFile)
     int leftovers = 0;
     for (const auto &entry : fs::directory_iterator(host.tempDir()))
         leftovers += entry.path().filename().string().find(".srm.") != std::string::npos;
+    EXPECT_EQ(leftovers, 0);
+}
+
+TEST_F(BatteryTest, ShortWriteKeepsTheOldFiles)
+{
+    // The file system takes only the first bytes of a new file: each write
+    // reports the failure and the battery and clock files stay whole.
+    loadCart();
+    CoreSettings.SRTC = 1;
+    fs::path rtc = host.tempDir() / "game.rtc";
+    Bytes old_sram = Pattern(0x2000, 0x41), old_clock = Pattern(20, 0x52);
+    WriteFile(srm, old_sram);
+    WriteFile(rtc, old_clock);
+    ASSERT_TRUE(loadSRAM());
+    std::memset(Memory.SRAM, 0x99, 0x2000);
+    std::memset(RTCClockData, 0x99, 20);
+
+    struct sigaction ignore = {}, previous = {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit limit = {}, cut = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    cut = limit;
+    cut.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+    bool sram_saved = CrvSaveSRAMFile(Memory, srm.c_str());
+    bool clock_saved = CrvWriteClockFile();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(sram_saved);
+    EXPECT_FALSE(clock_saved);
+    EXPECT_EQ(ReadFile(srm), old_sram);
+    EXPECT_EQ(ReadFile(rtc), old_clock);
+    int leftovers = 0;
+    for (const auto &entry : fs::directory_iterator(host.tempDir())) {
+        std::string name = entry.path().filename().string();
+        leftovers += name.find(".srm.") != std::string::npos || name.find(".rtc.") != std::string::npos;
+    }
     EXPECT_EQ(leftovers, 0);
 }
 

@@ -146,6 +146,9 @@ TEST_F(ROMFileTest, ZipMemberChoice)
         {"game.msu1", {{"track-1.pcm", game}, {"program.rom", rom}}, rom},
         // Never a member beyond the buffer, whatever its name.
         {"huge.zip", {{"program.rom", Bytes(0xC00201, 0)}, {"game.sfc", small}}, small},
+        // Names alike in their first 300 characters: the member is found
+        // again by its place in the archive, not by a cut name.
+        {"long-names.zip", {{std::string(300, 'n') + "-a.bin", small}, {std::string(300, 'n') + "-b.bin", game}}, game},
     };
     for (const Case &c : cases) {
         WriteZipFile(host.tempDir() / c.archive, c.members);

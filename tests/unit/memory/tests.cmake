@@ -1,4 +1,6 @@
 corvid_add_unit_test(memory_bus_test ${CORVID_TEST_SUBDIR}/bus_test.cpp ${CORVID_TEST_SUBDIR}/memmap_test.cpp)
+# Its own program: its allocator refuses the large buffers.
+corvid_add_unit_test(memory_init_test ${CORVID_TEST_SUBDIR}/init_memory_test.cpp ${CORVID_TEST_SUBDIR}/allocation_tracker.cpp)
 corvid_add_unit_test(memory_cart_test ${CORVID_TEST_SUBDIR}/map_builders_test.cpp
                      ${CORVID_TEST_SUBDIR}/cart_setup_test.cpp ${CORVID_TEST_SUBDIR}/sha256_test.cpp)
 corvid_add_unit_test(memory_stream_test ${CORVID_TEST_SUBDIR}/stream_test.cpp)
