@@ -1,1 +1,1 @@
-corvid_add_test_rom(mode7_perspective mode7/mode7_perspective.s lorom.cfg)
+corvid_add_test_rom(mode7_tilted_plane mode7/mode7_tilted_plane.s lorom.cfg)

@@ -1,4 +1,4 @@
-// The mode7_perspective test ROM through the whole machine: HDMA loads the
+// The mode7_tilted_plane test ROM through the whole machine: HDMA loads the
 // matrix on every line, so the rotated plane comes nearer towards the bottom
 // of the screen. Spot pixels are worked out from the ROM's own registers and
 // data; the frame is pinned by its hash and written out as a PNG on a
@@ -54,7 +54,7 @@ uint16_t ExpectedColour(int64_t line, int64_t x)
 TEST(Mode7ROM, PerspectivePlane)
 {
     corvid::test::Host host;
-    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/mode7_perspective.sfc"));
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/mode7_tilted_plane.sfc"));
     host.runFrames(6);
     ASSERT_EQ(Memory.WorkRAM[0x0200], 0xA5) << "the program did not reach its loop";
     ASSERT_EQ(host.frameWidth(), 256);
@@ -72,7 +72,7 @@ TEST(Mode7ROM, PerspectivePlane)
 
     uint64_t hash = host.frameHash();
     if (hash != kPerspectiveHash) {
-        std::string path = ::testing::TempDir() + "mode7_perspective.png";
+        std::string path = ::testing::TempDir() + "mode7_tilted_plane.png";
         host.writeFramePNG(path);
         ADD_FAILURE() << "frame hash 0x" << std::hex << hash << ", picture written to " << path;
     }
