@@ -106,8 +106,7 @@ int main(int argc, char **argv)
     double on = MicrosecondsPerFrame(frames, false);
     double off = MicrosecondsPerFrame(frames, true);
     const double budget = 1e6 / 60.0988 / 20 / 3;
-    std::printf("sound unit, %d NTSC frames: %.1f us per frame with output mixed, %.1f us muted\n", frames, on,
-                off);
+    std::printf("sound unit, %d NTSC frames: %.1f us per frame with output mixed, %.1f us muted\n", frames, on, off);
     std::printf("budget at 20x real time: %.1f us per frame (%.0f%% used)\n", budget, 100 * on / budget);
     return on <= budget ? 0 : 1;
 }

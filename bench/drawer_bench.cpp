@@ -15,14 +15,13 @@
 #include "ppu/tile_cache.h"
 #include "render/drawers.h"
 
-namespace
-{
+namespace {
 
 struct Layout {
     const char *name;
     const CrvTileDrawer *tiles;
     const CrvClippedTileDrawer *clipped;
-    uint32_t pixelsPerColumn; // 1 in the normal layout, 2 in the 512-pixel ones
+    uint32_t pixelsPerColumn;  // 1 in the normal layout, 2 in the 512-pixel ones
     uint32_t stride;
     bool hires;
 };
@@ -40,7 +39,7 @@ const struct {
     const char *name;
 } kOps[] = {{MathNone, "none"}, {MathAdd, "add"}, {MathSubHalf, "sub-half"}};
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

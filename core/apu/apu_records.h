@@ -7,14 +7,14 @@
 #include <type_traits>
 
 struct APUClockState {
-    int32_t referenceCycle;      // main-CPU cycle the SPC700 has been caught up to
-    uint32_t cycleRemainder;     // fraction of an SPC700 clock, in 1/ratioDenominator
-    uint32_t ratioNumerator;     // SPC700 clocks per ratioDenominator master cycles
+    int32_t referenceCycle;   // main-CPU cycle the SPC700 has been caught up to
+    uint32_t cycleRemainder;  // fraction of an SPC700 clock, in 1/ratioDenominator
+    uint32_t ratioNumerator;  // SPC700 clocks per ratioDenominator master cycles
     uint32_t ratioDenominator;
-    int32_t speedupDivisor;      // 256 minus the speed-up value
+    int32_t speedupDivisor;  // 256 minus the speed-up value
     double dynamicRateFactor;
-    int32_t dspClockDebt;        // SPC700 clocks the S-DSP has not run yet
-    uint8_t inputPorts[4];       // last bytes the main CPU wrote to $2140-$2143
+    int32_t dspClockDebt;   // SPC700 clocks the S-DSP has not run yet
+    uint8_t inputPorts[4];  // last bytes the main CPU wrote to $2140-$2143
 };
 static_assert(std::is_trivially_copyable_v<APUClockState>);
 
@@ -30,11 +30,11 @@ extern SampleReadyHookRecord SampleReadyHook;
 // Interleaved signed 16-bit stereo values between a producer and the mixer.
 struct SampleRing {
     int32_t writeIndex;
-    int32_t size;        // in values, always even
+    int32_t size;  // in values, always even
     int32_t readIndex;
     int16_t *buffer;
-    float ratio;         // input frames per output frame
-    float position;      // between history frames 1 and 2
+    float ratio;     // input frames per output frame
+    float position;  // between history frames 1 and 2
     int32_t historyLeft[4];
     int32_t historyRight[4];
 };

@@ -18,10 +18,10 @@ enum EnvelopeMode : int32_t {
 struct SDSPVoice {
     int32_t brrSamples[24];  // last 12 decoded samples, each also at i + 12
     int32_t brrWritePos;
-    int32_t samplePos;       // $1000 = one sample
+    int32_t samplePos;  // $1000 = one sample
     int32_t blockAddress;
     int32_t blockOffset;
-    int32_t voiceRegs;       // index of this voice's 16 registers in regs
+    int32_t voiceRegs;  // index of this voice's 16 registers in regs
     int32_t voiceBit;
     int32_t keyOnDelay;
     EnvelopeMode envelopeMode;
@@ -97,8 +97,7 @@ constexpr size_t kSDSPSavedSize = 642;  // when no extra bytes follow
 uint8_t *CrvSaveSDSPState(uint8_t *position);
 // Checks a saved form within `available` bytes without applying it; *end
 // (when given) receives the position past it.
-bool CrvCheckSDSPState(const uint8_t *position, size_t available, const char **reason,
-                       const uint8_t **end = nullptr);
+bool CrvCheckSDSPState(const uint8_t *position, size_t available, const char **reason, const uint8_t **end = nullptr);
 // Reads it back; null (and the chip untouched) when it is short or damaged.
 const uint8_t *CrvLoadSDSPState(const uint8_t *position, size_t available);
 

@@ -11,6 +11,7 @@ extern const uint16_t CrvSDSPRateOffset[32];
 extern const uint16_t CrvSDSPRatePeriod[32];
 
 // Register addresses.
+// clang-format off
 enum : uint8_t {
     RegVolL = 0x00, RegVolR = 0x01, RegPitchL = 0x02, RegPitchH = 0x03, RegSRCN = 0x04,
     RegADSR1 = 0x05, RegADSR2 = 0x06, RegGain = 0x07, RegENVX = 0x08, RegOUTX = 0x09,
@@ -18,6 +19,7 @@ enum : uint8_t {
     RegKOFF = 0x5C, RegFLG = 0x6C, RegENDX = 0x7C, RegEFB = 0x0D, RegPMON = 0x2D,
     RegNON = 0x3D, RegEON = 0x4D, RegDIR = 0x5D, RegESA = 0x6D, RegEDL = 0x7D,
 };
+// clang-format on
 
 inline bool CrvSDSPRateFires(const SDSPState &d, uint32_t rate)
 {

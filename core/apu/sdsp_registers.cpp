@@ -25,14 +25,9 @@ void CrvWriteSDSPRegister(uint32_t address, uint8_t value)
             SDSP.pendingKeyOn = value;
         }
         break;
-    case 0x08:
-        SDSP.envxLatch = value;
-        break;
-    case 0x09:
-        SDSP.outxLatch = value;
-        break;
-    default:
-        break;
+    case 0x08: SDSP.envxLatch = value; break;
+    case 0x09: SDSP.outxLatch = value; break;
+    default: break;
     }
 }
 

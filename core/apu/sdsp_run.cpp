@@ -271,6 +271,7 @@ void Phase30Globals(SDSPState &d)
 
 void RunPhase(SDSPState &d, int phase)
 {
+    // clang-format off
     switch (phase) {
     case 0: Stage5(d, 0); Stage2(d, 1); break;
     case 1: Stage6(d); Stage3(d, 1); break;
@@ -315,6 +316,7 @@ void RunPhase(SDSPState &d, int phase)
     case 30: Phase30Globals(d); Stage3c(d, 0); Echo30(d); break;
     default: Stage4(d, 0); Stage1(d, 2); break;
     }
+    // clang-format on
 }
 
 }  // namespace

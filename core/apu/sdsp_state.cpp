@@ -204,7 +204,8 @@ uint8_t *CrvSaveSDSPState(uint8_t *position)
         w.u16(d.echoHistory[k][0]);
         w.u16(d.echoHistory[k][1]);
     }
-    VisitScalars(d, [&](int32_t &f, bool) { w.u16(f); }, [&](int32_t &f) { w.u8(f); });
+    VisitScalars(
+        d, [&](int32_t &f, bool) { w.u16(f); }, [&](int32_t &f) { w.u8(f); });
     std::memcpy(w.p, d.visibleRegs, 128);
     w.p += 128;
     w.u8(0);

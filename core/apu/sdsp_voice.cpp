@@ -20,17 +20,10 @@ void CrvDecodeBRRSamples(SDSPState &d, SDSPVoice &v)
         int32_t older = v.brrSamples[i + 11];
         int32_t oldest = v.brrSamples[i + 10] >> 1;
         switch (filter) {
-        case 1:
-            s += (older >> 1) + ((-older) >> 5);
-            break;
-        case 2:
-            s += older - oldest + (oldest >> 4) + ((older * -3) >> 6);
-            break;
-        case 3:
-            s += older - oldest + ((older * -13) >> 7) + ((oldest * 3) >> 4);
-            break;
-        default:
-            break;
+        case 1: s += (older >> 1) + ((-older) >> 5); break;
+        case 2: s += older - oldest + (oldest >> 4) + ((older * -3) >> 6); break;
+        case 3: s += older - oldest + ((older * -13) >> 7) + ((oldest * 3) >> 4); break;
+        default: break;
         }
         // Stored doubled in 16 bits: a clamped value above 16383 wraps.
         s = static_cast<int16_t>(CrvClamp16(s) * 2);
@@ -44,8 +37,7 @@ int32_t CrvInterpolateVoice(const SDSPVoice &v)
     const int32_t *in = v.brrSamples + (v.samplePos >> 12) + v.brrWritePos;
     int o = (v.samplePos >> 4) & 0xFF;
     switch (CoreSettings.InterpolationMethod) {
-    case 0:
-        return in[0] & ~1;
+    case 0: return in[0] & ~1;
     case 1: {
         int32_t f = v.samplePos & 0xFFF;
         return CrvClamp16(((0x1000 - f) * in[0] + f * in[1]) >> 12);
@@ -98,19 +90,13 @@ void CrvStepEnvelope(SDSPState &d, SDSPVoice &v)
         } else {
             rate = ref & 0x1F;
             switch (ref >> 5) {
-            case 4:
-                env -= 0x20;
-                break;
+            case 4: env -= 0x20; break;
             case 5:
                 env--;
                 env -= env >> 8;
                 break;
-            case 6:
-                env += 0x20;
-                break;
-            default:
-                env += static_cast<uint32_t>(v.envelopeRaw) < 0x600 ? 0x20 : 8;
-                break;
+            case 6: env += 0x20; break;
+            default: env += static_cast<uint32_t>(v.envelopeRaw) < 0x600 ? 0x20 : 8; break;
             }
         }
     }

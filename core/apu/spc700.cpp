@@ -17,19 +17,14 @@ void CrvRunSMP(SMPState &s)
 uint8_t CrvReadSMPRegister(SMPState &s, uint16_t address)
 {
     switch (address) {
-    case 0xF2:
-        return static_cast<uint8_t>(s.dspAddress);
-    case 0xF3:
-        return CrvReadSDSPRegister(s.dspAddress & 0xFF);
+    case 0xF2: return static_cast<uint8_t>(s.dspAddress);
+    case 0xF3: return CrvReadSDSPRegister(s.dspAddress & 0xFF);
     case 0xF4:
     case 0xF5:
     case 0xF6:
-    case 0xF7:
-        return APUClock.inputPorts[address & 3];
-    case 0xF8:
-        return static_cast<uint8_t>(s.regF8);
-    case 0xF9:
-        return static_cast<uint8_t>(s.regF9);
+    case 0xF7: return APUClock.inputPorts[address & 3];
+    case 0xF8: return static_cast<uint8_t>(s.regF8);
+    case 0xF9: return static_cast<uint8_t>(s.regF9);
     case 0xFD:
     case 0xFE:
     case 0xFF: {
@@ -65,32 +60,17 @@ static void WriteControl(SMPState &s, uint8_t value)
 void CrvWriteSMPRegister(SMPState &s, uint16_t address, uint8_t value)
 {
     switch (address) {
-    case 0xF1:
-        WriteControl(s, value);
-        break;
-    case 0xF2:
-        s.dspAddress = value;
-        break;
-    case 0xF3:
-        CrvWriteSDSPRegister(s.dspAddress & 0xFF, value);
-        break;
-    case 0xF8:
-        s.regF8 = value;
-        break;
-    case 0xF9:
-        s.regF9 = value;
-        break;
+    case 0xF1: WriteControl(s, value); break;
+    case 0xF2: s.dspAddress = value; break;
+    case 0xF3: CrvWriteSDSPRegister(s.dspAddress & 0xFF, value); break;
+    case 0xF8: s.regF8 = value; break;
+    case 0xF9: s.regF9 = value; break;
     case 0xFA:
     case 0xFB:
-    case 0xFC:
-        s.timers[address - 0xFA].target = value;
-        break;
+    case 0xFC: s.timers[address - 0xFA].target = value; break;
     default:  // $F0 (TEST) is not modelled; the ports live in RAM
         break;
     }
 }
 
-uint8_t CrvReadSMPOutputPort(const SMPState &s, uint32_t n)
-{
-    return s.ram[0xF4 + (n & 3)];
-}
+uint8_t CrvReadSMPOutputPort(const SMPState &s, uint32_t n) { return s.ram[0xF4 + (n & 3)]; }

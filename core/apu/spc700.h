@@ -10,23 +10,23 @@ struct SMPTimer {
     uint8_t target;   // 0 counts 256
     uint8_t stage;    // prescaler: 128 clocks for timers 0 and 1, 16 for timer 2
     uint8_t counter;
-    uint8_t output;   // 4 bits, read and cleared at $FD + n
+    uint8_t output;  // 4 bits, read and cleared at $FD + n
 };
 
 struct SMPState {
     int32_t clockCounter;  // runs while negative; +1 per clock
     uint8_t *ram;          // 65,536 bytes, allocated once at start-up
     uint32_t opcode;
-    uint32_t cycleStep;    // 0: the next pass fetches; s: resume at step group s
-    uint16_t scratch[6];   // what an instruction keeps between its clocks
+    uint32_t cycleStep;   // 0: the next pass fetches; s: resume at step group s
+    uint16_t scratch[6];  // what an instruction keeps between its clocks
     uint16_t PC;
     uint8_t SP;
-    uint8_t A;             // A and Y together are YA, A the low byte
+    uint8_t A;  // A and Y together are YA, A the low byte
     uint8_t Y;
     uint8_t X;
     uint8_t N, V, P, B, H, I, Z, C;
     uint8_t bootROMEnabled;
-    uint32_t dspAddress;   // $F2
+    uint32_t dspAddress;  // $F2
     uint32_t regF8;
     uint32_t regF9;
     SMPTimer timers[3];

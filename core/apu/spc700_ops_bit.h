@@ -110,9 +110,7 @@ inline void Mov1FromCarry(SMPState &s)
         CrvSMPIdle(s, 1);
         return;
     }
-    default:
-        s.cycleStep = 0;
-        CrvSMPWrite(s, w[2], static_cast<uint8_t>(w[0]));
+    default: s.cycleStep = 0; CrvSMPWrite(s, w[2], static_cast<uint8_t>(w[0]));
     }
 }
 

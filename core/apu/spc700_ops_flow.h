@@ -71,10 +71,7 @@ inline void DbnzY(SMPState &s)
         TakeBranch(s, rel);
 }
 
-inline void JmpAbs(SMPState &s)
-{
-    s.PC = s.scratch[0] = CrvSMPFetchWord(s);
-}
+inline void JmpAbs(SMPState &s) { s.PC = s.scratch[0] = CrvSMPFetchWord(s); }
 
 // JMP [!abs+X]: fetch; fetch lo; fetch hi; idle; read pointer low; high.
 inline void JmpIndexedIndirect(SMPState &s)

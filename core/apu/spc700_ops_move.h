@@ -64,9 +64,7 @@ inline void LoadAbsA(SMPState &s)
         s.scratch[3] |= CrvSMPFetch(s) << 8;
         s.cycleStep = 2;
         return;
-    default:
-        s.cycleStep = 0;
-        Load<&SMPState::A>(s, CrvSMPRead(s, s.scratch[3]));
+    default: s.cycleStep = 0; Load<&SMPState::A>(s, CrvSMPRead(s, s.scratch[3]));
     }
 }
 
@@ -229,8 +227,7 @@ void StoreAbs(SMPState &s)
         s.scratch[2] |= CrvSMPFetch(s) << 8;
         s.cycleStep = 2;
         return;
-    default:
-        StoreTail<R>(s, s.scratch[2], 2);
+    default: StoreTail<R>(s, s.scratch[2], 2);
     }
 }
 
@@ -277,8 +274,7 @@ void StoreIndirect(SMPState &s)
         }
         s.cycleStep = 3;
         return;
-    default:
-        StoreTail<&SMPState::A>(s, w[2], 3);
+    default: StoreTail<&SMPState::A>(s, w[2], 3);
     }
 }
 
@@ -296,9 +292,7 @@ inline void MoveDpImm(SMPState &s)
         CrvSMPDummyRead(s, CrvSMPDirect(s, w[2]));
         s.cycleStep = 2;
         return;
-    default:
-        s.cycleStep = 0;
-        CrvSMPWrite(s, CrvSMPDirect(s, w[2]), static_cast<uint8_t>(w[0]));
+    default: s.cycleStep = 0; CrvSMPWrite(s, CrvSMPDirect(s, w[2]), static_cast<uint8_t>(w[0]));
     }
 }
 
@@ -320,9 +314,7 @@ inline void MoveDpDp(SMPState &s)
         w[2] = CrvSMPFetch(s);
         s.cycleStep = 3;
         return;
-    default:
-        s.cycleStep = 0;
-        CrvSMPWrite(s, CrvSMPDirect(s, w[2]), static_cast<uint8_t>(w[0]));
+    default: s.cycleStep = 0; CrvSMPWrite(s, CrvSMPDirect(s, w[2]), static_cast<uint8_t>(w[0]));
     }
 }
 

@@ -114,9 +114,7 @@ inline void MovwStore(SMPState &s)
         CrvSMPWrite(s, CrvSMPDirect(s, s.scratch[2]), s.A);
         s.cycleStep = 3;
         return;
-    default:
-        s.cycleStep = 0;
-        CrvSMPWrite(s, CrvSMPDirect(s, s.scratch[2] + 1u), s.Y);
+    default: s.cycleStep = 0; CrvSMPWrite(s, CrvSMPDirect(s, s.scratch[2] + 1u), s.Y);
     }
 }
 

@@ -65,9 +65,19 @@ void CrvPowerOnSMP(SMPState &s)
 namespace {
 
 enum Slot {
-    SlotClock = 0, SlotOpcode, SlotStep, SlotPC, SlotSP, SlotA, SlotX, SlotY,
-    SlotFlags,         // N V P B H I Z C, 8 slots
-    SlotBootROM = 16, SlotDSPAddress, SlotF8, SlotF9,
+    SlotClock = 0,
+    SlotOpcode,
+    SlotStep,
+    SlotPC,
+    SlotSP,
+    SlotA,
+    SlotX,
+    SlotY,
+    SlotFlags,  // N V P B H I Z C, 8 slots
+    SlotBootROM = 16,
+    SlotDSPAddress,
+    SlotF8,
+    SlotF9,
     SlotTimers = 20,   // per timer: enabled, target, stage, counter, output
     SlotScratch = 35,  // 6 slots
     SlotCount = 41,

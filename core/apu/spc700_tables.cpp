@@ -10,6 +10,7 @@
 
 using namespace smpops;
 
+// clang-format off
 const SMPOpHandler CrvSMPOpcodeTable[256] = {
     // $00-$0F
     Nop, Tcall<0>, SetBit<0, true>, BranchBit<0, true>,
@@ -111,3 +112,4 @@ const uint8_t CrvSMPPassCount[256] = {
     0, 0, 0, 0, 2, 3, 2, 4, 0, 2, 0, 2, 2, 0, 0, 0,  // $E0
     0, 0, 0, 0, 2, 2, 2, 4, 2, 2, 4, 2, 0, 0, 0, 0,  // $F0
 };
+// clang-format on

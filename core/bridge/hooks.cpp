@@ -44,15 +44,9 @@ void CrvFinishFrame(const uint16_t *pixels, int width, int height)
         CrvHooks.finishFrame(pixels, width, height);
 }
 
-void CrvContinueFrame(const uint16_t *pixels, int width, int height)
-{
-    CrvFinishFrame(pixels, width, height);
-}
+void CrvContinueFrame(const uint16_t *pixels, int width, int height) { CrvFinishFrame(pixels, width, height); }
 
-bool CrvBeginFrame()
-{
-    return CrvHooks.beginFrame ? CrvHooks.beginFrame() : true;
-}
+bool CrvBeginFrame() { return CrvHooks.beginFrame ? CrvHooks.beginFrame() : true; }
 
 void CrvAutoSaveSRAM()
 {

@@ -70,8 +70,8 @@ inline uint32_t AddSubtract(uint32_t a, uint32_t b, bool decimal, uint8_t &carry
     }
     const uint32_t operand = kSubtract ? (~b & kMask) : b;
     int32_t top;
-    const int32_t v = DecimalSum<kSubtract>(static_cast<int32_t>(a), static_cast<int32_t>(operand), carry,
-                                            kBits / 4, top);
+    const int32_t v =
+        DecimalSum<kSubtract>(static_cast<int32_t>(a), static_cast<int32_t>(operand), carry, kBits / 4, top);
     overflow = ((a & kTop) == (operand & kTop)) && ((static_cast<uint32_t>(top) & kTop) != (a & kTop));
     carry = v >= static_cast<int32_t>(kMask + 1);
     return static_cast<uint32_t>(v) & kMask;
@@ -86,8 +86,8 @@ inline void CrvArithmetic(T b)
     CPURegisters &r = C::R();
     constexpr bool k8 = sizeof(T) == 1;
     const T a = k8 ? static_cast<T>(r.A.B.l) : static_cast<T>(r.A.W);
-    const T v = static_cast<T>(crv_detail::AddSubtract<kSubtract, 8 * sizeof(T)>(
-        a, b, (r.P.W & FlagDecimal) != 0, C::Carry(), C::Overflow()));
+    const T v = static_cast<T>(
+        crv_detail::AddSubtract<kSubtract, 8 * sizeof(T)>(a, b, (r.P.W & FlagDecimal) != 0, C::Carry(), C::Overflow()));
     if constexpr (k8) {
         r.A.B.l = v;
         CrvSetNZ8<C>(v);
@@ -102,9 +102,15 @@ struct OpArithmetic {
     static constexpr unsigned kWidth = DepM;
     static constexpr bool kBankWrap = false;
     template <class C>
-    static void Op8(uint8_t v) { CrvArithmetic<C, kSubtract>(v); }
+    static void Op8(uint8_t v)
+    {
+        CrvArithmetic<C, kSubtract>(v);
+    }
     template <class C>
-    static void Op16(uint16_t v) { CrvArithmetic<C, kSubtract>(v); }
+    static void Op16(uint16_t v)
+    {
+        CrvArithmetic<C, kSubtract>(v);
+    }
 };
 using OpADC = OpArithmetic<false>;
 using OpSBC = OpArithmetic<true>;

@@ -86,7 +86,13 @@ struct OpBITImmediate {
     static constexpr unsigned kWidth = DepM;
     static constexpr bool kBankWrap = false;
     template <class C>
-    static void Op8(uint8_t v) { C::Zero() = C::R().A.B.l & v; }
+    static void Op8(uint8_t v)
+    {
+        C::Zero() = C::R().A.B.l & v;
+    }
     template <class C>
-    static void Op16(uint16_t v) { C::Zero() = (C::R().A.W & v) != 0; }
+    static void Op16(uint16_t v)
+    {
+        C::Zero() = (C::R().A.W & v) != 0;
+    }
 };

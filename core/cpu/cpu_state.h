@@ -7,16 +7,22 @@
 struct CPURegisters {
     uint8_t DB;
     uint8_t _pad0;
+    // clang-format off
     union { uint16_t W; struct { uint8_t l, h; } B; } P;
     union { uint16_t W; struct { uint8_t l, h; } B; } A;
     union { uint16_t W; struct { uint8_t l, h; } B; } D;
     union { uint16_t W; struct { uint8_t l, h; } B; } S;
     union { uint16_t W; struct { uint8_t l, h; } B; } X;
     union { uint16_t W; struct { uint8_t l, h; } B; } Y;
+    // clang-format on
     // PCw, PB and a zero byte form one 32-bit word holding PB:PC.
     union {
         uint32_t PBPC;
-        struct { uint16_t PCw; uint8_t PB; uint8_t Zero; } s;
+        struct {
+            uint16_t PCw;
+            uint8_t PB;
+            uint8_t Zero;
+        } s;
     } PC;
 };
 static_assert(std::is_trivially_copyable_v<CPURegisters>);

@@ -247,8 +247,7 @@ bool CrvRunDMATransfer(uint8_t channel)
     }
 
     // Draw the lines already due before VRAM changes under them.
-    if ((d.BAddress == 0x18 || d.BAddress == 0x19) && IPPU.DrawThisFrame &&
-        IPPU.CurrentLine != IPPU.FirstUndrawnLine)
+    if ((d.BAddress == 0x18 || d.BAddress == 0x19) && IPPU.DrawThisFrame && IPPU.CurrentLine != IPPU.FirstUndrawnLine)
         CrvRenderPendingLines();
 
     int32_t s = d.AAddressFixed ? 0 : (d.AAddressDecrement ? -1 : 1);

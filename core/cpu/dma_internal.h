@@ -8,8 +8,7 @@
 // B-bus register offset of byte k of a transfer or HDMA unit:
 // kDMAPattern[mode][k & 3]. Every pattern repeats within four bytes.
 inline constexpr uint8_t kDMAPattern[8][4] = {
-    {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
-    {0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
+    {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1}, {0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
 };
 
 // Bytes per HDMA line unit by transfer mode.

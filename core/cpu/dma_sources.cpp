@@ -71,7 +71,7 @@ void ConvertSA1Bitmap(const DMAChannel &d, uint32_t n)
     uint32_t depth = code == 0 ? 8 : (code == 1 ? 4 : 2);
     uint32_t char_log = code == 0 ? 6 : (code == 1 ? 5 : 4);  // log2(8 x depth)
     uint32_t chars = 1u << ((control >> 2) & 7);
-    uint32_t pitch = depth * chars;  // one bitmap line
+    uint32_t pitch = depth * chars;   // one bitmap line
     uint32_t line_bytes = 8 * pitch;  // one character line
     uint32_t base = d.AAddress & ~(line_bytes - 1);
 

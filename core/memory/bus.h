@@ -117,8 +117,7 @@ inline uint16_t CrvReadBusWord(uint32_t a, CrvWrapMode wrap = WrapNone)
     return CrvReadBusWordSlow(e, a, n);
 }
 
-inline void CrvWriteBusWord(uint16_t v, uint32_t a, CrvWrapMode wrap = WrapNone,
-                            CrvWriteOrder order = WriteLowFirst)
+inline void CrvWriteBusWord(uint16_t v, uint32_t a, CrvWrapMode wrap = WrapNone, CrvWriteOrder order = WriteLowFirst)
 {
     if (CrvWordAtEdge(a, wrap)) {
         uint32_t second = CrvWordSecondAddress(a, wrap);

@@ -74,28 +74,28 @@ void DetectChip(MemoryMap &map)
 {
     const uint8_t *rom = map.ROM;
     switch ((map.CartridgeType << 8) | map.MapByte) {
-    case 0x1320: case 0x1330: case 0x1420: case 0x1430:
-    case 0x1520: case 0x1530: case 0x1A20: case 0x1A30:
+    case 0x1320:
+    case 0x1330:
+    case 0x1420:
+    case 0x1430:
+    case 0x1520:
+    case 0x1530:
+    case 0x1A20:
+    case 0x1A30:
         CoreSettings.SuperFX = 1;
         CrvInitSuperFX();
         map.SRAMSizeCode = rom[0x7FDA] == 0x33 ? rom[0x7FBD] : 5;
         break;
-    case 0x2530:
-        CoreSettings.OBC1 = 1;
-        break;
-    case 0x3423: case 0x3523:
-        CoreSettings.SA1 = 1;
-        break;
-    case 0x4332: case 0x4532:
-        CoreSettings.SDD1 = 1;
-        break;
+    case 0x2530: CoreSettings.OBC1 = 1; break;
+    case 0x3423:
+    case 0x3523: CoreSettings.SA1 = 1; break;
+    case 0x4332:
+    case 0x4532: CoreSettings.SDD1 = 1; break;
     case 0x5535:
         CoreSettings.SRTC = 1;
         CrvInitSRTC();
         break;
-    case 0xF320:
-        CoreSettings.C4 = 1;
-        break;
+    case 0xF320: CoreSettings.C4 = 1; break;
     case 0xF530:
         CoreSettings.Seta = 3;
         SetaReadHandler = nullptr;
@@ -116,15 +116,12 @@ void DetectChip(MemoryMap &map)
         map.SRAMSizeCode = 2;
         SRAMFillByte = 0;
         break;
-    case 0xF93A:
-        CoreSettings.SPC7110RTC = 1;
-        [[fallthrough]];
+    case 0xF93A: CoreSettings.SPC7110RTC = 1; [[fallthrough]];
     case 0xF53A:
         CoreSettings.SPC7110 = 1;
         CrvInitSPC7110();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -295,10 +292,7 @@ bool CrvChecksumIsGood(const MemoryMap &map)
            static_cast<uint32_t>(map.HeaderChecksum) == map.ComputedChecksum;
 }
 
-bool CrvGameCodeStartsWith(const MemoryMap &map, const char *text)
-{
-    return StartsWith(map.GameCode, text);
-}
+bool CrvGameCodeStartsWith(const MemoryMap &map, const char *text) { return StartsWith(map.GameCode, text); }
 
 void CrvParseROMHeader(MemoryMap &map, const uint8_t *h)
 {
@@ -417,8 +411,7 @@ void CrvApplyGameFixes(MemoryMap &map)
         CrvGameCodeStartsWith(map, "AACJ") || title == "goemon 4")
         SRAMFillByte = 0;
 
-    static const char kSFXKatakanaTitle[] =
-        "SFX \xC5\xB2\xC4\xB6\xDE\xDD\xC0\xDE\xD1\xD3\xC9\xB6\xDE\xC0\xD8 1";
+    static const char kSFXKatakanaTitle[] = "SFX \xC5\xB2\xC4\xB6\xDE\xDD\xC0\xDE\xD1\xD3\xC9\xB6\xDE\xC0\xD8 1";
     if (title == kSFXKatakanaTitle)
         SRAMFillByte = 0x6B;
 
@@ -431,9 +424,15 @@ void CrvApplyGameFixes(MemoryMap &map)
         const char *title;
         int32_t render_pos;
     } kRenderPositions[] = {
-        {"Sugoro Quest++", 128},    {"FIREPOWER 2000", 32},       {"SUPER SWIV", 32},
-        {"DERBY STALLION 98", 128}, {"AIR STRIKE PATROL", 128},   {"DESERT FIGHTER", 128},
-        {"FULL THROTTLE RACING", 128}, {"NHL '94", 32},          {"NHL PROHOCKEY'94", 32},
+        {"Sugoro Quest++", 128},
+        {"FIREPOWER 2000", 32},
+        {"SUPER SWIV", 32},
+        {"DERBY STALLION 98", 128},
+        {"AIR STRIKE PATROL", 128},
+        {"DESERT FIGHTER", 128},
+        {"FULL THROTTLE RACING", 128},
+        {"NHL '94", 32},
+        {"NHL PROHOCKEY'94", 32},
     };
     for (const auto &fix : kRenderPositions) {
         if (title == fix.title) {

@@ -356,6 +356,18 @@ constexpr std::array<const char *, kLicenseeCount> BuildLicenseeTable()
 const std::array<const char *, kLicenseeCount> kLicenseeNames = BuildLicenseeTable();
 
 const char *const kRegionNames[kRegionCount] = {
-    "Japan", "USA and Canada", "Oceania, Europe and Asia", "Sweden", "Finland", "Denmark", "France", "Holland",
-    "Spain", "Germany, Austria and Switzerland", "Italy", "Hong Kong and China", "Indonesia", "South Korea",
+    "Japan",
+    "USA and Canada",
+    "Oceania, Europe and Asia",
+    "Sweden",
+    "Finland",
+    "Denmark",
+    "France",
+    "Holland",
+    "Spain",
+    "Germany, Austria and Switzerland",
+    "Italy",
+    "Hong Kong and China",
+    "Indonesia",
+    "South Korea",
 };

@@ -23,8 +23,8 @@ enum jma_errors {
 };
 
 // Declared sizes are capped: archives beyond these are refused as bad.
-constexpr uint32_t kMaxTableSize = 0x400000;    // decoded member table
-constexpr uint64_t kMaxDataSize = 0x10000000;   // sum of all member sizes
+constexpr uint32_t kMaxTableSize = 0x400000;   // decoded member table
+constexpr uint64_t kMaxDataSize = 0x10000000;  // sum of all member sizes
 
 struct jma_file_info {
     std::string name;

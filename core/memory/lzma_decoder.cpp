@@ -15,9 +15,17 @@ constexpr uint32_t kMoveBits = 5;
 constexpr uint32_t kTopValue = 1u << 24;
 constexpr uint32_t kLiteralStates = 7;  // states below this decode plain literals
 
-template <size_t N> void FillProbs(uint16_t (&probs)[N]) { std::fill_n(probs, N, kProbHalf); }
+template <size_t N>
+void FillProbs(uint16_t (&probs)[N])
+{
+    std::fill_n(probs, N, kProbHalf);
+}
 
-template <size_t N, size_t M> void FillProbs(uint16_t (&probs)[N][M]) { std::fill_n(&probs[0][0], N * M, kProbHalf); }
+template <size_t N, size_t M>
+void FillProbs(uint16_t (&probs)[N][M])
+{
+    std::fill_n(&probs[0][0], N * M, kProbHalf);
+}
 
 }  // namespace
 
@@ -259,7 +267,8 @@ int32_t LzmaDecoder::run(uint32_t outputSize)
 
         if (!decodeBit(isMatch_[state][pos_state])) {
             uint32_t prev = produced ? buf[window.position - 1] : 0;
-            uint32_t context = ((produced & literal_pos_mask) << literalContextBits_) + (prev >> (8 - literalContextBits_));
+            uint32_t context =
+                ((produced & literal_pos_mask) << literalContextBits_) + (prev >> (8 - literalContextBits_));
             uint16_t *probs = &literalProbs_[0x300 * context];
             uint32_t symbol = 1;
             if (state >= kLiteralStates) {

@@ -11,18 +11,19 @@ uint32_t CrvMirrorOffset(uint32_t size, uint32_t offset);
 
 // ROM-range steps: banks bank_lo..bank_hi, 16-bit addresses addr_lo..addr_hi.
 // Each marks the blocks it writes as ROM.
-void CrvMapROMLow(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi, uint32_t size);
+void CrvMapROMLow(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
+                  uint32_t size);
 void CrvMapROMLowOffset(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
                         uint32_t size, uint32_t offset);
-void CrvMapROMHigh(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi, uint32_t size);
+void CrvMapROMHigh(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
+                   uint32_t size);
 void CrvMapROMHighOffset(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
                          uint32_t size, uint32_t offset);
 // One MapCode in every block of a range.
 void CrvMapCode(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi, MapCode code,
                 uint8_t holds_rom = 0);
 // Host memory such that address addr_lo of each bank reads host[0].
-void CrvMapHost(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
-                uint8_t *host);
+void CrvMapHost(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi, uint8_t *host);
 
 // The last steps of every builder: work RAM, then the write map.
 inline void CrvFinishMap(MemoryMap &map)

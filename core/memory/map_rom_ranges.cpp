@@ -45,9 +45,8 @@ void CrvMapROMLow(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t a
 void CrvMapROMLowOffset(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
                         uint32_t size, uint32_t offset)
 {
-    MapROMBlocks(map, bank_lo, bank_hi, addr_lo, addr_hi, 0x7FFF, [=](uint32_t b) {
-        return offset + CrvMirrorOffset(size, (b - bank_lo) * 0x8000);
-    });
+    MapROMBlocks(map, bank_lo, bank_hi, addr_lo, addr_hi, 0x7FFF,
+                 [=](uint32_t b) { return offset + CrvMirrorOffset(size, (b - bank_lo) * 0x8000); });
 }
 
 void CrvMapROMHigh(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
@@ -60,9 +59,8 @@ void CrvMapROMHigh(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t 
 void CrvMapROMHighOffset(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
                          uint32_t size, uint32_t offset)
 {
-    MapROMBlocks(map, bank_lo, bank_hi, addr_lo, addr_hi, 0xFFFF, [=](uint32_t b) {
-        return offset + CrvMirrorOffset(size, (b - bank_lo) * 0x10000);
-    });
+    MapROMBlocks(map, bank_lo, bank_hi, addr_lo, addr_hi, 0xFFFF,
+                 [=](uint32_t b) { return offset + CrvMirrorOffset(size, (b - bank_lo) * 0x10000); });
 }
 
 void CrvMapCode(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi, MapCode code,

@@ -107,10 +107,7 @@ inline BlockEntry CrvHostEntry(const uint8_t *base, uint32_t start)
     return static_cast<BlockEntry>(reinterpret_cast<uintptr_t>(base) - start);
 }
 
-inline uint8_t *CrvEntryPointer(BlockEntry entry)
-{
-    return reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(entry));
-}
+inline uint8_t *CrvEntryPointer(BlockEntry entry) { return reinterpret_cast<uint8_t *>(static_cast<uintptr_t>(entry)); }
 
 // Calls f(bank, block index) for every block of banks bank_lo..bank_hi at
 // 16-bit addresses addr_lo..addr_hi (whole blocks), bank by bank.
@@ -127,8 +124,8 @@ void CrvFreeMemory();
 
 // Sets a range of blocks (banks bank_lo..bank_hi, 16-bit addresses
 // addr_lo..addr_hi, whole blocks) in the read map.
-void CrvMapRange(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi, BlockEntry entry,
-                 uint8_t holds_rom);
+void CrvMapRange(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
+                 BlockEntry entry, uint8_t holds_rom);
 
 // Every entry of both maps to BlkNone and every BlockHoldsROM to 0.
 void CrvClearBlockMaps(MemoryMap &map);

@@ -192,9 +192,7 @@ bool CrvSetUpMultiCart(MemoryMap &map)
         map.IsHighROM = 0;
         map.ImageSize = kBIOSSize;
         break;
-    default:
-        mc = {};
-        return false;
+    default: mc = {}; return false;
     }
     mc.Kind = kind;
 

@@ -22,4 +22,3 @@ struct LoadedPatch {
 // Reads the patch; false unless it has at least `minSize` bytes, begins with
 // the 4-byte `magic` and its own CRC-32 (of all but the last 4 bytes) matches.
 bool CrvLoadCheckedPatch(Stream *stream, const char *magic, size_t minSize, LoadedPatch &patch);
-

@@ -69,12 +69,16 @@ bool IsNeverInterleavedTitle(const uint8_t *rom)
 bool KeepsSmallLayout(const uint8_t *rom)
 {
     switch ((rom[0x7FD6] << 8) | rom[0x7FD5]) {
-    case 0x1320: case 0x1420: case 0x1520: case 0x1A20:  // Super FX
-    case 0x3423: case 0x3523:                            // SA-1
-    case 0x4332: case 0x4532:                            // S-DD1
+    case 0x1320:
+    case 0x1420:
+    case 0x1520:
+    case 0x1A20:  // Super FX
+    case 0x3423:
+    case 0x3523:  // SA-1
+    case 0x4332:
+    case 0x4532:  // S-DD1
         return true;
-    default:
-        break;
+    default: break;
     }
     uint32_t key = (rom[0xFFD6] << 8) | rom[0xFFD5];
     return key == 0xF53A || key == 0xF93A;  // SPC7110

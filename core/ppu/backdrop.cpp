@@ -48,7 +48,8 @@ void FillBackdrop(uint32_t offset, uint32_t left, uint32_t right)
     }
 }
 
-template <PixelLayout L, ColourMathOp Op> void CrvDrawBackdrop(uint32_t offset, uint32_t left, uint32_t right)
+template <PixelLayout L, ColourMathOp Op>
+void CrvDrawBackdrop(uint32_t offset, uint32_t left, uint32_t right)
 {
     SelectBackdropMaps();
     if (GFX.FirstLine > GFX.LastLine || left >= right)
@@ -61,12 +62,13 @@ template <PixelLayout L, ColourMathOp Op> void CrvDrawBackdrop(uint32_t offset, 
 
 }  // namespace
 
-#define CRV_BACKDROP_TABLE(layout)                                                                                     \
-    {                                                                                                                  \
-        CrvDrawBackdrop<layout, MathNone>, CrvDrawBackdrop<layout, MathAdd>, CrvDrawBackdrop<layout, MathAddFixedHalf>, \
-            CrvDrawBackdrop<layout, MathAddHalf>, CrvDrawBackdrop<layout, MathSub>,                                    \
-            CrvDrawBackdrop<layout, MathSubFixedHalf>, CrvDrawBackdrop<layout, MathSubHalf>,                           \
-            CrvDrawBackdrop<layout, MathAddCapped>, CrvDrawBackdrop<layout, MathAddHalfCapped>                         \
+#define CRV_BACKDROP_TABLE(layout)                                                           \
+    {                                                                                        \
+        CrvDrawBackdrop<layout, MathNone>, CrvDrawBackdrop<layout, MathAdd>,                 \
+            CrvDrawBackdrop<layout, MathAddFixedHalf>, CrvDrawBackdrop<layout, MathAddHalf>, \
+            CrvDrawBackdrop<layout, MathSub>, CrvDrawBackdrop<layout, MathSubFixedHalf>,     \
+            CrvDrawBackdrop<layout, MathSubHalf>, CrvDrawBackdrop<layout, MathAddCapped>,    \
+            CrvDrawBackdrop<layout, MathAddHalfCapped>                                       \
     }
 
 const CrvBackdropDrawer NormalBackdropDrawers[9] = CRV_BACKDROP_TABLE(LayoutNormal);

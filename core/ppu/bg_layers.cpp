@@ -182,8 +182,11 @@ struct OffsetSource {
     uint32_t VD;
 
     OffsetSource(uint32_t layer, uint32_t vd)
-        : BG3(MapsOf(PPU.BG[2])), Layer(layer), Enable(layer == 0 ? 0x2000 : 0x4000),
-          Wide(TileFetch.OffsetTileWidth == 16), VD(vd)
+        : BG3(MapsOf(PPU.BG[2])),
+          Layer(layer),
+          Enable(layer == 0 ? 0x2000 : 0x4000),
+          Wide(TileFetch.OffsetTileWidth == 16),
+          VD(vd)
     {
     }
 
@@ -298,7 +301,8 @@ struct MosaicBlocks {
     MosaicBlocks() : Size(PPU.Mosaic ? PPU.Mosaic : 1), Rows(CrvMosaicRows(GFX.FirstLine, PPU.MosaicStart, Size)) {}
 
     // Calls block(top line, first drawn line, lines) for every block.
-    template <typename Block> void ForEach(Block block) const
+    template <typename Block>
+    void ForEach(Block block) const
     {
         const int32_t last = static_cast<int32_t>(GFX.LastLine);
         uint32_t mo = Rows.Offset;

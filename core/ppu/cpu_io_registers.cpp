@@ -86,7 +86,8 @@ void WriteDMAChannel(uint8_t v, uint16_t address)
             d.Repeat = (v & 0x80) ? 1 : 0;
         }
         break;
-    case 0xB: case 0xF: d.UnknownByte = v; break;
+    case 0xB:
+    case 0xF: d.UnknownByte = v; break;
     default: Memory.RegisterFile[address] = v; break;
     }
 }
@@ -109,7 +110,8 @@ uint8_t ReadDMAChannel(uint16_t address)
     case 0x8: return d.Address & 0xFF;
     case 0x9: return d.Address >> 8;
     case 0xA: return static_cast<uint8_t>(d.LineCount ^ (d.Repeat ? 0 : 0x80));
-    case 0xB: case 0xF: return d.UnknownByte;
+    case 0xB:
+    case 0xF: return d.UnknownByte;
     default: return OpenBus;
     }
 }

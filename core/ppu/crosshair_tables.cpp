@@ -296,9 +296,9 @@ const char kEmptyCrosshair[] =
 }  // namespace
 
 const char *const CrosshairImages[32] = {
-    kEmptyCrosshair, kCrosshair1, kCrosshair2, kCrosshair3, kCrosshair4, kCrosshair5,
-    kCrosshair6, kCrosshair7, kCrosshair8, kCrosshair9, kCrosshair10, kCrosshair11,
-    kCrosshair12, kCrosshair13, kCrosshair14, kCrosshair15, kCrosshair16,
+    kEmptyCrosshair, kCrosshair1,  kCrosshair2,  kCrosshair3,  kCrosshair4,  kCrosshair5,
+    kCrosshair6,     kCrosshair7,  kCrosshair8,  kCrosshair9,  kCrosshair10, kCrosshair11,
+    kCrosshair12,    kCrosshair13, kCrosshair14, kCrosshair15, kCrosshair16,
 };
 
 const uint16_t CrosshairColours[16] = {

@@ -15,10 +15,7 @@ uint16_t Blend(uint8_t argument, uint16_t pixel)
 
 }  // namespace
 
-const char *CrvGetCrosshairImage(uint32_t index)
-{
-    return index < 32 ? CrosshairImages[index] : nullptr;
-}
+const char *CrvGetCrosshairImage(uint32_t index) { return index < 32 ? CrosshairImages[index] : nullptr; }
 
 void CrvDrawCrosshair(const char *image, uint8_t foreground, uint8_t background, uint16_t x, uint16_t y)
 {

@@ -119,8 +119,8 @@ extern LineMatrixRecord LineMatrix[240];
 // hardware's counter does. The first block's line is signed: a block that
 // began above line 0 is still drawn instead of wrapping past the pass.
 struct MosaicRows {
-    uint32_t Offset;    // rows of the first block that lie above the pass
-    int32_t FirstBlock; // line the first block takes its samples from
+    uint32_t Offset;     // rows of the first block that lie above the pass
+    int32_t FirstBlock;  // line the first block takes its samples from
 };
 
 constexpr MosaicRows CrvMosaicRows(uint32_t firstLine, uint32_t mosaicStart, uint32_t size)

@@ -3,6 +3,7 @@
 // one-pixel outline so the text reads over any picture.
 #include "ppu/osd.h"
 
+// clang-format off
 const char *const OSDFont[14][10] = {
     {
         // codes 32-47
@@ -204,3 +205,4 @@ const uint8_t OSDFontTrims[224][2] = {
     {1, 2}, {1, 2}, {0, 1}, {0, 1}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
     {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
 };
+// clang-format on

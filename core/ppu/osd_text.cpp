@@ -114,8 +114,8 @@ void DrawControllerLines()
             CrvJustifierState j;
             if (!CrvGetJustifierState(port, j))
                 break;
-            std::snprintf(line, sizeof line, "#%d %d: (%03d,%03d) %c%c%c / (%03d,%03d) %c%c%c", port + 1,
-                          ids[0] + 1, j.x[0], j.y[0], (j.buttons & 0x80) ? 'T' : ' ', (j.buttons & 0x20) ? 'S' : ' ',
+            std::snprintf(line, sizeof line, "#%d %d: (%03d,%03d) %c%c%c / (%03d,%03d) %c%c%c", port + 1, ids[0] + 1,
+                          j.x[0], j.y[0], (j.buttons & 0x80) ? 'T' : ' ', (j.buttons & 0x20) ? 'S' : ' ',
                           j.offscreen[0] ? 'O' : ' ', j.x[1], j.y[1], (j.buttons & 0x40) ? 'T' : ' ',
                           (j.buttons & 0x10) ? 'S' : ' ', j.offscreen[1] ? 'O' : ' ');
             CrvDrawText(line, row++, 1, false, 1);
@@ -210,8 +210,8 @@ void CrvDrawOSD()
         time_t now = std::time(nullptr);
         if (now != frame_rate.second) {
             if (IPPU.TotalFrames > frame_rate.frames)
-                frame_rate.fps = (IPPU.TotalFrames - frame_rate.frames) /
-                                 static_cast<uint32_t>(now - frame_rate.second);
+                frame_rate.fps =
+                    (IPPU.TotalFrames - frame_rate.frames) / static_cast<uint32_t>(now - frame_rate.second);
             frame_rate.second = now;
             frame_rate.frames = IPPU.TotalFrames;
         }

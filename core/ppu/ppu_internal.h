@@ -17,10 +17,7 @@ inline uint32_t CrvTranslatedVRAMOffset()
     return (w << 1) & 0xFFFF;
 }
 
-inline void CrvStepVRAMAddress()
-{
-    PPU.VMA.Address = static_cast<uint16_t>(PPU.VMA.Address + PPU.VMA.Increment);
-}
+inline void CrvStepVRAMAddress() { PPU.VMA.Address = static_cast<uint16_t>(PPU.VMA.Address + PPU.VMA.Increment); }
 
 // The OAM address moved: with priority rotation the first sprite follows it.
 inline void CrvFollowOAMAddress()

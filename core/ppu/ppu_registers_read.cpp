@@ -22,10 +22,7 @@ bool GunLatchDue()
     return CPU.V_Counter > PPU.GunVLatch || (CPU.V_Counter == PPU.GunVLatch && CPU.Cycles >= PPU.GunHLatch * 4);
 }
 
-bool LatchEnabled(bool force)
-{
-    return force || (Memory.RegisterFile[0x4213] & 0x80);
-}
+bool LatchEnabled(bool force) { return force || (Memory.RegisterFile[0x4213] & 0x80); }
 
 uint8_t ReadOAM()
 {
@@ -70,22 +67,37 @@ uint8_t ReadPictureRegister(uint16_t address)
     uint8_t *rf = Memory.RegisterFile;
     uint8_t r;
     switch (address) {
-    case 0x2104: case 0x2105: case 0x2106: case 0x2108: case 0x2109: case 0x210A: case 0x2114: case 0x2115:
-    case 0x2116: case 0x2118: case 0x2119: case 0x211A: case 0x2124: case 0x2125: case 0x2126: case 0x2128:
-    case 0x2129: case 0x212A:
-        return PPU.OpenBus1;
-    case 0x2134: case 0x2135: case 0x2136:
+    case 0x2104:
+    case 0x2105:
+    case 0x2106:
+    case 0x2108:
+    case 0x2109:
+    case 0x210A:
+    case 0x2114:
+    case 0x2115:
+    case 0x2116:
+    case 0x2118:
+    case 0x2119:
+    case 0x211A:
+    case 0x2124:
+    case 0x2125:
+    case 0x2126:
+    case 0x2128:
+    case 0x2129:
+    case 0x212A: return PPU.OpenBus1;
+    case 0x2134:
+    case 0x2135:
+    case 0x2136:
         if (PPU.Need16x8Mulitply) {
-            int32_t p = static_cast<int32_t>(PPU.MatrixA) * static_cast<int8_t>(static_cast<uint16_t>(PPU.MatrixB) >> 8);
+            int32_t p =
+                static_cast<int32_t>(PPU.MatrixA) * static_cast<int8_t>(static_cast<uint16_t>(PPU.MatrixB) >> 8);
             rf[0x2134] = static_cast<uint8_t>(p);
             rf[0x2135] = static_cast<uint8_t>(p >> 8);
             rf[0x2136] = static_cast<uint8_t>(p >> 16);
             PPU.Need16x8Mulitply = 0;
         }
         return PPU.OpenBus1 = rf[address];
-    case 0x2137:
-        CrvLatchCounters(false);
-        return PPU.OpenBus1;
+    case 0x2137: CrvLatchCounters(false); return PPU.OpenBus1;
     case 0x2138: return PPU.OpenBus1 = ReadOAM();
     case 0x2139:
         r = PPU.VRAMReadBuffer & 0xFF;

@@ -154,7 +154,10 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
             PPU.BGMosaic[i] = v & (1 << i);
         break;
     }
-    case 0x2107: case 0x2108: case 0x2109: case 0x210A: {
+    case 0x2107:
+    case 0x2108:
+    case 0x2109:
+    case 0x210A: {
         BGLayerState &bg = PPU.BG[address - 0x2107];
         bg.SCSize = v & 3;
         bg.SCBase = static_cast<uint16_t>((v & 0x7C) << 8);
@@ -234,10 +237,22 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
     case 0x2123: WriteWindowEnables(v, 0); break;
     case 0x2124: WriteWindowEnables(v, 2); break;
     case 0x2125: WriteWindowEnables(v, 4); break;
-    case 0x2126: PPU.Window1Left = v; PPU.RecomputeClipWindows = 1; break;
-    case 0x2127: PPU.Window1Right = v; PPU.RecomputeClipWindows = 1; break;
-    case 0x2128: PPU.Window2Left = v; PPU.RecomputeClipWindows = 1; break;
-    case 0x2129: PPU.Window2Right = v; PPU.RecomputeClipWindows = 1; break;
+    case 0x2126:
+        PPU.Window1Left = v;
+        PPU.RecomputeClipWindows = 1;
+        break;
+    case 0x2127:
+        PPU.Window1Right = v;
+        PPU.RecomputeClipWindows = 1;
+        break;
+    case 0x2128:
+        PPU.Window2Left = v;
+        PPU.RecomputeClipWindows = 1;
+        break;
+    case 0x2129:
+        PPU.Window2Right = v;
+        PPU.RecomputeClipWindows = 1;
+        break;
     case 0x212A:
         for (int i = 0; i < 4; i++)
             PPU.ClipWindowOverlapLogic[i] = (v >> (2 * i)) & 3;
@@ -248,7 +263,11 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
         PPU.ClipWindowOverlapLogic[5] = (v >> 2) & 3;
         PPU.RecomputeClipWindows = 1;
         break;
-    case 0x212C: case 0x212D: case 0x212E: case 0x212F: case 0x2130: PPU.RecomputeClipWindows = 1; break;
+    case 0x212C:
+    case 0x212D:
+    case 0x212E:
+    case 0x212F:
+    case 0x2130: PPU.RecomputeClipWindows = 1; break;
     case 0x2131: break;
     case 0x2132:
         if (v & 0x80)
@@ -286,8 +305,7 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
 // their own flushes.
 constexpr bool ActsOnlyOnChange(uint16_t a)
 {
-    return a == 0x2100 || a == 0x2101 || (a >= 0x2105 && a <= 0x210C) || a == 0x211A ||
-           (a >= 0x2123 && a <= 0x2133);
+    return a == 0x2100 || a == 0x2101 || (a >= 0x2105 && a <= 0x210C) || a == 0x211A || (a >= 0x2123 && a <= 0x2133);
 }
 
 }  // namespace

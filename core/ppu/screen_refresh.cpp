@@ -84,10 +84,7 @@ void RunAutoSave()
 
 }  // namespace
 
-uint16_t *CrvFieldScreen()
-{
-    return GFX.Screen + ((GFX.InterlaceCountdown > 0 && OddField()) ? GFX.RowPixels : 0);
-}
+uint16_t *CrvFieldScreen() { return GFX.Screen + ((GFX.InterlaceCountdown > 0 && OddField()) ? GFX.RowPixels : 0); }
 
 bool CrvInitGraphics()
 {
@@ -133,10 +130,7 @@ void CrvFreeGraphics()
     GFX.SubDepthBuffer = nullptr;
 }
 
-void CrvRecomputeScreenGeometry()
-{
-    LatchFrameGeometry();
-}
+void CrvRecomputeScreenGeometry() { LatchFrameGeometry(); }
 
 void CrvStartScreenRefresh()
 {
@@ -238,8 +232,7 @@ void CrvRenderPendingLines()
     bool math_on = ColourMathPossible() && (rf[0x2131] & 0x3F);
     if (math_on) {
         const uint8_t *row = IPPU.BrightnessRow;
-        GFX.FixedColour =
-            CrvPackColour(row[PPU.FixedColourRed], row[PPU.FixedColourGreen], row[PPU.FixedColourBlue]);
+        GFX.FixedColour = CrvPackColour(row[PPU.FixedColourRed], row[PPU.FixedColourGreen], row[PPU.FixedColourBlue]);
     }
 
     bool hires = PPU.BGMode == 5 || PPU.BGMode == 6 || IPPU.PseudoHires;

@@ -64,7 +64,8 @@ bool MeasureSprite(int i, int x, int fits_limit, int edge, const SpriteRows &row
 }
 
 // Calls place(line, stored row) for every line of sprite i on the screen.
-template <typename Place> void ForEachSpriteLine(int i, int height, const SpriteRows &rows, Place place)
+template <typename Place>
+void ForEachSpriteLine(int i, int height, const SpriteRows &rows, Place place)
 {
     const SpriteState &o = PPU.OBJ[i];
     uint32_t y = o.VPos & 0xFF;
@@ -151,10 +152,7 @@ void BuildRotated(int limit, int max_entries, const SpriteRows &rows)
 
 }  // namespace
 
-int CrvSpriteEntriesPerLine()
-{
-    return CoreSettings.MaxSpriteTilesPerLine == 128 ? 128 : 32;
-}
+int CrvSpriteEntriesPerLine() { return CoreSettings.MaxSpriteTilesPerLine == 128 ? 128 : 32; }
 
 void CrvBuildSpriteLines()
 {

@@ -8,8 +8,7 @@ uint32_t BitPlaneTables[8][16];
 uint8_t HiresPickTables[2][256];
 TileFetchState TileFetch;
 
-namespace
-{
+namespace {
 
 // Planes 2q and 2q + 1 of row r lie at 16q + 2r and 16q + 2r + 1.
 uint32_t PlaneByteAddress(uint32_t address, uint32_t plane, uint32_t row)
@@ -32,7 +31,8 @@ uint8_t StoreRow(uint8_t *entry, uint32_t row, uint32_t left, uint32_t right)
     return (left | right) != 0;
 }
 
-template <uint32_t Planes> uint8_t ConvertPlain(uint8_t *entry, uint32_t address)
+template <uint32_t Planes>
+uint8_t ConvertPlain(uint8_t *entry, uint32_t address)
 {
     const uint8_t *vram = Memory.VideoRAM;
     bool opaque = false;
@@ -52,7 +52,8 @@ template <uint32_t Planes> uint8_t ConvertPlain(uint8_t *entry, uint32_t address
 
 // The entry covers the tile and the one after it; name 1023 pairs with name
 // 0 of the same base.
-template <uint32_t Planes, uint32_t Parity> uint8_t ConvertHires(uint8_t *entry, uint32_t address, uint32_t name)
+template <uint32_t Planes, uint32_t Parity>
+uint8_t ConvertHires(uint8_t *entry, uint32_t address, uint32_t name)
 {
     const uint32_t tileBytes = 8 * Planes;
     uint32_t partner = address + tileBytes;
@@ -77,20 +78,11 @@ template <uint32_t Planes, uint32_t Parity> uint8_t ConvertHires(uint8_t *entry,
     return opaque ? TileConverted : TileBlank;
 }
 
-} // namespace
+}  // namespace
 
-uint8_t CrvConvertTile2(uint8_t *entry, uint32_t address, uint32_t)
-{
-    return ConvertPlain<2>(entry, address);
-}
-uint8_t CrvConvertTile4(uint8_t *entry, uint32_t address, uint32_t)
-{
-    return ConvertPlain<4>(entry, address);
-}
-uint8_t CrvConvertTile8(uint8_t *entry, uint32_t address, uint32_t)
-{
-    return ConvertPlain<8>(entry, address);
-}
+uint8_t CrvConvertTile2(uint8_t *entry, uint32_t address, uint32_t) { return ConvertPlain<2>(entry, address); }
+uint8_t CrvConvertTile4(uint8_t *entry, uint32_t address, uint32_t) { return ConvertPlain<4>(entry, address); }
+uint8_t CrvConvertTile8(uint8_t *entry, uint32_t address, uint32_t) { return ConvertPlain<8>(entry, address); }
 
 uint8_t CrvConvertTile2HiresEven(uint8_t *entry, uint32_t address, uint32_t name)
 {
@@ -112,8 +104,7 @@ uint8_t CrvConvertTile4HiresOdd(uint8_t *entry, uint32_t address, uint32_t name)
     return ConvertHires<4, 1>(entry, address, name);
 }
 
-namespace
-{
+namespace {
 
 // Per bit depth: the plain cache and converter, and the hires caches and
 // converters of the even and odd columns (none for 8 bits).
@@ -129,7 +120,7 @@ const DepthConverters kDepth4 = {
     5, 6, 0x70, 1, 5, 6, CrvConvertTile4, CrvConvertTile4HiresEven, CrvConvertTile4HiresOdd};
 const DepthConverters kDepth8 = {6, 0, 0, 2, 2, 2, CrvConvertTile8, CrvConvertTile8, CrvConvertTile8};
 
-} // namespace
+}  // namespace
 
 void CrvSelectTileConverter(uint32_t BitDepth, bool Hires, bool SubScreen, bool Mosaic)
 {

@@ -38,25 +38,25 @@ uint8_t CrvConvertTile4HiresOdd(uint8_t *entry, uint32_t address, uint32_t name)
 
 // How the layer being drawn finds, converts and colours its tiles.
 struct TileFetchState {
-    CrvTileConverter Converter;     // tiles drawn without horizontal flip
-    CrvTileConverter FlipConverter; // tiles drawn with horizontal flip
-    uint32_t TileWidth;             // 8 or 16
+    CrvTileConverter Converter;      // tiles drawn without horizontal flip
+    CrvTileConverter FlipConverter;  // tiles drawn with horizontal flip
+    uint32_t TileWidth;              // 8 or 16
     uint32_t TileHeight;
-    uint32_t OffsetTileWidth; // BG3's tiles when it supplies per-tile offsets
+    uint32_t OffsetTileWidth;  // BG3's tiles when it supplies per-tile offsets
     uint32_t OffsetTileHeight;
-    uint32_t TileBytesLog2;   // 4, 5 or 6
-    uint32_t TileBase;        // VRAM byte address of tile name 0
-    uint32_t UpperNameOffset; // added when tile-word bit 8 is set
-    uint32_t PaletteBase;     // colour index of palette 0
+    uint32_t TileBytesLog2;    // 4, 5 or 6
+    uint32_t TileBase;         // VRAM byte address of tile name 0
+    uint32_t UpperNameOffset;  // added when tile-word bit 8 is set
+    uint32_t PaletteBase;      // colour index of palette 0
     uint32_t PaletteFieldShift;
     uint32_t PaletteFieldMask;
-    uint8_t LayerMath;      // the layer takes part in colour math
-    uint8_t FieldRowOffset; // 0 or 8: the current interlace field's rows
+    uint8_t LayerMath;       // the layer takes part in colour math
+    uint8_t FieldRowOffset;  // 0 or 8: the current interlace field's rows
     uint8_t *Cache;
     uint8_t *FlipCache;
     uint8_t *CacheFlags;
     uint8_t *FlipCacheFlags;
-    uint8_t DirectColour; // 8-bit tiles take DirectColourMaps
+    uint8_t DirectColour;  // 8-bit tiles take DirectColourMaps
 };
 static_assert(std::is_trivially_copyable_v<TileFetchState>);
 

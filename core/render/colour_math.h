@@ -56,7 +56,8 @@ inline uint32_t CrvColourCap(uint32_t a, uint32_t b)
 }
 
 // The full (unhalved) form of an operation.
-template <ColourMathOp Op> inline uint32_t CrvColourFullForm(uint32_t a, uint32_t b)
+template <ColourMathOp Op>
+inline uint32_t CrvColourFullForm(uint32_t a, uint32_t b)
 {
     if constexpr (Op == MathSub || Op == MathSubFixedHalf || Op == MathSubHalf)
         return CrvColourSub(a, b);
@@ -67,7 +68,8 @@ template <ColourMathOp Op> inline uint32_t CrvColourFullForm(uint32_t a, uint32_
 }
 
 // The halving form of an operation (the capped ones halve without the cap).
-template <ColourMathOp Op> inline uint32_t CrvColourHalfForm(uint32_t a, uint32_t b)
+template <ColourMathOp Op>
+inline uint32_t CrvColourHalfForm(uint32_t a, uint32_t b)
 {
     if constexpr (Op == MathSubFixedHalf || Op == MathSubHalf)
         return CrvColourHalfSub(a, b);
@@ -76,7 +78,8 @@ template <ColourMathOp Op> inline uint32_t CrvColourHalfForm(uint32_t a, uint32_
 }
 
 // Operations that combine with the fixed colour only, never the sub screen.
-template <ColourMathOp Op> constexpr bool kFixedColourOnly = Op == MathAddFixedHalf || Op == MathSubFixedHalf;
+template <ColourMathOp Op>
+constexpr bool kFixedColourOnly = Op == MathAddFixedHalf || Op == MathSubFixedHalf;
 // Operations that halve only against a layer pixel of the sub screen.
 template <ColourMathOp Op>
 constexpr bool kHalvesOnLayer = Op == MathAddHalf || Op == MathSubHalf || Op == MathAddHalfCapped;

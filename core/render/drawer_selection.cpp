@@ -6,8 +6,7 @@
 #include "ppu/ppu_state.h"
 #include "render/drawers.h"
 
-namespace
-{
+namespace {
 
 struct DrawerTables {
     const CrvTileDrawer *Tile;
@@ -33,22 +32,22 @@ const DrawerTables kNormal = {NormalTileDrawers,     NormalClippedTileDrawers,  
                               NormalBackdropDrawers, NormalMode7BG1Drawers,      NormalMode7BG1MosaicDrawers,
                               NormalMode7BG2Drawers, NormalMode7BG2MosaicDrawers};
 
-const LayoutTables kDoubleWidth = {{DoubleWidthTileDrawers, DoubleWidthClippedTileDrawers,
-                                    DoubleWidthMosaicPixelDrawers, DoubleWidthBackdropDrawers,
-                                    DoubleWidthMode7BG1Drawers, DoubleWidthMode7BG1MosaicDrawers,
-                                    DoubleWidthMode7BG2Drawers, DoubleWidthMode7BG2MosaicDrawers},
-                                   DoubleWidthInterlaceTileDrawers,
-                                   DoubleWidthInterlaceClippedTileDrawers,
-                                   DoubleWidthInterlaceMosaicPixelDrawers};
+const LayoutTables kDoubleWidth = {
+    {DoubleWidthTileDrawers, DoubleWidthClippedTileDrawers, DoubleWidthMosaicPixelDrawers, DoubleWidthBackdropDrawers,
+     DoubleWidthMode7BG1Drawers, DoubleWidthMode7BG1MosaicDrawers, DoubleWidthMode7BG2Drawers,
+     DoubleWidthMode7BG2MosaicDrawers},
+    DoubleWidthInterlaceTileDrawers,
+    DoubleWidthInterlaceClippedTileDrawers,
+    DoubleWidthInterlaceMosaicPixelDrawers};
 
-const LayoutTables kHires = {{HiresTileDrawers, HiresClippedTileDrawers, HiresMosaicPixelDrawers, HiresBackdropDrawers,
-                              HiresMode7BG1Drawers, HiresMode7BG1MosaicDrawers, HiresMode7BG2Drawers,
-                              HiresMode7BG2MosaicDrawers},
-                             HiresInterlaceTileDrawers,
-                             HiresInterlaceClippedTileDrawers,
-                             HiresInterlaceMosaicPixelDrawers};
+const LayoutTables kHires = {
+    {HiresTileDrawers, HiresClippedTileDrawers, HiresMosaicPixelDrawers, HiresBackdropDrawers, HiresMode7BG1Drawers,
+     HiresMode7BG1MosaicDrawers, HiresMode7BG2Drawers, HiresMode7BG2MosaicDrawers},
+    HiresInterlaceTileDrawers,
+    HiresInterlaceClippedTileDrawers,
+    HiresInterlaceMosaicPixelDrawers};
 
-} // namespace
+}  // namespace
 
 ColourMathOp CrvSelectColourMathOp()
 {

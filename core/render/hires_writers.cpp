@@ -2,8 +2,7 @@
 // the drawers run CrvHiresPixel inline with the clip state fixed per call.
 #include "render/hires_writers.h"
 
-namespace
-{
+namespace {
 
 template <ColourMathOp Op>
 void WriteHiresPixel(uint32_t column, uint32_t pixel, uint32_t offset, uint32_t rowPos, uint8_t index, uint8_t z1,
@@ -16,13 +15,13 @@ void WriteHiresPixel(uint32_t column, uint32_t pixel, uint32_t offset, uint32_t 
         CrvHiresPixel<Op, false>(t, column, pixel, offset, rowPos, index, z1, z2);
 }
 
-} // namespace
+}  // namespace
 
-#define CRV_HIRES_WRITER(name, op)                                                                                     \
-    void name(uint32_t column, uint32_t pixel, uint32_t offset, uint32_t rowPos, uint8_t index, uint8_t z1,            \
-              uint8_t z2)                                                                                              \
-    {                                                                                                                  \
-        WriteHiresPixel<op>(column, pixel, offset, rowPos, index, z1, z2);                                             \
+#define CRV_HIRES_WRITER(name, op)                                                                          \
+    void name(uint32_t column, uint32_t pixel, uint32_t offset, uint32_t rowPos, uint8_t index, uint8_t z1, \
+              uint8_t z2)                                                                                   \
+    {                                                                                                       \
+        WriteHiresPixel<op>(column, pixel, offset, rowPos, index, z1, z2);                                  \
     }
 
 CRV_HIRES_WRITER(CrvWriteHiresPixelAdd, MathAdd)

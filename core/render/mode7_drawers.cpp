@@ -11,17 +11,18 @@
 #include "render/mode7_internal.h"
 #include "render/pixel_target.h"
 
-namespace
-{
+namespace {
 
 // Colour index and depth of a pixel byte. BG1 uses all eight bits; BG2 has a
 // 7-bit index and lies above BG1 where bit 7 (priority) is set.
-template <Mode7Kind Kind> constexpr uint32_t ColourIndex(uint8_t p)
+template <Mode7Kind Kind>
+constexpr uint32_t ColourIndex(uint8_t p)
 {
     return Kind == Mode7BG1 ? p : p & 0x7Fu;
 }
 
-template <Mode7Kind Kind> constexpr uint8_t PixelDepth(uint8_t p, uint32_t depthBase)
+template <Mode7Kind Kind>
+constexpr uint8_t PixelDepth(uint8_t p, uint32_t depthBase)
 {
     if constexpr (Kind == Mode7BG1)
         return static_cast<uint8_t>(depthBase + 7);
@@ -54,8 +55,8 @@ struct Mode7Pass {
     const uint8_t *Vram;
     bool HFlip;
     bool VFlip;
-    bool Wrap;         // Mode7Repeat 0
-    bool OutsideTile0; // Mode7Repeat 3
+    bool Wrap;          // Mode7Repeat 0
+    bool OutsideTile0;  // Mode7Repeat 3
 };
 
 inline Mode7Pass CurrentPass()
@@ -66,7 +67,8 @@ inline Mode7Pass CurrentPass()
 // Walks `count` columns from the start sample, handing each sampled pixel
 // byte to emit(column index, byte); bytes of 0 are passed too, so callers
 // that sample every few columns keep their count.
-template <typename Emit> inline void WalkLine(const Mode7Pass &pass, Mode7LineStart s, int32_t count, Emit emit)
+template <typename Emit>
+inline void WalkLine(const Mode7Pass &pass, Mode7LineStart s, int32_t count, Emit emit)
 {
     if (pass.Wrap) {
         for (int32_t i = 0; i < count; i++) {
@@ -151,7 +153,7 @@ void DrawMosaic(uint32_t left, uint32_t right, uint32_t depthBase)
     }
 }
 
-} // namespace
+}  // namespace
 
 template <PixelLayout Layout, Mode7Kind Kind, bool Mosaic, ColourMathOp Op>
 void Mode7DrawerSet<Layout, Kind, Mosaic, Op>::Draw(uint32_t Left, uint32_t Right, uint32_t DepthBase)
@@ -180,15 +182,15 @@ void Mode7DrawerSet<Layout, Kind, Mosaic, Op>::Draw(uint32_t Left, uint32_t Righ
     }
 }
 
-#define CRV_INSTANTIATE_MODE7_DRAWERS(layout, kind, mosaic)                                                            \
-    template struct Mode7DrawerSet<layout, kind, mosaic, MathNone>;                                                    \
-    template struct Mode7DrawerSet<layout, kind, mosaic, MathAdd>;                                                     \
-    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddFixedHalf>;                                            \
-    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddHalf>;                                                 \
-    template struct Mode7DrawerSet<layout, kind, mosaic, MathSub>;                                                     \
-    template struct Mode7DrawerSet<layout, kind, mosaic, MathSubFixedHalf>;                                            \
-    template struct Mode7DrawerSet<layout, kind, mosaic, MathSubHalf>;                                                 \
-    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddCapped>;                                               \
+#define CRV_INSTANTIATE_MODE7_DRAWERS(layout, kind, mosaic)                 \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathNone>;         \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathAdd>;          \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddFixedHalf>; \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddHalf>;      \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathSub>;          \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathSubFixedHalf>; \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathSubHalf>;      \
+    template struct Mode7DrawerSet<layout, kind, mosaic, MathAddCapped>;    \
     template struct Mode7DrawerSet<layout, kind, mosaic, MathAddHalfCapped>;
 
 CRV_INSTANTIATE_MODE7_DRAWERS(LayoutNormal, Mode7BG1, false)

@@ -14,23 +14,14 @@ enum Mode7Kind : uint8_t {
 };
 
 // Position registers are 13-bit two's complement; bits 13-15 are ignored.
-constexpr int32_t CrvMode7Signed13(int32_t v)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(v) << 19) >> 19;
-}
+constexpr int32_t CrvMode7Signed13(int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << 19) >> 19; }
 
 // The low 10 bits of v, sign-filled above when v is negative.
-constexpr int32_t CrvMode7Clip10(int32_t v)
-{
-    return v < 0 ? (v | ~0x3FF) : (v & 0x3FF);
-}
+constexpr int32_t CrvMode7Clip10(int32_t v) { return v < 0 ? (v | ~0x3FF) : (v & 0x3FF); }
 
 // The transform's line number: one below the screen line counts from the
 // bottom under vertical flip.
-constexpr int32_t CrvMode7LineNumber(int32_t line, bool vflip)
-{
-    return vflip ? 254 - line : line + 1;
-}
+constexpr int32_t CrvMode7LineNumber(int32_t line, bool vflip) { return vflip ? 254 - line : line + 1; }
 
 // Plane position of a line's first sampled column (8 fraction bits) and the
 // step per screen column. The sums wrap as 32-bit two's complement.
@@ -100,6 +91,7 @@ constexpr Mode7MosaicColumns CrvMode7MosaicColumns(int32_t left, int32_t right, 
 // One Mode 7 drawer: a member of the twelve tables, for one pixel layout
 // (normal, double width or hires), layer, mosaic choice and colour-math
 // operation. Instantiated in mode7_drawers.cpp.
-template <PixelLayout Layout, Mode7Kind Kind, bool Mosaic, ColourMathOp Op> struct Mode7DrawerSet {
+template <PixelLayout Layout, Mode7Kind Kind, bool Mosaic, ColourMathOp Op>
+struct Mode7DrawerSet {
     static void Draw(uint32_t Left, uint32_t Right, uint32_t DepthBase);
 };

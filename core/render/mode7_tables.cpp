@@ -2,16 +2,16 @@
 #include "render/mode7.h"
 #include "render/mode7_internal.h"
 
-#define CRV_MODE7_TABLE(layout, kind, mosaic)                                                                          \
-    {                                                                                                                  \
-        Mode7DrawerSet<layout, kind, mosaic, MathNone>::Draw, Mode7DrawerSet<layout, kind, mosaic, MathAdd>::Draw,     \
-            Mode7DrawerSet<layout, kind, mosaic, MathAddFixedHalf>::Draw,                                              \
-            Mode7DrawerSet<layout, kind, mosaic, MathAddHalf>::Draw,                                                   \
-            Mode7DrawerSet<layout, kind, mosaic, MathSub>::Draw,                                                       \
-            Mode7DrawerSet<layout, kind, mosaic, MathSubFixedHalf>::Draw,                                              \
-            Mode7DrawerSet<layout, kind, mosaic, MathSubHalf>::Draw,                                                   \
-            Mode7DrawerSet<layout, kind, mosaic, MathAddCapped>::Draw,                                                 \
-            Mode7DrawerSet<layout, kind, mosaic, MathAddHalfCapped>::Draw                                              \
+#define CRV_MODE7_TABLE(layout, kind, mosaic)                                                                      \
+    {                                                                                                              \
+        Mode7DrawerSet<layout, kind, mosaic, MathNone>::Draw, Mode7DrawerSet<layout, kind, mosaic, MathAdd>::Draw, \
+            Mode7DrawerSet<layout, kind, mosaic, MathAddFixedHalf>::Draw,                                          \
+            Mode7DrawerSet<layout, kind, mosaic, MathAddHalf>::Draw,                                               \
+            Mode7DrawerSet<layout, kind, mosaic, MathSub>::Draw,                                                   \
+            Mode7DrawerSet<layout, kind, mosaic, MathSubFixedHalf>::Draw,                                          \
+            Mode7DrawerSet<layout, kind, mosaic, MathSubHalf>::Draw,                                               \
+            Mode7DrawerSet<layout, kind, mosaic, MathAddCapped>::Draw,                                             \
+            Mode7DrawerSet<layout, kind, mosaic, MathAddHalfCapped>::Draw                                          \
     }
 
 const CrvMode7Drawer HiresMode7BG1MosaicDrawers[9] = CRV_MODE7_TABLE(LayoutHires, Mode7BG1, true);

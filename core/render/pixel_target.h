@@ -11,12 +11,12 @@ struct PixelTarget {
     uint8_t *Depth;
     const uint16_t *Sub;
     const uint8_t *SubDepth;
-    const uint16_t *Map;       // ColourMap
-    const uint16_t *Unclipped; // UnclippedColourMap
-    uint32_t Fixed;            // FixedColour, low 16 bits
+    const uint16_t *Map;        // ColourMap
+    const uint16_t *Unclipped;  // UnclippedColourMap
+    uint32_t Fixed;             // FixedColour, low 16 bits
     uint32_t RowPixels;
-    uint8_t Test;  // DepthTest
-    uint8_t Write; // DepthWrite
+    uint8_t Test;   // DepthTest
+    uint8_t Write;  // DepthWrite
 };
 
 inline PixelTarget CrvCurrentPixelTarget()

@@ -1,13 +1,13 @@
 // The fifteen tile drawer tables, nine members each in ColourMathOp order.
 #include "render/tile_drawers_internal.h"
 
-#define CRV_DRAWER_TABLE(layout, kind)                                                                                 \
-    {                                                                                                                  \
-        TileDrawerSet<layout, MathNone>::kind, TileDrawerSet<layout, MathAdd>::kind,                                   \
-            TileDrawerSet<layout, MathAddFixedHalf>::kind, TileDrawerSet<layout, MathAddHalf>::kind,                   \
-            TileDrawerSet<layout, MathSub>::kind, TileDrawerSet<layout, MathSubFixedHalf>::kind,                       \
-            TileDrawerSet<layout, MathSubHalf>::kind, TileDrawerSet<layout, MathAddCapped>::kind,                      \
-            TileDrawerSet<layout, MathAddHalfCapped>::kind                                                             \
+#define CRV_DRAWER_TABLE(layout, kind)                                                               \
+    {                                                                                                \
+        TileDrawerSet<layout, MathNone>::kind, TileDrawerSet<layout, MathAdd>::kind,                 \
+            TileDrawerSet<layout, MathAddFixedHalf>::kind, TileDrawerSet<layout, MathAddHalf>::kind, \
+            TileDrawerSet<layout, MathSub>::kind, TileDrawerSet<layout, MathSubFixedHalf>::kind,     \
+            TileDrawerSet<layout, MathSubHalf>::kind, TileDrawerSet<layout, MathAddCapped>::kind,    \
+            TileDrawerSet<layout, MathAddHalfCapped>::kind                                           \
     }
 
 const CrvTileDrawer HiresTileDrawers[9] = CRV_DRAWER_TABLE(LayoutHires, Tile);

@@ -17,32 +17,24 @@
 #include "render/pixel_target.h"
 #include "render/tile_drawers_internal.h"
 
-namespace tile_drawing
-{
+namespace tile_drawing {
 
-constexpr bool IsHires(PixelLayout l)
-{
-    return l == LayoutHires || l == LayoutHiresInterlace;
-}
-constexpr bool IsDoubleWidth(PixelLayout l)
-{
-    return l == LayoutDoubleWidth || l == LayoutDoubleWidthInterlace;
-}
-constexpr bool IsInterlace(PixelLayout l)
-{
-    return l == LayoutDoubleWidthInterlace || l == LayoutHiresInterlace;
-}
+constexpr bool IsHires(PixelLayout l) { return l == LayoutHires || l == LayoutHiresInterlace; }
+constexpr bool IsDoubleWidth(PixelLayout l) { return l == LayoutDoubleWidth || l == LayoutDoubleWidthInterlace; }
+constexpr bool IsInterlace(PixelLayout l) { return l == LayoutDoubleWidthInterlace || l == LayoutHiresInterlace; }
 
 // Interlaced layouts show every second tile row: RowOffset counts pairs of
 // rows and FieldRowOffset picks the field's row of each pair.
-template <PixelLayout L> inline uint32_t FirstRowByte(uint32_t rowOffset)
+template <PixelLayout L>
+inline uint32_t FirstRowByte(uint32_t rowOffset)
 {
     if constexpr (IsInterlace(L))
         return 2 * rowOffset + TileFetch.FieldRowOffset;
     else
         return rowOffset;
 }
-template <PixelLayout L> constexpr int32_t kRowBytes = IsInterlace(L) ? 16 : 8;
+template <PixelLayout L>
+constexpr int32_t kRowBytes = IsInterlace(L) ? 16 : 8;
 
 // The tile's cache entry, converted on first use, or null for a blank tile.
 // Stores the tile's colour maps for the pixel loops (and for the hires
@@ -132,7 +124,8 @@ inline void FillBlock(const PixelTarget &t, uint8_t p, uint32_t offset, uint32_t
 
 // Runs f with the clip-to-black state as a constant. MathNone outside the
 // hires layouts draws the same either way (its colour map is already black).
-template <PixelLayout L, ColourMathOp Op, typename F> inline void WithClip(F &&f)
+template <PixelLayout L, ColourMathOp Op, typename F>
+inline void WithClip(F &&f)
 {
     if constexpr (Op != MathNone || IsHires(L)) {
         if (GFX.ClipToBlack)
@@ -146,7 +139,8 @@ template <PixelLayout L, ColourMathOp Op, typename F> inline void WithClip(F &&f
 
 // Runs f with the tile word's horizontal (bit 14) and vertical (bit 15)
 // flips as constants.
-template <typename F> inline void WithFlips(uint32_t tileWord, F &&f)
+template <typename F>
+inline void WithFlips(uint32_t tileWord, F &&f)
 {
     switch ((tileWord >> 14) & 3) {
     case 0: f(std::false_type{}, std::false_type{}); break;
@@ -156,7 +150,8 @@ template <typename F> inline void WithFlips(uint32_t tileWord, F &&f)
     }
 }
 
-template <PixelLayout L> inline uint32_t RowPosition(uint32_t offset)
+template <PixelLayout L>
+inline uint32_t RowPosition(uint32_t offset)
 {
     if constexpr (IsHires(L))
         return offset % GFX.RowPixels;
@@ -184,7 +179,7 @@ inline void DrawColumns(uint32_t tileWord, uint32_t offset, uint32_t first, uint
     });
 }
 
-} // namespace tile_drawing
+}  // namespace tile_drawing
 
 template <PixelLayout L, ColourMathOp Op>
 void TileDrawerSet<L, Op>::Tile(uint32_t TileWord, uint32_t Offset, uint32_t RowOffset, uint32_t LineCount)

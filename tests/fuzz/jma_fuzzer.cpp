@@ -17,7 +17,7 @@
 namespace {
 
 constexpr size_t kGuard = 64;
-constexpr uint64_t kMaxWork = 1 << 20; // keeps each run quick
+constexpr uint64_t kMaxWork = 1 << 20;  // keeps each run quick
 
 void Require(bool condition)
 {
@@ -42,10 +42,7 @@ void RepairChunkCrcs(std::vector<uint8_t> &a)
 }
 
 // The buffer is filled with a marker; the bytes past `size` must keep it.
-std::vector<uint8_t> Guarded(size_t size)
-{
-    return std::vector<uint8_t>(size + kGuard, 0xA5);
-}
+std::vector<uint8_t> Guarded(size_t size) { return std::vector<uint8_t>(size + kGuard, 0xA5); }
 
 bool GuardIntact(const std::vector<uint8_t> &buffer)
 {

@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         PutLE32(&patch[patch.size() - 4], static_cast<uint32_t>(crc32(0, patch.data(), patch.size() - 4)));
     }
 
-    static const CrvPatchApplier appliers[] = {CrvApplyIPSPatch, CrvApplyBPSPatch, CrvApplyUPSPatch,
-                                               CrvApplyIPSPatch};
+    static const CrvPatchApplier appliers[] = {CrvApplyIPSPatch, CrvApplyBPSPatch, CrvApplyUPSPatch, CrvApplyIPSPatch};
     const int kind = mode & 3;
     std::memcpy(Memory.ROM, image.data(), kImageSize);
     uint8_t guard[kGuard];

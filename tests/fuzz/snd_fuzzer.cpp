@@ -38,7 +38,7 @@ const std::vector<uint8_t> &PlayingOldBlock()
     static std::vector<uint8_t> block = [] {
         const std::vector<uint8_t> &current = PlayingBlock();
         std::vector<uint8_t> b(current.begin(), current.begin() + 65536);
-        b.resize(b.size() + 32, 0);                          // register blocks
+        b.resize(b.size() + 32, 0);                            // register blocks
         b.insert(b.end(), {0xC0, 0xFF, 0, 0, 0, 0x02, 0xEF});  // PC, A, X, Y, PSW, SP
         b.insert(b.end(), {0, 0x10, 0x00, 0x05, 0x00});        // extra, times
         b.insert(b.end(), current.begin() + 65700, current.begin() + 66342);

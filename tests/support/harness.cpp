@@ -88,10 +88,7 @@ bool Host::loadROM(const std::filesystem::path &path)
     return true;
 }
 
-bool Host::saveSRAM()
-{
-    return CrvSaveSRAMFile(Memory, CrvMakeROMFilename(".srm", DirSRAM).c_str());
-}
+bool Host::saveSRAM() { return CrvSaveSRAMFile(Memory, CrvMakeROMFilename(".srm", DirSRAM).c_str()); }
 
 bool Host::loadROMImage(const std::vector<uint8_t> &image)
 {
@@ -120,10 +117,7 @@ void Host::runFrames(int count)
         CrvRunFrame();
 }
 
-uint64_t Host::frameHash() const
-{
-    return Fnv1a64(frame_.data(), frame_.size() * sizeof(uint16_t));
-}
+uint64_t Host::frameHash() const { return Fnv1a64(frame_.data(), frame_.size() * sizeof(uint16_t)); }
 
 bool Host::writeFramePNG(const std::filesystem::path &path) const
 {

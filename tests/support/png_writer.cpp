@@ -7,8 +7,7 @@
 
 namespace corvid::test {
 
-bool WriteRGB565PNG(const std::filesystem::path &path, const uint16_t *pixels, int width, int height,
-                    int pitch_pixels)
+bool WriteRGB565PNG(const std::filesystem::path &path, const uint16_t *pixels, int width, int height, int pitch_pixels)
 {
     if (width <= 0 || height <= 0)
         return false;

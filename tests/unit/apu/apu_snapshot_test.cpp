@@ -51,9 +51,9 @@ protected:
         SMP.ram[0x2001] = 0x30;
         SMP.ram[0x2002] = 0x00;
         SMP.ram[0x2003] = 0x30;
-        const uint8_t regs[][2] = {{RegDIR, 0x20}, {RegVolL, 0x40}, {RegVolR, 0x40}, {RegPitchH, 0x10},
-                                   {RegADSR1, 0x8F}, {RegMVolL, 0x7F}, {RegMVolR, 0x7F}, {RegFLG, 0x20},
-                                   {RegKON, 0x01}};
+        const uint8_t regs[][2] = {{RegDIR, 0x20},    {RegVolL, 0x40},  {RegVolR, 0x40},
+                                   {RegPitchH, 0x10}, {RegADSR1, 0x8F}, {RegMVolL, 0x7F},
+                                   {RegMVolR, 0x7F},  {RegFLG, 0x20},   {RegKON, 0x01}};
         for (auto &r : regs)
             CrvWriteSDSPRegister(r[0], r[1]);
         RunLines(100);
@@ -168,9 +168,9 @@ TEST_F(APUStateTest, VersionNineBlocksAreConverted)
     Set32(old, 66214, 0x1234);
     testing::internal::CaptureStderr();
     ASSERT_TRUE(CrvLoadAPUSnapshotBlock(old.data(), old.size(), 9));
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "Adjusting old APU snapshot (snapshot version 9, current is 12)"),
-              std::string::npos);
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("Adjusting old APU snapshot (snapshot version 9, current is 12)"),
+        std::string::npos);
     EXPECT_EQ(APUClock.referenceCycle, 0x1234);
     EXPECT_EQ(0, std::memcmp(SDSP.visibleRegs, block.data() + 65700, 128));
 }
@@ -196,8 +196,8 @@ TEST_F(APUStateTest, OldLayoutLoads)
     regs2[9] = 0x99;
     b.insert(b.end(), regs2, regs2 + 16);
     put({0x34, 0x12, 0x01, 0x02, 0x03, 0xA5, 0xEE});  // PC, A, X, Y, PSW, SP
-    put({2, 0xFF, 0xFF});                              // extra
-    put({0x10, 0x00, 0x05, 0x00});                     // SPC700 time 16, S-DSP time 5
+    put({2, 0xFF, 0xFF});                             // extra
+    put({0x10, 0x00, 0x05, 0x00});                    // SPC700 time 16, S-DSP time 5
     std::vector<uint8_t> dsp(kSDSPSavedSize);
     CrvSaveSDSPState(dsp.data());
     b.insert(b.end(), dsp.begin(), dsp.end());

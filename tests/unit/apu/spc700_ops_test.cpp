@@ -17,7 +17,7 @@ struct FlagCase {
     uint8_t a, x, y, psw;
     std::vector<uint8_t> memory;  // at $0010
     uint8_t wantA, wantY, wantPSW;
-    int wantMemory;               // byte at $0010 afterwards, -1 = not checked
+    int wantMemory;  // byte at $0010 afterwards, -1 = not checked
 };
 
 const FlagCase kFlagCases[] = {
@@ -257,10 +257,10 @@ TEST_F(SMPTest, BranchTargetsWrapAtSixteenBits)
         uint8_t psw;
         uint16_t target;
     } cases[] = {
-        {0x0200, {0x2F, 0xFE}, 0, 0x0200},        // BRA to itself
+        {0x0200, {0x2F, 0xFE}, 0, 0x0200},  // BRA to itself
         {0x0200, {0x2F, 0x80}, 0, 0x0182},
         {0xFFF0, {0x2F, 0x10}, 0, 0x0002},
-        {0xFFFE, {0xF0, 0x10}, 0, 0x0000},        // BEQ not taken wraps PC
+        {0xFFFE, {0xF0, 0x10}, 0, 0x0000},  // BEQ not taken wraps PC
         {0xFFFE, {0xF0, 0x10}, z, 0x0010},
         {0x0200, {0x03, 0x10, 0xFD}, 0, 0x0203},  // BBS clear bit falls through
         {0xFFFD, {0x13, 0x10, 0x10}, 0, 0x0010},  // BBC taken after the wrap

@@ -93,7 +93,7 @@ TEST_F(SMPTest, SaveAndLoadRoundTripEveryField)
                          static_cast<uint8_t>(t + 4)};
     std::vector<uint8_t> block = Save();
     EXPECT_EQ(Slot(block, 2), 3u);
-    EXPECT_EQ(Slot(block, 21), 10u);   // timer 0 target
+    EXPECT_EQ(Slot(block, 21), 10u);  // timer 0 target
     EXPECT_EQ(Slot(block, 40), 0x6666u);
 
     SMPState before = SMP;

@@ -15,12 +15,12 @@ enum Cond { CondNone, CondFlag, CondAlways, CondCBNE, CondDBNZDp, CondDBNZY, Con
 struct TimingRow {
     uint8_t opcode;
     const char *name;
-    int length;                  // bytes; 0 = changes PC, -1 = stays (SLEEP/STOP)
-    std::vector<int> notTaken;   // clocks per pass
-    std::vector<int> taken;      // for the branching forms
+    int length;                 // bytes; 0 = changes PC, -1 = stays (SLEEP/STOP)
+    std::vector<int> notTaken;  // clocks per pass
+    std::vector<int> taken;     // for the branching forms
     Cond cond;
     int bit;
-    const char *flag;            // "N0": branches when N = 0
+    const char *flag;  // "N0": branches when N = 0
 };
 
 const TimingRow kRows[] = {
@@ -297,23 +297,12 @@ protected:
             SMP.*flags[std::string(names).find(row.flag[0])] = taken ? want : !want;
             break;
         }
-        case CondCBNE:
-            SMP.A = taken ? 1 : 0;
-            break;
-        case CondDBNZDp:
-            SMP.ram[0x10] = taken ? 2 : 1;
-            break;
-        case CondDBNZY:
-            SMP.Y = taken ? 2 : 1;
-            break;
-        case CondBBS:
-            SMP.ram[0x10] = taken ? 0xFF : 0x00;
-            break;
-        case CondBBC:
-            SMP.ram[0x10] = taken ? 0x00 : 0xFF;
-            break;
-        default:
-            break;
+        case CondCBNE: SMP.A = taken ? 1 : 0; break;
+        case CondDBNZDp: SMP.ram[0x10] = taken ? 2 : 1; break;
+        case CondDBNZY: SMP.Y = taken ? 2 : 1; break;
+        case CondBBS: SMP.ram[0x10] = taken ? 0xFF : 0x00; break;
+        case CondBBC: SMP.ram[0x10] = taken ? 0x00 : 0xFF; break;
+        default: break;
         }
     }
 

@@ -58,6 +58,7 @@ TEST_F(AddressingTest, PointerAndDataWraps)
         uint8_t db;
         std::initializer_list<std::pair<uint32_t, uint8_t>> memory;
         uint16_t a, xr;
+        // clang-format off
     } cases[] = {
         {"(dp) at $FFFF: pointer bytes at $00:FFFF and $00:0000", 0x30, {0xB2, 0xFF}, 0xFF00, 0x1FF, 0, 0, 0x7E,
          {{0x00FFFF, 0x34}, {0x000000, 0x12}, {0x7E1234, 0x99}}, 0x99, 0},
@@ -83,6 +84,7 @@ TEST_F(AddressingTest, PointerAndDataWraps)
          {{0x000102, 0x00}, {0x000103, 0x50}, {0x7E5000, 0x4E}}, 0x4E, 0},
         {"long,X", 0x30, {0xBF, 0xFF, 0xFF, 0x7E}, 0, 0x1FF, 0x01, 0, 0, {{0x7F0000, 0x4F}}, 0x4F, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         SetP(c.p, false);
@@ -114,6 +116,7 @@ TEST_F(AddressingTest, IndexPenalty)
         uint8_t opcode;
         uint16_t base, x;
         int32_t cycles;
+        // clang-format off
     } cases[] = {
         {"LDA abs,X, 8-bit index, page crossed", 0x30, 0xBD, 0x34F0, 0x20, 8 + 16 + 6 + 8},
         {"LDA abs,X, 8-bit index, same page", 0x30, 0xBD, 0x3400, 0x20, 8 + 16 + 8},
@@ -122,6 +125,7 @@ TEST_F(AddressingTest, IndexPenalty)
         {"ASL abs,X always pays", 0x30, 0x1E, 0x3400, 0x20, 8 + 16 + 6 + 8 + 6 + 8},
         {"LDA abs,Y same page, emulation table", 0x30, 0xB9, 0x3400, 0x20, 8 + 16 + 8},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         SetP(c.p, c.opcode == 0xB9);
@@ -186,6 +190,7 @@ TEST_F(AddressingTest, UnmappedReadsSeeTheLastBusByte)
         bool e;
         std::initializer_list<uint8_t> code;
         uint8_t expect;
+        // clang-format off
     } cases[] = {
         {"abs: operand high byte", false, {0xAD, 0x34, 0x92}, 0x92},
         {"abs,X: operand high byte", false, {0xBD, 0x34, 0x93}, 0x93},
@@ -196,6 +201,7 @@ TEST_F(AddressingTest, UnmappedReadsSeeTheLastBusByte)
         {"[dp]: bank byte", false, {0xA7, 0x20}, 0x60},
         {"(sr),Y: pointer high byte", false, {0xB3, 0x01}, 0x85},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         SetP(0x30, c.e);
@@ -232,6 +238,7 @@ TEST_F(AddressingTest, Transfers)
         uint16_t a, x, s;
         uint16_t expect_a, expect_x, expect_s;
         bool z, n;
+        // clang-format off
     } cases[] = {
         {"TAX in M1X0 copies the hidden B", 0x20, false, 0xAA, 0xAB12, 0, 0x1FF, 0xAB12, 0xAB12, 0x1FF, false, true},
         {"TXA in M0X1 clears A's high byte", 0x10, false, 0x8A, 0xAB12, 0x0034, 0x1FF, 0x0034, 0x0034, 0x1FF, false,
@@ -244,6 +251,7 @@ TEST_F(AddressingTest, Transfers)
         {"DEX at 8 bits", 0x30, false, 0xCA, 0, 0x0000, 0x1FF, 0, 0x00FF, 0x1FF, false, true},
         {"TXS natively with 8-bit index", 0x30, false, 0x9A, 0, 0x0042, 0x1FF, 0, 0x0042, 0x0042, false, false},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         SetP(c.p, c.e);

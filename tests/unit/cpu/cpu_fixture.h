@@ -27,13 +27,12 @@ protected:
         CrvMapWorkRAM(Memory);
         // Banks $C0-$FF as 64 KB ROM banks (fast ROM speed applies there).
         for (uint32_t bank = 0xC0; bank <= 0xFF; bank++)
-            CrvMapRange(Memory, bank, bank, 0x0000, 0xFFFF, CrvHostEntry(Memory.ROM + (bank - 0xC0) * 0x10000, 0),
-                        1);
+            CrvMapRange(Memory, bank, bank, 0x0000, 0xFFFF, CrvHostEntry(Memory.ROM + (bank - 0xC0) * 0x10000, 0), 1);
         // Banks $00-$3F, $8000-$FFFF: writable scratch memory, so that stack
         // and pointer wraps at $00:FFFF can be watched.
         for (uint32_t bank = 0x00; bank < 0x40; bank++)
-            CrvMapRange(Memory, bank, bank, 0x8000, 0xFFFF,
-                        CrvHostEntry(Memory.ROM + 0x400000 + bank * 0x8000, 0x8000), 0);
+            CrvMapRange(Memory, bank, bank, 0x8000, 0xFFFF, CrvHostEntry(Memory.ROM + 0x400000 + bank * 0x8000, 0x8000),
+                        0);
         CrvProtectROMFromWrites(Memory);
         std::memset(Memory.WorkRAM, 0, sizeof Memory.WorkRAM);
         // Tests place code and data only in bank $C0 and in bank $00's scratch.

@@ -190,14 +190,15 @@ TEST_F(FrameLoopTest, InterruptIntakeAtBoundaries)
         const char *name;
         std::vector<uint8_t> program;
         bool i_flag;
-        int32_t nmi_pos;     // -1: no NMI latched
+        int32_t nmi_pos;  // -1: no NMI latched
         uint8_t irq_line;
-        int32_t irq_timer;   // NextIRQTimer
-        uint8_t irq_handler; // first opcode at the IRQ vector
+        int32_t irq_timer;    // NextIRQTimer
+        uint8_t irq_handler;  // first opcode at the IRQ vector
         size_t limit;
         std::vector<uint32_t> expected;
     };
     // Each instruction costs 14 cycles (8 to fetch from work RAM, 6 to run).
+    // clang-format off
     const Case cases[] = {
         {"NMI waits for its position", {OpNOP, OpNOP, OpNOP, OpEndFrame}, true, 20, 0, kNoIRQTimer, OpEndFrame, 100,
          {0x200, 0x201, kNMIEmulation}},
@@ -220,6 +221,7 @@ TEST_F(FrameLoopTest, InterruptIntakeAtBoundaries)
         {"a held IRQ line is taken again after RTI", {OpNOP, OpEndFrame}, false, -1, 1, kNoIRQTimer, OpRTI, 4,
          {kIRQEmulation, kIRQEmulation, kIRQEmulation, kIRQEmulation}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
@@ -288,11 +290,13 @@ TEST_F(FrameLoopTest, BlockCrossingChoosesTheSlowTable)
         uint32_t start;
         std::vector<uint32_t> expected;  // the last byte of the first block ran slow where missing
     };
+    // clang-format off
     const Case cases[] = {
         {"different host bases", 0x400FFE, {0x400FFE, 0x401000, 0x401001, 0x401002}},
         {"shared host base", 0x7E0FFE, {0x7E0FFE, 0x7E0FFF, 0x7E1000, 0x7E1001}},
         {"end of bank, shared base", 0x7EFFFE, {0x7EFFFE, 0x7E0000, 0x7E0001, 0x7E0002}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         trace.clear();
@@ -449,6 +453,7 @@ TEST_F(InterruptEntryTest, SA1VectorOverride)
         uint16_t vector;
         int32_t vector_cost;
     };
+    // clang-format off
     const Case cases[] = {
         {"NMI override", true, 1, 0x10, 0x1234, 12},
         {"NMI, only the IRQ bit", true, 1, 0x40, kNMIEmulation, 16},
@@ -456,6 +461,7 @@ TEST_F(InterruptEntryTest, SA1VectorOverride)
         {"IRQ override", false, 1, 0x40, 0x5678, 12},
         {"IRQ, only the NMI bit", false, 1, 0x10, kIRQEmulation, 16},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();

@@ -34,14 +34,14 @@ void Record(const char *name, int32_t arg = -1) { neighbourCalls.push_back({name
 using corvid::test::Record;
 
 // Symbols are the mangled C++ names; tests.cmake lists the same ones.
-#define CRV_OBSERVE(sym, name)                                                                                         \
-    extern "C" void __real_##sym();                                                                                    \
-    extern "C" void __wrap_##sym()                                                                                     \
-    {                                                                                                                  \
-        Record(name);                                                                                                  \
-        __real_##sym();                                                                                                \
+#define CRV_OBSERVE(sym, name)      \
+    extern "C" void __real_##sym(); \
+    extern "C" void __wrap_##sym()  \
+    {                               \
+        Record(name);               \
+        __real_##sym();             \
     }
-#define CRV_REPLACE(sym, name)                                                                                         \
+#define CRV_REPLACE(sym, name) \
     extern "C" void __wrap_##sym() { Record(name); }
 
 CRV_OBSERVE(_Z19CrvEndScreenRefreshv, "EndScreenRefresh")

@@ -10,6 +10,7 @@
 namespace {
 
 // Opcode matrix of the W65C816S, row-major.
+// clang-format off
 const char *const kOpcodes[256] = {
     "BRK s", "ORA (d,x)", "COP s", "ORA s", "TSB d", "ORA d", "ASL d", "ORA [d]",
     "PHP", "ORA #m", "ASL A", "PHD", "TSB a", "ORA a", "ASL a", "ORA l",
@@ -44,6 +45,7 @@ const char *const kOpcodes[256] = {
     "BEQ r", "SBC (d),y", "SBC (d)", "SBC (s),y", "PEA", "SBC d,x", "INC d,x", "SBC [d],y",
     "SED", "SBC a,y", "PLX", "XCE", "JSR (a,x)", "SBC a,x", "INC a,x", "SBC l,x",
 };
+// clang-format on
 
 struct Mode {
     const char *name;
@@ -102,18 +104,30 @@ Cost Expect(uint8_t opcode, const Mode &mode)
             c.length += width;
             return c;
         }
-        if (am == "d") c.program += 1;
-        else if (am == "d,x" || am == "d,y") c.program += 1, c.io += 1;
-        else if (am == "(d)") c.program += 1, c.data += 2;
-        else if (am == "(d,x)") c.program += 1, c.io += 1, c.data += 2;
-        else if (am == "(d),y") c.program += 1, c.data += 2, c.io += indexCycle;
-        else if (am == "[d]" || am == "[d],y") c.program += 1, c.data += 3;
-        else if (am == "a") c.program += 2;
-        else if (am == "a,x" || am == "a,y") c.program += 2, c.io += indexCycle;
-        else if (am == "l" || am == "l,x") c.program += 3;
-        else if (am == "s") c.program += 1, c.io += 1;
-        else if (am == "(s),y") c.program += 1, c.io += 2, c.data += 2;
-        else ADD_FAILURE() << "mode " << am;
+        if (am == "d")
+            c.program += 1;
+        else if (am == "d,x" || am == "d,y")
+            c.program += 1, c.io += 1;
+        else if (am == "(d)")
+            c.program += 1, c.data += 2;
+        else if (am == "(d,x)")
+            c.program += 1, c.io += 1, c.data += 2;
+        else if (am == "(d),y")
+            c.program += 1, c.data += 2, c.io += indexCycle;
+        else if (am == "[d]" || am == "[d],y")
+            c.program += 1, c.data += 3;
+        else if (am == "a")
+            c.program += 2;
+        else if (am == "a,x" || am == "a,y")
+            c.program += 2, c.io += indexCycle;
+        else if (am == "l" || am == "l,x")
+            c.program += 3;
+        else if (am == "s")
+            c.program += 1, c.io += 1;
+        else if (am == "(s),y")
+            c.program += 1, c.io += 2, c.data += 2;
+        else
+            ADD_FAILURE() << "mode " << am;
         c.length = c.program;
         c.data += kind == Modify ? 2 * width : width;
         if (kind == Modify)
@@ -122,43 +136,73 @@ Cost Expect(uint8_t opcode, const Mode &mode)
     }
     c.sequential = false;
     const int stack = mode.e ? 1 : 0;
-    if (In(mn, {"CLC", "SEC", "CLI", "SEI", "CLV", "CLD", "SED", "NOP", "TCS", "TSC", "TCD", "TDC", "TAX", "TAY",
-                "TXA", "TYA", "TSX", "TXS", "TXY", "TYX", "INX", "INY", "DEX", "DEY", "XCE"}))
+    if (In(mn, {"CLC", "SEC", "CLI", "SEI", "CLV", "CLD", "SED", "NOP", "TCS", "TSC", "TCD", "TDC", "TAX",
+                "TAY", "TXA", "TYA", "TSX", "TXS", "TXY", "TYX", "INX", "INY", "DEX", "DEY", "XCE"}))
         c.io = 1, c.sequential = true;
-    else if (mn == "XBA") c.io = 2, c.sequential = true;
-    else if (In(mn, {"PHP", "PHB", "PHK"})) c.io = 1, c.data = 1, c.sequential = true;
-    else if (mn == "PHD") c.io = 1, c.data = 2, c.sequential = true;
-    else if (mn == "PHA") c.io = 1, c.data = m, c.sequential = true;
-    else if (In(mn, {"PHX", "PHY"})) c.io = 1, c.data = x, c.sequential = true;
-    else if (In(mn, {"PLP", "PLB"})) c.io = 2, c.data = 1, c.sequential = true;
-    else if (mn == "PLD") c.io = 2, c.data = 2, c.sequential = true;
-    else if (mn == "PLA") c.io = 2, c.data = m, c.sequential = true;
-    else if (In(mn, {"PLX", "PLY"})) c.io = 2, c.data = x, c.sequential = true;
-    else if (mn == "PEA" || mn == "PER") c.program = 3, c.data = 2, c.length = 3, c.sequential = true;
-    else if (mn == "PEI") c.program = 2, c.data = 4, c.length = 2, c.sequential = true;
-    else if (mn == "WAI") c.io = 1, c.pc = 0x8000;
-    else if (mn == "STP") c.pc = 0x8000;
-    else if (mn == "WDM") c.program = 3, c.length = 2, c.sequential = true;
-    else if (mn == "REP" || mn == "SEP") c.program = 2, c.io = 1, c.length = 2, c.sequential = true;
+    else if (mn == "XBA")
+        c.io = 2, c.sequential = true;
+    else if (In(mn, {"PHP", "PHB", "PHK"}))
+        c.io = 1, c.data = 1, c.sequential = true;
+    else if (mn == "PHD")
+        c.io = 1, c.data = 2, c.sequential = true;
+    else if (mn == "PHA")
+        c.io = 1, c.data = m, c.sequential = true;
+    else if (In(mn, {"PHX", "PHY"}))
+        c.io = 1, c.data = x, c.sequential = true;
+    else if (In(mn, {"PLP", "PLB"}))
+        c.io = 2, c.data = 1, c.sequential = true;
+    else if (mn == "PLD")
+        c.io = 2, c.data = 2, c.sequential = true;
+    else if (mn == "PLA")
+        c.io = 2, c.data = m, c.sequential = true;
+    else if (In(mn, {"PLX", "PLY"}))
+        c.io = 2, c.data = x, c.sequential = true;
+    else if (mn == "PEA" || mn == "PER")
+        c.program = 3, c.data = 2, c.length = 3, c.sequential = true;
+    else if (mn == "PEI")
+        c.program = 2, c.data = 4, c.length = 2, c.sequential = true;
+    else if (mn == "WAI")
+        c.io = 1, c.pc = 0x8000;
+    else if (mn == "STP")
+        c.pc = 0x8000;
+    else if (mn == "WDM")
+        c.program = 3, c.length = 2, c.sequential = true;
+    else if (mn == "REP" || mn == "SEP")
+        c.program = 2, c.io = 1, c.length = 2, c.sequential = true;
     else if (am == "r") {
         // All flags clear: BPL, BVC, BCC, BNE and BRA are taken.
         const bool taken = In(mn, {"BPL", "BVC", "BCC", "BNE", "BRA"});
         c.program = 2, c.length = 2, c.io = taken ? 1 : 0, c.pc = taken ? 0x8012 : 0x8002;
-    } else if (mn == "BRL") c.program = 3, c.io = 1, c.length = 3, c.pc = 0x9013;
-    else if (mn == "JMP" && am == "a") c.program = 3, c.length = 3, c.pc = 0x1010;
-    else if (mn == "JML" && am == "l") c.program = 4, c.length = 4, c.pc = 0x1010;
-    else if (mn == "JMP" && am == "(a)") c.program = 3, c.data = 2, c.length = 3;
-    else if (mn == "JML" && am == "[a]") c.program = 3, c.data = 3, c.length = 3;
-    else if (mn == "JMP" && am == "(a,x)") c.program = 5, c.io = 1, c.length = 3;
-    else if (mn == "JSR" && am == "a") c.program = 3, c.io = 1, c.data = 2, c.length = 3, c.pc = 0x1010;
-    else if (mn == "JSL") c.program = 4, c.io = 1, c.data = 3, c.length = 4, c.pc = 0x1010;
-    else if (mn == "JSR" && am == "(a,x)") c.program = 5, c.io = 1, c.data = 2, c.length = 3;
-    else if (mn == "RTS") c.io = 3, c.data = 2;
-    else if (mn == "RTL") c.io = 2, c.data = 3;
-    else if (mn == "RTI") c.io = 2, c.data = 4 - stack;
-    else if (mn == "BRK" || mn == "COP") c.program = 2, c.data = 4 - stack + 2, c.length = 2;
-    else if (mn == "MVN" || mn == "MVP") c.program = 3, c.data = 2, c.io = 2, c.length = 3, c.pc = 0x8003;
-    else ADD_FAILURE() << "no cost for " << kOpcodes[opcode];
+    } else if (mn == "BRL")
+        c.program = 3, c.io = 1, c.length = 3, c.pc = 0x9013;
+    else if (mn == "JMP" && am == "a")
+        c.program = 3, c.length = 3, c.pc = 0x1010;
+    else if (mn == "JML" && am == "l")
+        c.program = 4, c.length = 4, c.pc = 0x1010;
+    else if (mn == "JMP" && am == "(a)")
+        c.program = 3, c.data = 2, c.length = 3;
+    else if (mn == "JML" && am == "[a]")
+        c.program = 3, c.data = 3, c.length = 3;
+    else if (mn == "JMP" && am == "(a,x)")
+        c.program = 5, c.io = 1, c.length = 3;
+    else if (mn == "JSR" && am == "a")
+        c.program = 3, c.io = 1, c.data = 2, c.length = 3, c.pc = 0x1010;
+    else if (mn == "JSL")
+        c.program = 4, c.io = 1, c.data = 3, c.length = 4, c.pc = 0x1010;
+    else if (mn == "JSR" && am == "(a,x)")
+        c.program = 5, c.io = 1, c.data = 2, c.length = 3;
+    else if (mn == "RTS")
+        c.io = 3, c.data = 2;
+    else if (mn == "RTL")
+        c.io = 2, c.data = 3;
+    else if (mn == "RTI")
+        c.io = 2, c.data = 4 - stack;
+    else if (mn == "BRK" || mn == "COP")
+        c.program = 2, c.data = 4 - stack + 2, c.length = 2;
+    else if (mn == "MVN" || mn == "MVP")
+        c.program = 3, c.data = 2, c.io = 2, c.length = 3, c.pc = 0x8003;
+    else
+        ADD_FAILURE() << "no cost for " << kOpcodes[opcode];
     return c;
 }
 

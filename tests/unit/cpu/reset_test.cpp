@@ -148,8 +148,8 @@ TEST_F(ResetTest, SoftResetKeepsMemoriesAndA)
 
 TEST_F(ResetTest, NeighboursResetInOrder)
 {
-    const std::vector<std::string> chips = {"ResetDSP",     "ResetSuperFX", "ResetSA1State", "ResetSDD1", "ResetSPC7110",
-                                            "ResetC4",      "ResetOBC1",    "ResetSRTC",     "ResetMSU1"};
+    const std::vector<std::string> chips = {"ResetDSP", "ResetSuperFX", "ResetSA1State", "ResetSDD1", "ResetSPC7110",
+                                            "ResetC4",  "ResetOBC1",    "ResetSRTC",     "ResetMSU1"};
     struct Case {
         const char *name;
         void (*reset)();
@@ -158,13 +158,25 @@ TEST_F(ResetTest, NeighboursResetInOrder)
         std::vector<std::string> head;  // calls before the chip resets
     };
     const Case cases[] = {
-        {"power cycle", CrvHardReset, true, 0,
+        {"power cycle",
+         CrvHardReset,
+         true,
+         0,
          {"AutoSaveOops", "ResetBSX", "ResetPPU", "ClearDMAChannels", "PowerOnAPU", "InitMSU1"}},
-        {"power cycle, no chips", CrvHardReset, false, 0,
+        {"power cycle, no chips",
+         CrvHardReset,
+         false,
+         0,
          {"AutoSaveOops", "ResetBSX", "ResetPPU", "ClearDMAChannels", "PowerOnAPU", "InitMSU1"}},
-        {"soft reset", CrvSoftReset, true, 0,
+        {"soft reset",
+         CrvSoftReset,
+         true,
+         0,
          {"AutoSaveOops", "SoftResetPPU", "ClearDMAChannels", "WarmResetAPU", "InitMSU1"}},
-        {"soft reset, Satellaview", CrvSoftReset, false, 1,
+        {"soft reset, Satellaview",
+         CrvSoftReset,
+         false,
+         1,
          {"AutoSaveOops", "ResetBSX", "SoftResetPPU", "ClearDMAChannels", "WarmResetAPU", "InitMSU1"}},
     };
     for (const Case &c : cases) {

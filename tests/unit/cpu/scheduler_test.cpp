@@ -24,9 +24,9 @@ namespace {
 
 struct LineInfo {
     int32_t line;
-    int32_t length;     // cycles from line start to its line end
-    int32_t wram_pos;   // refresh position used on this line
-    uint8_t field;      // $213F bit 7 during the line
+    int32_t length;    // cycles from line start to its line end
+    int32_t wram_pos;  // refresh position used on this line
+    uint8_t field;     // $213F bit 7 during the line
 };
 
 class SchedulerTest : public ::testing::Test {
@@ -119,10 +119,16 @@ TEST_F(SchedulerTest, EventsOfALineRunInOrderAtTheirPositions)
             handled.push_back({kind, at, CPU.Cycles});
     }
     const Handled expected[] = {
-        {HDMAInitEvent, 20, 20},      {RenderEvent, 512, 512},       {WRAMRefreshEvent, 534, 574},
-        {HBlankStartEvent, 1096, 1096}, {HDMAStartEvent, 1106, 1106}, {LineEndEvent, 1364, 0},
+        {HDMAInitEvent, 20, 20},
+        {RenderEvent, 512, 512},
+        {WRAMRefreshEvent, 534, 574},
+        {HBlankStartEvent, 1096, 1096},
+        {HDMAStartEvent, 1106, 1106},
+        {LineEndEvent, 1364, 0},
         // The next line refreshes at the other position.
-        {HDMAInitEvent, 20, 20},      {RenderEvent, 512, 512},       {WRAMRefreshEvent, 538, 578},
+        {HDMAInitEvent, 20, 20},
+        {RenderEvent, 512, 512},
+        {WRAMRefreshEvent, 538, 578},
     };
     for (size_t i = 0; i < handled.size(); i++) {
         SCOPED_TRACE(i);
@@ -432,15 +438,18 @@ TEST_F(SchedulerTest, RestoredStateCheck)
         {"NMITriggerPos", [](CPUState &, TimingState &t) { t.NMITriggerPos = 12; }},
         {"Cycles", [](CPUState &c, TimingState &) { c.Cycles = -2000000000; }},
         {"Cycles", [](CPUState &c, TimingState &) { c.Cycles = 0x7FFFFFF0; }},
-        {nullptr, [](CPUState &, TimingState &t) {
+        {nullptr,
+         [](CPUState &, TimingState &t) {
              t = CrvStandardTiming(true);
              t.V_Max = 313;
          }},
-        {nullptr, [](CPUState &c, TimingState &t) {
+        {nullptr,
+         [](CPUState &c, TimingState &t) {
              c.NMIPending = 1;
              t.NMITriggerPos = 12;
          }},
-        {nullptr, [](CPUState &c, TimingState &t) {
+        {nullptr,
+         [](CPUState &c, TimingState &t) {
              t.H_Max = 1360;
              t.RenderPos = 32;
              c.WhichEvent = LineEndEvent;

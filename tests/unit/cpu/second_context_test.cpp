@@ -94,9 +94,8 @@ struct OtherContext {
 template <class F>
 constexpr const auto &OtherTable = CrvOpcodeTableBuilder<OtherContext, F>::kTable;
 
-const CrvOpcodeHandler *const kOtherTables[4] = {
-    OtherTable<FlavourM0X0>.data(), OtherTable<FlavourM0X1>.data(), OtherTable<FlavourM1X0>.data(),
-    OtherTable<FlavourM1X1>.data()};
+const CrvOpcodeHandler *const kOtherTables[4] = {OtherTable<FlavourM0X0>.data(), OtherTable<FlavourM0X1>.data(),
+                                                 OtherTable<FlavourM1X0>.data(), OtherTable<FlavourM1X1>.data()};
 
 class SecondContextTest : public ::testing::Test {
 protected:
@@ -134,8 +133,8 @@ TEST_F(SecondContextTest, RunsOnItsOwnState)
 {
     // CLC XCE (carry now 1) REP #$38 SED; LDA #$0999; ADC #$0001; STA $1000;
     // JSR sub; LDA #0; MVN $00,$00 (one byte); STP. sub: PHA PLA RTS.
-    Load(0x008000, {0x18, 0xFB, 0xC2, 0x38, 0xF8, 0xA9, 0x99, 0x09, 0x69, 0x01, 0x00, 0x8D, 0x00, 0x10, 0x20, 0x00,
-                    0x90, 0xA9, 0x00, 0x00, 0x54, 0x00, 0x00, 0xDB});
+    Load(0x008000, {0x18, 0xFB, 0xC2, 0x38, 0xF8, 0xA9, 0x99, 0x09, 0x69, 0x01, 0x00, 0x8D,
+                    0x00, 0x10, 0x20, 0x00, 0x90, 0xA9, 0x00, 0x00, 0x54, 0x00, 0x00, 0xDB});
     std::copy_n(std::initializer_list<uint8_t>{0x48, 0x68, 0x60}.begin(), 3, memory.begin() + 0x9000);
     for (int i = 0; i < 20 && !(other.flags & CPUFlagHalted); i++)
         Step();

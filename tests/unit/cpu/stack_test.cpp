@@ -30,6 +30,7 @@ TEST_F(StackTest, PushAddresses)
         std::initializer_list<std::pair<uint32_t, uint8_t>> written;
         uint16_t s_after;
         uint8_t open_bus;
+        // clang-format off
     } cases[] = {
         {"8-bit PHA at $0000", 0x30, false, 0x0000, {0x48}, 0x1234, {{0x000000, 0x34}}, 0xFFFF, 0x34},
         {"16-bit PHA at $0000", 0x00, false, 0x0000, {0x48}, 0x1234, {{0x000000, 0x12}, {0x00FFFF, 0x34}}, 0xFFFE,
@@ -46,6 +47,7 @@ TEST_F(StackTest, PushAddresses)
          0x55},
         {"native PHP", 0xC3, false, 0x1000, {0x08}, 0, {{0x001000, 0xC3}}, 0x0FFF, 0xC3},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         SetP(c.p, c.e);
@@ -77,6 +79,7 @@ TEST_F(StackTest, PullAddresses)
         std::initializer_list<std::pair<uint32_t, uint8_t>> memory;
         uint16_t value, s_after;
         uint8_t open_bus;
+        // clang-format off
     } cases[] = {
         {"8-bit PLA at $FFFF", 0x30, false, 0x68, 0xFFFF, {{0x000000, 0x9A}}, 0x9A, 0x0000, 0x9A},
         {"16-bit PLA at $FFFF", 0x00, false, 0x68, 0xFFFF, {{0x000000, 0x34}, {0x000001, 0x12}}, 0x1234, 0x0001, 0x12},
@@ -86,6 +89,7 @@ TEST_F(StackTest, PullAddresses)
          0xAB},
         {"emulation PLB at $01FF", 0x30, true, 0xAB, 0x01FF, {{0x000100, 0x7F}}, 0x7F, 0x0100, 0x7F},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         SetP(c.p, c.e);
@@ -111,12 +115,14 @@ TEST_F(StackTest, PullStatusChangesModes)
         uint8_t pulled, p_after;
         const CrvOpcodeHandler *table;
         const uint8_t *lengths;
+        // clang-format off
     } cases[] = {
         {false, 0x00, 0x00, OpcodesM0X0, OpLengthsM0X0},
         {false, 0x10, 0x10, OpcodesM0X1, OpLengthsM0X1},
         {false, 0x20, 0x20, OpcodesM1X0, OpLengthsM1X0},
         {true, 0x00, 0x30, OpcodesE1, OpLengthsM1X1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SetUp();
         SetP(0x3F, c.e);

@@ -160,8 +160,8 @@ TEST_F(DMAFastPathTest, DirectEffectsEqualTheRegisterWrite)
         MachineState by_register = Capture();
 
         ASSERT_EQ(Difference(by_dma, by_register), "")
-            << "round " << round << " mode " << int(t.mode) << " $21" << std::hex << int(t.b_address) << " n "
-            << n << " start " << start << " step " << std::dec << step << " VMA.High " << int(before.ppu.VMA.High)
+            << "round " << round << " mode " << int(t.mode) << " $21" << std::hex << int(t.b_address) << " n " << n
+            << " start " << start << " step " << std::dec << step << " VMA.High " << int(before.ppu.VMA.High)
             << " translation " << before.ppu.VMA.FullGraphicCount;
     }
 }

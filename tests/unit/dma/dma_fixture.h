@@ -72,8 +72,7 @@ protected:
     }
 
     // A plain A-to-B channel, stepping up.
-    static DMAChannel &Channel(int c, uint8_t mode, uint8_t b_address, uint8_t bank, uint16_t address,
-                               uint16_t count)
+    static DMAChannel &Channel(int c, uint8_t mode, uint8_t b_address, uint8_t bank, uint16_t address, uint16_t count)
     {
         DMAChannel &d = DMA[c];
         d = {};

@@ -203,9 +203,9 @@ TEST_F(DMATest, ClearedChannelsHoldPowerOnValues)
     CrvClearDMAChannels();
     for (int c = 0; c < 8; c++) {
         const DMAChannel &d = DMA[c];
-        uint8_t r0 = static_cast<uint8_t>(d.ReverseTransfer << 7 | d.HDMAIndirectAddressing << 6 |
-                                          d.UnusedBit43x0 << 5 | d.AAddressDecrement << 4 |
-                                          d.AAddressFixed << 3 | d.TransferMode);
+        uint8_t r0 =
+            static_cast<uint8_t>(d.ReverseTransfer << 7 | d.HDMAIndirectAddressing << 6 | d.UnusedBit43x0 << 5 |
+                                 d.AAddressDecrement << 4 | d.AAddressFixed << 3 | d.TransferMode);
         uint8_t ra = d.Repeat ? d.LineCount : static_cast<uint8_t>(d.LineCount ^ 0x80);
         EXPECT_EQ(r0, 0xFF);
         EXPECT_EQ(ra, 0xFF);
@@ -229,9 +229,8 @@ TEST_F(DMATest, TransferModesSpreadBytesOverTheirRegisters)
         uint8_t mode;
         uint8_t edges[4];  // Window1Left, Window1Right, Window2Left, Window2Right
     } cases[] = {
-        {0, {0xD4, 0, 0, 0}},          {1, {0xC3, 0xD4, 0, 0}},       {2, {0xD4, 0, 0, 0}},
-        {3, {0xB2, 0xD4, 0, 0}},       {4, {0xA1, 0xB2, 0xC3, 0xD4}}, {5, {0xC3, 0xD4, 0, 0}},
-        {6, {0xD4, 0, 0, 0}},          {7, {0xB2, 0xD4, 0, 0}},
+        {0, {0xD4, 0, 0, 0}},          {1, {0xC3, 0xD4, 0, 0}}, {2, {0xD4, 0, 0, 0}}, {3, {0xB2, 0xD4, 0, 0}},
+        {4, {0xA1, 0xB2, 0xC3, 0xD4}}, {5, {0xC3, 0xD4, 0, 0}}, {6, {0xD4, 0, 0, 0}}, {7, {0xB2, 0xD4, 0, 0}},
     };
     const uint8_t bytes[4] = {0xA1, 0xB2, 0xC3, 0xD4};
     for (const Case &c : cases) {

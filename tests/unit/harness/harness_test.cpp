@@ -14,7 +14,10 @@ using corvid::test::Host;
 
 TEST(HarnessTest, AssembledROMsLoadAndMapTheirHeader)
 {
-    struct Case { const char *file; const char *title; } cases[] = {
+    struct Case {
+        const char *file;
+        const char *title;
+    } cases[] = {
         {"smoke_lorom.sfc", "CORVID SMOKE LOROM"},
         {"smoke_hirom.sfc", "CORVID SMOKE HIROM"},
         {"demo.sfc", "CORVID DEMO"},

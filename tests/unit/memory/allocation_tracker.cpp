@@ -7,13 +7,12 @@
 namespace {
 std::atomic<size_t> g_largest{0};
 std::atomic<size_t> g_refuse_from{0};  // 0: refuse nothing
-}
+}  // namespace
 
 void *operator new(size_t size)
 {
     size_t seen = g_largest.load();
-    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
-    }
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {}
     size_t limit = g_refuse_from.load();
     bool refused = limit != 0 && size >= limit;
     if (void *p = refused ? nullptr : std::malloc(size ? size : 1))

@@ -85,12 +85,9 @@ TEST_F(BatteryTest, FileSizeRules)
         size_t dropped;  // header bytes taken off the front
         uint32_t n;      // bytes the cartridge saves
     } cases[] = {
-        {3, false, 0x2000 + 512, 512, 0x2000},
-        {3, false, 0x2000, 0, 0x2000},
-        {3, false, 0x2000 + 100, 0, 0x2000},
-        {3, false, 100, 0, 0x2000},
-        {9, true, 0x40000 + 512, 512, 0x40000},
-        {9, false, 0x70000 + 512, 512, 0x70000},
+        {3, false, 0x2000 + 512, 512, 0x2000},  {3, false, 0x2000, 0, 0x2000},
+        {3, false, 0x2000 + 100, 0, 0x2000},    {3, false, 100, 0, 0x2000},
+        {9, true, 0x40000 + 512, 512, 0x40000}, {9, false, 0x70000 + 512, 512, 0x70000},
     };
     for (const Case &c : cases) {
         loadCart(c.code, c.high);

@@ -75,9 +75,12 @@ TEST_F(BusTest, WorkRAMMirror)
 
 TEST_F(BusTest, AccessCostByAddress)
 {
-    struct Case { uint32_t address; int32_t cost; } cases[] = {
+    struct Case {
+        uint32_t address;
+        int32_t cost;
+    } cases[] = {
         {0x004210, 6}, {0x004016, 12}, {0x0041FF, 12}, {0x000000, 8}, {0x7E0000, 8},
-        {0x008000, 8}, {0x002100, 6}, {0x006000, 8}, {0x405000, 8}, {0x805000, 6},
+        {0x008000, 8}, {0x002100, 6},  {0x006000, 8},  {0x405000, 8}, {0x805000, 6},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CostOfRead(c.address), c.cost) << std::hex << c.address;
@@ -109,12 +112,13 @@ TEST_F(BusTest, WordWrapModes)
     Memory.WorkRAM[0x1300] = 0xDE;
     Memory.WorkRAM[0x0FFF] = 0x01;
     Memory.WorkRAM[0x1000] = 0x02;
-    struct Case { uint32_t address; CrvWrapMode wrap; uint16_t value; } cases[] = {
-        {0x7EFFFF, WrapNone, 0x3412},
-        {0x7EFFFF, WrapBank, 0x5612},
-        {0x0012FF, WrapPage, 0xBC9A},
-        {0x0012FF, WrapNone, 0xDE9A},
-        {0x000FFF, WrapBank, 0x0201},
+    struct Case {
+        uint32_t address;
+        CrvWrapMode wrap;
+        uint16_t value;
+    } cases[] = {
+        {0x7EFFFF, WrapNone, 0x3412}, {0x7EFFFF, WrapBank, 0x5612}, {0x0012FF, WrapPage, 0xBC9A},
+        {0x0012FF, WrapNone, 0xDE9A}, {0x000FFF, WrapBank, 0x0201},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(CrvReadBusWord(c.address, c.wrap), c.value) << std::hex << c.address << " " << int(c.wrap);

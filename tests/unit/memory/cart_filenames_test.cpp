@@ -11,7 +11,9 @@ namespace {
 
 TEST(CartFilenames, SplitPath)
 {
-    struct Case { const char *path, *directory, *stem, *extension; } cases[] = {
+    struct Case {
+        const char *path, *directory, *stem, *extension;
+    } cases[] = {
         {"/games/demo.old/game", "/games/demo.old/", "game", ""},
         {"game.sfc", "", "game", ".sfc"},
         {"/a/b.c/d.e.f", "/a/b.c/", "d.e", ".f"},
@@ -31,10 +33,12 @@ TEST(CartFilenames, SplitPath)
 
 TEST(CartFilenames, HasExtensionIgnoresCaseAndTheDot)
 {
-    struct Case { const char *path, *text; bool match; } cases[] = {
-        {"game.sfc", "SFC", true}, {"game.sfc", ".Sfc", true}, {"g.zip", "zip", true},
-        {"g.zip", ".zi", false},   {"g.zip", "", false},       {"game", "", true},
-        {"game", "sfc", false},    {"a.msu1", ".MSU1", true},
+    struct Case {
+        const char *path, *text;
+        bool match;
+    } cases[] = {
+        {"game.sfc", "SFC", true}, {"game.sfc", ".Sfc", true}, {"g.zip", "zip", true}, {"g.zip", ".zi", false},
+        {"g.zip", "", false},      {"game", "", true},         {"game", "sfc", false}, {"a.msu1", ".MSU1", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(CrvSplitPath(c.path).hasExtension(c.text), c.match) << c.path << " " << c.text;
@@ -42,7 +46,9 @@ TEST(CartFilenames, HasExtensionIgnoresCaseAndTheDot)
 
 TEST(CartFilenames, MakePathJoinsWithSlashAndAddsTheDot)
 {
-    struct Case { const char *directory, *stem, *extension, *path; } cases[] = {
+    struct Case {
+        const char *directory, *stem, *extension, *path;
+    } cases[] = {
         {"/saves", "game", ".srm", "/saves/game.srm"},
         {"/saves/", "game", "srm", "/saves/game.srm"},
         {"", "game", "oops", "game.oops"},

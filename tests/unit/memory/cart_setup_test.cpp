@@ -205,9 +205,9 @@ TEST_F(CartSetUpTest, VideoStandardAndRegionName)
     CoreSettings.FrameTimePAL = 20000;
     CoreSettings.FrameTimeNTSC = 16639;
     const RegionCase cases[] = {
-        {0, false, "Japan"},   {1, false, "USA and Canada"}, {2, true, "Oceania, Europe and Asia"},
-        {12, true, "Indonesia"}, {13, false, "South Korea"},  {14, false, "Unknown"},
-        {17, false, "Unknown"},  {18, true, "Unknown"},       {19, false, "Unknown"},
+        {0, false, "Japan"},     {1, false, "USA and Canada"}, {2, true, "Oceania, Europe and Asia"},
+        {12, true, "Indonesia"}, {13, false, "South Korea"},   {14, false, "Unknown"},
+        {17, false, "Unknown"},  {18, true, "Unknown"},        {19, false, "Unknown"},
     };
     for (const RegionCase &c : cases) {
         Cart cart(0x80000, false);
@@ -248,14 +248,10 @@ struct LicenseeCase {
 TEST_F(CartSetUpTest, LicenseeFromOldAndNewStyleHeaders)
 {
     const LicenseeCase cases[] = {
-        {0x33, {'0', '1'}, 1, "Nintendo"},
-        {0x33, {'0', '*'}, -1, "Unknown"},
-        {0x33, {'a', '4'}, 364, "Konami"},
-        {0x33, {'Z', 'Z'}, 35 * 36 + 35, "Unknown"},
-        {0x01, {'x', 'x'}, 1, "Nintendo"},
-        {0xA4, {0, 0}, 364, "Konami"},
-        {0x07, {0, 0}, 7, "Unknown"},
-        {0x00, {0, 0}, 0, "Unlicensed"},
+        {0x33, {'0', '1'}, 1, "Nintendo"}, {0x33, {'0', '*'}, -1, "Unknown"},
+        {0x33, {'a', '4'}, 364, "Konami"}, {0x33, {'Z', 'Z'}, 35 * 36 + 35, "Unknown"},
+        {0x01, {'x', 'x'}, 1, "Nintendo"}, {0xA4, {0, 0}, 364, "Konami"},
+        {0x07, {0, 0}, 7, "Unknown"},      {0x00, {0, 0}, 0, "Unlicensed"},
     };
     for (const LicenseeCase &c : cases) {
         Cart cart(0x80000, false);

@@ -139,7 +139,8 @@ Bytes Runs(size_t size, uint8_t seed)
     return data;
 }
 
-template <class F> int ErrorOf(F &&f)
+template <class F>
+int ErrorOf(F &&f)
 {
     try {
         f();
@@ -153,9 +154,9 @@ class JmaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("corvid-jma-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            std::filesystem::temp_directory_path() / ("corvid-jma-" + std::to_string(getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -238,8 +239,11 @@ TEST_F(JmaTest, HeaderIsChecked)
         uint8_t value;
         int error;
     } cases[] = {
-        {"version 0", 5, 0, 0},           {"version 1", 5, 1, 0},          {"version 2", 5, 2, JMA::JmaBadVersion},
-        {"version 255", 5, 255, JMA::JmaBadVersion}, {"signature", 4, 'M', JMA::JmaBadArchive},
+        {"version 0", 5, 0, 0},
+        {"version 1", 5, 1, 0},
+        {"version 2", 5, 2, JMA::JmaBadVersion},
+        {"version 255", 5, 255, JMA::JmaBadVersion},
+        {"signature", 4, 'M', JMA::JmaBadArchive},
         {"signature zero", 3, '0', JMA::JmaBadArchive},
     };
     for (const Case &c : cases) {
@@ -467,7 +471,8 @@ TEST_F(JmaTest, HostileDeclarationsAreRefused)
         const char *what;
         Bytes table;
     } cases[] = {
-        {"member sizes beyond 256 MiB", [&] {
+        {"member sizes beyond 256 MiB",
+         [&] {
              Bytes t = record("one", 0x08000000);
              Bytes u = record("two", 0x08000001);
              t.insert(t.end(), u.begin(), u.end());
@@ -475,7 +480,8 @@ TEST_F(JmaTest, HostileDeclarationsAreRefused)
          }()},
         {"record cut short", Bytes(two_records.begin(), two_records.end() - 1)},
         {"name running to the end", Bytes(20, 'n')},
-        {"empty name", [&] {
+        {"empty name",
+         [&] {
              Bytes t = record("one", 0x300);
              Bytes u = record("", 0x300);
              t.insert(t.end(), u.begin(), u.end());

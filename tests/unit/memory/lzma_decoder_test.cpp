@@ -38,7 +38,10 @@ Fixture LoadFixture(const std::string &name)
     return {ReadFile(base + ".bin"), ReadFile(base + ".lzma")};
 }
 
-bool Decode(const Bytes &stream, Bytes &out) { return decodeLzmaBuffer(stream.data(), int(stream.size()), out.data(), int(out.size())); }
+bool Decode(const Bytes &stream, Bytes &out)
+{
+    return decodeLzmaBuffer(stream.data(), int(stream.size()), out.data(), int(out.size()));
+}
 
 // An output adapter that keeps what it is handed and counts the hand-overs.
 class RecordingOut final : public ISequentialOutStream {
@@ -74,8 +77,8 @@ Bytes RunsAndNoise(size_t size, uint32_t seed)
 
 TEST(LzmaDecoder, DecodesEncoderStreams)
 {
-    for (const char *name : {"text_5d", "lclppb_000", "lclppb_131", "lclppb_404", "lclppb_044", "lclppb_220",
-                             "lclppb_313", "far_match"}) {
+    for (const char *name :
+         {"text_5d", "lclppb_000", "lclppb_131", "lclppb_404", "lclppb_044", "lclppb_220", "lclppb_313", "far_match"}) {
         SCOPED_TRACE(name);
         Fixture f = LoadFixture(name);
         ASSERT_FALSE(f.plain.empty());

@@ -23,10 +23,18 @@ struct MirrorCase {
 TEST(MirrorOffset, FoldsOffsetsIntoImagesOfAnySize)
 {
     const MirrorCase cases[] = {
-        {0x300000, 0x380000, 0x280000}, {0x180000, 0x1F8000, 0x178000}, {0x100000, 0x100000, 0},
-        {0x600000, 0xC00000, 0x400000}, {0x300000, 0xF00000, 0x200000}, {0x300000, 0xC00000, 0},
-        {0x100000, 0x8000, 0x8000},     {0x100000, 0x7F8000, 0xF8000},  {0, 0x123456, 0},
-        {0, 0, 0},                      {0x2000, 0x8000, 0},            {0x500000, 0x7F0000, 0x4F0000},
+        {0x300000, 0x380000, 0x280000},
+        {0x180000, 0x1F8000, 0x178000},
+        {0x100000, 0x100000, 0},
+        {0x600000, 0xC00000, 0x400000},
+        {0x300000, 0xF00000, 0x200000},
+        {0x300000, 0xC00000, 0},
+        {0x100000, 0x8000, 0x8000},
+        {0x100000, 0x7F8000, 0xF8000},
+        {0, 0x123456, 0},
+        {0, 0, 0},
+        {0x2000, 0x8000, 0},
+        {0x500000, 0x7F0000, 0x4F0000},
     };
     for (const MirrorCase &c : cases)
         EXPECT_EQ(CrvMirrorOffset(c.size, c.offset), c.expected) << std::hex << c.size << " " << c.offset;
@@ -142,10 +150,8 @@ TEST_F(MapBuilderTest, LoROMChipBlocksDSPFirst)
         {1, 1, 1, 3, 0x208000, BlkDSP},           // DSP map type 0 wins over the others
         {1, 1, 1, 3, 0x006000, BlkNone},          // ...so no C4/OBC1 at $6000
         {1, 1, 1, 3, 0x003000, BlkPPURegisters},  // ...and no ST018 at $3000
-        {0, 1, 1, 3, 0x806000, BlkC4},
-        {0, 0, 1, 3, 0x3F7000, BlkOBC1},
-        {0, 0, 0, 3, 0xBF3000, BlkST018},
-        {0, 0, 0, 1, 0x003000, BlkPPURegisters},
+        {0, 1, 1, 3, 0x806000, BlkC4},           {0, 0, 1, 3, 0x3F7000, BlkOBC1},
+        {0, 0, 0, 3, 0xBF3000, BlkST018},        {0, 0, 0, 1, 0x003000, BlkPPURegisters},
     };
     for (const ChipCase &c : cases) {
         CoreSettings.DSP = c.dsp;
@@ -244,12 +250,9 @@ TEST_F(MapBuilderTest, SufamiTurbo)
     Memory.MultiCart.SizeB = 0x80000;
     Memory.MultiCart.SRAMSizeCodeB = 1;
     Build(Map_SufamiTurboLoROMMap, 0x40000);
-    ExpectOffsets({{0x208000, 0x100000},
-                   {0x3F8000, 0x100000},
-                   {0x408000, 0x200000},
-                   {0x418000, 0x208000},
-                   {0x1F8000, 0x38000}},
-                  ROMOffset);
+    ExpectOffsets(
+        {{0x208000, 0x100000}, {0x3F8000, 0x100000}, {0x408000, 0x200000}, {0x418000, 0x208000}, {0x1F8000, 0x38000}},
+        ROMOffset);
     EXPECT_EQ(Read(0x608000), BlockEntry(BlkNone));
     EXPECT_EQ(Read(0x708000), BlockEntry(BlkSubCartSRAM));
 

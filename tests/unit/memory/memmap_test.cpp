@@ -36,7 +36,10 @@ TEST_F(MemMapTest, SystemAreaAndWorkRAM)
 {
     CrvMapSystemArea(Memory);
     CrvMapWorkRAM(Memory);
-    struct Case { uint32_t address; BlockEntry entry; } cases[] = {
+    struct Case {
+        uint32_t address;
+        BlockEntry entry;
+    } cases[] = {
         {0x000000, CrvHostEntry(Memory.WorkRAM, 0)},
         {0x3F1FFF, CrvHostEntry(Memory.WorkRAM, 0)},
         {0x802000, BlkPPURegisters},
@@ -54,7 +57,11 @@ TEST_F(MemMapTest, SystemAreaAndWorkRAM)
 
 TEST_F(MemMapTest, LoROMSRAMBounds)
 {
-    struct Case { uint8_t rom_code, sram_code; bool high_half; bool banks_f0; } cases[] = {
+    struct Case {
+        uint8_t rom_code, sram_code;
+        bool high_half;
+        bool banks_f0;
+    } cases[] = {
         {10, 0, true, false},
         {12, 3, false, true},
         {10, 6, false, true},
@@ -75,10 +82,12 @@ TEST_F(MemMapTest, LoROMSRAMBounds)
 
 TEST_F(MemMapTest, DSPBlocksPerMapType)
 {
-    struct Case { int type; uint32_t inside, outside; } cases[] = {
-        {0, 0x208000, 0x1F8000}, {1, 0xE00000, 0xE08000}, {2, 0x806000, 0x205000},
-        {3, 0xA06000, 0x207000}, {3, 0x20B000, 0x20C000}, {4, 0x3FF000, 0x400000},
-        {5, 0xB08000, 0x2F8000},
+    struct Case {
+        int type;
+        uint32_t inside, outside;
+    } cases[] = {
+        {0, 0x208000, 0x1F8000}, {1, 0xE00000, 0xE08000}, {2, 0x806000, 0x205000}, {3, 0xA06000, 0x207000},
+        {3, 0x20B000, 0x20C000}, {4, 0x3FF000, 0x400000}, {5, 0xB08000, 0x2F8000},
     };
     for (const Case &c : cases) {
         CrvClearBlockMaps(Memory);

@@ -59,7 +59,10 @@ protected:
 TEST_F(PatchApplyTest, IPSRecordsRunsAndTheEndLength)
 {
     using corvid::test::IPSWriter;
-    struct Write { uint32_t at; Bytes bytes; };
+    struct Write {
+        uint32_t at;
+        Bytes bytes;
+    };
     struct Case {
         const char *name;
         Bytes patch;
@@ -103,7 +106,12 @@ TEST_F(PatchApplyTest, IPSShortensATwoMebibyteImage)
 TEST_F(PatchApplyTest, IPSRecordsEndAtTheBufferLimit)
 {
     using corvid::test::IPSWriter;
-    struct Case { const char *name; Bytes patch; uint32_t header; bool ok; } cases[] = {
+    struct Case {
+        const char *name;
+        Bytes patch;
+        uint32_t header;
+        bool ok;
+    } cases[] = {
         {"record to 0xC00000", IPSWriter().record(0xBFFFFE, {1, 2}).end(), 0, true},
         {"run to 0xC00000", IPSWriter().run(0xBFF000, 0x1000, 3).end(), 0, true},
         {"record to 0xC00001", IPSWriter().record(0xBFFFFF, {1, 2}).end(), 0, false},
@@ -163,15 +171,15 @@ TEST_F(PatchApplyTest, BPSActionsBuildTheTarget)
     Bytes source = Pattern(0x1000, 5);
     loadROM(source);
     // Expected output, action by action.
-    Bytes target(source.begin(), source.begin() + 16);                         // SourceRead 16
+    Bytes target(source.begin(), source.begin() + 16);  // SourceRead 16
     Bytes hello = BytesOf("HELLO");
-    target.insert(target.end(), hello.begin(), hello.end());                   // TargetRead
+    target.insert(target.end(), hello.begin(), hello.end());                  // TargetRead
     target.insert(target.end(), source.begin() + 100, source.begin() + 108);  // SourceCopy +100
     target.insert(target.end(), source.begin() + 58, source.begin() + 62);    // SourceCopy -50
-    for (int i = 0; i < 10; i++)                                               // TargetCopy 0..9
+    for (int i = 0; i < 10; i++)                                              // TargetCopy 0..9
         target.push_back(target[i]);
     const size_t runStart = target.size();
-    for (int i = 0; i < 6; i++)                                                // overlapping run
+    for (int i = 0; i < 6; i++)  // overlapping run
         target.push_back(target[runStart - 1]);
     // The rest of the image comes from the source at the same offsets.
     size_t rest = target.size();
@@ -203,8 +211,10 @@ TEST_F(PatchApplyTest, BPSToAnEmptyTargetAndAGrownOne)
     Bytes target = source;
     target.resize(0x300, 0x5A);
     Bytes tail(target.begin() + 0x100, target.end());
-    Bytes patch = corvid::test::BPSWriter(0x100, 0x300).sourceRead(0x100).targetRead(tail).finish(
-        Crc32Of(source), Crc32Of(target));
+    Bytes patch = corvid::test::BPSWriter(0x100, 0x300)
+                      .sourceRead(0x100)
+                      .targetRead(tail)
+                      .finish(Crc32Of(source), Crc32Of(target));
     ASSERT_TRUE(apply(CrvApplyBPSPatch, patch));
     EXPECT_EQ(rom(0x300), target);
     EXPECT_EQ(romSize, 0x300u);
@@ -218,7 +228,8 @@ TEST_F(PatchApplyTest, BPSFailuresLeaveTheROMUnaltered)
     Bytes target = source;
     target[3] ^= 0xFF;
     const uint32_t tgt = Crc32Of(target);
-    Bytes good = BPSWriter(0x1000, 0x1000).sourceRead(3).targetRead({target[3]}).sourceRead(0x1000 - 4).finish(src, tgt);
+    Bytes good =
+        BPSWriter(0x1000, 0x1000).sourceRead(3).targetRead({target[3]}).sourceRead(0x1000 - 4).finish(src, tgt);
     Bytes badPatchCrc = good;
     badPatchCrc.back() ^= 1;
     Bytes tooLong = BPSWriter(0x1000, 0x10).raw(Bytes(9, 0x00)).finish(src, 0);
@@ -234,7 +245,11 @@ TEST_F(PatchApplyTest, BPSFailuresLeaveTheROMUnaltered)
     corvid::test::AppendNumber(shortRead, (99 << 2) | 1);
     shortRead = shortRead + Bytes{1, 2, 3, 4, 5};
 
-    struct Case { const char *name; Bytes patch; bool warns; } cases[] = {
+    struct Case {
+        const char *name;
+        Bytes patch;
+        bool warns;
+    } cases[] = {
         {"source CRC", BPSWriter(0x1000, 0x1000).sourceRead(0x1000).finish(src ^ 1, src), false},
         {"target CRC", BPSWriter(0x1000, 0x1000).sourceRead(0x1000).finish(src, tgt), true},
         {"patch CRC", badPatchCrc, false},
@@ -280,8 +295,14 @@ TEST_F(PatchApplyTest, UPSWorksBothWays)
     Bytes shrunk(input.begin(), input.begin() + 0x1800);
     shrunk[0] ^= 0xFF;
 
-    struct Case { const char *name; Bytes output; } cases[] = {
-        {"same size", changed}, {"grows", grown}, {"shrinks", shrunk}, {"no change", input},
+    struct Case {
+        const char *name;
+        Bytes output;
+    } cases[] = {
+        {"same size", changed},
+        {"grows", grown},
+        {"shrinks", shrunk},
+        {"no change", input},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,8 +334,8 @@ TEST_F(PatchApplyTest, UPSFailuresLeaveTheROMUnaltered)
     output[5] ^= 0x55;
     Bytes good = corvid::test::MakeUPS(input, output);
     // Same records, but the footer promises another result.
-    Bytes wrongResult = corvid::test::FinishPatch(Bytes(good.begin(), good.end() - 12), Crc32Of(input),
-                                                  Crc32Of(output) ^ 1);
+    Bytes wrongResult =
+        corvid::test::FinishPatch(Bytes(good.begin(), good.end() - 12), Crc32Of(input), Crc32Of(output) ^ 1);
     Bytes otherInput = corvid::test::MakeUPS(Pattern(0x1000, 14), output);
     Bytes badPatchCrc = good;
     badPatchCrc.back() ^= 1;
@@ -326,13 +347,16 @@ TEST_F(PatchApplyTest, UPSFailuresLeaveTheROMUnaltered)
         out.insert(out.end(), records.begin(), records.end());
         return corvid::test::FinishPatch(out, Crc32Of(input), Crc32Of(output));
     };
-    Bytes overlongSize =
-        corvid::test::FinishPatch(BytesOf("UPS1") + Bytes(9, 0x00), Crc32Of(input), Crc32Of(output));
+    Bytes overlongSize = corvid::test::FinishPatch(BytesOf("UPS1") + Bytes(9, 0x00), Crc32Of(input), Crc32Of(output));
     Bytes skipBeyond;
     corvid::test::AppendNumber(skipBeyond, 0xC00000);
     skipBeyond.push_back(0x55);
 
-    struct Case { const char *name; Bytes patch; bool warns; } cases[] = {
+    struct Case {
+        const char *name;
+        Bytes patch;
+        bool warns;
+    } cases[] = {
         {"result CRC", wrongResult, true},
         {"ROM matches neither CRC", otherInput, false},
         {"patch CRC", badPatchCrc, false},

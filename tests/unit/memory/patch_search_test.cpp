@@ -100,7 +100,10 @@ TEST_F(PatchSearchTest, AFailedPatchLeavesTheROMAndTheSearchGoesOn)
 
 TEST_F(PatchSearchTest, NumberedSeriesApplyConsecutiveNumbersFromZero)
 {
-    struct Case { std::vector<std::string> suffixes; size_t applied; } cases[] = {
+    struct Case {
+        std::vector<std::string> suffixes;
+        size_t applied;
+    } cases[] = {
         {{".000.ips", ".001.ips", ".003.ips"}, 2},
         {{".ips0", ".ips1", ".ips2"}, 3},
         {{".ip0", ".ip2"}, 1},
@@ -166,9 +169,8 @@ TEST_F(PatchSearchTest, NoPatchClearsTheKind)
 TEST_F(PatchSearchTest, AZippedNumberedPatchIsTakenByTheIPSStep)
 {
     std::filesystem::path zip = roms / "game.zip";
-    corvid::test::WriteZipFile(zip, {{"game.sfc", original},
-                                     {"game.000.ips", Poke(0x50, 0x55)},
-                                     {"game.001.ips", Poke(0x51, 0x56)}});
+    corvid::test::WriteZipFile(
+        zip, {{"game.sfc", original}, {"game.000.ips", Poke(0x50, 0x55)}, {"game.001.ips", Poke(0x51, 0x56)}});
     run("game.zip");
     EXPECT_EQ(at(0x50), 0x55);
     EXPECT_TRUE(untouched(0x51));  // the series is not tried

@@ -209,7 +209,8 @@ TEST_F(ROMFileTest, BadArchivesAreRefusedWithAMessage)
     };
     Bytes second(0x40000, 0x5C);
     second[0x20000] = 0x77;
-    corrupt_copy("crc.zip", {{"game.1", good}, {"game.2", second}}, Bytes(second.begin() + 0x1FFF0, second.begin() + 0x20010));
+    corrupt_copy("crc.zip", {{"game.1", good}, {"game.2", second}},
+                 Bytes(second.begin() + 0x1FFF0, second.begin() + 0x20010));
     WriteFile(host.tempDir() / "notzip.zip", Bytes(300, 'z'));
     WriteZipFile(host.tempDir() / "tracks.msu1", {{"track-1.pcm", good}, {"track-2.pcm", Part(0x100, 2)}});
     WriteZipFile(host.tempDir() / "empty.zip", {{"nothing.sfc", {}}});
@@ -231,8 +232,8 @@ TEST_F(ROMFileTest, BadArchivesAreRefusedWithAMessage)
 
 TEST_F(ROMFileTest, ZipReaderKeepsItsFindingsToItself)
 {
-    WriteZipFile(host.tempDir() / "lib.zip", {{"game.1", WithCopierHeader(Part(0x80000, 1))},
-                                              {"game.2", WithCopierHeader(Part(0x80000, 2))}});
+    WriteZipFile(host.tempDir() / "lib.zip",
+                 {{"game.1", WithCopierHeader(Part(0x80000, 1))}, {"game.2", WithCopierHeader(Part(0x80000, 2))}});
     Memory.CopierHeaderCount = 7;
     std::memset(Memory.NSRTBlock, 0x11, sizeof Memory.NSRTBlock);
     std::vector<uint8_t> buffer(kMaxImageSize);
@@ -278,7 +279,8 @@ TEST_F(ROMFileTest, EmptyOrCutFilesAreReported)
 
     // A gzip file cut in the middle of its data.
     WriteGzipFile(host.tempDir() / "cut.sfc.gz", Part(0x80000, 1));
-    std::filesystem::resize_file(host.tempDir() / "cut.sfc.gz", std::filesystem::file_size(host.tempDir() / "cut.sfc.gz") / 2);
+    std::filesystem::resize_file(host.tempDir() / "cut.sfc.gz",
+                                 std::filesystem::file_size(host.tempDir() / "cut.sfc.gz") / 2);
     EXPECT_EQ(read("cut.sfc.gz"), 0);
     EXPECT_TRUE(host.hasMessage(4, 1, "The ROM file is damaged or cut short."));
 }

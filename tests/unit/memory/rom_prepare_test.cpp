@@ -64,15 +64,30 @@ TEST_F(PrepareTest, HeaderScoreRows)
         {"map byte bits 2-3", [](CartImage &c) { c.at(0x25) = 0x2C; }, -2, -2},
         {"title byte 0xFFD4 not a space", [](CartImage &c) { c.at(0x24) = 'X'; }, -2, 0},
         {"checksum pair broken", [](CartImage &c) { c.at(0x2C) ^= 1; }, -3, -3},
-        {"checksum zero", [](CartImage &c) { c.at(0x2C) = c.at(0x2D) = 0xFF; c.at(0x2E) = c.at(0x2F) = 0; }, -1, -1},
+        {"checksum zero",
+         [](CartImage &c) {
+             c.at(0x2C) = c.at(0x2D) = 0xFF;
+             c.at(0x2E) = c.at(0x2F) = 0;
+         },
+         -1, -1},
         {"licensee not 0x33", [](CartImage &c) { c.at(0x2A) = 0x01; }, -2, -2},
         {"reset vector below $8000", [](CartImage &c) { c.at(0x4D) = 0x7F; }, -6, -6},
-        {"reset vector above $FFB0", [](CartImage &c) { c.at(0x4C) = 0xC0; c.at(0x4D) = 0xFF; }, -2, -2},
+        {"reset vector above $FFB0",
+         [](CartImage &c) {
+             c.at(0x4C) = 0xC0;
+             c.at(0x4D) = 0xFF;
+         },
+         -2, -2},
         {"size byte 0x0D", [](CartImage &c) { c.at(0x27) = 0x0D; }, -1, -1},
         {"size byte 0x06", [](CartImage &c) { c.at(0x27) = 0x06; }, 0, 0},
         {"size byte 0x25", [](CartImage &c) { c.at(0x27) = 0x25; }, -1, -1},
         {"game code not printable", [](CartImage &c) { c.at(0x03) = 0x01; }, -1, -1},
-        {"title not printable", [](CartImage &c) { c.at(0x11) = 0x00; c.at(0x12) = 0x7F; }, -1, -1},
+        {"title not printable",
+         [](CartImage &c) {
+             c.at(0x11) = 0x00;
+             c.at(0x12) = 0x7F;
+         },
+         -1, -1},
     };
     CartImage base_hi(0x20000, true, 0x20), base_lo(0x20000, false, 0x20);
     base_hi.at(0x24) = ' ';

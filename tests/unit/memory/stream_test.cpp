@@ -51,15 +51,9 @@ protected:
                 std::memcpy(copy, data.data(), data.size());
             return new memStream(const_cast<const uint8_t *>(copy), data.size());
         }
-        case Kind::PlainFile:
-            corvid::test::WriteFile(path, data);
-            return CrvOpenFileStream(path.c_str(), "rb");
-        case Kind::GzipFile:
-            corvid::test::WriteGzipFile(path, data);
-            return CrvOpenFileStream(path.c_str(), "rb");
-        case Kind::ZipMember:
-            corvid::test::WriteZipFile(path, {{"member.txt", data}});
-            return OpenFirstMember(path);
+        case Kind::PlainFile: corvid::test::WriteFile(path, data); return CrvOpenFileStream(path.c_str(), "rb");
+        case Kind::GzipFile: corvid::test::WriteGzipFile(path, data); return CrvOpenFileStream(path.c_str(), "rb");
+        case Kind::ZipMember: corvid::test::WriteZipFile(path, {{"member.txt", data}}); return OpenFirstMember(path);
         }
         return nullptr;
     }
@@ -67,8 +61,14 @@ protected:
 
 TEST_P(StreamKinds, ReadLineStringSplitsLinesAndFlagsTheEnd)
 {
-    struct Line { std::string text; bool end; };
-    struct Case { std::string data; std::vector<Line> lines; } cases[] = {
+    struct Line {
+        std::string text;
+        bool end;
+    };
+    struct Case {
+        std::string data;
+        std::vector<Line> lines;
+    } cases[] = {
         {"a\nb", {{"a\n", false}, {"b", true}}},
         {"a\n", {{"a\n", false}, {"", true}}},
         {"", {{"", true}}},
@@ -142,7 +142,9 @@ TEST_P(StreamKinds, SeekFromTheStartRereads)
     ASSERT_NE(s, nullptr);
     Bytes skip(3000);
     ASSERT_EQ(s->read(skip.data(), skip.size()), 3000u);
-    struct Case { int32_t offset; } cases[] = {{0}, {4100}, {500}, {1024}, {2047}};
+    struct Case {
+        int32_t offset;
+    } cases[] = {{0}, {4100}, {500}, {1024}, {2047}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.offset);
         // A file stream answers the new position, the others 0.
@@ -172,9 +174,14 @@ TEST_F(StreamTest, MemStreamSeeksInsideItsBufferOnly)
 {
     uint8_t data[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     memStream s(data, sizeof data);
-    struct Case { uint8_t origin; int32_t offset; int32_t result; size_t position; } cases[] = {
+    struct Case {
+        uint8_t origin;
+        int32_t offset;
+        int32_t result;
+        size_t position;
+    } cases[] = {
         {0, 10, 0, 10}, {0, 11, -1, 10}, {1, -20, -1, 10}, {1, -4, 0, 6},
-        {2, -1, 0, 9},  {2, 1, -1, 9},   {0, -1, -1, 9},  {7, 5, 0, 0},
+        {2, -1, 0, 9},  {2, 1, -1, 9},   {0, -1, -1, 9},   {7, 5, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.origin) << " " << c.offset);
@@ -222,7 +229,10 @@ TEST_F(StreamTest, ZipMemberSeekPastTheEndStaysAtTheEnd)
     Bytes data = Counting(1500);
     std::filesystem::path path = host.tempDir() / "a.zip";
     corvid::test::WriteZipFile(path, {{"a.bin", data}});
-    struct Case { uint8_t origin; int32_t offset; } cases[] = {{0, 1600}, {0, 5000}, {0, -3}, {2, 7}, {1, -2000}};
+    struct Case {
+        uint8_t origin;
+        int32_t offset;
+    } cases[] = {{0, 1600}, {0, 5000}, {0, -3}, {2, 7}, {1, -2000}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.origin) << " " << c.offset);
         unzStream *s = OpenFirstMember(path);

@@ -15,9 +15,8 @@
 #include "render/mode7.h"
 #include "render/mode7_internal.h"
 
-class Mode7Test : public ::testing::Test
-{
-  protected:
+class Mode7Test : public ::testing::Test {
+protected:
     corvid::test::Host host;
     uint32_t nextChar = 1;
 

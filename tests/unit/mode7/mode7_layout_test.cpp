@@ -4,8 +4,7 @@
 #include "mode7_fixture.h"
 #include "render/hires_writers.h"
 
-namespace
-{
+namespace {
 
 const CrvMode7Drawer *const kTables[12] = {
     HiresMode7BG1MosaicDrawers,       HiresMode7BG1Drawers,
@@ -19,7 +18,7 @@ const CrvMode7Drawer *const kTables[12] = {
 TEST_F(Mode7Test, DoubleWidthWritesBothElementsFromTheEvenOne)
 {
     FillPlaneRow(1, RowValue);
-    GFX.DepthBuffer[1] = 255; // never consulted
+    GFX.DepthBuffer[1] = 255;  // never consulted
     DoubleWidthMode7BG1Drawers[MathNone](0, 256, 32);
     for (uint32_t x = 0; x < 256; x++) {
         ASSERT_EQ(Pixel(0, 2 * x), Colour(RowValue(x))) << x;
@@ -57,7 +56,7 @@ TEST_F(Mode7Test, HiresPairsAtTheRowEdges)
     GFX.Screen[512] = 0xBEEF;
     HiresMode7BG1Drawers[MathNone](255, 256, 32);
     EXPECT_EQ(Pixel(0, 511), Colour(RowValue(255)));
-    EXPECT_EQ(Pixel(0, 510), 0); // written only by column 254's pair
+    EXPECT_EQ(Pixel(0, 510), 0);  // written only by column 254's pair
     EXPECT_EQ(GFX.Screen[512], 0xBEEF);
     EXPECT_EQ(GFX.DepthBuffer[512], 0);
 
@@ -76,19 +75,19 @@ TEST_F(Mode7Test, HiresPairsAtTheRowEdges)
     GFX.FixedColour = 0x0400;
     SubDepth(0, 2) = 0x20;
     HiresMode7BG1Drawers[MathAdd](0, 2, 40);
-    EXPECT_EQ(Pixel(0, 0), 0x0420); // fixed colour, bit 5 copied
-    EXPECT_EQ(Pixel(0, 2), 0x0420); // decided by element 0's layer bit
-    EXPECT_EQ(Pixel(0, 4), 0x0841); // unclipped colour 3 (layer bit at 2)
-    EXPECT_EQ(Pixel(0, 3), 0xFFFF); // black plus the sub pixel
+    EXPECT_EQ(Pixel(0, 0), 0x0420);  // fixed colour, bit 5 copied
+    EXPECT_EQ(Pixel(0, 2), 0x0420);  // decided by element 0's layer bit
+    EXPECT_EQ(Pixel(0, 4), 0x0841);  // unclipped colour 3 (layer bit at 2)
+    EXPECT_EQ(Pixel(0, 3), 0xFFFF);  // black plus the sub pixel
 }
 
 TEST_F(Mode7Test, HiresTransparentSampleChangesNothing)
 {
-    SetPlanePixel(0, 1, 0x80); // BG2: index 0
+    SetPlanePixel(0, 1, 0x80);  // BG2: index 0
     std::fill(GFX.SubScreen, GFX.SubScreen + 512, 0x1111);
     for (uint32_t op = 0; op < 9; op++) {
         HiresMode7BG2Drawers[op](0, 1, 32);
-        HiresMode7BG1Drawers[op](1, 2, 32); // BG1 pixel 0
+        HiresMode7BG1Drawers[op](1, 2, 32);  // BG1 pixel 0
     }
     for (uint32_t e = 0; e < 8; e++) {
         EXPECT_EQ(Pixel(0, e), 0) << e;
@@ -197,4 +196,4 @@ TEST_F(Mode7Test, PlainDrawersIgnoreTheSubScreen)
     GFX.SubDepthBuffer = subDepth;
 }
 
-} // namespace
+}  // namespace

@@ -2,12 +2,10 @@
 // aligned to the line, samples taken at each block's first column.
 #include "mode7_fixture.h"
 
-namespace
-{
+namespace {
 
-class Mode7MosaicTest : public Mode7Test
-{
-  protected:
+class Mode7MosaicTest : public Mode7Test {
+protected:
     void SetUp() override
     {
         Mode7Test::SetUp();
@@ -177,11 +175,11 @@ TEST_F(Mode7MosaicTest, WideLayoutsKeepTheBlocks)
     HiresMode7BG1MosaicDrawers[MathNone](4, 8, 32);
     EXPECT_EQ(Pixel(0, 9), At(4));
     EXPECT_EQ(Pixel(0, 10), 0x4000 + 10);
-    EXPECT_EQ(Pixel(0, 13), 0); // column 6 failed its depth test
+    EXPECT_EQ(Pixel(0, 13), 0);  // column 6 failed its depth test
     EXPECT_EQ(Depth(0, 12), 60);
     EXPECT_EQ(Pixel(0, 15), At(4));
     EXPECT_EQ(Pixel(0, 16), 0x4000 + 16);
     EXPECT_EQ(Depth(0, 17), 0);
 }
 
-} // namespace
+}  // namespace

@@ -3,8 +3,7 @@
 #include "mode7_fixture.h"
 #include "render/colour_math.h"
 
-namespace
-{
+namespace {
 
 TEST(Mode7Transform, Clip10AndSigned13)
 {
@@ -15,7 +14,7 @@ TEST(Mode7Transform, Clip10AndSigned13)
         EXPECT_EQ(CrvMode7Clip10(c.in), c.out) << c.in;
     EXPECT_EQ(CrvMode7Signed13(0x1000), -4096);
     EXPECT_EQ(CrvMode7Signed13(0x0FFF), 4095);
-    EXPECT_EQ(CrvMode7Signed13(static_cast<int16_t>(0xE005)), 5); // bits 13-15 ignored
+    EXPECT_EQ(CrvMode7Signed13(static_cast<int16_t>(0xE005)), 5);  // bits 13-15 ignored
     EXPECT_EQ(CrvMode7Signed13(static_cast<int16_t>(0x3FFF)), -1);
 }
 
@@ -79,12 +78,12 @@ TEST_F(Mode7Test, ScreenOverModes)
         uint8_t repeat;
         int16_t hofs;
         uint32_t column;
-        int expected; // colour index, -1 for nothing drawn
+        int expected;  // colour index, -1 for nothing drawn
     };
     const Case cases[] = {
         {0, 1023, 7, 0x55}, {0, -1, 0, 0x66}, {2, 1023, 7, -1}, {2, -1, 0, -1},
-        {1, -1, 0, -1},     {3, -1, 0, 0x77}, {3, 1023, 7, -1}, // plane x 1030: char 0 column 6 is 0
-        {3, 1017, 7, 0x70},                                     // plane x 1024: char 0 column 0
+        {1, -1, 0, -1},     {3, -1, 0, 0x77}, {3, 1023, 7, -1},  // plane x 1030: char 0 column 6 is 0
+        {3, 1017, 7, 0x70},                                      // plane x 1024: char 0 column 0
     };
     for (const Case &c : cases) {
         SetUp();
@@ -136,7 +135,7 @@ TEST_F(Mode7Test, ZeroPixelsAndEqualDepthAreNotDrawn)
     EXPECT_EQ(Depth(0, 0), 0);
     EXPECT_EQ(Pixel(0, 0), 0);
     EXPECT_EQ(Pixel(0, 1), Colour(9));
-    EXPECT_EQ(Pixel(0, 3), 0xBEEF); // Z 39 is not above 39
+    EXPECT_EQ(Pixel(0, 3), 0xBEEF);  // Z 39 is not above 39
     EXPECT_EQ(Pixel(0, 5), Colour(9));
     EXPECT_EQ(Depth(0, 5), 39);
     // Depth base 0 (sub screen without colour math) leaves 7 behind.
@@ -146,7 +145,7 @@ TEST_F(Mode7Test, ZeroPixelsAndEqualDepthAreNotDrawn)
 
 TEST_F(Mode7Test, BG2PriorityBitAndColours)
 {
-    Memory.RegisterFile[0x2130] = 1; // direct colour: BG1 only
+    Memory.RegisterFile[0x2130] = 1;  // direct colour: BG1 only
     SetPlanePixel(0, 1, 0x80);
     SetPlanePixel(1, 1, 0x81);
     SetPlanePixel(2, 1, 0x01);
@@ -208,7 +207,7 @@ TEST_F(Mode7Test, ClippedToBlackAndFixedColourSource)
 
     // MathAdd without the layer bit adds the fixed colour, not the sub pixel.
     SetUp();
-    IPPU.ScreenColours[1] = 0x0801; // red 1, blue 1
+    IPPU.ScreenColours[1] = 0x0801;  // red 1, blue 1
     SetPlanePixel(0, 1, 1);
     SetPlanePixel(1, 1, 1);
     GFX.FixedColour = 0x0001;
@@ -274,4 +273,4 @@ TEST_F(Mode7Test, EverySlotAppliesItsOperation)
     }
 }
 
-} // namespace
+}  // namespace

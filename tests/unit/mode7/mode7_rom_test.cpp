@@ -13,16 +13,12 @@
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
 
-namespace
-{
+namespace {
 
 constexpr uint64_t kPerspectiveHash = 0x5c1159bee3f41419;
 
 // The ROM's palette entry i as the screen shows it at full brightness.
-uint16_t PaletteColour(uint32_t i)
-{
-    return CrvPackColour(i & 31, (i >> 2) & 31, (255 - i) >> 3);
-}
+uint16_t PaletteColour(uint32_t i) { return CrvPackColour(i & 31, (i >> 2) & 31, (255 - i) >> 3); }
 
 // The ROM's plane: its tile map and characters, and character 0 outside.
 uint32_t PlanePixel(int64_t u, int64_t v)
@@ -78,4 +74,4 @@ TEST(Mode7ROM, PerspectivePlane)
     }
 }
 
-} // namespace
+}  // namespace

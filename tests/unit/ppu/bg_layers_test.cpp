@@ -152,18 +152,17 @@ TEST_P(BGMapTest, EntriesComeFromTheRightMaps)
 }
 
 // Words: map number << 10 | row * 32 + column.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BGMapTest,
-    ::testing::Values(MapCase{"WrapAt504WideMap", 0, 1, 1, 504, {(1u << 10) | 31, 0, 1}},
-                      MapCase{"WrapAt504SingleMap", 0, 0, 1, 504, {31, 0, 1}},
-                      // SCBase x 2 = 63488 with SCSize 3: SC1 at 0, SC2 at 2048, SC3 at 4096.
-                      MapCase{"NearEndSC0", 31744, 3, 1, 0, {31u << 10}},
-                      MapCase{"NearEndSC1", 31744, 3, 1, 256, {0}},
-                      MapCase{"NearEndSC2", 31744, 3, 257, 0, {1u << 10}},
-                      MapCase{"NearEndSC3", 31744, 3, 257, 256, {2u << 10}},
-                      // 32 x 64: the map below follows in VRAM; row 33 is row 1 of it.
-                      MapCase{"TallMapLowerHalf", 0, 2, 265, 0, {(1u << 10) | 32}}),
-    [](const ::testing::TestParamInfo<MapCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BGMapTest,
+                         ::testing::Values(MapCase{"WrapAt504WideMap", 0, 1, 1, 504, {(1u << 10) | 31, 0, 1}},
+                                           MapCase{"WrapAt504SingleMap", 0, 0, 1, 504, {31, 0, 1}},
+                                           // SCBase x 2 = 63488 with SCSize 3: SC1 at 0, SC2 at 2048, SC3 at 4096.
+                                           MapCase{"NearEndSC0", 31744, 3, 1, 0, {31u << 10}},
+                                           MapCase{"NearEndSC1", 31744, 3, 1, 256, {0}},
+                                           MapCase{"NearEndSC2", 31744, 3, 257, 0, {1u << 10}},
+                                           MapCase{"NearEndSC3", 31744, 3, 257, 256, {2u << 10}},
+                                           // 32 x 64: the map below follows in VRAM; row 33 is row 1 of it.
+                                           MapCase{"TallMapLowerHalf", 0, 2, 265, 0, {(1u << 10) | 32}}),
+                         [](const ::testing::TestParamInfo<MapCase> &info) { return std::string(info.param.name); });
 
 TEST_F(BGLayersTest, BigTileWithBothFlipsPicksItsQuarters)
 {
@@ -176,7 +175,7 @@ TEST_F(BGLayersTest, BigTileWithBothFlipsPicksItsQuarters)
     EXPECT_EQ(RecordedCalls[1].Word, 0xC000u | 0x050);
     EXPECT_EQ(RecordedCalls[2].Word, 0x2000u | 0x080);  // next map entry after a whole 16-pixel tile
     EXPECT_EQ(RecordedCalls[3].Word, 0x2000u | 0x081);
-    EXPECT_EQ(RecordedCalls[2].Depth, 40);              // priority bit
+    EXPECT_EQ(RecordedCalls[2].Depth, 40);  // priority bit
     EXPECT_EQ(RecordedCalls[0].Depth, 30);
 
     RecordedCalls.clear();
@@ -276,8 +275,8 @@ TEST_F(BGLayersTest, MosaicBlocksTakeTheSourceRowOfTheirTopLine)
     const DrawerCall &a = RecordedCalls[0], &b = RecordedCalls[1], &c = RecordedCalls[2];
     EXPECT_EQ(a.Kind, 'M');
     EXPECT_EQ(a.Offset, 6u * 512);
-    EXPECT_EQ(a.Lines, 2u);   // lines 6-7 of the block 4-7
-    EXPECT_EQ(a.Row, 40u);    // source line 4 with V 1: tile row 5
+    EXPECT_EQ(a.Lines, 2u);  // lines 6-7 of the block 4-7
+    EXPECT_EQ(a.Row, 40u);   // source line 4 with V 1: tile row 5
     EXPECT_EQ(a.Start, 0u);
     EXPECT_EQ(a.Width, 4u);
     EXPECT_EQ(b.Offset, 6u * 512 + 4);
@@ -336,7 +335,7 @@ TEST_F(BGOffsetTest, Mode4EntriesChangeOneScrollEach)
     EXPECT_EQ(RecordedCalls[0].Word, 0u);
     EXPECT_EQ(RecordedCalls[1].Word, 2u * 32 + 1);  // V 17: row 2
     EXPECT_EQ(RecordedCalls[1].Row, 8u);
-    EXPECT_EQ(RecordedCalls[2].Word, 4u);           // H 16 at x = 16: column 4
+    EXPECT_EQ(RecordedCalls[2].Word, 4u);  // H 16 at x = 16: column 4
     EXPECT_EQ(RecordedCalls[2].Offset, 16u);
     EXPECT_EQ(RecordedCalls[3].Word, 3u);
     EXPECT_EQ(RecordedCalls.size(), 32u);
@@ -344,7 +343,7 @@ TEST_F(BGOffsetTest, Mode4EntriesChangeOneScrollEach)
 
 TEST_F(BGOffsetTest, Mode2TakesVerticalEntriesFromTheRowBelow)
 {
-    Scroll(0, 0, 0, 1, 5);               // fine horizontal scroll 5
+    Scroll(0, 0, 0, 1, 5);      // fine horizontal scroll 5
     Offset(0, 0, 0x2000 | 16);  // horizontal for the column at x = 3
     Offset(1, 0, 0x2000 | 24);  // its vertical entry: V 25
     Offset(0, 1, 99);           // not enabled for BG1
@@ -378,7 +377,7 @@ TEST_F(BGOffsetTest, VerticalEntryAddressWrapsAtTheEndOfVideoMemory)
     PPU.BG[2].SCBase = 0x7400;
     PPU.BG[2].SCSize = 3;
     Scroll(2, 0, 0, 249, 256);
-    Put(0xF7C0, 0x2000);     // horizontal entry: H 0
+    Put(0xF7C0, 0x2000);       // horizontal entry: H 0
     Put(0x0000, 0x2000 | 40);  // its vertical entry, wrapped: V 41
     CrvDrawBGOffset(0, 40, 30, 8);
     ASSERT_GE(RecordedCalls.size(), 2u);
@@ -397,9 +396,9 @@ TEST_F(BGOffsetTest, OffsetMosaicAppliesOncePerBlock)
         EXPECT_EQ(c.Kind, 'M');
         EXPECT_EQ(c.Lines, 4u);
     }
-    EXPECT_EQ(RecordedCalls[0].Word, 0u);            // x = 0: the first column
-    EXPECT_EQ(RecordedCalls[1].Word, 0u);            // x = 4: still the first column
-    EXPECT_EQ(RecordedCalls[2].Word, 2u * 32 + 1);   // x = 8: column 0 of BG3, V 17
+    EXPECT_EQ(RecordedCalls[0].Word, 0u);           // x = 0: the first column
+    EXPECT_EQ(RecordedCalls[1].Word, 0u);           // x = 4: still the first column
+    EXPECT_EQ(RecordedCalls[2].Word, 2u * 32 + 1);  // x = 8: column 0 of BG3, V 17
     EXPECT_EQ(RecordedCalls[2].Offset, 8u);
 }
 

@@ -93,6 +93,7 @@ TEST_P(ClipWindowsTest, SpansFollowTheWindows)
 
 const Span kWhole = {0, 256, 3};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClipWindowsTest,
     ::testing::Values(
@@ -141,5 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
                    0x00, 0x80, false, {{0, 40, 3}, {40, 50, 2}, {50, 256, 3}}, {kWhole},
                    {{0, 40, 3}, {40, 50, 2}, {50, 256, 3}}, {kWhole}}),
     [](const ::testing::TestParamInfo<WindowCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 }  // namespace

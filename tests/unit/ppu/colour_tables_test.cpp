@@ -26,7 +26,11 @@ TEST_F(ColourTest, BrightnessRowsRoundHalvesUp)
 
 TEST_F(ColourTest, PaletteConversion)
 {
-    struct Case { uint8_t brightness; uint16_t colour; uint16_t rgb565; } cases[] = {
+    struct Case {
+        uint8_t brightness;
+        uint16_t colour;
+        uint16_t rgb565;
+    } cases[] = {
         {15, 0x7FFF, 0xFFFF}, {15, 0x001F, 0xF800}, {15, 0x03E0, 0x07E0}, {15, 0x7C00, 0x001F},
         {15, 0x0200, 0x0420}, {8, 0x7FFF, 0x8C71},  {0, 0x7FFF, 0x0000},
     };

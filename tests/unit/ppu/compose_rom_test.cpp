@@ -50,20 +50,19 @@ TEST_P(ComposeROMTest, PinnedPictureHasThePinnedHash)
     EXPECT_EQ(corvid::test::Fnv1a64(pixels.data(), pixels.size() * sizeof(uint16_t)), c.hash);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ROMs, ComposeROMTest,
-    ::testing::Values(ComposeROM{"compose_mode0", 256, 224, 0x705d088ee117b681},
-                      ComposeROM{"compose_mode1", 256, 224, 0x44c2cc245fab2d3f},
-                      ComposeROM{"compose_mode2", 256, 224, 0x75d4eee37c502d32},
-                      ComposeROM{"compose_mode3", 256, 224, 0x60d742907574593e},
-                      ComposeROM{"compose_mode4", 256, 224, 0xb72d147d0c0decb4},
-                      ComposeROM{"compose_mode5", 512, 224, 0xc661f859f45d5162},
-                      ComposeROM{"compose_mode6", 512, 224, 0x817027ec5c68c9c0},
-                      ComposeROM{"compose_math_add", 256, 224, 0x8c6d0b54129afe73},
-                      ComposeROM{"compose_math_sub", 256, 224, 0xf8778850597361fb},
-                      ComposeROM{"compose_mosaic", 256, 224, 0x6f733151c531bafc},
-                      ComposeROM{"compose_interlace", 512, 448, 0xad7a0ed1cbff48c5},
-                      ComposeROM{"scene", 256, 224, 0x47e3b8f540e8ed09}),
-    [](const ::testing::TestParamInfo<ComposeROM> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ROMs, ComposeROMTest,
+                         ::testing::Values(ComposeROM{"compose_mode0", 256, 224, 0x705d088ee117b681},
+                                           ComposeROM{"compose_mode1", 256, 224, 0x44c2cc245fab2d3f},
+                                           ComposeROM{"compose_mode2", 256, 224, 0x75d4eee37c502d32},
+                                           ComposeROM{"compose_mode3", 256, 224, 0x60d742907574593e},
+                                           ComposeROM{"compose_mode4", 256, 224, 0xb72d147d0c0decb4},
+                                           ComposeROM{"compose_mode5", 512, 224, 0xc661f859f45d5162},
+                                           ComposeROM{"compose_mode6", 512, 224, 0x817027ec5c68c9c0},
+                                           ComposeROM{"compose_math_add", 256, 224, 0x8c6d0b54129afe73},
+                                           ComposeROM{"compose_math_sub", 256, 224, 0xf8778850597361fb},
+                                           ComposeROM{"compose_mosaic", 256, 224, 0x6f733151c531bafc},
+                                           ComposeROM{"compose_interlace", 512, 448, 0xad7a0ed1cbff48c5},
+                                           ComposeROM{"scene", 256, 224, 0x47e3b8f540e8ed09}),
+                         [](const ::testing::TestParamInfo<ComposeROM> &info) { return std::string(info.param.name); });
 
 }  // namespace

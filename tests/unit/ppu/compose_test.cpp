@@ -18,8 +18,8 @@ constexpr int kBackdrop = 5;
 constexpr int BG1 = 0, BG2 = 1, BG3 = 2, BG4 = 3, OBJ = kSprites, BD = kBackdrop;
 
 struct LayerSetup {
-    int layer;       // 0-3
-    bool priority;   // the map entries' priority bit
+    int layer;      // 0-3
+    bool priority;  // the map entries' priority bit
 };
 
 class ComposeTest : public PPUTest {
@@ -185,15 +185,15 @@ TEST_P(ComposeOrderTest, DepthsDecideWhatShows)
     EXPECT_EQ(FrontToBack(c.mode, 2), c.expected);
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Modes, ComposeOrderTest,
     ::testing::Values(
-        OrderCase{"Mode0High", 0, false, {{0, true}, {1, true}, {2, true}, {3, true}}, 2, {BG1, BG2, OBJ, BG3, BG4, BD}},
-        OrderCase{"Mode0Low", 0, false, {{0, false}, {1, false}, {2, false}, {3, false}}, 1,
-                  {BG1, BG2, OBJ, BG3, BG4, BD}},
-        OrderCase{"Mode0Mixed", 0, false, {{0, false}, {1, false}, {2, true}, {3, true}}, 0,
-                  {BG1, BG2, BG3, BG4, OBJ, BD}},
+        OrderCase{
+            "Mode0High", 0, false, {{0, true}, {1, true}, {2, true}, {3, true}}, 2, {BG1, BG2, OBJ, BG3, BG4, BD}},
+        OrderCase{
+            "Mode0Low", 0, false, {{0, false}, {1, false}, {2, false}, {3, false}}, 1, {BG1, BG2, OBJ, BG3, BG4, BD}},
+        OrderCase{
+            "Mode0Mixed", 0, false, {{0, false}, {1, false}, {2, true}, {3, true}}, 0, {BG1, BG2, BG3, BG4, OBJ, BD}},
         OrderCase{"Mode1Bg3InFront", 1, true, {{0, true}, {1, true}, {2, true}}, 3, {BG3, OBJ, BG1, BG2, BD}},
         OrderCase{"Mode1Bg3Behind", 1, false, {{0, true}, {1, true}, {2, true}}, 3, {OBJ, BG1, BG2, BG3, BD}},
         OrderCase{"Mode1Low", 1, true, {{0, false}, {1, false}, {2, false}}, 0, {BG1, BG2, OBJ, BG3, BD}},
@@ -226,8 +226,8 @@ TEST_F(ComposeTest, Mode7ExtBGOnlyWithItsBit)
     EXPECT_EQ(MainPixel(), IPPU.ScreenColours[1]);
     W(0x212C, 0x13);
     SetSprite(0, 0, 0, 2, 1);
-    std::map<uint16_t, int> who = {{IPPU.ScreenColours[0x81], BG1}, {IPPU.ScreenColours[1], BG2},
-                                   {IPPU.ScreenColours[128 + 32 + 1], OBJ}};
+    std::map<uint16_t, int> who = {
+        {IPPU.ScreenColours[0x81], BG1}, {IPPU.ScreenColours[1], BG2}, {IPPU.ScreenColours[128 + 32 + 1], OBJ}};
     EXPECT_EQ(Peel(who), (std::vector<int>{BG2, OBJ, BG1, BD}));
 }
 
@@ -315,9 +315,9 @@ TEST_F(ColourMathTest, BackdropTakesMathWithItsBit)
 
 TEST_F(ColourMathTest, ColourWindowClipsToBlackAndStopsMath)
 {
-    W(0x2126, 10);    // window 1: 10-19
+    W(0x2126, 10);  // window 1: 10-19
     W(0x2127, 19);
-    W(0x2125, 0x20);  // colour window: window 1, inside
+    W(0x2125, 0x20);         // colour window: window 1, inside
     W(0x2130, 0x50 | 0x02);  // clip to black outside, no math outside
     W(0x2131, 0x01);
     Render();

@@ -16,8 +16,14 @@ TEST_F(CPUIOTest, MultiplyAndDivide)
     WC(0x4203, 0xFF);
     EXPECT_EQ(Reg(0x4216), 0x01);
     EXPECT_EQ(Reg(0x4217), 0xFE);
-    struct Case { uint16_t dividend; uint8_t divisor; uint16_t quotient, remainder; } cases[] = {
-        {0x1234, 0x00, 0xFFFF, 0x1234}, {0x1234, 0x10, 0x0123, 0x0004}, {0xFFFF, 0xFF, 0x0101, 0x0000},
+    struct Case {
+        uint16_t dividend;
+        uint8_t divisor;
+        uint16_t quotient, remainder;
+    } cases[] = {
+        {0x1234, 0x00, 0xFFFF, 0x1234},
+        {0x1234, 0x10, 0x0123, 0x0004},
+        {0xFFFF, 0xFF, 0x0101, 0x0000},
         {0x0005, 0x07, 0x0000, 0x0005},
     };
     for (const Case &c : cases) {
@@ -52,9 +58,11 @@ TEST_F(CPUIOTest, InterruptFlagsReportOnce)
 TEST_F(CPUIOTest, HVStatus)
 {
     OpenBus = 0;
-    struct Case { int32_t v, cycles; uint8_t status; } cases[] = {
-        {100, 500, 0x00}, {100, 1096, 0x40}, {100, 10, 0x40}, {225, 500, 0x81}, {227, 500, 0x81},
-        {228, 500, 0x80},
+    struct Case {
+        int32_t v, cycles;
+        uint8_t status;
+    } cases[] = {
+        {100, 500, 0x00}, {100, 1096, 0x40}, {100, 10, 0x40}, {225, 500, 0x81}, {227, 500, 0x81}, {228, 500, 0x80},
     };
     for (const Case &c : cases) {
         CPU.V_Counter = c.v;
@@ -85,8 +93,16 @@ TEST_F(CPUIOTest, DMAChannelRegisters)
     EXPECT_EQ(DMA[5].AAddressFixed, 1);
     EXPECT_EQ(DMA[5].TransferMode, 3);
     EXPECT_EQ(RC(0x4350), 0xDB);
-    struct Case { uint8_t v; uint8_t count; uint8_t repeat; uint8_t back; } lines[] = {
-        {0x00, 128, 0, 0x00}, {0x80, 128, 1, 0x80}, {0x05, 5, 1, 0x05}, {0x85, 5, 0, 0x85},
+    struct Case {
+        uint8_t v;
+        uint8_t count;
+        uint8_t repeat;
+        uint8_t back;
+    } lines[] = {
+        {0x00, 128, 0, 0x00},
+        {0x80, 128, 1, 0x80},
+        {0x05, 5, 1, 0x05},
+        {0x85, 5, 0, 0x85},
     };
     for (const Case &c : lines) {
         WC(0x435A, c.v);
@@ -111,7 +127,10 @@ TEST_F(CPUIOTest, DMAChannelRegisters)
 
 TEST_F(CPUIOTest, HTimerPosition)
 {
-    struct Case { uint16_t h; int16_t position; } cases[] = {
+    struct Case {
+        uint16_t h;
+        int16_t position;
+    } cases[] = {
         {0, 14 - 4}, {1, 14 + 4}, {322, 14 + 1288}, {323, 14 + 1294}, {327, 14 + 1312}, {339, 14 + 1360},
     };
     for (const Case &c : cases) {
@@ -182,7 +201,12 @@ TEST_F(CPUIOTest, VTimerAcrossTheShortLine)
 {
     // Line 240 is 4 cycles short on the odd field of a non-interlaced frame;
     // a target in the next frame crosses it on the field that follows.
-    struct Case { uint8_t field; int32_t v; uint16_t target; int32_t next; } cases[] = {
+    struct Case {
+        uint8_t field;
+        int32_t v;
+        uint16_t target;
+        int32_t next;
+    } cases[] = {
         {0x80, 100, 250, 150 * 1364 - 4 + 10},
         {0x00, 100, 250, 150 * 1364 + 10},
         {0x80, 250, 100, 12 * 1364 + 100 * 1364 + 10},

@@ -49,7 +49,11 @@ protected:
 
 TEST_F(OSDTest, TextRowPositions)
 {
-    struct Case { int height; uint8_t overscan; int top; } cases[] = {
+    struct Case {
+        int height;
+        uint8_t overscan;
+        int top;
+    } cases[] = {
         {224, 0, 214}, {224, 1, 222}, {239, 0, 221}, {239, 1, 237}, {448, 0, 438}, {478, 0, 460},
     };
     for (const Case &c : cases) {
@@ -150,7 +154,7 @@ TEST_F(OSDTest, ClockAndFrameRatePlaces)
     CoreSettings.DisplayTime = 1;
     CrvDrawOSD();
     CoreSettings.DisplayTime = 0;
-    EXPECT_TRUE(touched(214, 223, 0, 3));    // bottom row from the left edge
+    EXPECT_TRUE(touched(214, 223, 0, 3));  // bottom row from the left edge
     EXPECT_FALSE(touched(214, 223, 40, 255));
     EXPECT_FALSE(touched(0, 213, 0, 511));
 
@@ -239,7 +243,9 @@ TEST_F(OSDTest, JoypadLine)
     CrvFormatJoypadLine(line, 1, 1, 0x8000 | 0x1000);
     EXPECT_STREQ(line, "#1 1:       B      S   ");
     CrvFormatJoypadLine(line, 2, 8, 0xFFF0 | 0x000E);
-    EXPECT_STREQ(line, "#2 8: \xE0\xE2\xE1\xE3" "0ABYX1LR2Ss  ");
+    EXPECT_STREQ(line,
+                 "#2 8: \xE0\xE2\xE1\xE3"
+                 "0ABYX1LR2Ss  ");
 }
 
 }  // namespace

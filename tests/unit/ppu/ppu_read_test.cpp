@@ -30,7 +30,10 @@ TEST_F(ReadTest, VRAMPrefetchOrder)
 
 TEST_F(ReadTest, MatrixProduct)
 {
-    struct Case { uint8_t a_lo, a_hi, b_hi; uint8_t r0, r1, r2; } cases[] = {
+    struct Case {
+        uint8_t a_lo, a_hi, b_hi;
+        uint8_t r0, r1, r2;
+    } cases[] = {
         {0x00, 0x01, 0xFF, 0x00, 0xFF, 0xFF},  // 256 x -1
         {0xFF, 0x7F, 0x7F, 0x81, 0x7F, 0x3F},  // 32767 x 127
         {0x00, 0x80, 0x80, 0x00, 0x00, 0x40},  // -32768 x -128
@@ -77,8 +80,12 @@ TEST_F(ReadTest, StatusByteOfPictureUnitTwo)
 
 TEST_F(ReadTest, LatchDots)
 {
-    struct Case { int32_t cycles; int32_t h_max; uint16_t dot; } cases[] = {
-        {0, 1364, 0}, {1291, 1364, 322}, {1292, 1364, 322}, {1296, 1364, 323}, {1300, 1364, 324},
+    struct Case {
+        int32_t cycles;
+        int32_t h_max;
+        uint16_t dot;
+    } cases[] = {
+        {0, 1364, 0},      {1291, 1364, 322}, {1292, 1364, 322}, {1296, 1364, 323}, {1300, 1364, 324},
         {1308, 1364, 326}, {1320, 1364, 329}, {1363, 1364, 339}, {1300, 1360, 325},
     };
     for (const Case &c : cases) {

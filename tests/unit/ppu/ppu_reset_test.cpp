@@ -15,7 +15,10 @@ TEST_F(ResetTest, RegisterFileStartValues)
     for (uint32_t a = 0; a < kRegisterFileSize; a++)
         Reg(static_cast<uint16_t>(a)) = 0xA5;
     CrvSoftResetPPU();
-    struct Case { uint16_t address; uint8_t value; } cases[] = {
+    struct Case {
+        uint16_t address;
+        uint8_t value;
+    } cases[] = {
         {0x0000, 0x00}, {0x0FFF, 0x0F}, {0x1000, 0x00}, {0x1FFF, 0x00}, {0x2000, 0x20}, {0x2100, 0x00},
         {0x2126, 0x01}, {0x2127, 0x00}, {0x2128, 0x01}, {0x21FF, 0x00}, {0x2200, 0x22}, {0x3FFF, 0x3F},
         {0x4000, 0x00}, {0x40FF, 0x00}, {0x4100, 0x41}, {0x4200, 0x00}, {0x4201, 0xFF}, {0x4213, 0xFF},
@@ -27,7 +30,10 @@ TEST_F(ResetTest, RegisterFileStartValues)
 
 TEST_F(ResetTest, PaletteTimersAndScreen)
 {
-    struct Case { int index; uint16_t colour; } palette[] = {{0, 0}, {1, 0x0004}, {8, 0x0080}, {255, 0x439C}};
+    struct Case {
+        int index;
+        uint16_t colour;
+    } palette[] = {{0, 0}, {1, 0x0004}, {8, 0x0080}, {255, 0x439C}};
     for (const Case &c : palette) {
         EXPECT_EQ(PPU.CGDATA[c.index], c.colour) << c.index;
         EXPECT_EQ(IPPU.ScreenColours[c.index], 0) << c.index;

@@ -60,29 +60,36 @@ TEST_F(WriteTest, RegisterRows)
         {0x2132, 0x9F, [] { return PPU.FixedColourBlue == 31 && PPU.FixedColourGreen == 0; }, "fixed colour blue"},
         {0x211A, 0x40, [] { return PPU.Mode7Repeat == 0; }, "repeat 1 stored as 0"},
         {0x211A, 0xC3, [] { return PPU.Mode7Repeat == 3 && PPU.Mode7VFlip && PPU.Mode7HFlip; }, "repeat 3 and flips"},
-        {0x2101, 0xFB, [] { return PPU.OBJNameBase == 0xC000 && PPU.OBJNameSelect == 0x6000 && PPU.OBJSizeSelect == 7; },
+        {0x2101, 0xFB,
+         [] { return PPU.OBJNameBase == 0xC000 && PPU.OBJNameSelect == 0x6000 && PPU.OBJSizeSelect == 7; },
          "sprite bases"},
         {0x2105, 0x19, [] { return PPU.BGMode == 1 && PPU.BG3Priority && PPU.BG[0].BGSize && !PPU.BG[1].BGSize; },
          "mode 1 with BG3 priority"},
-        {0x2106, 0x35, [] { return PPU.Mosaic == 4 && PPU.BGMosaic[0] == 1 && PPU.BGMosaic[2] == 4 && !PPU.BGMosaic[1]; },
-         "mosaic"},
+        {0x2106, 0x35,
+         [] { return PPU.Mosaic == 4 && PPU.BGMosaic[0] == 1 && PPU.BGMosaic[2] == 4 && !PPU.BGMosaic[1]; }, "mosaic"},
         {0x2109, 0xFE, [] { return PPU.BG[2].SCBase == 0x7C00 && PPU.BG[2].SCSize == 2; }, "BG3 tile map"},
         {0x210C, 0x75, [] { return PPU.BG[2].NameBase == 0x5000 && PPU.BG[3].NameBase == 0x7000; }, "BG3/BG4 tiles"},
-        {0x2123, 0xB6, [] {
+        {0x2123, 0xB6,
+         [] {
              return PPU.ClipWindow1Inside[0] && PPU.ClipWindow1Enable[0] && !PPU.ClipWindow2Inside[0] &&
                     !PPU.ClipWindow2Enable[0] && !PPU.ClipWindow1Inside[1] && PPU.ClipWindow1Enable[1] &&
                     PPU.ClipWindow2Inside[1] && PPU.ClipWindow2Enable[1];
-         }, "window enables"},
-        {0x212A, 0xE4, [] {
+         },
+         "window enables"},
+        {0x212A, 0xE4,
+         [] {
              return PPU.ClipWindowOverlapLogic[0] == 0 && PPU.ClipWindowOverlapLogic[1] == 1 &&
                     PPU.ClipWindowOverlapLogic[2] == 2 && PPU.ClipWindowOverlapLogic[3] == 3;
-         }, "overlap logic"},
+         },
+         "overlap logic"},
         {0x2115, 0x04, [] { return PPU.VMA.FullGraphicCount == 32 && PPU.VMA.Shift == 5 && PPU.VMA.Mask1 == 255; },
          "translation 32"},
-        {0x2115, 0x8E, [] {
-             return PPU.VMA.High && PPU.VMA.Increment == 128 && PPU.VMA.FullGraphicCount == 128 &&
-                    PPU.VMA.Shift == 7 && PPU.VMA.Mask1 == 1023;
-         }, "translation 128, increment 128"},
+        {0x2115, 0x8E,
+         [] {
+             return PPU.VMA.High && PPU.VMA.Increment == 128 && PPU.VMA.FullGraphicCount == 128 && PPU.VMA.Shift == 7 &&
+                    PPU.VMA.Mask1 == 1023;
+         },
+         "translation 128, increment 128"},
         {0x2133, 0x04, [] { return PPU.ScreenHeight == 239 && IPPU.RenderedHeight == 239; }, "239 lines"},
     };
     for (const Case &c : cases) {
@@ -164,7 +171,11 @@ TEST_F(WriteTest, GuardedVRAMWriteStepsTheAddressOnly)
 
 TEST_F(WriteTest, VRAMAddressTranslation)
 {
-    struct Case { uint8_t mode; uint16_t address; uint32_t offset; } cases[] = {
+    struct Case {
+        uint8_t mode;
+        uint16_t address;
+        uint32_t offset;
+    } cases[] = {
         {0x00, 0x0001, 0x0002}, {0x04, 0x0001, 0x0010}, {0x04, 0x0020, 0x0002}, {0x08, 0x0001, 0x0010},
         {0x08, 0x0040, 0x0002}, {0x0C, 0x0081, 0x0012}, {0x00, 0xFFFF, 0xFFFE},
     };
@@ -188,9 +199,12 @@ TEST_F(WriteTest, VRAMWriteClearsEveryCoveringTileFlag)
     W(0x2117, 0x00);
     W(0x2118, 1);  // byte address 0: the hires entries before wrap to the last tile
     // Name 0 of base 0 also clears the hires entries of name 1023, its partner.
-    struct Case { int cache; uint32_t index; } cleared[] = {
-        {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {3, 4095}, {4, 4095}, {5, 0}, {6, 0}, {5, 2047}, {6, 2047},
-        {3, 1023}, {4, 1023}, {5, 1023}, {6, 1023},
+    struct Case {
+        int cache;
+        uint32_t index;
+    } cleared[] = {
+        {0, 0}, {1, 0},    {2, 0},    {3, 0},    {4, 0},    {3, 4095}, {4, 4095}, {5, 0},
+        {6, 0}, {5, 2047}, {6, 2047}, {3, 1023}, {4, 1023}, {5, 1023}, {6, 1023},
     };
     int total = 0;
     for (const Case &c : cleared)

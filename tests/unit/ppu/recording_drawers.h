@@ -23,11 +23,12 @@ inline std::vector<DrawerCall> RecordedCalls;
 inline void RecordCall(char kind, bool math, uint32_t word, uint32_t offset, uint32_t start, uint32_t width,
                        uint32_t row, uint32_t lines)
 {
-    RecordedCalls.push_back(
-        {kind, math, word, offset, start, width, row, lines, GFX.DepthWrite, GFX.ClipToBlack, TileFetch.FieldRowOffset});
+    RecordedCalls.push_back({kind, math, word, offset, start, width, row, lines, GFX.DepthWrite, GFX.ClipToBlack,
+                             TileFetch.FieldRowOffset});
 }
 
-template <bool Math> void RecordTile(uint32_t word, uint32_t offset, uint32_t row, uint32_t lines)
+template <bool Math>
+void RecordTile(uint32_t word, uint32_t offset, uint32_t row, uint32_t lines)
 {
     RecordCall('T', Math, word, offset, 0, 8, row, lines);
 }

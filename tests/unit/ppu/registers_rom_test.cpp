@@ -13,15 +13,29 @@ TEST(RegistersROM, ResultsAndPicture)
     ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/ppu_registers.sfc"));
     host.runFrames(4);
     ASSERT_EQ(Memory.WorkRAM[0x0120], 0xA5) << "the program did not finish";
-    struct Case { uint32_t address; uint8_t value; const char *what; } cases[] = {
+    struct Case {
+        uint32_t address;
+        uint8_t value;
+        const char *what;
+    } cases[] = {
         // The prefetch is refilled from the address before the address steps.
-        {0x0100, 0x34, "VRAM low"}, {0x0101, 0x12, "VRAM high"}, {0x0102, 0x34, "VRAM low again"},
-        {0x0103, 0x12, "VRAM high again"}, {0x0104, 0x78, "next word low"}, {0x0105, 0x56, "next word high"},
-        {0x0106, 0x01, "product low"}, {0x0107, 0xFE, "product high"},
-        {0x0108, 0x23, "quotient low"}, {0x0109, 0x01, "quotient high"},
-        {0x010A, 0x04, "remainder low"}, {0x010B, 0x00, "remainder high"},
-        {0x010C, 0x00, "Mode 7 product bits 0-7"}, {0x010D, 0xFF, "bits 8-15"}, {0x010E, 0xFF, "bits 16-23"},
-        {0x0110, 0x1F, "CGRAM low"}, {0x0111, 0x00, "CGRAM high"},
+        {0x0100, 0x34, "VRAM low"},
+        {0x0101, 0x12, "VRAM high"},
+        {0x0102, 0x34, "VRAM low again"},
+        {0x0103, 0x12, "VRAM high again"},
+        {0x0104, 0x78, "next word low"},
+        {0x0105, 0x56, "next word high"},
+        {0x0106, 0x01, "product low"},
+        {0x0107, 0xFE, "product high"},
+        {0x0108, 0x23, "quotient low"},
+        {0x0109, 0x01, "quotient high"},
+        {0x010A, 0x04, "remainder low"},
+        {0x010B, 0x00, "remainder high"},
+        {0x010C, 0x00, "Mode 7 product bits 0-7"},
+        {0x010D, 0xFF, "bits 8-15"},
+        {0x010E, 0xFF, "bits 16-23"},
+        {0x0110, 0x1F, "CGRAM low"},
+        {0x0111, 0x00, "CGRAM high"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Memory.WorkRAM[c.address], c.value) << c.what;

@@ -73,7 +73,7 @@ TEST_F(SpriteLinesTest, ThirtyFiveTilesGoOverTime)
 
 TEST_F(SpriteLinesTest, VisibleTilesAtTheEdges)
 {
-    PPU.OBJSizeSelect = 1;  // 8 x 8 and 32 x 32
+    PPU.OBJSizeSelect = 1;                         // 8 x 8 and 32 x 32
     PPU.OBJ[0] = {-3, 10, 0, 0, 0, 0, 0, 0};       // partly off the left edge
     PPU.OBJ[1] = {240, 10, 0, 0, 0, 0, 0, 0x02};   // 32 wide, 2 tiles on screen
     PPU.OBJ[2] = {-256, 10, 0, 0, 0, 0, 0, 0x02};  // counted as at x = 0
@@ -149,7 +149,7 @@ TEST_F(SpriteLinesTest, PriorityRotationStartsEachLineFurtherOn)
     PPU.FirstSprite = 2;
     for (int i = 0; i < 5; i++)
         PPU.OBJ[i] = {static_cast<int16_t>(i * 8), 0, 0, 0, 0, 0, 0, 0};  // lines 0-7
-    PPU.OBJ[6] = {-256, 0, 0, 0, 0, 0, 0, 0};                              // at x = 256: one tile
+    PPU.OBJ[6] = {-256, 0, 0, 0, 0, 0, 0, 0};                             // at x = 256: one tile
     CrvBuildSpriteLines();
     EXPECT_EQ(Entries(0), (std::vector<std::pair<int, int>>{{2, 0}, {3, 0}, {4, 0}, {6, 0}, {0, 0}, {1, 0}}));
     EXPECT_EQ(Entries(1), (std::vector<std::pair<int, int>>{{3, 1}, {4, 1}, {6, 1}, {0, 1}, {1, 1}, {2, 1}}));

@@ -2,43 +2,22 @@
 // nine operations against their table over clip-to-black and the layer bit.
 #include "render_fixture.h"
 
-namespace corvid::test
-{
-namespace
-{
+namespace corvid::test {
+namespace {
 
-uint32_t Red(uint32_t c)
-{
-    return c >> 11;
-}
-uint32_t Green5(uint32_t c)
-{
-    return (c >> 6) & 0x1F;
-}
-uint32_t Green6(uint32_t c)
-{
-    return (c >> 5) & 0x3F;
-}
-uint32_t Blue(uint32_t c)
-{
-    return c & 0x1F;
-}
-uint32_t Raw(uint32_t r, uint32_t g6, uint32_t b)
-{
-    return (r << 11) | (g6 << 5) | b;
-}
-bool Bit5CopiesBit10(uint32_t c)
-{
-    return ((c >> 5) & 1) == ((c >> 10) & 1);
-}
+uint32_t Red(uint32_t c) { return c >> 11; }
+uint32_t Green5(uint32_t c) { return (c >> 6) & 0x1F; }
+uint32_t Green6(uint32_t c) { return (c >> 5) & 0x3F; }
+uint32_t Blue(uint32_t c) { return c & 0x1F; }
+uint32_t Raw(uint32_t r, uint32_t g6, uint32_t b) { return (r << 11) | (g6 << 5) | b; }
+bool Bit5CopiesBit10(uint32_t c) { return ((c >> 5) & 1) == ((c >> 10) & 1); }
 
-class ColourMathTest : public RenderFixture
-{
-};
+class ColourMathTest : public RenderFixture {};
 
 // Every channel sees all 32 x 32 value pairs (green as a 6-bit field sees
 // all 64 x 64); the other channels carry unrelated values at the same time.
-template <typename Check> void ForAllChannelPairs(Check check)
+template <typename Check>
+void ForAllChannelPairs(Check check)
 {
     for (uint32_t x = 0; x < 64; x++)
         for (uint32_t y = 0; y < 64; y++)
@@ -105,7 +84,7 @@ TEST_F(ColourMathTest, HalvingSubtractPerChannel)
 
 TEST_F(ColourMathTest, CappedAddLimitsToTheBrightnessRow)
 {
-    PPU.Brightness = 8; // brightest channel value 17
+    PPU.Brightness = 8;  // brightest channel value 17
     CrvRebuildColourTables();
     ForAllChannelPairs([](uint32_t a, uint32_t b) {
         uint32_t r = CrvColourCap(a, b);
@@ -133,7 +112,8 @@ TEST_F(ColourMathTest, AddOfBlackKeepsTheColourWithBit5Rederived)
 }
 
 // Runs operation op through the drawer-side template with K fixed.
-template <int Op> uint32_t RunOp(bool K, uint32_t c, const uint16_t *s, const uint8_t *d, uint32_t F)
+template <int Op>
+uint32_t RunOp(bool K, uint32_t c, const uint16_t *s, const uint8_t *d, uint32_t F)
 {
     constexpr ColourMathOp op = static_cast<ColourMathOp>(Op);
     return K ? CrvColourMathPixel<op, true>(c, s, d, 0, F) : CrvColourMathPixel<op, false>(c, s, d, 0, F);
@@ -144,11 +124,11 @@ const OpRunner kOps[9] = {RunOp<0>, RunOp<1>, RunOp<2>, RunOp<3>, RunOp<4>, RunO
 
 TEST_F(ColourMathTest, NineOperationsOverClipAndLayerBit)
 {
-    PPU.Brightness = 11; // capped ops differ from the plain adds
+    PPU.Brightness = 11;  // capped ops differ from the plain adds
     CrvRebuildColourTables();
     struct Row {
         int op;
-        const char *k_clear_layer, *k_clear_fixed, *k_set; // expected, as a form name
+        const char *k_clear_layer, *k_clear_fixed, *k_set;  // expected, as a form name
     };
     // Forms: A add, H half, S sub, X halfsub, C cap; operand s = sub pixel, f = fixed.
     const Row rows[] = {
@@ -176,7 +156,7 @@ TEST_F(ColourMathTest, NineOperationsOverClipAndLayerBit)
             for (bool L : {false, true}) {
                 uint8_t d = static_cast<uint8_t>((L ? 0x20 : 0) | (r() & 0xDF));
                 for (bool K : {false, true}) {
-                    uint32_t main = K ? 0 : c; // clipped to black: the main colour is black
+                    uint32_t main = K ? 0 : c;  // clipped to black: the main colour is black
                     const char *form = K ? row.k_set : L ? row.k_clear_layer : row.k_clear_fixed;
                     ASSERT_EQ(kOps[row.op](K, main, &s, &d, F), eval(form, main, s, F, L))
                         << "op " << row.op << " K " << K << " L " << L;
@@ -197,7 +177,7 @@ TEST_F(ColourMathTest, FixedColourOperationsNeverReadTheSubScreen)
 
 TEST_F(ColourMathTest, ClipToBlackAddsWriteTheSourceAndSubtractsWriteBlack)
 {
-    uint16_t s = 0xF7DE & ~0x20; // a layer pixel whose bit 5 disagrees with bit 10
+    uint16_t s = 0xF7DE & ~0x20;  // a layer pixel whose bit 5 disagrees with bit 10
     uint8_t layer = 0x21;
     uint32_t F = CrvPackColour(3, 4, 5);
     EXPECT_EQ(kOps[MathAdd](true, 0, &s, &layer, F), s | 0x20u);
@@ -207,5 +187,5 @@ TEST_F(ColourMathTest, ClipToBlackAddsWriteTheSourceAndSubtractsWriteBlack)
         EXPECT_EQ(kOps[op](true, 0, &s, &layer, F), 0u) << op;
 }
 
-} // namespace
-} // namespace corvid::test
+}  // namespace
+}  // namespace corvid::test

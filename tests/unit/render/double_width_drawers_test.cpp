@@ -3,14 +3,11 @@
 // double-width one-pixel writers.
 #include "reference_drawers.h"
 
-namespace corvid::test
-{
-namespace
-{
+namespace corvid::test {
+namespace {
 
-class DoubleWidthDrawersTest : public RenderFixture
-{
-  protected:
+class DoubleWidthDrawersTest : public RenderFixture {
+protected:
     void SetUp() override
     {
         RenderFixture::SetUp();
@@ -76,8 +73,8 @@ TEST_F(DoubleWidthDrawersTest, EvenColumnDecidesForThePair)
     GFX.DepthTest = 10;
     GFX.DepthWrite = 12;
     std::fill(depth.begin(), depth.end(), 0);
-    Depth(0) = 10; // even column of pixel 0: not drawn although its odd column is 0
-    Depth(3) = 30; // odd column of pixel 1: overwritten
+    Depth(0) = 10;  // even column of pixel 0: not drawn although its odd column is 0
+    Depth(3) = 30;  // odd column of pixel 1: overwritten
     Screen(0) = Screen(1) = 0xAAAA;
     CallMember(LayoutDoubleWidth, MathNone, {KindTile, 1, 0, 0, 0, 0, 1});
     EXPECT_EQ(Screen(0), 0xAAAA);
@@ -201,5 +198,5 @@ TEST_F(DoubleWidthDrawersTest, OnePixelWriters)
     EXPECT_EQ(Depth(1), 7);
 }
 
-} // namespace
-} // namespace corvid::test
+}  // namespace
+}  // namespace corvid::test

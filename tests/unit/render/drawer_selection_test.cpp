@@ -5,14 +5,11 @@
 
 #include "render_fixture.h"
 
-namespace corvid::test
-{
-namespace
-{
+namespace corvid::test {
+namespace {
 
-class DrawerSelectionTest : public RenderFixture
-{
-  protected:
+class DrawerSelectionTest : public RenderFixture {
+protected:
     void SetUp() override
     {
         RenderFixture::SetUp();
@@ -64,7 +61,7 @@ TEST_F(DrawerSelectionTest, LayoutSummary)
         {1, 1, 0, 1, 1, 1, DoubleWidthTileDrawers, DoubleWidthClippedTileDrawers, DoubleWidthMosaicPixelDrawers,
          DoubleWidthBackdropDrawers, DoubleWidthMode7BG1Drawers, 8},
     };
-    Memory.RegisterFile[0x2131] = 0x80; // subtract: op 4
+    Memory.RegisterFile[0x2131] = 0x80;  // subtract: op 4
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "doubleWidth " << int(c.doubleWidth) << " mode " << int(c.mode) << " pseudo "
                                         << int(c.pseudo) << " interlace " << int(c.interlace) << " sub " << int(c.sub)
@@ -188,5 +185,5 @@ TEST_F(DrawerSelectionTest, EveryTableMemberIsADistinctFunction)
     EXPECT_EQ(seen.size(), 30u * 9u);
 }
 
-} // namespace
-} // namespace corvid::test
+}  // namespace
+}  // namespace corvid::test

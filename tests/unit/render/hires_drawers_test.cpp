@@ -4,16 +4,13 @@
 #include "reference_drawers.h"
 #include "render/hires_writers.h"
 
-namespace corvid::test
-{
-namespace
-{
+namespace corvid::test {
+namespace {
 
 constexpr uint16_t kUntouched = 0xDEAD;
 
-class HiresDrawersTest : public RenderFixture
-{
-  protected:
+class HiresDrawersTest : public RenderFixture {
+protected:
     void SetUp() override
     {
         RenderFixture::SetUp();
@@ -123,9 +120,8 @@ TEST_F(HiresDrawersTest, FlippedWideTileShowsTheOtherParityMirrored)
         EXPECT_EQ(Screen(2 * c + 1), IPPU.ScreenColours[mirrored[c] & 15]) << c;
 }
 
-class HiresWritersTest : public HiresDrawersTest
-{
-  protected:
+class HiresWritersTest : public HiresDrawersTest {
+protected:
     uint32_t F = CrvPackColour(2, 3, 4);
     void SetUp() override
     {
@@ -160,19 +156,19 @@ TEST_F(HiresWritersTest, RowPositions)
 TEST_F(HiresWritersTest, AddHalfPartnersFollowTheOwnLayerBit)
 {
     uint32_t M = IPPU.ScreenColours[5];
-    SubDepth(600) = 0x20; // L set at pos; clear at pos + 2
+    SubDepth(600) = 0x20;  // L set at pos; clear at pos + 2
     CrvWriteHiresPixelAddHalf(0, 1, 600, 600 % 512, 5, 10, 3);
     EXPECT_EQ(Screen(601), CrvColourHalf(M, Sub(600)));
     EXPECT_EQ(Screen(602), CrvColourHalf(Sub(602), M));
 
     SetUp();
-    SubDepth(602) = 0x20; // L clear at pos, set at pos + 2: still the fixed colour
+    SubDepth(602) = 0x20;  // L clear at pos, set at pos + 2: still the fixed colour
     CrvWriteHiresPixelAddHalf(0, 1, 600, 600 % 512, 5, 10, 3);
     EXPECT_EQ(Screen(601), CrvColourAdd(M, F));
     EXPECT_EQ(Screen(602), CrvColourAdd(Sub(602), F));
 
     SetUp();
-    SubDepth(600) = 0x20; // the fixed-colour op ignores the layer bit
+    SubDepth(600) = 0x20;  // the fixed-colour op ignores the layer bit
     CrvWriteHiresPixelAddFixedHalf(0, 1, 600, 600 % 512, 5, 10, 3);
     EXPECT_EQ(Screen(601), CrvColourHalf(M, F));
     EXPECT_EQ(Screen(602), CrvColourHalf(Sub(602), F));
@@ -193,7 +189,7 @@ TEST_F(HiresWritersTest, ClippedToBlack)
     }
     // Capped add while clipped: the even columns are the partner, capped.
     SetUp();
-    PPU.Brightness = 6; // brightest value 12
+    PPU.Brightness = 6;  // brightest value 12
     CrvRebuildColourTables();
     GFX.ClipToBlack = 1;
     GFX.ColourMap = BlackColourMap;
@@ -243,5 +239,5 @@ TEST_F(HiresWritersTest, EveryWriterMatchesItsDrawers)
     }
 }
 
-} // namespace
-} // namespace corvid::test
+}  // namespace
+}  // namespace corvid::test

@@ -5,8 +5,7 @@
 #pragma once
 #include "render_fixture.h"
 
-namespace corvid::test
-{
+namespace corvid::test {
 
 enum DrawerKind { KindTile, KindClipped, KindMosaic };
 
@@ -15,9 +14,8 @@ struct DrawCall {
     uint32_t tileWord, offset, startPixel, width, rowOffset, lineCount;
 };
 
-class ReferenceDrawer
-{
-  public:
+class ReferenceDrawer {
+public:
     PixelLayout layout;
     int op;
     bool K;
@@ -25,7 +23,7 @@ class ReferenceDrawer
     uint8_t test, write;
     uint32_t stride;
     uint32_t fieldRowOffset;
-    uint32_t tileBase; // 4-bit tiles
+    uint32_t tileBase;  // 4-bit tiles
     // Buffers indexed like GFX.Target (index 0 is one row into the storage).
     uint16_t *screen;
     uint8_t *depth;
@@ -72,7 +70,7 @@ class ReferenceDrawer
         }
     }
 
-    uint32_t rowPos = 0; // set per call
+    uint32_t rowPos = 0;  // set per call
 
     void Put(uint32_t line, uint32_t k, uint32_t p, const uint16_t *map, const uint16_t *unclipped)
     {
@@ -154,4 +152,4 @@ inline void CallMember(PixelLayout layout, int op, const DrawCall &c)
     }
 }
 
-} // namespace corvid::test
+}  // namespace corvid::test

@@ -20,8 +20,7 @@
 #include "render/colour_math.h"
 #include "render/drawers.h"
 
-namespace corvid::test
-{
+namespace corvid::test {
 
 // The operation's colour from the table of the nine operations: K is the
 // clip-to-black state, D the sub-screen depth byte.
@@ -44,9 +43,8 @@ inline uint16_t ReferenceMath(int op, bool K, uint32_t c, uint32_t S, uint8_t D,
     }
 }
 
-class RenderFixture : public ::testing::Test
-{
-  public:
+class RenderFixture : public ::testing::Test {
+public:
     static constexpr uint32_t kRows = 20;
     static constexpr uint32_t kPixels = kRows * 512;
 
@@ -56,7 +54,7 @@ class RenderFixture : public ::testing::Test
     std::vector<uint8_t> depth = std::vector<uint8_t>(kPixels + 512);
     std::vector<uint16_t> sub = std::vector<uint16_t>(kPixels + 512);
     std::vector<uint8_t> subDepth = std::vector<uint8_t>(kPixels + 512);
-    GraphicsState saved; // pointers and fields restored after each test
+    GraphicsState saved;  // pointers and fields restored after each test
 
     // Saved once here: tests may call SetUp again to start afresh.
     RenderFixture()
@@ -151,4 +149,4 @@ class RenderFixture : public ::testing::Test
     }
 };
 
-} // namespace corvid::test
+}  // namespace corvid::test

@@ -3,14 +3,10 @@
 // the flags a video-memory write clears.
 #include "render_fixture.h"
 
-namespace corvid::test
-{
-namespace
-{
+namespace corvid::test {
+namespace {
 
-class TileCacheTest : public RenderFixture
-{
-};
+class TileCacheTest : public RenderFixture {};
 
 std::array<uint8_t, 4> Bytes(uint32_t v)
 {
@@ -162,7 +158,7 @@ TEST_F(TileCacheTest, VideoMemoryWriteClearsExactlyTheCoveringEntries)
 {
     struct Case {
         uint32_t address;
-        std::vector<std::pair<int, uint32_t>> cleared; // (cache, entry)
+        std::vector<std::pair<int, uint32_t>> cleared;  // (cache, entry)
     };
     const Case cases[] = {
         // Name 0 of base 0: also the name-1023 entries that take it as their right half.
@@ -226,5 +222,5 @@ TEST_F(TileCacheTest, VideoMemoryWriteClearsExactlyTheCoveringEntries)
     }
 }
 
-} // namespace
-} // namespace corvid::test
+}  // namespace
+}  // namespace corvid::test

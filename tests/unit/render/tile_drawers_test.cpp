@@ -4,14 +4,11 @@
 // operations that must not read the sub screen.
 #include "reference_drawers.h"
 
-namespace corvid::test
-{
-namespace
-{
+namespace corvid::test {
+namespace {
 
-class TileDrawersTest : public RenderFixture
-{
-  protected:
+class TileDrawersTest : public RenderFixture {
+protected:
     static constexpr uint32_t kTileBase = 0x4000;
 
     void SetUp() override
@@ -34,7 +31,7 @@ class TileDrawersTest : public RenderFixture
         DrawCall c{};
         c.kind = kind;
         c.tileWord = name | ((rng() & 7) << 10) | (rng() & 0x2000) | (rng() & 0xC000);
-        uint32_t x = rng() % 249; // tile column 0 on the 256-pixel line
+        uint32_t x = rng() % 249;  // tile column 0 on the 256-pixel line
         uint32_t line = rng() % 4;
         c.offset = line * GFX.LineStride + (layout == LayoutNormal ? x : 2 * x);
         uint32_t row = rng() % pairs;
@@ -202,7 +199,7 @@ TEST_F(TileDrawersTest, MosaicSamplesOnePixelUnderFlips)
 TEST_F(TileDrawersTest, TileAddressWrapsAndUpperNameOffset)
 {
     TileFetch.TileBase = 0xE000;
-    uint32_t wrapped = (0xE000 + 1023 * 32) & 0xFFFF; // 0x5FE0
+    uint32_t wrapped = (0xE000 + 1023 * 32) & 0xFFFF;  // 0x5FE0
     WriteTile(wrapped, 4, [](int, int) { return 3u; });
     std::fill(depth.begin(), depth.end(), 0);
     CallMember(LayoutNormal, MathNone, {KindTile, 1023 | (2 << 10), 0, 0, 0, 0, 1});
@@ -253,5 +250,5 @@ TEST_F(TileDrawersTest, OperationsWithoutSubSourceNeverReadTheSubScreen)
     }
 }
 
-} // namespace
-} // namespace corvid::test
+}  // namespace
+}  // namespace corvid::test
