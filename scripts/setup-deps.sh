@@ -22,6 +22,7 @@ PACKAGES=(
   xvfb xauth mesa-utils libgl1-mesa-dri libglx-mesa0
   libgtest-dev libgmock-dev googletest cc65 python3
   clang libclang-rt-14-dev   # the libFuzzer targets (scripts/fuzz.sh)
+  clang-format               # scripts/format.sh and the CI check
   libasound2-dev libpulse-dev libpipewire-0.3-dev libudev-dev libdbus-1-dev
 )
 
