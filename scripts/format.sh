@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fmt=${CLANG_FORMAT:-clang-format}
-sources() { grep -E '\.(c|cc|cpp|h|hpp)$' || true; }
+sources() { grep -E '\.(c|cc|cpp|h|hpp)$' | while read -r f; do [ -f "$f" ] && echo "$f"; done || true; }
 case "${1:-}" in
 --all) mapfile -t files < <(git ls-files | sources) ;;
 --check)

@@ -12,8 +12,9 @@ void CrvDumpSPCOnNextKeyOn() { CrvArmSDSPKeyOnDump(); }
 
 void CrvOnKeyOnSPCDump()
 {
-    CrvWriteSPCFile(CrvNextNumberedFilename(".spc", DirSPC));
-    CrvLog("Dumped key-on triggered spc snapshot.\n");
+    std::string path = CrvNextNumberedFilename(".spc", DirSPC);
+    if (!path.empty() && CrvWriteSPCFile(path))
+        CrvLog("Dumped key-on triggered spc snapshot.\n");
 }
 
 // The image goes to a temporary file that replaces the target only once it

@@ -52,7 +52,8 @@ void CrvContinueFrame(const uint16_t *pixels, int width, int height);
 bool CrvBeginFrame();
 void CrvAutoSaveSRAM();
 // The first free name "<folder of kind>/<ROM stem>.NNN<extension>" (NNN at
-// least three digits, counting from 000).
+// least three digits, counting from 000); empty, with an error posted, when
+// none is free or the folder cannot be read.
 std::string CrvNextNumberedFilename(const std::string &extension, int32_t kind);
 // Asked while the core sets up its sound buffers.
 bool CrvOpenSoundDevice();

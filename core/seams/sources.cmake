@@ -1,6 +1,20 @@
 list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/bridge_seams.cpp
-  ${CORVID_SUBDIR}/chips_seams.cpp
+  ${CORVID_SUBDIR}/bsx_seams.cpp
+  ${CORVID_SUBDIR}/cheats_seams.cpp
+  ${CORVID_SUBDIR}/controls_seams.cpp
+  ${CORVID_SUBDIR}/cx4_seams.cpp
+  ${CORVID_SUBDIR}/dsp_seams.cpp
+  ${CORVID_SUBDIR}/movie_seams.cpp
+  ${CORVID_SUBDIR}/msu1_seams.cpp
   ${CORVID_SUBDIR}/netplay_seams.cpp
+  ${CORVID_SUBDIR}/obc1_seams.cpp
   ${CORVID_SUBDIR}/sa1_seams.cpp
-  ${CORVID_SUBDIR}/services_seams.cpp)
+  ${CORVID_SUBDIR}/screenshot_seams.cpp
+  ${CORVID_SUBDIR}/sdd1_seams.cpp
+  ${CORVID_SUBDIR}/seta_seams.cpp
+  ${CORVID_SUBDIR}/snapshot_seams.cpp
+  ${CORVID_SUBDIR}/spc7110_seams.cpp
+  ${CORVID_SUBDIR}/srtc_seams.cpp
+  ${CORVID_SUBDIR}/superfx_seams.cpp
+)

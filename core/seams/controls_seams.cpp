@@ -1,27 +1,16 @@
-// Stand-in for controllers, snapshots, movies and cheats.
-#include "services/services_hooks.h"
-
+// Stand-in for the controller ports: nothing plugged in.
 #include "bridge/core_settings.h"
 #include "cpu/cpu_state.h"
+#include "services/services_hooks.h"
 
-void CrvMovieAdvanceFrame(bool) {}
-void CrvMovieClose(bool) {}
 void CrvAutoReadJoypads() {}
 bool CrvCheckControllerConflicts() { return false; }
-void CrvAutoSaveOops(bool) {}
-void CrvBindCheatMemory() {}
-void CrvRemoveAllCheatGroups() {}
-void CrvReadCheatFile(const std::string &) {}
-
 void CrvHardResetInput() {}
 void CrvSoftResetInput() {}
 void CrvWriteJoypadLatch(uint8_t) {}
-// Nothing plugged in: the serial lines read as 0 under the open bus.
+// The serial lines read as 0 under the open bus.
 uint8_t CrvReadJoypadPort(uint16_t) { return OpenBus & 0xFC; }
 void CrvFinishInputFrame() {}
-void CrvReapplyCheats() {}
-void CrvSaveScreenshot(int, int) { CoreSettings.ScreenshotRequested = 0; }
-
 void CrvQueryController(int, int32_t &type, uint8_t &id0, uint8_t &id1, uint8_t &id2, uint8_t &id3)
 {
     type = CtlNone;

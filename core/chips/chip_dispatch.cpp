@@ -1,0 +1,19 @@
+// The records cartridge set-up fills for the enhancement chips, and the
+// dispatch of the DSP-n and Seta windows to the handlers it installs.
+#include "chips/chip_hooks.h"
+
+CrvChipReadHandler DSPReadHandler;
+CrvChipWriteHandler DSPWriteHandler;
+CrvSetaReadHandler SetaReadHandler;
+CrvSetaWriteHandler SetaWriteHandler;
+DSPMapInfoRecord DSPMapInfo;
+SuperFXConfigRecord SuperFXConfig;
+BSXState BSX;
+uint8_t RTCClockData[20];
+SPC7110Decompressor SPC7110Decoder;
+SPC7110Chip SPC7110;
+
+uint8_t CrvReadDSP(uint32_t a) { return DSPReadHandler(a); }
+void CrvWriteDSP(uint8_t v, uint32_t a) { DSPWriteHandler(v, a); }
+uint8_t CrvReadSeta(uint32_t a) { return SetaReadHandler(a); }
+void CrvWriteSeta(uint8_t v, uint32_t a) { SetaWriteHandler(a, v); }

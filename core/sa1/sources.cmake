@@ -1,0 +1,2 @@
+list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/sa1_state.cpp)

@@ -1,0 +1,5 @@
+// Stand-in for input movies: none plays.
+#include "services/services_hooks.h"
+
+void CrvMovieAdvanceFrame(bool) {}
+void CrvMovieClose(bool) {}
