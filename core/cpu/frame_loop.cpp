@@ -4,6 +4,7 @@
 #include "bridge/hooks.h"
 #include "cpu/cpu.h"
 #include "cpu/cpu_internal.h"
+#include "cpu/cpu_io.h"
 #include "cpu/cpu_state.h"
 #include "cpu/cpu_status.h"
 #include "cpu/cpu_tables.h"

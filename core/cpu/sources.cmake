@@ -1,5 +1,6 @@
 list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/cpu_globals.cpp
+  ${CORVID_SUBDIR}/cpu_io_registers.cpp
   ${CORVID_SUBDIR}/cpu_status.cpp
   ${CORVID_SUBDIR}/cpu_tables.cpp
   ${CORVID_SUBDIR}/dma.cpp

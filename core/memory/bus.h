@@ -6,6 +6,7 @@
 
 #include "bridge/core_settings.h"
 #include "chips/chip_hooks.h"
+#include "cpu/cpu_io.h"
 #include "cpu/cpu_state.h"
 #include "memory/memmap.h"
 #include "ppu/ppu_io.h"

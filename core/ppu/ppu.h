@@ -19,8 +19,6 @@ void CrvInvalidateRenderCaches();
 // A loaded or received register state whose values would index past the
 // renderer's tables is refused: false, with the reason logged.
 bool CrvCheckPPUState(const PPUState &state);
-// Recomputes HTimerPosition, VTimerPosition and the next timer IRQ position.
-void CrvUpdateIRQPosition(bool initial);
 
 // Draws the pending lines when there are any.
 inline void CrvFlushPendingLines()

@@ -1,5 +1,5 @@
-// Register ports the bus and DMA reach: B-bus ($2000-$3FFF) and CPU I/O
-// ($4000-$5FFF).
+// The picture unit's register ports ($2100-$213F on the B-bus) the bus and DMA
+// reach, and the beam-counter latch the CPU's I/O port also drives.
 #pragma once
 #include <cstdint>
 
@@ -9,8 +9,6 @@
 
 uint8_t CrvReadPPURegister(uint16_t address);
 void CrvWritePPURegister(uint8_t value, uint16_t address);
-uint8_t CrvReadCPURegister(uint16_t address);
-void CrvWriteCPURegister(uint8_t value, uint16_t address);
 
 // Beam counter latch from the current position ($2137 read, $4201 write).
 void CrvLatchCounters(bool force);
@@ -18,8 +16,6 @@ void CrvLatchCounters(bool force);
 void CrvApplyGunLatch(bool force);
 // VRAMReadBuffer := the word at the translated VMA.Address.
 void CrvPrefetchVRAM();
-// $4212 without its open-bus bits.
-uint8_t CrvReadHVStatus();
 
 // The data ports $2104, $2118, $2119 and $2122 without the register-file
 // write-through; the DMA's fast paths call them directly.

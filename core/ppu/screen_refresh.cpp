@@ -11,7 +11,7 @@
 #include "ppu/colour_tables.h"
 #include "ppu/composition.h"
 #include "ppu/graphics_state.h"
-#include "ppu/osd.h"
+#include "overlay/osd.h"
 #include "ppu/ppu.h"
 #include "ppu/tile_cache.h"
 #include "services/services_hooks.h"

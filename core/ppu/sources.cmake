@@ -3,11 +3,6 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/bg_layers.cpp
   ${CORVID_SUBDIR}/clip_windows.cpp
   ${CORVID_SUBDIR}/colour_tables.cpp
-  ${CORVID_SUBDIR}/cpu_io_registers.cpp
-  ${CORVID_SUBDIR}/crosshair_tables.cpp
-  ${CORVID_SUBDIR}/crosshairs.cpp
-  ${CORVID_SUBDIR}/osd_font_tables.cpp
-  ${CORVID_SUBDIR}/osd_text.cpp
   ${CORVID_SUBDIR}/ppu_registers_read.cpp
   ${CORVID_SUBDIR}/ppu_registers_write.cpp
   ${CORVID_SUBDIR}/ppu_reset.cpp

@@ -1,7 +1,7 @@
 // Crosshair images, colours, half transparency and clipping.
 #include <algorithm>
 
-#include "ppu/crosshairs.h"
+#include "overlay/crosshairs.h"
 #include "ppu_fixture.h"
 
 namespace {

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "bridge/core_settings.h"
+#include "cpu/cpu_io.h"
 #include "cpu/cpu_state.h"
 #include "cpu/timing.h"
 #include "harness.h"
 #include "memory/memmap.h"
 #include "ppu/graphics_state.h"
-#include "ppu/osd.h"
+#include "overlay/osd.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_io.h"
 

@@ -1,6 +1,6 @@
 // The built-in crosshair images: 15 rows of 15 characters, '#' foreground,
 // '.' background, anything else transparent.
-#include "ppu/crosshairs.h"
+#include "overlay/crosshairs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "memory/memmap.h"
 #include "netplay/netplay_stats.h"
 #include "ppu/graphics_state.h"
-#include "ppu/osd.h"
+#include "overlay/osd.h"
 #include "services/services_hooks.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ppu/crosshairs.h"
+#include "overlay/crosshairs.h"
 
 #include "ppu/graphics_state.h"
 #include "render/colour_math.h"

@@ -1,7 +1,7 @@
 // The on-screen display font: glyphs of codes 32-255 in cells of 8 x 10, and
 // the trims that make the text proportional. Each glyph's strokes carry a
 // one-pixel outline so the text reads over any picture.
-#include "ppu/osd.h"
+#include "overlay/osd.h"
 
 // clang-format off
 const char *const OSDFont[14][10] = {

@@ -4,12 +4,13 @@
 // position of the next timer IRQ.
 #include "bridge/core_settings.h"
 #include "chips/chip_hooks.h"
+#include "cpu/cpu_io.h"
 #include "cpu/cpu_state.h"
 #include "cpu/dma.h"
 #include "cpu/timing.h"
 #include "memory/bus.h"
 #include "memory/memmap.h"
-#include "ppu/ppu.h"
+#include "ppu/ppu_state.h"
 #include "ppu/ppu_io.h"
 #include "services/services_hooks.h"
 
