@@ -3,6 +3,7 @@
 // overlay (clock, frame rate, netplay figures, controller lines, messages).
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 // Glyphs of codes 32-255: 14 groups of 16 codes, 10 rows of 128 characters
 // per group ('#' text colour, '.' black outline, ' ' transparent).
@@ -11,7 +12,9 @@ extern const char *const OSDFont[14][10];
 extern const uint8_t OSDFontTrims[224][2];
 
 void CrvDrawText(const char *text, int32_t row, int32_t x, bool wrap, int32_t monospace);
-void CrvDrawOSD();
+// The end-of-frame overlay; now is the wall clock (seconds), for the clock
+// and the frame rate.
+void CrvDrawOSD(time_t now);
 
 void CrvQueueInfoMessage(const char *text, int32_t frames);
 void CrvClearInfoMessages();

@@ -184,14 +184,13 @@ void CrvDrawText(const char *text, int32_t row, int32_t x, bool wrap, int32_t mo
     }
 }
 
-void CrvDrawOSD()
+void CrvDrawOSD(time_t now)
 {
     const int32_t w = IPPU.RenderedWidth;
     const int32_t h = IPPU.RenderedHeight;
     char text[64];
 
     if (CoreSettings.DisplayTime) {
-        time_t now = std::time(nullptr);
         struct tm local;
         localtime_r(&now, &local);
         std::snprintf(text, sizeof text, "%02u:%02u", static_cast<unsigned>(local.tm_hour),
@@ -202,12 +201,11 @@ void CrvDrawOSD()
     bool netplay_stats = CoreSettings.DisplayNetplayStats && CoreSettings.NetPlay;
     if ((CoreSettings.DisplayFrameRate || netplay_stats) && !frame_rate.set) {
         frame_rate.set = true;
-        frame_rate.second = std::time(nullptr);
+        frame_rate.second = now;
         frame_rate.frames = IPPU.TotalFrames;
         frame_rate.fps = 0;
     }
     if (CoreSettings.DisplayFrameRate) {
-        time_t now = std::time(nullptr);
         if (now != frame_rate.second) {
             if (IPPU.TotalFrames > frame_rate.frames)
                 frame_rate.fps =

@@ -3,6 +3,7 @@
 // the hand-over to the host. Also the frame buffers' start-up and shut-down.
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
@@ -256,7 +257,7 @@ void CrvEndScreenRefresh()
             if (CoreSettings.ScreenshotRequested)
                 CrvSaveScreenshot(IPPU.RenderedWidth, IPPU.RenderedHeight);
             if (CoreSettings.MessagesInImage)
-                CrvDrawOSD();
+                CrvDrawOSD(std::time(nullptr));
             CrvFinishFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
             CrvReapplyCheats();
         }

@@ -160,7 +160,6 @@ protected:
         CPU.NextEvent = Timings.HBlankStart;
         trace.clear();
         traceLimit = 1000;
-        corvid::test::nextIRQTimerAfterUpdate = kNoIRQTimer;
     }
 
     void SetROMWord(uint16_t address, uint16_t value)
@@ -268,10 +267,8 @@ TEST_F(FrameLoopTest, WAIWakeUpCostsTwoCyclesAndTwo)
     // Eight WAIs to 112, the wake-up (12 + 2), then NOP and the end.
     EXPECT_EQ(CPU.Cycles, 112 + 14 + 14 + 14);
     EXPECT_EQ(CPU.IRQLine, 1);
-    auto updates = CallsNamed("UpdateIRQPosition");
-    ASSERT_EQ(updates.size(), 1u);
-    EXPECT_EQ(updates[0].arg, 0);
-    EXPECT_EQ(updates[0].cycles, 112);
+    // The timer that fired is re-armed from the (disabled) H/V timer.
+    EXPECT_EQ(Timings.NextIRQTimer, kNoIRQTimer);
 }
 
 TEST_F(FrameLoopTest, BlockCrossingChoosesTheSlowTable)

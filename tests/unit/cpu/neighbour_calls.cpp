@@ -1,12 +1,10 @@
 #include "neighbour_calls.h"
 
 #include "cpu/cpu_state.h"
-#include "cpu/timing.h"
 
 namespace corvid::test {
 
 std::vector<NeighbourCall> neighbourCalls;
-int32_t nextIRQTimerAfterUpdate = kNoIRQTimer;
 
 std::vector<NeighbourCall> CallsNamed(const std::string &name)
 {
@@ -33,7 +31,8 @@ void Record(const char *name, int32_t arg = -1) { neighbourCalls.push_back({name
 
 using corvid::test::Record;
 
-// Symbols are the mangled C++ names; tests.cmake lists the same ones.
+// Symbols are the mangled C++ names; tests.cmake links a --wrap for each
+// __wrap_ and CRV_OBSERVE/CRV_REPLACE symbol found in this file.
 #define CRV_OBSERVE(sym, name)      \
     extern "C" void __real_##sym(); \
     extern "C" void __wrap_##sym()  \
@@ -98,9 +97,3 @@ extern "C" uint8_t __wrap__Z14CrvRunHDMALineh(uint8_t active)
 }
 
 extern "C" void __wrap__Z15CrvAutoSaveOopsb(bool suppress) { Record("AutoSaveOops", suppress); }
-
-extern "C" void __wrap__Z20CrvUpdateIRQPositionb(bool immediate)
-{
-    Record("UpdateIRQPosition", immediate);
-    Timings.NextIRQTimer = corvid::test::nextIRQTimerAfterUpdate;
-}

@@ -1,8 +1,12 @@
 // Records the calls the CPU core makes into its neighbours (PPU, sound,
-// chips, services). The test programs link with --wrap for each of them;
-// the PPU, sound and movie calls are passed on to the real functions, the
-// chip, SA-1, HDMA and snapshot calls are only recorded, so a test can set a
-// chip's presence flag without a cartridge behind it.
+// chips, services), where only the order and timing of the calls can show
+// what a test checks. The test programs link with --wrap for each of them
+// (tests.cmake reads the names from neighbour_calls.cpp); the PPU, sound and
+// movie calls are passed on to the real functions, the chip, SA-1, HDMA and
+// snapshot calls are only recorded, so a test can set a chip's presence flag
+// without a cartridge behind it. A wrap sees only calls from another file:
+// a neighbour's calls inside its own file (the PPU reset's soft reset) are
+// not recorded, and the H/V timer is the real one.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,8 +27,5 @@ extern std::vector<NeighbourCall> neighbourCalls;
 std::vector<NeighbourCall> CallsNamed(const std::string &name);
 // Just the names, in order.
 std::vector<std::string> CallNames();
-
-// What the recorded H/V timer update arms next (default: no timer).
-extern int32_t nextIRQTimerAfterUpdate;
 
 }  // namespace corvid::test

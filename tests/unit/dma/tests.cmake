@@ -4,4 +4,4 @@ corvid_add_unit_test(dma_test ${CORVID_TEST_SUBDIR}/dma_test.cpp ${CORVID_TEST_S
 
 # The ROM test watches the line latch: the scheduler's call of it is wrapped.
 corvid_add_unit_test(dma_rom_test ${CORVID_TEST_SUBDIR}/dma_rom_test.cpp)
-target_link_options(dma_rom_test PRIVATE -Wl,--wrap=_Z21CrvLatchLineRegistersh)
+corvid_wrap_calls(dma_rom_test ${CORVID_TEST_SUBDIR}/dma_rom_test.cpp)

@@ -1,6 +1,9 @@
 // On-screen text placement and clipping, the message queue and the OSD image.
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "ppu_fixture.h"
 
@@ -133,7 +136,7 @@ TEST_F(OSDTest, MessagesStackFromTheirCorner)
 {
     CrvQueueInfoMessage("X", 10);
     CrvQueueInfoMessage("A\nB", 10);
-    CrvDrawOSD();
+    CrvDrawOSD(0);
     // Newest on rows 2 and 1, the older one on row 4.
     EXPECT_TRUE(RowTouched(204));
     EXPECT_TRUE(RowTouched(214));
@@ -152,7 +155,7 @@ TEST_F(OSDTest, ClockAndFrameRatePlaces)
         return false;
     };
     CoreSettings.DisplayTime = 1;
-    CrvDrawOSD();
+    CrvDrawOSD(0);
     CoreSettings.DisplayTime = 0;
     EXPECT_TRUE(touched(214, 223, 0, 3));  // bottom row from the left edge
     EXPECT_FALSE(touched(214, 223, 40, 255));
@@ -160,12 +163,47 @@ TEST_F(OSDTest, ClockAndFrameRatePlaces)
 
     std::fill(GFX.Screen, GFX.Screen + 478 * 512, kPaper);
     CoreSettings.DisplayFrameRate = 1;
-    CrvDrawOSD();
+    CrvDrawOSD(0);
     CoreSettings.DisplayFrameRate = 0;
     EXPECT_TRUE(touched(204, 213, 250, 255));  // frames per second on row 2
     EXPECT_TRUE(touched(214, 223, 250, 255));  // drawn/rate on row 1
     EXPECT_FALSE(touched(204, 223, 256, 511));
     EXPECT_FALSE(touched(204, 223, 0, 150));
+}
+
+// The overlay shows the time it is given: the same pixels as the expected text
+// drawn directly.
+TEST_F(OSDTest, ClockAndFrameRateComeFromTheGivenTime)
+{
+    const std::vector<uint16_t> paper(GFX.Screen, GFX.Screen + 478 * 512);
+    auto drawn = [] { return std::vector<uint16_t>(GFX.Screen, GFX.Screen + 478 * 512); };
+
+    setenv("TZ", "UTC", 1);
+    tzset();
+    CoreSettings.DisplayTime = 1;
+    CrvDrawOSD(86400 * 3 + 12 * 3600 + 34 * 60 + 56);
+    CoreSettings.DisplayTime = 0;
+    std::vector<uint16_t> overlay = drawn();
+    EXPECT_FALSE(overlay == paper);
+    std::copy(paper.begin(), paper.end(), GFX.Screen);
+    CrvDrawText("12:34", 0, 0, false, 0);
+    EXPECT_TRUE(overlay == drawn());
+
+    // 120 frames over two seconds.
+    CoreSettings.DisplayFrameRate = 1;
+    Memory.FrameRate = 60;
+    IPPU.DrawnFramesLastSecond = 59;
+    CrvDrawOSD(1000);
+    IPPU.TotalFrames += 120;
+    std::copy(paper.begin(), paper.end(), GFX.Screen);
+    CrvDrawOSD(1002);
+    CoreSettings.DisplayFrameRate = 0;
+    overlay = drawn();
+    EXPECT_FALSE(overlay == paper);
+    std::copy(paper.begin(), paper.end(), GFX.Screen);
+    CrvDrawText("60 fps", 2, 256 - 7 * 6 - 1, false, 0);
+    CrvDrawText("59/60", 1, 256 - 36, false, 0);
+    EXPECT_TRUE(overlay == drawn());
 }
 
 TEST_F(OSDTest, TextIsClippedToTheFrame)
