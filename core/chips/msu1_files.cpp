@@ -48,7 +48,7 @@ Stream *CrvOpenMSU1File(const std::string &suffix, bool archiveOnly)
         if (unzOpenCurrentFile(archive) != UNZ_OK)
             continue;
         CrvLog("Using msu file %s", name);
-        return new unzStream(archive);
+        return new ZipMemberStream(archive);
     }
     unzClose(archive);
     return nullptr;

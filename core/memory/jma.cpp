@@ -10,8 +10,6 @@
 #include "memory/lzma_decoder.h"
 #include "memory/memmap.h"
 
-namespace JMA {
-
 namespace {
 
 constexpr char kSignature[5] = {'J', 'M', 'A', 0, 'N'};
@@ -20,7 +18,7 @@ constexpr uint32_t kDataStart = 10;
 // Keeps one slice [skip, skip + take) of a decoded stream and drops the
 // rest, so a member can be cut out without a buffer for everything before
 // it.
-class MemberSliceOut final : public ISequentialOutStream {
+class MemberSliceOut final : public LzmaSink {
 public:
     MemberSliceOut(uint8_t *dest, uint64_t skip, uint64_t take) : dest_(dest), skip_(skip), take_(take) {}
     bool overflowed() const override { return false; }
@@ -45,7 +43,7 @@ private:
 
 }  // namespace
 
-jma_archive::jma_archive(const std::string &path)
+JMAArchive::JMAArchive(const std::string &path)
 {
     stream.open(path, std::ios::in | std::ios::binary);
     if (!stream.is_open())
@@ -58,13 +56,13 @@ jma_archive::jma_archive(const std::string &path)
         throw JmaBadArchive;
     if (head[0] >= 2)
         throw JmaBadVersion;
-    chunk_size = CrvLoadBE32(head + 1);
-    read_member_table();
+    chunkSize = CrvLoadBE32(head + 1);
+    readMemberTable();
 }
 
-jma_archive::~jma_archive() = default;
+JMAArchive::~JMAArchive() = default;
 
-uint32_t jma_archive::read_u32()
+uint32_t JMAArchive::readU32()
 {
     uint8_t bytes[4];
     if (!stream.read(reinterpret_cast<char *>(bytes), 4))
@@ -72,30 +70,30 @@ uint32_t jma_archive::read_u32()
     return CrvLoadBE32(bytes);
 }
 
-uint64_t jma_archive::total_size() const
+uint64_t JMAArchive::totalSize() const
 {
     uint64_t total = 0;
-    for (const jma_member_entry &entry : members)
+    for (const JMAMemberEntry &entry : members)
         total += entry.size;
     return total;
 }
 
-void jma_archive::read_member_table()
+void JMAArchive::readMemberTable()
 {
     stream.seekg(0, std::ios::end);
     std::streamoff end = stream.tellg();
     // The header and the table length at least.
     if (end < std::streamoff(kDataStart + 4))
         throw JmaBadArchive;
-    file_size = uint64_t(end);
+    fileSize = uint64_t(end);
     stream.seekg(end - 4);
-    uint32_t table_length = read_u32();
-    if (table_length >= file_size - kDataStart)
+    uint32_t table_length = readU32();
+    if (table_length >= fileSize - kDataStart)
         throw JmaBadArchive;
     if (table_length == 0)
         return;
 
-    stream.seekg(std::streamoff(file_size - 4 - table_length));
+    stream.seekg(std::streamoff(fileSize - 4 - table_length));
     std::vector<uint8_t> records;
     if (stream.peek() != 0) {
         records.resize(table_length);
@@ -106,13 +104,13 @@ void jma_archive::read_member_table()
         if (table_length < 5)
             throw JmaBadArchive;
         stream.get();
-        uint32_t decoded_length = read_u32();
+        uint32_t decoded_length = readU32();
         if (decoded_length > kMaxTableSize)
             throw JmaBadArchive;
         std::ostringstream decoded;
-        ISequentialInStream_Istream in(stream);
-        ISequentialOutStream_Ostream out(decoded);
-        if (!decodeLzmaStream(in, table_length - 5, out, decoded_length))
+        LzmaIstreamSource in(stream);
+        LzmaOstreamSink out(decoded);
+        if (!CrvDecodeLzmaStream(in, table_length - 5, out, decoded_length))
             throw JmaDecodeFailed;
         std::string text = decoded.str();
         records.assign(text.begin(), text.end());
@@ -130,7 +128,7 @@ void jma_archive::read_member_table()
     };
     uint64_t total = 0;
     while (records.size() - pos > 14) {
-        jma_member_entry entry{};
+        JMAMemberEntry entry{};
         entry.name = read_string();
         if (entry.name.empty())
             throw JmaBadArchive;
@@ -152,11 +150,11 @@ void jma_archive::read_member_table()
     }
 }
 
-std::vector<jma_file_info> jma_archive::list_members() const
+std::vector<JMAFileInfo> JMAArchive::listMembers() const
 {
-    std::vector<jma_file_info> list;
+    std::vector<JMAFileInfo> list;
     list.reserve(members.size());
-    for (const jma_member_entry &entry : members) {
+    for (const JMAMemberEntry &entry : members) {
         std::tm when{};
         when.tm_mday = entry.date & 0x1F;
         when.tm_mon = ((entry.date >> 5) & 0x0F) - 1;
@@ -170,74 +168,74 @@ std::vector<jma_file_info> jma_archive::list_members() const
     return list;
 }
 
-void jma_archive::seek_to_chunk(size_t index)
+void JMAArchive::seekToChunk(size_t index)
 {
     if (!stream.is_open())
         throw JmaNotOpen;
     stream.clear();
     stream.seekg(kDataStart);
     for (size_t i = 0; i < index; i++) {
-        uint64_t length = read_u32();
+        uint64_t length = readU32();
         uint64_t next = uint64_t(stream.tellg()) + length + 4;
-        if (next > file_size)
+        if (next > fileSize)
             throw JmaBadArchive;
         stream.seekg(std::streamoff(next));
     }
 }
 
-// Reads the next chunk's compressed bytes into chunk_buffer and checks its
+// Reads the next chunk's compressed bytes into chunkBuffer and checks its
 // CRC-32; returns its length.
-uint32_t jma_archive::read_chunk()
+uint32_t JMAArchive::readChunk()
 {
-    uint32_t length = read_u32();
+    uint32_t length = readU32();
     uint64_t here = uint64_t(stream.tellg());
-    if (uint64_t(length) + 4 > file_size - here)
+    if (uint64_t(length) + 4 > fileSize - here)
         throw JmaBadArchive;
-    chunk_buffer.resize(length);
-    if (!stream.read(reinterpret_cast<char *>(chunk_buffer.data()), length))
+    chunkBuffer.resize(length);
+    if (!stream.read(reinterpret_cast<char *>(chunkBuffer.data()), length))
         throw JmaBadArchive;
-    uint32_t stored = read_u32();
-    if (computeCrc32(chunk_buffer.data(), length, 0xFFFFFFFF) != stored)
+    uint32_t stored = readU32();
+    if (computeCrc32(chunkBuffer.data(), length, 0xFFFFFFFF) != stored)
         throw JmaBadArchive;
     return length;
 }
 
-std::vector<uint8_t *> jma_archive::decompress_all(uint8_t *buffer, size_t capacity)
+std::vector<uint8_t *> JMAArchive::decompressAll(uint8_t *buffer, size_t capacity)
 {
     if (!stream.is_open())
         throw JmaNotOpen;
-    const uint64_t total = total_size();
+    const uint64_t total = totalSize();
     if (total > capacity)
         throw JmaBufferTooSmall;
     stream.clear();
     stream.seekg(kDataStart);
-    output_buffer = buffer;
+    outputBuffer = buffer;
 
-    if (chunk_size == 0) {
-        uint32_t compressed = read_u32();
-        ISequentialInStream_Istream in(stream);
-        ISequentialOutStream_Array out(buffer, uint32_t(total));
-        if (!decodeLzmaStream(in, compressed, out, uint32_t(total)))
+    if (chunkSize == 0) {
+        uint32_t compressed = readU32();
+        LzmaIstreamSource in(stream);
+        LzmaArraySink out(buffer, uint32_t(total));
+        if (!CrvDecodeLzmaStream(in, compressed, out, uint32_t(total)))
             throw JmaDecodeFailed;
     } else if (total > 0) {
         uint64_t left = total;
         for (;;) {
-            uint32_t length = read_chunk();
-            uint32_t expected = uint32_t(std::min<uint64_t>(left, chunk_size));
-            ISequentialInStream_Array in(chunk_buffer.data(), length);
-            ISequentialOutStream_Array out(buffer + (total - left), expected);
-            if (!decodeLzmaStream(in, length, out, expected))
+            uint32_t length = readChunk();
+            uint32_t expected = uint32_t(std::min<uint64_t>(left, chunkSize));
+            LzmaArraySource in(chunkBuffer.data(), length);
+            LzmaArraySink out(buffer + (total - left), expected);
+            if (!CrvDecodeLzmaStream(in, length, out, expected))
                 throw JmaDecodeFailed;
-            if (chunk_size >= left)
+            if (chunkSize >= left)
                 break;
-            left -= chunk_size;
+            left -= chunkSize;
         }
-        chunk_buffer = {};
+        chunkBuffer = {};
     }
 
     std::vector<uint8_t *> starts;
     uint64_t offset = 0;
-    for (jma_member_entry &entry : members) {
+    for (JMAMemberEntry &entry : members) {
         entry.data = buffer + offset;
         starts.push_back(entry.data);
         offset += entry.size;
@@ -245,15 +243,15 @@ std::vector<uint8_t *> jma_archive::decompress_all(uint8_t *buffer, size_t capac
     return starts;
 }
 
-void jma_archive::extract_member(const std::string &name, uint8_t *buffer, size_t capacity)
+void JMAArchive::extractMember(const std::string &name, uint8_t *buffer, size_t capacity)
 {
     if (!stream.is_open())
         throw JmaNotOpen;
     if (members.empty())
         throw JmaMemberMissing;
     uint64_t pos = 0;
-    const jma_member_entry *found = nullptr;
-    for (const jma_member_entry &entry : members) {
+    const JMAMemberEntry *found = nullptr;
+    for (const JMAMemberEntry &entry : members) {
         if (entry.name == name) {
             found = &entry;
             break;
@@ -267,19 +265,19 @@ void jma_archive::extract_member(const std::string &name, uint8_t *buffer, size_
         throw JmaBufferTooSmall;
 
     if (members.size() == 1) {
-        decompress_all(buffer, capacity);
+        decompressAll(buffer, capacity);
         return;
     }
 
-    const uint64_t total = total_size();
-    if (chunk_size == 0) {
+    const uint64_t total = totalSize();
+    if (chunkSize == 0) {
         // Decode up to the member's end, keeping only its bytes.
         stream.clear();
         stream.seekg(kDataStart);
-        uint32_t compressed = read_u32();
-        ISequentialInStream_Istream in(stream);
+        uint32_t compressed = readU32();
+        LzmaIstreamSource in(stream);
         MemberSliceOut out(buffer, pos, size);
-        if (!decodeLzmaStream(in, compressed, out, uint32_t(pos + size)))
+        if (!CrvDecodeLzmaStream(in, compressed, out, uint32_t(pos + size)))
             throw JmaDecodeFailed;
         return;
     }
@@ -287,49 +285,47 @@ void jma_archive::extract_member(const std::string &name, uint8_t *buffer, size_
     // Chunked: start at the chunk holding the member's first byte. Each
     // chunk's compressed bytes get a buffer of their own length, which may
     // exceed the chunk size.
-    seek_to_chunk(size_t(pos / chunk_size));
-    uint64_t chunk_start = pos - pos % chunk_size;
-    uint64_t skip = pos % chunk_size;
+    seekToChunk(size_t(pos / chunkSize));
+    uint64_t chunk_start = pos - pos % chunkSize;
+    uint64_t skip = pos % chunkSize;
     uint64_t copied = 0;
     while (copied < size) {
-        uint32_t length = read_chunk();
-        uint32_t expected = uint32_t(std::min<uint64_t>(chunk_size, total - chunk_start));
+        uint32_t length = readChunk();
+        uint32_t expected = uint32_t(std::min<uint64_t>(chunkSize, total - chunk_start));
         uint64_t take = std::min<uint64_t>(size - copied, expected - skip);
-        ISequentialInStream_Array in(chunk_buffer.data(), length);
+        LzmaArraySource in(chunkBuffer.data(), length);
         MemberSliceOut out(buffer + copied, skip, take);
-        if (!decodeLzmaStream(in, length, out, expected))
+        if (!CrvDecodeLzmaStream(in, length, out, expected))
             throw JmaDecodeFailed;
         copied += take;
         skip = 0;
-        chunk_start += chunk_size;
+        chunk_start += chunkSize;
     }
-    chunk_buffer = {};
+    chunkBuffer = {};
 }
-
-}  // namespace JMA
 
 uint32_t CrvLoadROMFromJMA(const char *path, uint8_t *romBuffer)
 {
     try {
-        JMA::jma_archive archive(path);
-        std::vector<JMA::jma_file_info> list = archive.list_members();
-        const JMA::jma_file_info *chosen = nullptr;
+        JMAArchive archive(path);
+        std::vector<JMAFileInfo> list = archive.listMembers();
+        const JMAFileInfo *chosen = nullptr;
         for (size_t i = 0; i < list.size(); i++) {
-            const JMA::jma_file_info &info = list[i];
+            const JMAFileInfo &info = list[i];
             if (info.size == 0 || info.size > kMaxImageSize || (chosen && info.size <= chosen->size))
                 continue;
             // Extraction finds the first member of a name: a later one of the
             // same name cannot be reached.
             bool reachable = std::none_of(list.begin(), list.begin() + i,
-                                          [&](const JMA::jma_file_info &earlier) { return earlier.name == info.name; });
+                                          [&](const JMAFileInfo &earlier) { return earlier.name == info.name; });
             if (reachable)
                 chosen = &info;
         }
         if (!chosen)
             return 0;
-        archive.extract_member(chosen->name, romBuffer, kMaxImageSize);
+        archive.extractMember(chosen->name, romBuffer, kMaxImageSize);
         return uint32_t(chosen->size);
-    } catch (const JMA::jma_errors &) {
+    } catch (const JMAError &) {
         return 0;
     } catch (const std::exception &) {
         return 0;

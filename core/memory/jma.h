@@ -1,7 +1,7 @@
 // JMA archives: member files whose data, concatenated in table order, are
 // LZMA-compressed as one solid stream or in CRC-checked chunks, with the
 // member table at the end of the file. Every error is thrown as a
-// JMA::jma_errors value.
+// JMAError value.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace JMA {
-
-enum jma_errors {
+enum JMAError {
     JmaNotOpen = 2,
     JmaBadArchive = 3,
     JmaBadVersion = 4,
@@ -26,7 +24,7 @@ enum jma_errors {
 constexpr uint32_t kMaxTableSize = 0x400000;   // decoded member table
 constexpr uint64_t kMaxDataSize = 0x10000000;  // sum of all member sizes
 
-struct jma_file_info {
+struct JMAFileInfo {
     std::string name;
     std::string comment;
     size_t size;
@@ -34,53 +32,51 @@ struct jma_file_info {
     std::time_t datetime;  // the DOS date and time taken as local time
 };
 
-struct jma_member_entry {
+struct JMAMemberEntry {
     std::string name;
     std::string comment;
     size_t size;
     uint32_t crc32;
     uint16_t date;
     uint16_t time;
-    // Where the member lies in the buffer decompress_all last filled.
+    // Where the member lies in the buffer decompressAll last filled.
     uint8_t *data;
 };
 
-class jma_archive {
+class JMAArchive {
 public:
     // Opens and checks the archive and reads its member table.
-    explicit jma_archive(const std::string &path);
-    ~jma_archive();
-    jma_archive(const jma_archive &) = delete;
-    jma_archive &operator=(const jma_archive &) = delete;
+    explicit JMAArchive(const std::string &path);
+    ~JMAArchive();
+    JMAArchive(const JMAArchive &) = delete;
+    JMAArchive &operator=(const JMAArchive &) = delete;
 
-    std::vector<jma_file_info> list_members() const;
+    std::vector<JMAFileInfo> listMembers() const;
 
     // Writes the member's bytes (first member of exactly that name) to
     // `buffer`, which holds `capacity` bytes.
-    void extract_member(const std::string &name, uint8_t *buffer, size_t capacity);
+    void extractMember(const std::string &name, uint8_t *buffer, size_t capacity);
 
     // Decompresses all members into `buffer` (`capacity` bytes; it must hold
     // the sum of the member sizes) and returns where each member starts.
-    std::vector<uint8_t *> decompress_all(uint8_t *buffer, size_t capacity);
+    std::vector<uint8_t *> decompressAll(uint8_t *buffer, size_t capacity);
 
     // Positions the file at the start of chunk number `index`.
-    void seek_to_chunk(size_t index);
+    void seekToChunk(size_t index);
 
 private:
-    void read_member_table();
-    uint32_t read_u32();
-    uint32_t read_chunk();
-    uint64_t total_size() const;
+    void readMemberTable();
+    uint32_t readU32();
+    uint32_t readChunk();
+    uint64_t totalSize() const;
 
     std::ifstream stream;
-    uint64_t file_size = 0;
-    std::vector<jma_member_entry> members;
-    uint32_t chunk_size = 0;
-    uint8_t *output_buffer = nullptr;
-    std::vector<uint8_t> chunk_buffer;
+    uint64_t fileSize = 0;
+    std::vector<JMAMemberEntry> members;
+    uint32_t chunkSize = 0;
+    uint8_t *outputBuffer = nullptr;
+    std::vector<uint8_t> chunkBuffer;
 };
-
-}  // namespace JMA
 
 // Loads the largest member of at most kMaxImageSize bytes (the first of
 // equal sizes) into romBuffer; returns its size, or 0 when the archive is

@@ -29,7 +29,7 @@ void FillProbs(uint16_t (&probs)[N][M])
 
 }  // namespace
 
-int32_t ISequentialInStream_Array::readBytes(void *buffer, uint32_t count, uint32_t *delivered)
+int32_t LzmaArraySource::readBytes(void *buffer, uint32_t count, uint32_t *delivered)
 {
     uint32_t n = std::min(count, left_);
     if (n)
@@ -40,14 +40,14 @@ int32_t ISequentialInStream_Array::readBytes(void *buffer, uint32_t count, uint3
     return 0;
 }
 
-int32_t ISequentialInStream_Istream::readBytes(void *buffer, uint32_t count, uint32_t *delivered)
+int32_t LzmaIstreamSource::readBytes(void *buffer, uint32_t count, uint32_t *delivered)
 {
     stream_.read(static_cast<char *>(buffer), count);
     *delivered = static_cast<uint32_t>(stream_.gcount());
     return 0;
 }
 
-int32_t ISequentialOutStream_Array::writeBytes(const void *bytes, uint32_t count, uint32_t *taken)
+int32_t LzmaArraySink::writeBytes(const void *bytes, uint32_t count, uint32_t *taken)
 {
     uint32_t n = count;
     if (n > room_) {
@@ -63,7 +63,7 @@ int32_t ISequentialOutStream_Array::writeBytes(const void *bytes, uint32_t count
     return 0;
 }
 
-int32_t ISequentialOutStream_Ostream::writeBytes(const void *bytes, uint32_t count, uint32_t *taken)
+int32_t LzmaOstreamSink::writeBytes(const void *bytes, uint32_t count, uint32_t *taken)
 {
     stream_.write(static_cast<const char *>(bytes), count);
     // A stream that refused the bytes took none of them.
@@ -72,9 +72,7 @@ int32_t ISequentialOutStream_Ostream::writeBytes(const void *bytes, uint32_t cou
     return 0;
 }
 
-namespace NStream::NWindow {
-
-COut::COut(uint32_t dictionarySize, uint32_t outputSize, ISequentialOutStream &out) : stream(out)
+LzmaWindow::LzmaWindow(uint32_t dictionarySize, uint32_t outputSize, LzmaSink &out) : stream(out)
 {
     // At least one byte of history: the literal coder reads the previous byte.
     historySize = std::min(std::max(dictionarySize, 1u), outputSize);
@@ -83,7 +81,7 @@ COut::COut(uint32_t dictionarySize, uint32_t outputSize, ISequentialOutStream &o
     buffer.reset(new uint8_t[static_cast<size_t>(limit) + keepAfter]);
 }
 
-int32_t COut::flush()
+int32_t LzmaWindow::flush()
 {
     uint32_t count = position - flushedPosition;
     if (count == 0)
@@ -98,7 +96,7 @@ int32_t COut::flush()
     return 0;
 }
 
-int32_t COut::slideWindow()
+int32_t LzmaWindow::slideWindow()
 {
     int32_t status = flush();
     if (status != 0)
@@ -111,9 +109,7 @@ int32_t COut::slideWindow()
     return 0;
 }
 
-}  // namespace NStream::NWindow
-
-int32_t LzmaDecoder::setProperties(ISequentialInStream &in)
+int32_t LzmaDecoder::setProperties(LzmaSource &in)
 {
     uint8_t props = 0;
     uint8_t size_bytes[4];
@@ -249,7 +245,7 @@ uint32_t LzmaDecoder::decodeLength(LengthModel &model, uint32_t pos_state)
 
 int32_t LzmaDecoder::run(uint32_t outputSize)
 {
-    NStream::NWindow::COut &window = *window_;
+    LzmaWindow &window = *window_;
     const uint32_t pos_mask = (1u << posBits_) - 1;
     const uint32_t literal_pos_mask = (1u << literalPosBits_) - 1;
     uint32_t produced = 0;
@@ -358,10 +354,10 @@ int32_t LzmaDecoder::run(uint32_t outputSize)
     return window.flush();
 }
 
-int32_t LzmaDecoder::decode(ISequentialInStream &in, ISequentialOutStream &out, uint32_t outputSize)
+int32_t LzmaDecoder::decode(LzmaSource &in, LzmaSink &out, uint32_t outputSize)
 {
     try {
-        window_ = std::make_unique<NStream::NWindow::COut>(dictionarySize_, outputSize, out);
+        window_ = std::make_unique<LzmaWindow>(dictionarySize_, outputSize, out);
         resetModels();
         input_ = &in;
         if (!staging_)
@@ -378,7 +374,7 @@ int32_t LzmaDecoder::decode(ISequentialInStream &in, ISequentialOutStream &out, 
     }
 }
 
-bool decodeLzmaStream(ISequentialInStream &in, uint32_t inputSize, ISequentialOutStream &out, uint32_t outputSize)
+bool CrvDecodeLzmaStream(LzmaSource &in, uint32_t inputSize, LzmaSink &out, uint32_t outputSize)
 {
     (void)inputSize;
     try {
@@ -393,11 +389,11 @@ bool decodeLzmaStream(ISequentialInStream &in, uint32_t inputSize, ISequentialOu
     }
 }
 
-bool decodeLzmaBuffer(const uint8_t *in, int inLength, uint8_t *out, int outCapacity)
+bool CrvDecodeLzmaBuffer(const uint8_t *in, int inLength, uint8_t *out, int outCapacity)
 {
     if (inLength < 0 || outCapacity < 0)
         return false;
-    ISequentialInStream_Array input(in, uint32_t(inLength));
-    ISequentialOutStream_Array output(out, uint32_t(outCapacity));
-    return decodeLzmaStream(input, uint32_t(inLength), output, uint32_t(outCapacity));
+    LzmaArraySource input(in, uint32_t(inLength));
+    LzmaArraySink output(out, uint32_t(outCapacity));
+    return CrvDecodeLzmaStream(input, uint32_t(inLength), output, uint32_t(outCapacity));
 }

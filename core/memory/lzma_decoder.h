@@ -7,25 +7,25 @@
 #include <istream>
 #include <ostream>
 
-class ISequentialInStream {
+class LzmaSource {
 public:
     // Delivers up to `count` bytes; *delivered says how many (0 at the end).
     virtual int32_t readBytes(void *buffer, uint32_t count, uint32_t *delivered) = 0;
-    virtual ~ISequentialInStream() = default;
+    virtual ~LzmaSource() = default;
 };
 
-class ISequentialOutStream {
+class LzmaSink {
 public:
     virtual bool overflowed() const = 0;
     virtual uint32_t bytesWritten() const = 0;
     // Takes up to `count` bytes; *taken says how many.
     virtual int32_t writeBytes(const void *bytes, uint32_t count, uint32_t *taken) = 0;
-    virtual ~ISequentialOutStream() = default;
+    virtual ~LzmaSink() = default;
 };
 
-class ISequentialInStream_Array final : public ISequentialInStream {
+class LzmaArraySource final : public LzmaSource {
 public:
-    ISequentialInStream_Array(const uint8_t *bytes, uint32_t size) : data_(bytes), left_(size) {}
+    LzmaArraySource(const uint8_t *bytes, uint32_t size) : data_(bytes), left_(size) {}
     int32_t readBytes(void *buffer, uint32_t count, uint32_t *delivered) override;
 
 private:
@@ -33,18 +33,18 @@ private:
     uint32_t left_;
 };
 
-class ISequentialInStream_Istream final : public ISequentialInStream {
+class LzmaIstreamSource final : public LzmaSource {
 public:
-    explicit ISequentialInStream_Istream(std::istream &stream) : stream_(stream) {}
+    explicit LzmaIstreamSource(std::istream &stream) : stream_(stream) {}
     int32_t readBytes(void *buffer, uint32_t count, uint32_t *delivered) override;
 
 private:
     std::istream &stream_;
 };
 
-class ISequentialOutStream_Array final : public ISequentialOutStream {
+class LzmaArraySink final : public LzmaSink {
 public:
-    ISequentialOutStream_Array(uint8_t *bytes, uint32_t room) : data_(bytes), room_(room) {}
+    LzmaArraySink(uint8_t *bytes, uint32_t room) : data_(bytes), room_(room) {}
     bool overflowed() const override { return overflow_; }
     uint32_t bytesWritten() const override { return total_; }
     int32_t writeBytes(const void *bytes, uint32_t count, uint32_t *taken) override;
@@ -56,9 +56,9 @@ private:
     uint32_t total_ = 0;
 };
 
-class ISequentialOutStream_Ostream final : public ISequentialOutStream {
+class LzmaOstreamSink final : public LzmaSink {
 public:
-    explicit ISequentialOutStream_Ostream(std::ostream &stream) : stream_(stream) {}
+    explicit LzmaOstreamSink(std::ostream &stream) : stream_(stream) {}
     bool overflowed() const override { return false; }
     uint32_t bytesWritten() const override { return total_; }
     int32_t writeBytes(const void *bytes, uint32_t count, uint32_t *taken) override;
@@ -72,7 +72,7 @@ private:
 // the header is valid, the data decodes without error and the adapter took
 // every byte without overflowing. `inputSize` does not bound reading: input
 // is pulled in blocks of up to 1 MiB and may be read past the stream's end.
-bool decodeLzmaStream(ISequentialInStream &in, uint32_t inputSize, ISequentialOutStream &out, uint32_t outputSize);
+bool CrvDecodeLzmaStream(LzmaSource &in, uint32_t inputSize, LzmaSink &out, uint32_t outputSize);
 
 // The same from memory to memory; the output size is the capacity.
-bool decodeLzmaBuffer(const uint8_t *in, int inLength, uint8_t *out, int outCapacity);
+bool CrvDecodeLzmaBuffer(const uint8_t *in, int inLength, uint8_t *out, int outCapacity);

@@ -32,8 +32,6 @@ constexpr std::array<uint32_t, 56> LzmaDistanceStart = [] {
     return start;
 }();
 
-namespace NStream::NWindow {
-
 // The decoder's output window: the last `historySize` bytes for matches to
 // copy from, then staging room; when `position` reaches `limit` the staged
 // bytes go to the output adapter and the history slides to the front.
@@ -41,11 +39,11 @@ namespace NStream::NWindow {
 // The window is sized from the output too: a small output never needs a
 // dictionary-sized buffer, so a 256 MiB dictionary costs no more than the
 // output it produces.
-class COut {
+class LzmaWindow {
 public:
-    COut(uint32_t dictionarySize, uint32_t outputSize, ISequentialOutStream &stream);
-    COut(const COut &) = delete;
-    COut &operator=(const COut &) = delete;
+    LzmaWindow(uint32_t dictionarySize, uint32_t outputSize, LzmaSink &stream);
+    LzmaWindow(const LzmaWindow &) = delete;
+    LzmaWindow &operator=(const LzmaWindow &) = delete;
 
     // Hands the staged bytes over and moves the history to the front.
     int32_t slideWindow();
@@ -59,18 +57,16 @@ public:
     uint32_t keepAfter = kLzmaMaxMatch;
     uint32_t reserveSize = 0;
     uint32_t flushedPosition = 0;
-    ISequentialOutStream &stream;
+    LzmaSink &stream;
 };
-
-}  // namespace NStream::NWindow
 
 class LzmaDecoder {
 public:
     // Reads the 5-byte header: 0, or an error when it is short or its values
     // are out of range.
-    int32_t setProperties(ISequentialInStream &in);
+    int32_t setProperties(LzmaSource &in);
     // Decodes exactly `outputSize` bytes: 0 or an error code.
-    int32_t decode(ISequentialInStream &in, ISequentialOutStream &out, uint32_t outputSize);
+    int32_t decode(LzmaSource &in, LzmaSink &out, uint32_t outputSize);
 
 private:
     struct LengthModel {
@@ -112,11 +108,11 @@ private:
     // Range decoder and its input staging.
     uint32_t range_ = 0;
     uint32_t code_ = 0;
-    ISequentialInStream *input_ = nullptr;
+    LzmaSource *input_ = nullptr;
     std::unique_ptr<uint8_t[]> staging_;
     const uint8_t *cursor_ = nullptr;
     const uint8_t *stagingEnd_ = nullptr;
     bool inputEnded_ = false;
 
-    std::unique_ptr<NStream::NWindow::COut> window_;
+    std::unique_ptr<LzmaWindow> window_;
 };

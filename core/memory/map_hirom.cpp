@@ -1,7 +1,6 @@
 // Map builders for high-ROM (64 KB per bank), extended, SPC7110, BS and
 // SA-1 cartridges.
 #include "bridge/core_settings.h"
-#include "bridge/hooks.h"
 #include "chips/chip_hooks.h"
 #include "memory/map_builders.h"
 #include "sa1/sa1.h"
@@ -52,7 +51,6 @@ void BuildSA1Maps(MemoryMap &map)
 
 void Map_HiROMMap(MemoryMap &map)
 {
-    CrvLog("Map_HiROMMap");
     CrvMapSystemArea(map);
     CrvMapROMHigh(map, 0x00, 0x3F, 0x8000, 0xFFFF, map.ImageSize);
     CrvMapROMHigh(map, 0x80, 0xBF, 0x8000, 0xFFFF, map.ImageSize);
@@ -66,7 +64,6 @@ void Map_HiROMMap(MemoryMap &map)
 
 void Map_ExtendedHiROMMap(MemoryMap &map)
 {
-    CrvLog("Map_ExtendedHiROMMap");
     CrvMapSystemArea(map);
     uint32_t rest = map.ImageSize - 0x400000;
     CrvMapROMHighOffset(map, 0x00, 0x3F, 0x8000, 0xFFFF, rest, 0x400000);
@@ -79,7 +76,6 @@ void Map_ExtendedHiROMMap(MemoryMap &map)
 
 void Map_SPC7110HiROMMap(MemoryMap &map)
 {
-    CrvLog("Map_SPC7110HiROMMap");
     CrvMapSystemArea(map);
     CrvMapCode(map, 0x00, 0x00, 0x6000, 0x7FFF, BlkHighSRAM);
     CrvMapROMHigh(map, 0x00, 0x0F, 0x8000, 0xFFFF, map.ImageSize);
@@ -95,7 +91,6 @@ void Map_SPC7110HiROMMap(MemoryMap &map)
 
 void Map_BSCartHiROMMap(MemoryMap &map)
 {
-    CrvLog("Map_BSCartHiROMMap");
     CrvMapSystemArea(map);
     BSX.MMC[2] = 0x80;
     BSX.MMC[12] = 0x80;
@@ -123,7 +118,6 @@ void Map_BSCartHiROMMap(MemoryMap &map)
 
 void Map_SA1LoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_SA1LoROMMap");
     CrvMapSystemArea(map);
     CrvMapROMLow(map, 0x00, 0x3F, 0x8000, 0xFFFF, map.ImageSize);
     CrvMapROMLow(map, 0x80, 0xBF, 0x8000, 0xFFFF, map.ImageSize);
@@ -139,7 +133,6 @@ void Map_SA1LoROMMap(MemoryMap &map)
 
 void Map_BSSA1LoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_BSSA1LoROMMap");
     CrvMapSystemArea(map);
     const MultiCartInfo &mc = map.MultiCart;
     uint32_t size_a = static_cast<uint32_t>(mc.SizeA);

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "bridge/core_settings.h"
-#include "bridge/hooks.h"
 #include "chips/chip_hooks.h"
 #include "memory/map_builders.h"
 
@@ -29,7 +28,6 @@ void MapROM24MBSRows(MemoryMap &map)
 
 void Map_LoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_LoROMMap");
     CrvMapSystemArea(map);
     MapLoROMRows(map);
     if (CoreSettings.DSP != 0) {
@@ -50,7 +48,6 @@ void Map_LoROMMap(MemoryMap &map)
 
 void Map_NoMAD1LoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_NoMAD1LoROMMap");
     CrvMapSystemArea(map);
     MapLoROMRows(map);
     CrvMapCode(map, 0x70, 0x7F, 0x0000, 0xFFFF, BlkLowSRAM);
@@ -60,7 +57,6 @@ void Map_NoMAD1LoROMMap(MemoryMap &map)
 
 void Map_JumboLoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_JumboLoROMMap");
     CrvMapSystemArea(map);
     // Chosen for images over 4 MB; parts above the image read the zero
     // padding of the image space.
@@ -74,7 +70,6 @@ void Map_JumboLoROMMap(MemoryMap &map)
 
 void Map_ROM24MBSLoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_ROM24MBSLoROMMap");
     CrvMapSystemArea(map);
     MapROM24MBSRows(map);
     CrvMapLoROMSRAM(map);
@@ -83,7 +78,6 @@ void Map_ROM24MBSLoROMMap(MemoryMap &map)
 
 void Map_SRAM512KLoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_SRAM512KLoROMMap");
     CrvMapSystemArea(map);
     MapLoROMRows(map);
     // Four 64 KB windows, 32 KB apart, so neighbouring banks overlap.
@@ -94,7 +88,6 @@ void Map_SRAM512KLoROMMap(MemoryMap &map)
 
 void Map_SDD1LoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_SDD1LoROMMap");
     CrvMapSystemArea(map);
     CrvMapROMLow(map, 0x00, 0x3F, 0x8000, 0xFFFF, map.ImageSize);
     CrvMapROMLow(map, 0x80, 0xBF, 0x8000, 0xFFFF, map.ImageSize);
@@ -107,7 +100,6 @@ void Map_SDD1LoROMMap(MemoryMap &map)
 
 void Map_SetaDSPLoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_SetaDSPLoROMMap");
     CrvMapSystemArea(map);
     CrvMapROMLow(map, 0x00, 0x7F, 0x8000, 0xFFFF, map.ImageSize);
     CrvMapROMLow(map, 0x80, 0xFF, 0x8000, 0xFFFF, map.ImageSize);
@@ -118,7 +110,6 @@ void Map_SetaDSPLoROMMap(MemoryMap &map)
 
 void Map_SuperFXLoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_SuperFXLoROMMap");
     CrvMapSystemArea(map);
 
     // The Super FX sees its banks $00-$3F from 8 MB on: each 32 KB part of
@@ -151,7 +142,6 @@ void Map_SuperFXLoROMMap(MemoryMap &map)
 
 void Map_BSCartLoROMMap(MemoryMap &map, bool split_24mbit)
 {
-    CrvLog("Map_BSCartLoROMMap");
     CrvMapSystemArea(map);
     BSX.MMC[2] = 0x00;
     BSX.MMC[12] = 0x80;
@@ -170,7 +160,6 @@ void Map_BSCartLoROMMap(MemoryMap &map, bool split_24mbit)
 
 void Map_SufamiTurboLoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_SufamiTurboLoROMMap");
     CrvMapSystemArea(map);
     const MultiCartInfo &mc = map.MultiCart;
     uint32_t size_a = static_cast<uint32_t>(mc.SizeA);
@@ -194,7 +183,6 @@ void Map_SufamiTurboLoROMMap(MemoryMap &map)
 
 void Map_SufamiTurboPseudoLoROMMap(MemoryMap &map)
 {
-    CrvLog("Map_SufamiTurboPseudoLoROMMap");
     CrvMapSystemArea(map);
     CrvMapROMLow(map, 0x00, 0x1F, 0x8000, 0xFFFF, 0x40000);
     CrvMapROMLow(map, 0x80, 0x9F, 0x8000, 0xFFFF, 0x40000);

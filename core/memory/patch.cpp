@@ -88,7 +88,7 @@ bool CrvApplyPatchFromZip(const char *suffix, CrvPatchApplier applier)
         if (unzOpenCurrentFile(archive) != UNZ_OK)
             continue;
         // The stream is dropped without close(): the archive stays open.
-        Stream *stream = new unzStream(archive);
+        Stream *stream = new ZipMemberStream(archive);
         bool ok = applier(stream, Search.headerOffset, Search.romSize);
         delete stream;
         unzCloseCurrentFile(archive);

@@ -41,7 +41,7 @@ void PostHeaderCount(int32_t count)
 
 int32_t ReadPlainFile(uint8_t *buffer, const char *path, int32_t limit, MemoryMap &map)
 {
-    fStream *stream = CrvOpenFileStream(path, "rb");
+    FileStream *stream = CrvOpenFileStream(path, "rb");
     if (!stream)
         return 0;
     map.ROMPath = path;

@@ -59,22 +59,22 @@ char *Stream::readLineCopy()
     return copy;
 }
 
-// ---- fStream ----
+// ---- FileStream ----
 
-int fStream::readChar()
+int FileStream::readChar()
 {
     // gzgetc serves from zlib's buffer of decompressed bytes when it can.
     return gzgetc(file);
 }
 
-char *fStream::readLine(char *buffer, size_t n)
+char *FileStream::readLine(char *buffer, size_t n)
 {
     if (n == 0 || n > INT32_MAX)
         return nullptr;
     return gzgets(file, buffer, static_cast<int>(n));
 }
 
-size_t fStream::read(void *buffer, size_t n)
+size_t FileStream::read(void *buffer, size_t n)
 {
     size_t done = 0;
     while (done < n) {
@@ -89,7 +89,7 @@ size_t fStream::read(void *buffer, size_t n)
     return done;
 }
 
-size_t fStream::write(const void *buffer, size_t n)
+size_t FileStream::write(const void *buffer, size_t n)
 {
     size_t done = 0;
     while (done < n) {
@@ -102,13 +102,13 @@ size_t fStream::write(const void *buffer, size_t n)
     return done;
 }
 
-size_t fStream::position()
+size_t FileStream::position()
 {
     z_off_t at = gztell(file);
     return at < 0 ? 0 : static_cast<size_t>(at);
 }
 
-size_t fStream::size()
+size_t FileStream::size()
 {
     // The uncompressed length is only known by reading it all.
     if (gzrewind(file) != 0)
@@ -122,7 +122,7 @@ size_t fStream::size()
     return total;
 }
 
-int32_t fStream::seek(uint8_t origin, int32_t offset)
+int32_t FileStream::seek(uint8_t origin, int32_t offset)
 {
     if (origin != SEEK_SET && origin != SEEK_CUR)
         return -1;
@@ -130,43 +130,43 @@ int32_t fStream::seek(uint8_t origin, int32_t offset)
     return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
 }
 
-bool fStream::failed()
+bool FileStream::failed()
 {
     int error = Z_OK;
     gzerror(file, &error);
     return error != Z_OK;
 }
 
-void fStream::close()
+void FileStream::close()
 {
     gzclose(file);
     delete this;
 }
 
-fStream *CrvOpenFileStream(const char *path, const char *mode)
+FileStream *CrvOpenFileStream(const char *path, const char *mode)
 {
     gzFile handle = gzopen(path, mode);
-    return handle ? new fStream(handle) : nullptr;
+    return handle ? new FileStream(handle) : nullptr;
 }
 
-fStream *CrvOpenFileStreamFromDescriptor(int descriptor, const char *mode)
+FileStream *CrvOpenFileStreamFromDescriptor(int descriptor, const char *mode)
 {
     if (descriptor == -1)
         return nullptr;
     gzFile handle = gzdopen(descriptor, mode);
-    return handle ? new fStream(handle) : nullptr;
+    return handle ? new FileStream(handle) : nullptr;
 }
 
-// ---- unzStream ----
+// ---- ZipMemberStream ----
 
-unzStream::unzStream(unzFile handle) : archive(handle)
+ZipMemberStream::ZipMemberStream(unzFile handle) : archive(handle)
 {
     z_off_t at = unztell(archive);
     bufferOffset = at < 0 ? 0 : static_cast<size_t>(at);
     unzGetFilePos(archive, &memberLocation);
 }
 
-void unzStream::refill()
+void ZipMemberStream::refill()
 {
     z_off_t at = unztell(archive);
     bufferOffset = at < 0 ? bufferOffset + bufferFill : static_cast<size_t>(at);
@@ -175,7 +175,7 @@ void unzStream::refill()
     bufferPos = 0;
 }
 
-int unzStream::readChar()
+int ZipMemberStream::readChar()
 {
     if (bufferPos >= bufferFill) {
         refill();
@@ -185,9 +185,9 @@ int unzStream::readChar()
     return buffer[bufferPos++];
 }
 
-char *unzStream::readLine(char *line, size_t n) { return ReadLineByChars(*this, line, n); }
+char *ZipMemberStream::readLine(char *line, size_t n) { return ReadLineByChars(*this, line, n); }
 
-size_t unzStream::read(void *out, size_t n)
+size_t ZipMemberStream::read(void *out, size_t n)
 {
     uint8_t *dest = static_cast<uint8_t *>(out);
     size_t done = 0;
@@ -205,11 +205,11 @@ size_t unzStream::read(void *out, size_t n)
     return done;
 }
 
-size_t unzStream::write(const void *, size_t) { return 0; }
+size_t ZipMemberStream::write(const void *, size_t) { return 0; }
 
-size_t unzStream::position() { return bufferOffset + bufferPos; }
+size_t ZipMemberStream::position() { return bufferOffset + bufferPos; }
 
-size_t unzStream::size()
+size_t ZipMemberStream::size()
 {
     unz_file_info info;
     if (unzGetCurrentFileInfo(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -217,7 +217,7 @@ size_t unzStream::size()
     return static_cast<uint32_t>(info.uncompressed_size);
 }
 
-int32_t unzStream::seek(uint8_t origin, int32_t offset)
+int32_t ZipMemberStream::seek(uint8_t origin, int32_t offset)
 {
     int64_t target = offset;
     if (origin == SEEK_CUR)
@@ -251,7 +251,7 @@ int32_t unzStream::seek(uint8_t origin, int32_t offset)
     return 0;
 }
 
-void unzStream::close()
+void ZipMemberStream::close()
 {
     unzClose(archive);
     delete this;
@@ -272,19 +272,19 @@ bool CrvGetZipMemberName(unzFile archive, char *name, size_t capacity)
     return true;
 }
 
-// ---- memStream ----
+// ---- MemoryStream ----
 
-memStream::memStream(uint8_t *buffer, size_t size)
+MemoryStream::MemoryStream(uint8_t *buffer, size_t size)
     : start(buffer), length(size), bytesLeft(size), cursor(buffer), readOnly(false)
 {
 }
 
-memStream::memStream(const uint8_t *buffer, size_t size)
+MemoryStream::MemoryStream(const uint8_t *buffer, size_t size)
     : start(const_cast<uint8_t *>(buffer)), length(size), bytesLeft(size), cursor(start), readOnly(true)
 {
 }
 
-int memStream::readChar()
+int MemoryStream::readChar()
 {
     if (bytesLeft == 0)
         return -1;
@@ -292,9 +292,9 @@ int memStream::readChar()
     return *cursor++;
 }
 
-char *memStream::readLine(char *line, size_t n) { return ReadLineByChars(*this, line, n); }
+char *MemoryStream::readLine(char *line, size_t n) { return ReadLineByChars(*this, line, n); }
 
-size_t memStream::read(void *out, size_t n)
+size_t MemoryStream::read(void *out, size_t n)
 {
     size_t part = std::min(n, bytesLeft);
     if (part)
@@ -304,7 +304,7 @@ size_t memStream::read(void *out, size_t n)
     return part;
 }
 
-size_t memStream::write(const void *in, size_t n)
+size_t MemoryStream::write(const void *in, size_t n)
 {
     if (readOnly)
         return 0;
@@ -316,11 +316,11 @@ size_t memStream::write(const void *in, size_t n)
     return part;
 }
 
-size_t memStream::position() { return length - bytesLeft; }
+size_t MemoryStream::position() { return length - bytesLeft; }
 
-size_t memStream::size() { return length; }
+size_t MemoryStream::size() { return length; }
 
-int32_t memStream::seek(uint8_t origin, int32_t offset)
+int32_t MemoryStream::seek(uint8_t origin, int32_t offset)
 {
     int64_t target = offset;
     if (origin == SEEK_CUR)
@@ -339,36 +339,36 @@ int32_t memStream::seek(uint8_t origin, int32_t offset)
     return 0;
 }
 
-void memStream::close()
+void MemoryStream::close()
 {
     delete[] start;
     delete this;
 }
 
-// ---- nulStream ----
+// ---- NullStream ----
 
-int nulStream::readChar() { return 0; }
+int NullStream::readChar() { return 0; }
 
-char *nulStream::readLine(char *line, size_t n)
+char *NullStream::readLine(char *line, size_t n)
 {
     if (n > 0)
         line[0] = 0;
     return nullptr;
 }
 
-size_t nulStream::read(void *, size_t) { return 0; }
+size_t NullStream::read(void *, size_t) { return 0; }
 
-size_t nulStream::write(const void *, size_t n)
+size_t NullStream::write(const void *, size_t n)
 {
     byteCount += n;
     return n;
 }
 
-size_t nulStream::position() { return 0; }
+size_t NullStream::position() { return 0; }
 
-size_t nulStream::size() { return byteCount; }
+size_t NullStream::size() { return byteCount; }
 
-int32_t nulStream::seek(uint8_t origin, int32_t offset)
+int32_t NullStream::seek(uint8_t origin, int32_t offset)
 {
     int64_t count = offset;
     if (origin == SEEK_END)
@@ -379,4 +379,4 @@ int32_t nulStream::seek(uint8_t origin, int32_t offset)
     return 0;
 }
 
-void nulStream::close() { delete this; }
+void NullStream::close() { delete this; }

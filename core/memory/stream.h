@@ -35,9 +35,9 @@ public:
 
 // A file through zlib's gzip layer: plain files read unchanged, gzip files
 // decompressed; files opened for writing get gzip data.
-class fStream : public Stream {
+class FileStream : public Stream {
 public:
-    explicit fStream(gzFile handle) : file(handle) {}
+    explicit FileStream(gzFile handle) : file(handle) {}
     int readChar() override;
     char *readLine(char *buffer, size_t n) override;
     size_t read(void *buffer, size_t n) override;
@@ -55,9 +55,9 @@ private:
 
 // The current member of a ZIP archive, already opened for reading. The
 // stream owns the archive: close() closes it.
-class unzStream : public Stream {
+class ZipMemberStream : public Stream {
 public:
-    explicit unzStream(unzFile handle);
+    explicit ZipMemberStream(unzFile handle);
     int readChar() override;
     char *readLine(char *buffer, size_t n) override;
     size_t read(void *buffer, size_t n) override;
@@ -79,10 +79,10 @@ private:
 };
 
 // A fixed buffer, writable or read-only. close() frees it with delete[].
-class memStream : public Stream {
+class MemoryStream : public Stream {
 public:
-    memStream(uint8_t *buffer, size_t length);
-    memStream(const uint8_t *buffer, size_t length);
+    MemoryStream(uint8_t *buffer, size_t length);
+    MemoryStream(const uint8_t *buffer, size_t length);
     int readChar() override;
     char *readLine(char *buffer, size_t n) override;
     size_t read(void *buffer, size_t n) override;
@@ -101,7 +101,7 @@ private:
 };
 
 // Stores nothing; counts the bytes written, to size a writer's output.
-class nulStream : public Stream {
+class NullStream : public Stream {
 public:
     int readChar() override;
     char *readLine(char *buffer, size_t n) override;
@@ -117,9 +117,9 @@ private:
 };
 
 // Null when the file can't be opened. Modes: "rb", "wb", "ab".
-fStream *CrvOpenFileStream(const char *path, const char *mode);
+FileStream *CrvOpenFileStream(const char *path, const char *mode);
 // Over an open descriptor, which closing the stream closes; null for -1.
-fStream *CrvOpenFileStreamFromDescriptor(int descriptor, const char *mode);
+FileStream *CrvOpenFileStreamFromDescriptor(int descriptor, const char *mode);
 
 // The current member's name in a buffer of `capacity` bytes (longer names
 // are cut, always terminated); false when the archive gives no entry.

@@ -88,13 +88,13 @@ uint8_t ReadPictureRegister(uint16_t address)
     case 0x2134:
     case 0x2135:
     case 0x2136:
-        if (PPU.Need16x8Mulitply) {
+        if (PPU.Need16x8Multiply) {
             int32_t p =
                 static_cast<int32_t>(PPU.MatrixA) * static_cast<int8_t>(static_cast<uint16_t>(PPU.MatrixB) >> 8);
             rf[0x2134] = static_cast<uint8_t>(p);
             rf[0x2135] = static_cast<uint8_t>(p >> 8);
             rf[0x2136] = static_cast<uint8_t>(p >> 16);
-            PPU.Need16x8Mulitply = 0;
+            PPU.Need16x8Multiply = 0;
         }
         return PPU.OpenBus1 = rf[address];
     case 0x2137: CrvLatchCounters(false); return PPU.OpenBus1;

@@ -218,11 +218,11 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
     }
     case 0x211B:
         PPU.MatrixA = Mode7Word(v);
-        PPU.Need16x8Mulitply = 1;
+        PPU.Need16x8Multiply = 1;
         break;
     case 0x211C:
         PPU.MatrixB = Mode7Word(v);
-        PPU.Need16x8Mulitply = 1;
+        PPU.Need16x8Multiply = 1;
         break;
     case 0x211D: PPU.MatrixC = Mode7Word(v); break;
     case 0x211E: PPU.MatrixD = Mode7Word(v); break;

@@ -114,7 +114,7 @@ void CrvSoftResetPPU()
     PPU.FixedColourRed = PPU.FixedColourGreen = PPU.FixedColourBlue = 0;
     PPU.Brightness = 0;
     PPU.ScreenHeight = 224;
-    PPU.Need16x8Mulitply = 0;
+    PPU.Need16x8Multiply = 0;
     PPU.BGnxOFSbyte = 0;
     PPU.HDMA = 0;
     PPU.HDMAEnded = 0;

@@ -119,7 +119,7 @@ struct PPUState {
     uint8_t FixedColourBlue;
     uint8_t Brightness;  // 0-15, a row of BrightnessTable
     uint16_t ScreenHeight;
-    uint8_t Need16x8Mulitply;
+    uint8_t Need16x8Multiply;  // snapshot entry "Need16x8Mulitply", as stored files spell it
     uint8_t BGnxOFSbyte;
     uint8_t M7byte;
     uint8_t HDMA;

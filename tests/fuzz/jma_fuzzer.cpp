@@ -1,7 +1,7 @@
 // libFuzzer target for the JMA reader. Bit 0 of the first input byte repairs
 // the chunk CRC-32 values, so that the decoder behind the checks is reached;
 // the rest is the archive, handed to the reader through a memory file.
-// Whatever the archive, the reader either succeeds or throws a jma_errors
+// Whatever the archive, the reader either succeeds or throws a JMAError
 // value, and never writes past the buffer it is given.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -69,29 +69,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
     try {
-        JMA::jma_archive reader(path);
-        std::vector<JMA::jma_file_info> list = reader.list_members();
+        JMAArchive reader(path);
+        std::vector<JMAFileInfo> list = reader.listMembers();
         uint64_t total = 0;
-        for (const JMA::jma_file_info &member : list)
+        for (const JMAFileInfo &member : list)
             total += member.size;
         // A chunk decodes whole, so every extraction may cost the total.
         if (total > kMaxWork)
             return 0;
-        for (const JMA::jma_file_info &member : list) {
+        for (const JMAFileInfo &member : list) {
             std::vector<uint8_t> buffer = Guarded(member.size);
             try {
-                reader.extract_member(member.name, buffer.data(), member.size);
-            } catch (JMA::jma_errors) {
+                reader.extractMember(member.name, buffer.data(), member.size);
+            } catch (JMAError) {
             }
             Require(GuardIntact(buffer));
         }
         std::vector<uint8_t> all = Guarded(size_t(total));
         try {
-            reader.decompress_all(all.data(), size_t(total));
-        } catch (JMA::jma_errors) {
+            reader.decompressAll(all.data(), size_t(total));
+        } catch (JMAError) {
         }
         Require(GuardIntact(all));
-    } catch (JMA::jma_errors) {
+    } catch (JMAError) {
     }
     return 0;
 }

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t guard = 64;
     const size_t output = (size_t(data[0]) << 16 | size_t(data[1]) << 8 | data[2]) & 0xFFFFF;
     std::vector<uint8_t> buffer(output + guard, 0xA5);
-    decodeLzmaBuffer(data + 3, int(size - 3), buffer.data(), int(output));
+    CrvDecodeLzmaBuffer(data + 3, int(size - 3), buffer.data(), int(output));
     for (size_t i = output; i < buffer.size(); i++)
         if (buffer[i] != 0xA5)
             std::abort();

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint32_t romSize = kImageSize;
     CoreSettings.AppliedPatchKind = 0;
 
-    memStream stream(patch.data(), patch.size());
+    MemoryStream stream(patch.data(), patch.size());
     bool ok = appliers[kind](&stream, mode & 4 ? 512 : 0, &romSize);
 
     Require(romSize <= 0xC00000);

@@ -144,7 +144,7 @@ int ErrorOf(F &&f)
 {
     try {
         f();
-    } catch (JMA::jma_errors e) {
+    } catch (JMAError e) {
         return e;
     }
     return 0;
@@ -170,9 +170,9 @@ protected:
 
     Bytes Extract(const std::string &path, const std::string &member, size_t size)
     {
-        JMA::jma_archive archive(path);
+        JMAArchive archive(path);
         Bytes out(size);
-        archive.extract_member(member, out.data(), out.size());
+        archive.extractMember(member, out.data(), out.size());
         return out;
     }
 
@@ -199,8 +199,8 @@ TEST_F(JmaTest, ListsAndExtractsEveryLayout)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = Write(BuildJma(members, c.layout).bytes);
-        JMA::jma_archive archive(path);
-        std::vector<JMA::jma_file_info> list = archive.list_members();
+        JMAArchive archive(path);
+        std::vector<JMAFileInfo> list = archive.listMembers();
         ASSERT_EQ(list.size(), members.size());
         for (size_t i = 0; i < members.size(); i++) {
             EXPECT_EQ(list[i].name, members[i].name);
@@ -208,7 +208,7 @@ TEST_F(JmaTest, ListsAndExtractsEveryLayout)
             EXPECT_EQ(list[i].size, members[i].data.size());
             EXPECT_EQ(list[i].crc32, Crc(members[i].data));
             Bytes out(members[i].data.size());
-            archive.extract_member(members[i].name, out.data(), out.size());
+            archive.extractMember(members[i].name, out.data(), out.size());
             EXPECT_EQ(out, members[i].data) << members[i].name;
         }
         std::tm when{};
@@ -221,7 +221,7 @@ TEST_F(JmaTest, ListsAndExtractsEveryLayout)
         EXPECT_EQ(when.tm_sec, 58);
 
         Bytes all(14100);
-        std::vector<uint8_t *> starts = archive.decompress_all(all.data(), all.size());
+        std::vector<uint8_t *> starts = archive.decompressAll(all.data(), all.size());
         ASSERT_EQ(starts.size(), 3u);
         EXPECT_EQ(starts[0], all.data());
         EXPECT_EQ(starts[1], all.data() + 5000);
@@ -241,22 +241,22 @@ TEST_F(JmaTest, HeaderIsChecked)
     } cases[] = {
         {"version 0", 5, 0, 0},
         {"version 1", 5, 1, 0},
-        {"version 2", 5, 2, JMA::JmaBadVersion},
-        {"version 255", 5, 255, JMA::JmaBadVersion},
-        {"signature", 4, 'M', JMA::JmaBadArchive},
-        {"signature zero", 3, '0', JMA::JmaBadArchive},
+        {"version 2", 5, 2, JmaBadVersion},
+        {"version 255", 5, 255, JmaBadVersion},
+        {"signature", 4, 'M', JmaBadArchive},
+        {"signature zero", 3, '0', JmaBadArchive},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Bytes bytes = good;
         bytes[c.offset] = c.value;
         std::string path = Write(bytes);
-        EXPECT_EQ(ErrorOf([&] { JMA::jma_archive archive(path); }), c.error);
+        EXPECT_EQ(ErrorOf([&] { JMAArchive archive(path); }), c.error);
     }
-    EXPECT_EQ(ErrorOf([&] { JMA::jma_archive archive((dir_ / "missing.jma").string()); }), JMA::JmaNotOpen);
+    EXPECT_EQ(ErrorOf([&] { JMAArchive archive((dir_ / "missing.jma").string()); }), JmaNotOpen);
     for (size_t size : {0, 5, 9, 13}) {
         std::string path = Write(Bytes(good.begin(), good.begin() + size));
-        EXPECT_EQ(ErrorOf([&] { JMA::jma_archive archive(path); }), JMA::JmaBadArchive) << size;
+        EXPECT_EQ(ErrorOf([&] { JMAArchive archive(path); }), JmaBadArchive) << size;
     }
 
     Bytes version2 = good;
@@ -275,30 +275,30 @@ TEST_F(JmaTest, TableLengthAndShortTables)
         return bytes;
     };
     const uint32_t size = uint32_t(good.size());
-    EXPECT_EQ(ErrorOf([&] { JMA::jma_archive a(Write(with_length(size - 10))); }), JMA::JmaBadArchive);
-    EXPECT_EQ(ErrorOf([&] { JMA::jma_archive a(Write(with_length(0xFFFFFFFF))); }), JMA::JmaBadArchive);
+    EXPECT_EQ(ErrorOf([&] { JMAArchive a(Write(with_length(size - 10))); }), JmaBadArchive);
+    EXPECT_EQ(ErrorOf([&] { JMAArchive a(Write(with_length(0xFFFFFFFF))); }), JmaBadArchive);
 
     // A table of 14 bytes or less holds no members; 15 bytes hold one.
     Bytes fourteen = {'x', 0, 0, 0, 0, 1, 0x2C, 0, 0, 0, 0, 0, 0, 0};
     std::string path = Write(BuildJma({{"a.smc", Pattern(300, 1)}}, {1, 0, false, fourteen}).bytes);
     {
-        JMA::jma_archive archive(path);
-        EXPECT_TRUE(archive.list_members().empty());
+        JMAArchive archive(path);
+        EXPECT_TRUE(archive.listMembers().empty());
         Bytes out(300);
-        EXPECT_EQ(ErrorOf([&] { archive.extract_member("x", out.data(), out.size()); }), JMA::JmaMemberMissing);
+        EXPECT_EQ(ErrorOf([&] { archive.extractMember("x", out.data(), out.size()); }), JmaMemberMissing);
     }
     Bytes rom(0x1000);
     EXPECT_EQ(CrvLoadROMFromJMA(path.c_str(), rom.data()), 0u);
 
     Bytes fifteen = {'x', 0, 0, 0, 0, 1, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0};
-    JMA::jma_archive one(Write(BuildJma({{"a.smc", Pattern(300, 1)}}, {1, 0, false, fifteen}).bytes));
-    ASSERT_EQ(one.list_members().size(), 1u);
-    EXPECT_EQ(one.list_members()[0].name, "x");
-    EXPECT_EQ(one.list_members()[0].size, 300u);
+    JMAArchive one(Write(BuildJma({{"a.smc", Pattern(300, 1)}}, {1, 0, false, fifteen}).bytes));
+    ASSERT_EQ(one.listMembers().size(), 1u);
+    EXPECT_EQ(one.listMembers()[0].name, "x");
+    EXPECT_EQ(one.listMembers()[0].size, 300u);
 
     // An empty table (length 0) holds no members either.
-    JMA::jma_archive empty(Write(with_length(0)));
-    EXPECT_TRUE(empty.list_members().empty());
+    JMAArchive empty(Write(with_length(0)));
+    EXPECT_TRUE(empty.listMembers().empty());
 }
 
 TEST_F(JmaTest, ChunkedExtractionStartsInTheRightChunk)
@@ -323,16 +323,16 @@ TEST_F(JmaTest, ChunkedExtractionStartsInTheRightChunk)
     };
     std::string bad0 = flip_crc(0);
     EXPECT_EQ(Extract(bad0, "two.bin", two.size()), two);
-    EXPECT_EQ(ErrorOf([&] { Extract(bad0, "one.bin", one.size()); }), JMA::JmaBadArchive);
+    EXPECT_EQ(ErrorOf([&] { Extract(bad0, "one.bin", one.size()); }), JmaBadArchive);
     EXPECT_EQ(ErrorOf([&] {
-                  JMA::jma_archive archive(bad0);
+                  JMAArchive archive(bad0);
                   Bytes all(one.size() + two.size());
-                  archive.decompress_all(all.data(), all.size());
+                  archive.decompressAll(all.data(), all.size());
               }),
-              JMA::JmaBadArchive);
+              JmaBadArchive);
     // ...and it ends in chunk 3.
     std::string bad3 = flip_crc(3);
-    EXPECT_EQ(ErrorOf([&] { Extract(bad3, "two.bin", two.size()); }), JMA::JmaBadArchive);
+    EXPECT_EQ(ErrorOf([&] { Extract(bad3, "two.bin", two.size()); }), JmaBadArchive);
     EXPECT_EQ(Extract(bad3, "one.bin", one.size()), one);
 }
 
@@ -362,26 +362,26 @@ TEST_F(JmaTest, NamesMatchExactly)
     std::string single = Write(BuildJma({{"a.smc", Pattern(700, 1)}}).bytes, "single.jma");
     for (const char *name : {"A.SMC", "a.sm", "a.smc ", ""}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(ErrorOf([&] { Extract(single, name, 700); }), JMA::JmaMemberMissing);
+        EXPECT_EQ(ErrorOf([&] { Extract(single, name, 700); }), JmaMemberMissing);
     }
     EXPECT_EQ(Extract(single, "a.smc", 700), Pattern(700, 1));
 
     std::string with_empty = Write(BuildJma({{"a.smc", Pattern(700, 1)}, {"empty", {}}}).bytes, "empty.jma");
-    EXPECT_EQ(ErrorOf([&] { Extract(with_empty, "empty", 10); }), JMA::JmaMemberMissing);
+    EXPECT_EQ(ErrorOf([&] { Extract(with_empty, "empty", 10); }), JmaMemberMissing);
 
     // The caller's buffer bounds what is written.
     EXPECT_EQ(ErrorOf([&] {
-                  JMA::jma_archive archive(single);
+                  JMAArchive archive(single);
                   Bytes out(699);
-                  archive.extract_member("a.smc", out.data(), out.size());
+                  archive.extractMember("a.smc", out.data(), out.size());
               }),
-              JMA::JmaBufferTooSmall);
+              JmaBufferTooSmall);
     EXPECT_EQ(ErrorOf([&] {
-                  JMA::jma_archive archive(with_empty);
+                  JMAArchive archive(with_empty);
                   Bytes out(699);
-                  archive.decompress_all(out.data(), out.size());
+                  archive.decompressAll(out.data(), out.size());
               }),
-              JMA::JmaBufferTooSmall);
+              JmaBufferTooSmall);
 }
 
 TEST_F(JmaTest, LoaderChoosesTheLargestMemberThatFits)
@@ -442,7 +442,7 @@ TEST_F(JmaTest, HostileDeclarationsAreRefused)
     for (int i = 0; i < 4; i++)
         huge_chunk[chunked.chunks[3] + i] = 0xFF;
     std::string path = Write(huge_chunk, "chunk.jma");
-    EXPECT_EQ(ErrorOf([&] { Extract(path, "two", 0x300); }), JMA::JmaBadArchive);
+    EXPECT_EQ(ErrorOf([&] { Extract(path, "two", 0x300); }), JmaBadArchive);
 
     // A chunk size of 4 GiB - 1 with little data: one short chunk.
     Built big_chunks = BuildJma(pair, {1, 0xFFFFFFFF, false, {}});
@@ -459,7 +459,7 @@ TEST_F(JmaTest, HostileDeclarationsAreRefused)
     };
     auto open_with_table = [&](const Bytes &table, bool compress) {
         std::string p = Write(BuildJma(pair, {1, 0, compress, table}).bytes, "table.jma");
-        return ErrorOf([&] { JMA::jma_archive archive(p); });
+        return ErrorOf([&] { JMAArchive archive(p); });
     };
     Bytes two_records = record("one", 0x300);
     Bytes second = record("two", 0x300);
@@ -491,7 +491,7 @@ TEST_F(JmaTest, HostileDeclarationsAreRefused)
         {"compressed header cut short", Bytes{0, 0, 0}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(open_with_table(c.table, false), JMA::JmaBadArchive) << c.what;
+        EXPECT_EQ(open_with_table(c.table, false), JmaBadArchive) << c.what;
 
     // A compressed table declaring 4 GiB of records.
     Bytes bytes = BuildJma(pair, {1, 0, true, {}}).bytes;
@@ -500,7 +500,7 @@ TEST_F(JmaTest, HostileDeclarationsAreRefused)
     for (int i = 1; i <= 4; i++)
         bytes[table_start + i] = 0xFF;
     std::string huge_table = Write(bytes, "hugetable.jma");
-    EXPECT_EQ(ErrorOf([&] { JMA::jma_archive archive(huge_table); }), JMA::JmaBadArchive);
+    EXPECT_EQ(ErrorOf([&] { JMAArchive archive(huge_table); }), JmaBadArchive);
 }
 
 }  // namespace

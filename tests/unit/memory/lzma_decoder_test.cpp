@@ -40,11 +40,11 @@ Fixture LoadFixture(const std::string &name)
 
 bool Decode(const Bytes &stream, Bytes &out)
 {
-    return decodeLzmaBuffer(stream.data(), int(stream.size()), out.data(), int(out.size()));
+    return CrvDecodeLzmaBuffer(stream.data(), int(stream.size()), out.data(), int(out.size()));
 }
 
 // An output adapter that keeps what it is handed and counts the hand-overs.
-class RecordingOut final : public ISequentialOutStream {
+class RecordingOut final : public LzmaSink {
 public:
     bool overflowed() const override { return false; }
     uint32_t bytesWritten() const override { return uint32_t(bytes.size()); }
@@ -89,9 +89,9 @@ TEST(LzmaDecoder, DecodesEncoderStreams)
         // The same stream read from a file-like stream into an output stream.
         std::istringstream in(std::string(f.stream.begin(), f.stream.end()));
         std::ostringstream sink;
-        ISequentialInStream_Istream input(in);
-        ISequentialOutStream_Ostream output(sink);
-        ASSERT_TRUE(decodeLzmaStream(input, uint32_t(f.stream.size()), output, uint32_t(f.plain.size())));
+        LzmaIstreamSource input(in);
+        LzmaOstreamSink output(sink);
+        ASSERT_TRUE(CrvDecodeLzmaStream(input, uint32_t(f.stream.size()), output, uint32_t(f.plain.size())));
         EXPECT_EQ(output.bytesWritten(), f.plain.size());
         EXPECT_EQ(sink.str(), std::string(f.plain.begin(), f.plain.end()));
     }
@@ -156,9 +156,9 @@ TEST(LzmaDecoder, ProducesExactlyTheRequestedCount)
 
     // One byte less: exactly n - 1 bytes, the byte after them untouched.
     Bytes out(n, 0xAA);
-    ISequentialInStream_Array in(f.stream.data(), uint32_t(f.stream.size()));
-    ISequentialOutStream_Array room(out.data(), n);
-    ASSERT_TRUE(decodeLzmaStream(in, uint32_t(f.stream.size()), room, n - 1));
+    LzmaArraySource in(f.stream.data(), uint32_t(f.stream.size()));
+    LzmaArraySink room(out.data(), n);
+    ASSERT_TRUE(CrvDecodeLzmaStream(in, uint32_t(f.stream.size()), room, n - 1));
     EXPECT_EQ(room.bytesWritten(), n - 1);
     EXPECT_TRUE(std::equal(out.begin(), out.end() - 1, f.plain.begin()));
     EXPECT_EQ(out.back(), 0xAA);
@@ -174,9 +174,9 @@ TEST(LzmaDecoder, ProducesExactlyTheRequestedCount)
     for (uint32_t space : {10u, 8u}) {
         SCOPED_TRACE(space);
         Bytes buf(space);
-        ISequentialInStream_Array input(stream.data(), uint32_t(stream.size()));
-        ISequentialOutStream_Array output(buf.data(), space);
-        bool ok = decodeLzmaStream(input, uint32_t(stream.size()), output, 10);
+        LzmaArraySource input(stream.data(), uint32_t(stream.size()));
+        LzmaArraySink output(buf.data(), space);
+        bool ok = CrvDecodeLzmaStream(input, uint32_t(stream.size()), output, 10);
         EXPECT_EQ(ok, space == 10);
         EXPECT_EQ(output.overflowed(), space < 10);
         EXPECT_TRUE(std::equal(buf.begin(), buf.end(), twelve.begin()));
@@ -190,9 +190,9 @@ TEST(LzmaDecoder, SlideKeepsOutputIntact)
     Fixture f = LoadFixture("slide_64k");
     ASSERT_GT(f.plain.size(), 0x10000u + 0x200000u);
     ASSERT_EQ(f.stream[1] << 24 | f.stream[2] << 16 | f.stream[3] << 8 | f.stream[4], 0x10000);
-    ISequentialInStream_Array in(f.stream.data(), uint32_t(f.stream.size()));
+    LzmaArraySource in(f.stream.data(), uint32_t(f.stream.size()));
     RecordingOut out;
-    ASSERT_TRUE(decodeLzmaStream(in, uint32_t(f.stream.size()), out, uint32_t(f.plain.size())));
+    ASSERT_TRUE(CrvDecodeLzmaStream(in, uint32_t(f.stream.size()), out, uint32_t(f.plain.size())));
     EXPECT_GE(out.calls, 2);
     EXPECT_EQ(out.bytes, f.plain);
 

@@ -46,7 +46,7 @@ protected:
 
     bool apply(CrvPatchApplier applier, const Bytes &patch, uint32_t headerOffset = 0)
     {
-        memStream stream(patch.data(), patch.size());
+        MemoryStream stream(patch.data(), patch.size());
         testing::internal::CaptureStderr();
         bool ok = applier(&stream, headerOffset, &romSize);
         log = testing::internal::GetCapturedStderr();

@@ -26,12 +26,12 @@ Bytes Counting(size_t n)
     return b;
 }
 
-unzStream *OpenFirstMember(const std::filesystem::path &zipPath)
+ZipMemberStream *OpenFirstMember(const std::filesystem::path &zipPath)
 {
     unzFile archive = unzOpen(zipPath.c_str());
     if (!archive || unzGoToFirstFile(archive) != UNZ_OK || unzOpenCurrentFile(archive) != UNZ_OK)
         return nullptr;
-    return new unzStream(archive);
+    return new ZipMemberStream(archive);
 }
 
 // A readable stream of each kind over the same bytes; close() releases it.
@@ -49,7 +49,7 @@ protected:
             uint8_t *copy = new uint8_t[data.size() + 1];
             if (!data.empty())
                 std::memcpy(copy, data.data(), data.size());
-            return new memStream(const_cast<const uint8_t *>(copy), data.size());
+            return new MemoryStream(const_cast<const uint8_t *>(copy), data.size());
         }
         case Kind::PlainFile: corvid::test::WriteFile(path, data); return CrvOpenFileStream(path.c_str(), "rb");
         case Kind::GzipFile: corvid::test::WriteGzipFile(path, data); return CrvOpenFileStream(path.c_str(), "rb");
@@ -173,7 +173,7 @@ protected:
 TEST_F(StreamTest, MemStreamSeeksInsideItsBufferOnly)
 {
     uint8_t data[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    memStream s(data, sizeof data);
+    MemoryStream s(data, sizeof data);
     struct Case {
         uint8_t origin;
         int32_t offset;
@@ -195,13 +195,13 @@ TEST_F(StreamTest, MemStreamSeeksInsideItsBufferOnly)
 TEST_F(StreamTest, MemStreamWritesStopAtTheEndAndReadOnlyRefuses)
 {
     uint8_t data[4] = {0, 0, 0, 0};
-    memStream writable(data, sizeof data);
+    MemoryStream writable(data, sizeof data);
     EXPECT_EQ(writable.write("xyz", 3), 3u);
     EXPECT_EQ(writable.write("uvw", 3), 1u);
     EXPECT_EQ(std::memcmp(data, "xyzu", 4), 0);
 
     const uint8_t fixed[3] = {7, 8, 9};
-    memStream readOnly(fixed, sizeof fixed);
+    MemoryStream readOnly(fixed, sizeof fixed);
     EXPECT_EQ(readOnly.write("abc", 3), 0u);
     EXPECT_EQ(readOnly.readChar(), 7);
     EXPECT_EQ(fixed[0], 7);
@@ -209,7 +209,7 @@ TEST_F(StreamTest, MemStreamWritesStopAtTheEndAndReadOnlyRefuses)
 
 TEST_F(StreamTest, NulStreamCountsWhatIsWritten)
 {
-    nulStream s;
+    NullStream s;
     EXPECT_EQ(s.write("abc", 3), 3u);
     EXPECT_EQ(s.write("defg", 4), 4u);
     EXPECT_EQ(s.size(), 7u);
@@ -235,7 +235,7 @@ TEST_F(StreamTest, ZipMemberSeekPastTheEndStaysAtTheEnd)
     } cases[] = {{0, 1600}, {0, 5000}, {0, -3}, {2, 7}, {1, -2000}};
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.origin) << " " << c.offset);
-        unzStream *s = OpenFirstMember(path);
+        ZipMemberStream *s = OpenFirstMember(path);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->readChar(), data[0]);
         EXPECT_EQ(s->seek(c.origin, c.offset), 0);
@@ -246,7 +246,7 @@ TEST_F(StreamTest, ZipMemberSeekPastTheEndStaysAtTheEnd)
         s->close();
     }
     // From the end backwards lands inside the member.
-    unzStream *s = OpenFirstMember(path);
+    ZipMemberStream *s = OpenFirstMember(path);
     EXPECT_EQ(s->seek(2, -10), 0);
     EXPECT_EQ(s->position(), 1490u);
     EXPECT_EQ(s->readChar(), data[1490]);
@@ -256,11 +256,11 @@ TEST_F(StreamTest, ZipMemberSeekPastTheEndStaysAtTheEnd)
 TEST_F(StreamTest, GzipFilesAreWrittenAppendedAndReadBack)
 {
     std::string path = (host.tempDir() / "state.gz").string();
-    fStream *w = CrvOpenFileStream(path.c_str(), "wb");
+    FileStream *w = CrvOpenFileStream(path.c_str(), "wb");
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->write("first;", 6), 6u);
     w->close();
-    fStream *a = CrvOpenFileStream(path.c_str(), "ab");
+    FileStream *a = CrvOpenFileStream(path.c_str(), "ab");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->write("second", 6), 6u);
     a->close();
@@ -269,7 +269,7 @@ TEST_F(StreamTest, GzipFilesAreWrittenAppendedAndReadBack)
     EXPECT_EQ(raw.get(), 0x1F);
     EXPECT_EQ(raw.get(), 0x8B);
 
-    fStream *r = CrvOpenFileStream(path.c_str(), "rb");
+    FileStream *r = CrvOpenFileStream(path.c_str(), "rb");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->readChar(), 'f');
     EXPECT_EQ(r->size(), 12u);
@@ -294,7 +294,7 @@ TEST_F(StreamTest, FileStreamOpenFailuresAndDescriptors)
     int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::lseek(fd, 4, SEEK_SET), 4);
-    fStream *s = CrvOpenFileStreamFromDescriptor(fd, "rb");
+    FileStream *s = CrvOpenFileStreamFromDescriptor(fd, "rb");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->readChar(), '4');
     s->close();
@@ -307,7 +307,7 @@ TEST_F(StreamTest, CorruptGzipDataReadsAsNothing)
     bad.insert(bad.end(), 32, 0xFF);
     std::filesystem::path path = host.tempDir() / "bad.gz";
     corvid::test::WriteFile(path, bad);
-    fStream *s = CrvOpenFileStream(path.c_str(), "rb");
+    FileStream *s = CrvOpenFileStream(path.c_str(), "rb");
     ASSERT_NE(s, nullptr);
     uint8_t buffer[64];
     EXPECT_EQ(s->read(buffer, sizeof buffer), 0u);

@@ -46,7 +46,7 @@ TEST_F(ReadTest, MatrixProduct)
         EXPECT_EQ(R(0x2134), c.r0);
         EXPECT_EQ(R(0x2135), c.r1);
         EXPECT_EQ(R(0x2136), c.r2);
-        EXPECT_EQ(PPU.Need16x8Mulitply, 0);
+        EXPECT_EQ(PPU.Need16x8Multiply, 0);
     }
 }
 

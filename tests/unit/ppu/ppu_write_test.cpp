@@ -44,7 +44,7 @@ TEST_F(WriteTest, ScrollLatchesAreShared)
     W(0x211B, 0x00);
     W(0x211B, 0x80);
     EXPECT_EQ(PPU.MatrixA, static_cast<int16_t>(0x8000));
-    EXPECT_EQ(PPU.Need16x8Mulitply, 1);
+    EXPECT_EQ(PPU.Need16x8Multiply, 1);
 }
 
 TEST_F(WriteTest, RegisterRows)
