@@ -57,3 +57,10 @@ void CrvAutoSaveSRAM();
 std::string CrvNextNumberedFilename(const std::string &extension, int32_t kind);
 // Asked while the core sets up its sound buffers.
 bool CrvOpenSoundDevice();
+// Input the core asks the host for while a game latches a device. Each
+// answers false when it has nothing (CrvPollAxis: true, value unchanged).
+bool CrvPollButton(uint32_t id, bool &pressed);
+bool CrvPollPointer(uint32_t id, int16_t &x, int16_t &y);
+bool CrvPollAxis(uint32_t id, int16_t &value);
+// Commands of the frontend's own kinds (249-251), handed over unchanged.
+void CrvHandlePortCommand(uint64_t command, int16_t data1, int16_t data2);

@@ -92,32 +92,32 @@ void DrawControllerLines()
             }
             break;
         case CtlMouse: {
-            CrvMouseState m;
+            CrvMouseSample m;
             if (!CrvGetMouseState(port, m))
                 break;
-            std::snprintf(line, sizeof line, "#%d %d: (%03d,%03d) %c%c", port + 1, ids[0] + 1, m.x, m.y,
-                          (m.buttons & 0x40) ? 'L' : ' ', (m.buttons & 0x80) ? 'R' : ' ');
+            std::snprintf(line, sizeof line, "#%d %d: (%03d,%03d) %c%c", port + 1, ids[0] + 1, m.PosX, m.PosY,
+                          (m.Status & 0x40) ? 'L' : ' ', (m.Status & 0x80) ? 'R' : ' ');
             CrvDrawText(line, row++, 1, false, 1);
             break;
         }
         case CtlSuperScope: {
-            CrvSuperscopeState s;
+            CrvSuperscopeSample s;
             if (!CrvGetSuperscopeState(port, s))
                 break;
-            std::snprintf(line, sizeof line, "#%d %d: (%03d,%03d) %c%c%c%c", port + 1, ids[0] + 1, s.x, s.y,
-                          (s.state & 0x80) ? 'F' : ' ', (s.state & 0x40) ? 'C' : ' ', (s.state & 0x20) ? 'T' : ' ',
-                          (s.state & 0x10) ? 'P' : ' ');
+            std::snprintf(line, sizeof line, "#%d %d: (%03d,%03d) %c%c%c%c", port + 1, ids[0] + 1, s.X, s.Y,
+                          (s.Held & 0x80) ? 'F' : ' ', (s.Held & 0x40) ? 'C' : ' ', (s.Held & 0x20) ? 'T' : ' ',
+                          (s.Held & 0x10) ? 'P' : ' ');
             CrvDrawText(line, row++, 1, false, 1);
             break;
         }
         case CtlJustifier: {
-            CrvJustifierState j;
+            CrvJustifierSample j;
             if (!CrvGetJustifierState(port, j))
                 break;
             std::snprintf(line, sizeof line, "#%d %d: (%03d,%03d) %c%c%c / (%03d,%03d) %c%c%c", port + 1, ids[0] + 1,
-                          j.x[0], j.y[0], (j.buttons & 0x80) ? 'T' : ' ', (j.buttons & 0x20) ? 'S' : ' ',
-                          j.offscreen[0] ? 'O' : ' ', j.x[1], j.y[1], (j.buttons & 0x40) ? 'T' : ' ',
-                          (j.buttons & 0x10) ? 'S' : ' ', j.offscreen[1] ? 'O' : ' ');
+                          j.X[0], j.Y[0], (j.Buttons & 0x80) ? 'T' : ' ', (j.Buttons & 0x20) ? 'S' : ' ',
+                          j.Offscreen[0] ? 'O' : ' ', j.X[1], j.Y[1], (j.Buttons & 0x40) ? 'T' : ' ',
+                          (j.Buttons & 0x10) ? 'S' : ' ', j.Offscreen[1] ? 'O' : ' ');
             CrvDrawText(line, row++, 1, false, 1);
             break;
         }

@@ -3,3 +3,5 @@
 
 void CrvMovieAdvanceFrame(bool) {}
 void CrvMovieClose(bool) {}
+bool CrvMovieIsActive() { return false; }
+bool CrvMovieIsPlaying() { return false; }
