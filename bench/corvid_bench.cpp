@@ -1,5 +1,6 @@
 // corvid-bench: runs the core headless, unpaced, and reports its speed.
 // Also a debugging tool: it can write the last frame, a memory or the sound.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@ void Usage()
                  "usage: corvid-bench ROM [--frames N] [--no-sound] [--png FILE] [--dump KIND=FILE]...\n"
                  "                        [--wav FILE] [--press FRAME:BUTTONS]...\n"
                  "  KIND: wram, vram, cgram, oam, sram, aram\n"
-                 "  BUTTONS: letters of A B X Y L R s(elect) S(tart) U D l(eft) r(ight)\n");
+                 "  BUTTONS: letters of A B X Y L R s(elect) S(tart) U D l(eft) r(ight), none to release\n");
 }
 
 struct DumpRequest {
@@ -70,6 +71,55 @@ bool WriteWAV(const std::string &path, const std::vector<int16_t> &samples, uint
     return WriteFile(path, file.data(), file.size());
 }
 
+// Joypad 1's buttons from a frame on (frames count from 0), until a later --press.
+struct PressRequest {
+    int frame;
+    uint16_t buttons;
+};
+
+// The letters of --press, in the order of kPressNames.
+constexpr const char kPressLetters[] = "ABXYLRsSUDlr";
+const char *const kPressNames[12] = {"A", "B", "X", "Y", "L", "R", "Select", "Start", "Up", "Down", "Left", "Right"};
+
+bool ParsePress(const std::string &v, PressRequest &p)
+{
+    size_t colon = v.find(':');
+    if (colon == std::string::npos || colon == 0 || colon > 9)
+        return false;
+    p.frame = 0;
+    for (size_t i = 0; i < colon; i++) {
+        if (v[i] < '0' || v[i] > '9')
+            return false;
+        p.frame = p.frame * 10 + (v[i] - '0');
+    }
+    p.buttons = 0;
+    for (size_t i = colon + 1; i < v.size(); i++) {
+        const char *at = std::strchr(kPressLetters, v[i]);
+        if (!at || !v[i])
+            return false;
+        p.buttons |= static_cast<uint16_t>(1u << (at - kPressLetters));
+    }
+    return true;
+}
+
+// Binds ids 1-12 to joypad 1's buttons and scripts every request as the
+// frontend would report keys: each button pressed or released at its frame.
+bool ScriptPresses(corvid::test::Host &host, std::vector<PressRequest> presses)
+{
+    if (presses.empty())
+        return true;
+    for (uint32_t k = 0; k < 12; k++)
+        if (!host.bindInput(k + 1, std::string("Joypad1 ") + kPressNames[k]))
+            return false;
+    // Requests for the same frame: the last one given holds.
+    std::stable_sort(presses.begin(), presses.end(),
+                     [](const PressRequest &a, const PressRequest &b) { return a.frame < b.frame; });
+    for (const PressRequest &p : presses)
+        for (uint32_t k = 0; k < 12; k++)
+            host.scriptButton(p.frame, k + 1, (p.buttons >> k) & 1);
+    return true;
+}
+
 bool Dump(const DumpRequest &d)
 {
     if (d.kind == "wram")
@@ -99,6 +149,7 @@ int main(int argc, char **argv)
     bool sound = true;
     std::string png, wav;
     std::vector<DumpRequest> dumps;
+    std::vector<PressRequest> presses;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -129,12 +180,13 @@ int main(int argc, char **argv)
             }
             dumps.push_back({v.substr(0, eq), v.substr(eq + 1)});
         } else if (arg == "--press") {
-            std::string v = value();
-            if (v.find(':') == std::string::npos) {
-                std::fprintf(stderr, "corvid-bench: --press needs FRAME:BUTTONS\n");
+            PressRequest p;
+            if (!ParsePress(value(), p)) {
+                std::fprintf(stderr, "corvid-bench: --press needs FRAME:BUTTONS (FRAME from 0, BUTTONS of %s)\n",
+                             kPressLetters);
                 return 2;
             }
-            std::fprintf(stderr, "corvid-bench: controller ports are not available in this build; --press ignored\n");
+            presses.push_back(p);
         } else if (arg == "-h" || arg == "--help") {
             Usage();
             return 0;
@@ -170,6 +222,13 @@ int main(int argc, char **argv)
     host.captureSamples(!wav.empty());
     if (!host.loadROM(rom)) {
         std::fprintf(stderr, "corvid-bench: cannot load %s\n", rom.c_str());
+        return 1;
+    }
+
+    // What --press names is what the game reads, opposite directions included.
+    CoreSettings.AllowOpposingDpadDirections = 1;
+    if (!ScriptPresses(host, presses)) {
+        std::fprintf(stderr, "corvid-bench: cannot bind joypad 1\n");
         return 1;
     }
 

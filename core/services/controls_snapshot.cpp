@@ -46,6 +46,13 @@ void UnpackMouse(const uint8_t *p, MouseState &m)
     m.Status = p[10];
 }
 
+void PackRifle(uint8_t *p)
+{
+    Put16(p, static_cast<uint16_t>(MacsRifle.X));
+    Put16(p + 2, static_cast<uint16_t>(MacsRifle.Y));
+    p[4] = MacsRifle.Buttons;
+}
+
 bool ValidPad(int8_t pad) { return pad == PortNothing || (pad >= 0 && pad < 8); }
 
 // Byte order of the block: the record's fields in order, as stored.
@@ -89,9 +96,7 @@ void CrvSaveInputState(ControlsSnapshot &s)
         p[kMultitapOffset[port]] = static_cast<uint8_t>(Ports.MultitapPads[port][0]);
         p[kMultitapOffset[port] + 1] = static_cast<uint8_t>(Ports.MultitapPads[port][1]);
     }
-    Put16(s.internal_macs, static_cast<uint16_t>(MacsRifle.X));
-    Put16(s.internal_macs + 2, static_cast<uint16_t>(MacsRifle.Y));
-    s.internal_macs[4] = MacsRifle.Buttons;
+    PackRifle(s.internal_macs);
 }
 
 void CrvLoadInputState(const ControlsSnapshot &s)
@@ -186,6 +191,8 @@ bool CrvLoadControlsBlock(const uint8_t *data, size_t size, int32_t version)
     if (!CrvCheckControlsBlock(data, size, version))
         return false;
     ControlsSnapshot s = {};
+    // Blocks older than the rifle leave it as it is.
+    PackRifle(s.internal_macs);
     if (size)
         std::memcpy(&s, data, size);
     CrvLoadInputState(s);

@@ -17,6 +17,8 @@
 #include "memory/multicart.h"
 #include "memory/rom_loader.h"
 #include "ppu/graphics_state.h"
+#include "services/controls.h"
+#include "services/input_commands.h"
 
 namespace corvid::test {
 
@@ -54,6 +56,13 @@ Host::Host()
     if (!mkdtemp(pattern))
         throw std::runtime_error("no temporary folder");
     tempDir_ = pattern;
+
+    // Controllers as at start-up: joypad 1 in port 1, nothing bound.
+    CrvClearInputMappings();
+    for (JoypadState &pad : Joypads)
+        pad = {};
+    CrvAssignController(0, CtlJoypad, 0, 255, 255, 255);
+    CrvAssignController(1, CtlNone, 255, 255, 255, 255);
 
     current_ = this;
     CrvHooks.message = &Host::onMessage;
@@ -113,9 +122,35 @@ bool Host::loadROMImage(const std::vector<uint8_t> &image)
 
 void Host::runFrames(int count)
 {
-    for (int i = 0; i < count; i++)
+    for (int i = 0; i < count; i++) {
+        auto range = script_.equal_range(framesRun_);
+        for (auto it = range.first; it != range.second; ++it) {
+            const ScriptedReport &r = it->second;
+            if (r.pointer)
+                CrvReportPointer(r.id, r.a, r.b);
+            else
+                CrvReportButton(r.id, r.a != 0);
+        }
+        script_.erase(range.first, range.second);
         CrvRunFrame();
+        framesRun_++;
+    }
 }
+
+bool Host::bindInput(uint32_t id, const std::string &command)
+{
+    InputCommand c = CrvParseCommandName(command.c_str());
+    if (CrvCommandMappingKind(c.kind) == MapPointer)
+        return CrvBindPointer(id, c, false);
+    return CrvBindButton(id, c, false);
+}
+
+void Host::scriptButton(int frame, uint32_t id, bool pressed)
+{
+    script_.insert({frame, {id, false, static_cast<int16_t>(pressed), 0}});
+}
+
+void Host::scriptPointer(int frame, uint32_t id, int16_t x, int16_t y) { script_.insert({frame, {id, true, x, y}}); }
 
 uint64_t Host::frameHash() const { return Fnv1a64(frame_.data(), frame_.size() * sizeof(uint16_t)); }
 

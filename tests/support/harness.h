@@ -33,7 +33,17 @@ public:
     // Writes the battery RAM of the loaded cartridge to its ".srm" file.
     bool saveSRAM();
 
+    // Runs frames; scripted input for a frame goes in just before it runs.
     void runFrames(int count);
+    // Frames run since construction: the index of the next frame.
+    int framesRun() const { return framesRun_; }
+
+    // Input as the frontend hands it over: a command name bound to an id of
+    // ours (button or pointer commands), then reports of that id, scripted
+    // for the frame with the given index.
+    bool bindInput(uint32_t id, const std::string &command);
+    void scriptButton(int frame, uint32_t id, bool pressed);
+    void scriptPointer(int frame, uint32_t id, int16_t x, int16_t y);
 
     const std::vector<PostedMessage> &messages() const { return messages_; }
     void clearMessages() { messages_.clear(); }
@@ -69,7 +79,16 @@ private:
     static void onFinishFrame(const uint16_t *pixels, int width, int height);
     static void onSampleReady(void *user);
 
+    struct ScriptedReport {
+        uint32_t id;
+        bool pointer;
+        int16_t a;  // pressed, or x
+        int16_t b;  // y
+    };
+
     std::vector<PostedMessage> messages_;
+    std::multimap<int, ScriptedReport> script_;
+    int framesRun_ = 0;
     std::filesystem::path tempDir_;
     std::map<int32_t, std::filesystem::path> directories_;
     std::vector<uint16_t> frame_;
