@@ -8,7 +8,7 @@
 #include "bridge/hooks.h"
 #include "cpu/cpu_state.h"
 #include "memory/memmap.h"
-#include "ppu/crosshairs.h"
+#include "overlay/crosshairs.h"
 #include "ppu/ppu_state.h"
 #include "services/controls.h"
 #include "services/controls_internal.h"

@@ -16,6 +16,16 @@ namespace {
 
 uint16_t Ram16(uint32_t a) { return static_cast<uint16_t>(Memory.WorkRAM[a] | (Memory.WorkRAM[a + 1] << 8)); }
 
+// Pixels that are not black in [x0, x1) x [y0, y1) of the last frame.
+int CountLitPixels(const Host &host, int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            n += host.framePixels()[static_cast<size_t>(y) * host.frameWidth() + x] != 0;
+    return n;
+}
+
 const char *const kButtonNames[12] = {"Up", "Down", "Left", "Right", "A", "B", "X", "Y", "L", "R", "Start", "Select"};
 const uint16_t kButtonBits[12] = {PadUp, PadDown, PadLeft, PadRight, PadA,     PadB,
                                   PadX,  PadY,    PadL,    PadR,     PadStart, PadSelect};
@@ -133,6 +143,18 @@ TEST(ControlsROM, SuperscopeShotsLatchTheCountersWhereItAims)
     EXPECT_EQ(Memory.WorkRAM[0x0300] & 0x82, 0x82) << "a shot off screen is reported as such";
     EXPECT_EQ(Memory.WorkRAM[0x0302], 0) << "and latches nothing";
     EXPECT_EQ(Memory.WorkRAM[0x0308], 2);
+    EXPECT_EQ(CountLitPixels(host, 0, 0, 256, host.frameHeight()), 0) << "no crosshair while aimed off screen";
+
+    // On screen, the scope's crosshair is drawn into the frame where it aims.
+    frame = host.framesRun();
+    host.scriptButton(frame, 3, false);
+    host.scriptPointer(frame, 1, 128, 100);
+    host.runFrames(1);
+    ASSERT_EQ(host.frameWidth(), 256);
+    EXPECT_EQ(host.framePixels()[100 * 256 + 128], 0xFFFF) << "white crosshair centred on (128, 100)";
+    EXPECT_GE(CountLitPixels(host, 121, 93, 136, 108), 9);
+    EXPECT_EQ(CountLitPixels(host, 0, 0, 256, 93), 0);
+    EXPECT_EQ(CountLitPixels(host, 0, 108, 256, host.frameHeight()), 0);
 }
 
 }  // namespace
