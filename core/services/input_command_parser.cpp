@@ -301,18 +301,23 @@ InputCommand ParseMouse(Cursor &c)
     return c.AtEnd() ? Make(CmdMouse, p0) : Invalid();
 }
 
-// "AimOffscreen", then the end or a space before more words.
-bool TakeAimOffscreen(Cursor &c)
+// "AimOffscreen", then the end or a space before more words: 1 when it is
+// there, 0 when not, -1 when something else follows it at once.
+int TakeAimOffscreen(Cursor &c)
 {
     if (!c.Take("AimOffscreen"))
-        return false;
-    c.TakeChar(' ');
-    return true;
+        return 0;
+    if (c.AtEnd() || c.TakeChar(' '))
+        return 1;
+    return -1;
 }
 
 InputCommand ParseSuperscope(Cursor &c)
 {
-    uint32_t p0 = TakeAimOffscreen(c) ? 0x10 : 0;
+    const int aim = TakeAimOffscreen(c);
+    if (aim < 0)
+        return Invalid();
+    uint32_t p0 = aim ? 0x10 : 0;
     static const char *const kWords[5] = {"Fire", "Cursor", "ToggleTurbo", "AutoFire", "Pause"};
     static const uint32_t kBits[5] = {0x01, 0x02, 0x04, 0x20, 0x08};
     if (!c.AtEnd() || !p0) {
@@ -330,7 +335,9 @@ InputCommand ParseJustifier(Cursor &c)
     if (n < 0 || !c.TakeChar(' '))
         return Invalid();
     uint32_t p0 = static_cast<uint32_t>(n - 1);
-    bool aim = TakeAimOffscreen(c);
+    const int aim = TakeAimOffscreen(c);
+    if (aim < 0)
+        return Invalid();
     if (aim)
         p0 |= 0x08;
     static const char *const kWords[2] = {"Trigger", "Start"};

@@ -71,6 +71,8 @@ TEST_F(CommandNamesTest, NamesParseToTheirKindAndPayload)
         "Superscope ",
         "Superscope Fire+",
         "Superscope Pause+Fire",
+        "Superscope AimOffscreenFire",
+        "Justifier1 AimOffscreenTrigger",
         "Justifier1 Start+Trigger",
         "Justifier3 Trigger",
         "MacsRifle Trigger ",
