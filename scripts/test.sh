@@ -9,4 +9,4 @@ build="${CORVID_BUILD_DIR:-$here/build}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$cache/prefix" \
   -DCORVID_WERROR=ON "$@"
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -LE slow
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

@@ -76,11 +76,18 @@ TEST_P(APURatioTest, RemaindersAreCarriedAcrossLines)
     EXPECT_EQ(APUClock.cycleRemainder, uint64_t(c.lines) * 1364 * c.numerator % c.denominator);
 }
 
+// The SPC700 runs 32 clocks per sample at 32,040 Hz: 1,025,280 clocks a
+// second. Against the NTSC master clock of 236,250,000 / 11 Hz that is
+// 11,278,080 / 236,250,000 = 15,664 / 328,125 clocks per master cycle; against
+// the PAL master clock of 21,281,370 Hz, 1,025,280 / 21,281,370 = 34,176 /
+// 709,379. Speed-up 3 runs it 256 / 253 as fast: the denominators times
+// 253 / 256, rounded down (328,125 x 253 = 83,015,625 -> 324,279; 709,379 x
+// 253 = 179,472,887 -> 701,065).
 INSTANTIATE_TEST_SUITE_P(Regions, APURatioTest,
                          ::testing::Values(RatioCase{"NTSCOneMinute", 0, 0, 15664, 328125, 262 * 3600},
                                            RatioCase{"PALOneMinute", 1, 0, 34176, 709379, 312 * 3000},
-                                           RatioCase{"PALSpeedup3", 1, 3, 34176, (709379u * 253) >> 8, 312 * 50},
-                                           RatioCase{"NTSCSpeedup3", 0, 3, 15664, (328125u * 253) >> 8, 262 * 60}),
+                                           RatioCase{"PALSpeedup3", 1, 3, 34176, 701065, 312 * 50},
+                                           RatioCase{"NTSCSpeedup3", 0, 3, 15664, 324279, 262 * 60}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A reference cycle loaded from a state may lie anywhere; the distance is
@@ -148,6 +155,7 @@ struct RateCase {
     int total;
     uint32_t limit;
     double factor;
+    float ratio;  // input frames per output frame: 32,040 / 48,000 = 0.6675, times the factor
 };
 
 class APURateTest : public APUCatchUpTest, public ::testing::WithParamInterface<RateCase> {
@@ -169,14 +177,17 @@ TEST_P(APURateTest, FactorStaysWithinItsLimit)
     CoreSettings.DynamicRateLimit = c.limit;
     CrvAdjustSoundRate(c.free, c.total);
     EXPECT_DOUBLE_EQ(APUClock.dynamicRateFactor, c.factor);
-    EXPECT_EQ(mainRing.ratio, static_cast<float>(32040 * 256.0 / (256u * 48000u) * APUClock.dynamicRateFactor));
+    EXPECT_FLOAT_EQ(mainRing.ratio, c.ratio);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fill, APURateTest,
-                         ::testing::Values(RateCase{0, 1000, 5, 1.005}, RateCase{1000, 1000, 5, 0.995},
-                                           RateCase{250, 1000, 5, 1.0025}, RateCase{5000, 1000, 5, 0.995},
-                                           RateCase{-7, 1000, 5, 1.005}, RateCase{INT_MAX, 1000, 5, 0.995},
-                                           RateCase{INT_MIN, 1000, 5, 1.005}, RateCase{0, 1000, 4000000, 1.5},
-                                           RateCase{1000, 1000, 4000000, 0.5}));
+INSTANTIATE_TEST_SUITE_P(
+    Fill, APURateTest,
+    ::testing::Values(RateCase{0, 1000, 5, 1.005, 0.6708375f}, RateCase{1000, 1000, 5, 0.995, 0.6641625f},
+                      RateCase{250, 1000, 5, 1.0025, 0.66916875f}, RateCase{5000, 1000, 5, 0.995, 0.6641625f},
+                      RateCase{-7, 1000, 5, 1.005, 0.6708375f}, RateCase{INT_MAX, 1000, 5, 0.995, 0.6641625f},
+                      RateCase{INT_MIN, 1000, 5, 1.005, 0.6708375f}, RateCase{0, 1000, 4000000, 1.5, 1.00125f},
+                      RateCase{1000, 1000, 4000000, 0.5, 0.33375f},
+                      // no buffer size: the factor stays 1
+                      RateCase{1, 0, 5, 1.0, 0.6675f}));
 
 }  // namespace

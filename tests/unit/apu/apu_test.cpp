@@ -225,18 +225,11 @@ TEST_F(APUTest, MuteSilencesAndEmpties)
     CoreSettings.Mute = 0;
 }
 
-TEST_F(APUTest, DynamicRateFactor)
+// A huge rate limit from the configuration cannot stop or reverse the rate,
+// and the sample count stays sane (the factors themselves are checked in
+// apu_catchup_test.cpp).
+TEST_F(APUTest, HugeRateLimitKeepsTheOutputSane)
 {
-    CoreSettings.DynamicRateLimit = 5;
-    CrvAdjustSoundRate(1, 2);
-    EXPECT_EQ(APUClock.dynamicRateFactor, 1.0);
-    CrvAdjustSoundRate(0, 1000);
-    EXPECT_DOUBLE_EQ(APUClock.dynamicRateFactor, 1.005);
-    CrvAdjustSoundRate(1000, 1000);
-    EXPECT_DOUBLE_EQ(APUClock.dynamicRateFactor, 0.995);
-
-    // A huge limit from the configuration cannot stop or reverse the rate,
-    // and the sample count stays sane.
     CoreSettings.DynamicRateControl = 1;
     CoreSettings.DynamicRateLimit = 4000000000u;
     CrvAdjustSoundRate(1000, 1000);
@@ -249,8 +242,6 @@ TEST_F(APUTest, DynamicRateFactor)
     EXPECT_LT(n, 1000);
     mainRing.position = 500.0f;  // more than the ring holds
     EXPECT_EQ(CrvCountOutputSamples(), 0);
-    CrvAdjustSoundRate(1, 0);  // no buffer size: the factor stays 1
-    EXPECT_EQ(APUClock.dynamicRateFactor, 1.0);
     CoreSettings.DynamicRateControl = 0;
     CoreSettings.DynamicRateLimit = 5;
     CrvAdjustSoundRate(1, 2);

@@ -10,11 +10,12 @@
 #include "apu/sdsp.h"
 #include "apu/sdsp_internal.h"
 #include "apu/spc700.h"
+#include "row_fixture.h"
 #include "bridge/core_settings.h"
 
 namespace corvid::test {
 
-class SDSPTest : public ::testing::Test {
+class SDSPTest : public RowFixture {
 protected:
     static constexpr int kRingSize = 1 << 14;
     std::vector<int16_t> ringBuffer = std::vector<int16_t>(kRingSize);

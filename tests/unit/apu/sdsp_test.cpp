@@ -82,7 +82,7 @@ TEST_F(SDSPTest, OneClockAtPhase31RunsStage4OfVoice0AndStage1OfVoice2)
 TEST_F(SDSPTest, ThirtyTwoClocksFromAnyPhaseGiveOnePair)
 {
     for (int start = 0; start < 32; start++) {
-        SetUp();
+        NextRow();
         SDSP.clockPhase = start;
         CrvRunSDSP(SDSP, 32);
         EXPECT_EQ(CrvSampleRingHeld(ring), 2) << start;
@@ -94,7 +94,7 @@ TEST_F(SDSPTest, ThirtyTwoClocksFromAnyPhaseGiveOnePair)
 TEST_F(SDSPTest, AnySplitOfTheClocksGivesTheSameStateAndOutput)
 {
     auto start = [&] {
-        SetUp();
+        NextRow();
         StartEchoVoice0(0x05);  // echo writes on, noise rate 5
     };
     const int kClocks = 32 * 300 + 17;
@@ -266,7 +266,7 @@ TEST_F(SDSPTest, BRRDecoding)
 {
     for (const BRRCase &bc : kBRRCases) {
         SCOPED_TRACE(bc.name);
-        SetUp();
+        NextRow();
         SDSPVoice &v = SDSP.voices[0];
         v.brrSamples[11] = bc.older;
         v.brrSamples[10] = bc.oldest;
@@ -392,7 +392,7 @@ TEST_F(SDSPTest, EnvelopeSteps)
 {
     for (const EnvelopeCase &ec : kEnvelopeCases) {
         SCOPED_TRACE(ec.name);
-        SetUp();
+        NextRow();
         SDSPVoice &v = SDSP.voices[0];
         SDSP.adsr1Latch = ec.adsr1;
         SDSP.regs[RegADSR2] = ec.adsr2;

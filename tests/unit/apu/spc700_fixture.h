@@ -10,10 +10,11 @@
 #include "apu/apu_records.h"
 #include "apu/sdsp.h"
 #include "apu/spc700.h"
+#include "row_fixture.h"
 
 namespace corvid::test {
 
-class SMPTest : public ::testing::Test {
+class SMPTest : public corvid::test::RowFixture {
 protected:
     static constexpr uint16_t kOrigin = 0x0200;
 

@@ -29,7 +29,7 @@ TEST_F(SMPTest, TimerOutputReadsClearAccordingToTheAccessKind)
     };
     for (auto &tc : cases) {
         SCOPED_TRACE(tc.name);
-        SetUp();
+        NextRow();
         Poke(kOrigin, tc.program);
         SMP.P = tc.p;
         SMP.X = tc.x;
@@ -81,7 +81,7 @@ TEST_F(SMPTest, DspRegisterAccessesPayTheDebt)
     EXPECT_EQ(SMP.ram[0xF3], 0xFF);
 
     // MOV $F3,A: the dummy read pays, then the write pays again and stores.
-    SetUp();
+    NextRow();
     Program({0xC4, 0xF3});
     SMP.dspAddress = 0x2C;
     SMP.A = 0x7F;
@@ -92,7 +92,7 @@ TEST_F(SMPTest, DspRegisterAccessesPayTheDebt)
     EXPECT_EQ(SMP.ram[0xF3], 0x7F);
 
     // A $F3 read with $F2 = $FC returns register $7C.
-    SetUp();
+    NextRow();
     SMP.dspAddress = 0xFC;
     SDSP.visibleRegs[0x7C] = 0x99;
     EXPECT_EQ(CrvReadSMPRegister(SMP, 0xF3), 0x99);
@@ -127,7 +127,7 @@ TEST_F(SMPTest, RegisterReadsAndWrites)
     EXPECT_EQ(CrvReadAPUPort(0), 0x00);  // the SPC700 side of port 0 is its own
 
     // Page 1 is plain RAM: MOV A,$FD with P = 1 reads RAM $01FD.
-    SetUp();
+    NextRow();
     Program({0xE4, 0xFD});
     SMP.P = 1;
     SMP.ram[0x01FD] = 0x6C;
@@ -166,7 +166,7 @@ TEST_F(SMPTest, ControlRestartsTimersAndClearsInputPorts)
         EXPECT_EQ(SMP.ram[0xF4 + k], 0x20 + k);
 
     // SET1 $F1.0 writes exactly $01 (the register reads as 0).
-    SetUp();
+    NextRow();
     SMP.bootROMEnabled = 1;
     SMP.timers[1].enabled = 1;
     Program({0x02, 0xF1});
@@ -192,7 +192,7 @@ TEST_F(SMPTest, BootROMOverlaysRAMOnlyForReads)
     EXPECT_EQ(SMP.A, 0x12);
 
     // $FFBF is always RAM.
-    SetUp();
+    NextRow();
     SMP.bootROMEnabled = 1;
     SMP.ram[0xFFBF] = 0x44;
     Program({0xE5, 0xBF, 0xFF});
@@ -226,7 +226,7 @@ TEST_F(SMPTest, TimersStepAtTheirRates)
 {
     for (const TimerCase &tc : kTimerCases) {
         SCOPED_TRACE(tc.name);
-        SetUp();
+        NextRow();
         SMP.timers[tc.timer] = {tc.enabled, tc.target, tc.stage, tc.counter, 0};
         for (int k = 0; k < tc.clocks; k++)
             CrvSMPTick(SMP);

@@ -101,7 +101,7 @@ TEST_F(SMPTest, FlagCases)
 {
     for (const FlagCase &fc : kFlagCases) {
         SCOPED_TRACE(fc.name);
-        SetUp();
+        NextRow();
         Poke(kOrigin, fc.program);
         Poke(0x10, fc.memory);
         SMP.A = fc.a;
@@ -184,7 +184,7 @@ TEST_F(SMPTest, AddressingModesWrapAsSpecified)
 {
     for (const AddressCase &ac : kAddressCases) {
         SCOPED_TRACE(ac.name);
-        SetUp();
+        NextRow();
         Poke(kOrigin, ac.program);
         SMP.X = ac.x;
         SMP.Y = ac.y;
@@ -214,7 +214,7 @@ TEST_F(SMPTest, StoresReachTheirWrappedTargets)
     EXPECT_EQ(SMP.scratch[2], 0x0110);
 
     // MOV [dp]+Y,A with pointer $FFFF and Y = 5 writes $0004.
-    SetUp();
+    NextRow();
     Program({0xD7, 0x40});
     Poke(0x40, {0xFF, 0xFF});
     SMP.Y = 5;
@@ -223,7 +223,7 @@ TEST_F(SMPTest, StoresReachTheirWrappedTargets)
     EXPECT_EQ(SMP.ram[0x0004], 0x66);
 
     // MOV !abs+X,A with $FFF0 + $20 writes $0010.
-    SetUp();
+    NextRow();
     Program({0xD5, 0xF0, 0xFF});
     SMP.X = 0x20;
     SMP.A = 0x55;
@@ -231,7 +231,7 @@ TEST_F(SMPTest, StoresReachTheirWrappedTargets)
     EXPECT_EQ(SMP.ram[0x0010], 0x55);
 
     // MOV dp,dp and MOV dp,#imm.
-    SetUp();
+    NextRow();
     Program({0xFA, 0x20, 0x30, 0x8F, 0x55, 0x31});
     SMP.ram[0x20] = 0x99;
     RunInstruction();
@@ -240,7 +240,7 @@ TEST_F(SMPTest, StoresReachTheirWrappedTargets)
     EXPECT_EQ(SMP.ram[0x31], 0x55);
 
     // MOV (X)+,A at X = $FF writes $00FF and wraps X to 0.
-    SetUp();
+    NextRow();
     Program({0xAF});
     SMP.X = 0xFF;
     SMP.A = 0x12;
@@ -266,7 +266,7 @@ TEST_F(SMPTest, BranchTargetsWrapAtSixteenBits)
         {0xFFFD, {0x13, 0x10, 0x10}, 0, 0x0010},  // BBC taken after the wrap
     };
     for (auto &bc : cases) {
-        SetUp();
+        NextRow();
         Poke(bc.at, bc.code);
         SMP.PC = bc.at;
         SetPSW(bc.psw);
@@ -285,7 +285,7 @@ TEST_F(SMPTest, JumpsReadTheirPointersWithWrap)
     EXPECT_EQ(SMP.PC, 0x1234);
 
     // From $FFFF the high byte comes from $0000.
-    SetUp();
+    NextRow();
     Program({0x1F, 0xFF, 0xFF});
     SMP.ram[0xFFFF] = 0x78;
     SMP.ram[0x0000] = 0x56;
@@ -300,13 +300,13 @@ TEST_F(SMPTest, DbnzAndCbneCountAndCompare)
     EXPECT_EQ(SMP.ram[0x10], 0xFF);
     EXPECT_EQ(SMP.scratch[1], 0xFFFF);
 
-    SetUp();
+    NextRow();
     Program({0xFE, 0x10});  // DBNZ Y with Y = 0 leaves $FF and branches
     RunInstruction();
     EXPECT_EQ(SMP.Y, 0xFF);
     EXPECT_EQ(SMP.PC, kOrigin + 2 + 0x10);
 
-    SetUp();
+    NextRow();
     Program({0xDE, 0xFF, 0x10});  // CBNE dp+X reads $0102 with P = 1
     SMP.P = 1;
     SMP.X = 3;
@@ -332,7 +332,7 @@ TEST_F(SMPTest, StackCallsAndReturns)
     EXPECT_EQ(SMP.SP, 0xEF);
 
     // SP wraps inside page 1.
-    SetUp();
+    NextRow();
     Program({0x3F, 0x00, 0x30});
     SMP.SP = 0x00;
     RunInstruction();
@@ -341,7 +341,7 @@ TEST_F(SMPTest, StackCallsAndReturns)
     EXPECT_EQ(SMP.SP, 0xFE);
 
     // RETI with SP = $FE: PSW from $01FF, PC from $0100/$0101.
-    SetUp();
+    NextRow();
     Program({0x7F});
     SMP.SP = 0xFE;
     Poke(0x01FF, {0xA5});
@@ -352,7 +352,7 @@ TEST_F(SMPTest, StackCallsAndReturns)
     EXPECT_EQ(SMP.SP, 0x01);
 
     // BRK with N P I Z C set pushes $02 $01 $A7 and sets B, clears I.
-    SetUp();
+    NextRow();
     Program({0x0F});
     SMP.SP = 0xEF;
     SetPSW(n | p | i | z | c);
@@ -365,20 +365,20 @@ TEST_F(SMPTest, StackCallsAndReturns)
     EXPECT_EQ(SMP.PC, 0x4000);
 
     // PCALL $42 pushes $0202 and goes to $FF42; TCALL 15 uses $FFC0.
-    SetUp();
+    NextRow();
     Program({0x4F, 0x42});
     SMP.SP = 0xEF;
     RunInstruction();
     EXPECT_EQ(SMP.PC, 0xFF42);
     EXPECT_EQ(SMP.ram[0x01EE], 0x02);
-    SetUp();
+    NextRow();
     Program({0xF1});
     Poke(0xFFC0, {0x22, 0x11});
     RunInstruction();
     EXPECT_EQ(SMP.PC, 0x1122);
 
     // PUSH PSW with N P H Z C writes $AB; PUSH A at SP 0 writes $0100.
-    SetUp();
+    NextRow();
     Program({0x0D, 0x2D});
     SMP.SP = 0x00;
     SMP.A = 0x3C;
@@ -399,7 +399,7 @@ TEST_F(SMPTest, SleepRepeatsInPassesOfThreeClocks)
     EXPECT_EQ(SMP.PC, 0x0400);
 
     // 48 clocks: 16 passes, debt +48, timer 2 (target 1) steps three times.
-    SetUp();
+    NextRow();
     Poke(0x0400, {0xEF});
     SMP.PC = 0x0400;
     SMP.timers[2].enabled = 1;
@@ -410,7 +410,7 @@ TEST_F(SMPTest, SleepRepeatsInPassesOfThreeClocks)
     EXPECT_EQ(SMP.timers[2].output, 3);
 
     // STOP at $0000 steps back from $0001; SLEEP at $FFFF from $0000.
-    SetUp();
+    NextRow();
     SMP.ram[0x0000] = 0xFF;
     SMP.PC = 0x0000;
     RunPass();

@@ -140,7 +140,7 @@ TEST_F(SMPTest, DamagedSectionsAreRefusedAndChangeNothing)
     };
     for (auto &dc : cases) {
         SCOPED_TRACE(dc.name);
-        SetUp();
+        NextRow();
         SMP.opcode = 0xE4;
         std::vector<uint8_t> block = Save();
         SetSlot(block, dc.slot, dc.value);
@@ -215,7 +215,7 @@ TEST_F(SMPTest, SavingAndLoadingBetweenPassesGivesTheSameEndState)
         0xEF,              // SLEEP
     };
     auto start = [&] {
-        SetUp();
+        NextRow();
         Poke(kOrigin, program);
         SMP.X = 1;
         SMP.Y = 2;

@@ -321,7 +321,7 @@ protected:
 
         // The total does not depend on where the runs end: one run with the
         // whole budget ends exactly at 0.
-        SetUp();
+        NextRow();
         Prepare(row, taken);
         int total = std::accumulate(expected.begin(), expected.end(), 0);
         EXPECT_EQ(RunClocks(total), total);
@@ -337,11 +337,11 @@ TEST_F(SMPTimingTest, EveryOpcodeTakesItsClocksPerPass)
     for (const TimingRow &row : kRows) {
         seen[row.opcode]++;
         if (!row.notTaken.empty()) {
-            SetUp();
+            NextRow();
             Check(row, false, row.notTaken);
         }
         if (!row.taken.empty()) {
-            SetUp();
+            NextRow();
             Check(row, true, row.taken);
         }
     }

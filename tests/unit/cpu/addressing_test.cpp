@@ -18,7 +18,7 @@ TEST_F(AddressingTest, EmulationDirectIndexedWrapsInPage)
         int32_t cycles;
     } cases[] = {{0x0100, 0x000110, 8 + 8 + 6 + 8}, {0x0101, 0x000211, 8 + 8 + 6 + 6 + 8}};
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         Registers.D.W = c.d;
         Registers.X.W = 0x20;
         Poke(c.address, {0x5A});
@@ -33,7 +33,7 @@ TEST_F(AddressingTest, EmulationDirectIndirectPointerWrapsInPage)
     // LDA ($FF) in emulation mode with D = $0100: the pointer's high byte
     // comes from $00:0100, not $00:0200; natively it comes from $00:0200.
     for (bool emulation : {true, false}) {
-        SetUp();
+        NextRow();
         SetP(0x30, emulation);
         SetDB(0x7E);
         Registers.D.W = 0x0100;
@@ -86,7 +86,7 @@ TEST_F(AddressingTest, PointerAndDataWraps)
     };
     // clang-format on
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(c.p, false);
         Registers.D.W = c.d;
         Registers.S.W = c.s;
@@ -127,7 +127,7 @@ TEST_F(AddressingTest, IndexPenalty)
     };
     // clang-format on
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(c.p, c.opcode == 0xB9);
         SetDB(0x7E);
         Registers.X.W = c.x;
@@ -136,7 +136,7 @@ TEST_F(AddressingTest, IndexPenalty)
         EXPECT_EQ(Step(), c.cycles) << c.what;
     }
     // The effective address of the crossing case is $7E:3510.
-    SetUp();
+    NextRow();
     SetDB(0x7E);
     Registers.X.W = 0x20;
     Poke(0x7E3510, {0x42});
@@ -163,14 +163,14 @@ TEST_F(AddressingTest, StoresAndOpenBus)
     EXPECT_EQ(OpenBus, 0x00);
     // A load from an unmapped block returns the open bus, which then holds
     // the high byte of the absolute operand.
-    SetUp();
+    NextRow();
     SetP(0x30, false);
     SetDB(0x60);
     Program(0x7E8000, {0xAD, 0x34, 0x92});
     Step();
     EXPECT_EQ(Registers.A.B.l, 0x92);
     // A store's absolute operand does not reach the bus.
-    SetUp();
+    NextRow();
     SetP(0x30, false);
     SetDB(0x7E);
     Registers.A.W = 0x07;
@@ -203,7 +203,7 @@ TEST_F(AddressingTest, UnmappedReadsSeeTheLastBusByte)
     };
     // clang-format on
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(0x30, c.e);
         SetDB(0x60);
         Registers.S.W = 0x000F;
@@ -253,7 +253,7 @@ TEST_F(AddressingTest, Transfers)
     };
     // clang-format on
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(c.p, c.e);
         Registers.A.W = c.a;
         Registers.X.W = c.x;
@@ -278,7 +278,7 @@ TEST_F(AddressingTest, ModeChangesSelectTables)
     Step();
     EXPECT_EQ(Registers.P.W & 0x30, 0x30);
     EXPECT_EQ(ICPU.OpcodeTable, OpcodesE1);
-    SetUp();
+    NextRow();
     SetP(0x00, false);
     Registers.X.W = 0x1234;
     Registers.Y.W = 0x5678;
@@ -304,7 +304,7 @@ TEST_F(AddressingTest, OverclockCosts)
     CoreSettings.FastAccessCycles = 1;
     CoreSettings.SlowAccessCycles = 1;
     CoreSettings.ExtraSlowAccessCycles = 2;
-    SetUp();
+    CPU.FastROMSpeed = 1;  // the fixture takes it from the slow cost
     Program(0x7E8000, {0xB5, 0x10});
     EXPECT_EQ(Step(), 4);
     CoreSettings.FastAccessCycles = 6;

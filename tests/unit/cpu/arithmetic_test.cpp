@@ -13,7 +13,7 @@ protected:
     void RunImmediate(uint8_t opcode, bool wide, bool decimal, uint16_t a, uint16_t operand, int carry,
                       const CrvOpcodeHandler *forced = nullptr, uint8_t extra_p = 0)
     {
-        SetUp();
+        NextRow();
         SetP(static_cast<uint8_t>((wide ? 0x10 : 0x30) | (decimal ? 0x08 : 0) | (carry ? 1 : 0) | extra_p), false);
         Registers.A.W = a;
         if (wide)
@@ -140,7 +140,7 @@ TEST_F(ArithmeticTest, IndexCompareFollowsIndexWidth)
     EXPECT_TRUE(FlagZ());
     EXPECT_EQ(ICPU.Carry, 1);
     // M1X0: two bytes, 16-bit compare.
-    SetUp();
+    NextRow();
     SetP(0x20, false);
     Registers.X.W = 0x1234;
     Program(0x7E8000, {0xE0, 0x35, 0x12});
@@ -171,7 +171,7 @@ TEST_F(ArithmeticTest, BitImmediateAndMemory)
 {
     // Immediate: Z only, N and V keep their values, at both widths.
     for (bool wide : {false, true}) {
-        SetUp();
+        NextRow();
         SetP(static_cast<uint8_t>(wide ? 0xD0 : 0xF0), false);  // N and V set
         Registers.A.W = 0x0001;
         Program(0x7E8000, {0x89, 0x00, 0x00});
@@ -181,7 +181,7 @@ TEST_F(ArithmeticTest, BitImmediateAndMemory)
         EXPECT_EQ(ICPU.Overflow, 1);
     }
     // BIT dp, 8 bits: $C0 with A = 0 gives N, V and Z.
-    SetUp();
+    NextRow();
     SetP(0x30, false);
     Registers.A.W = 0;
     Poke(0x000010, {0xC0});
@@ -191,7 +191,7 @@ TEST_F(ArithmeticTest, BitImmediateAndMemory)
     EXPECT_EQ(ICPU.Overflow, 1);
     EXPECT_TRUE(FlagZ());
     // 16 bits: operand $4000, A = $4000.
-    SetUp();
+    NextRow();
     SetP(0x00, false);
     Registers.A.W = 0x4000;
     Poke(0x000010, {0x00, 0x40});

@@ -25,7 +25,7 @@ TEST_F(ControlTest, BranchPageAndBlockCrossing)
         {"backwards across a block", true, 0x7E1002, 0xFA, 0x0FFE, 8 + 8 + 6 + 6},
     };
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(0x30, c.e);
         ICPU.Zero = 0;  // BEQ taken
         Program(c.at, {0xF0, c.offset});
@@ -36,7 +36,7 @@ TEST_F(ControlTest, BranchPageAndBlockCrossing)
         EXPECT_EQ(OpenBus, c.offset) << c.what;
     }
     // A branch never leaves its bank; the new block gets its fetch base.
-    SetUp();
+    NextRow();
     SetP(0x30, false);
     Program(0x00FFF0, {0x80, 0x20});
     Step();
@@ -44,7 +44,7 @@ TEST_F(ControlTest, BranchPageAndBlockCrossing)
     EXPECT_EQ(CPU.FetchBase, CrvGetBlockHostPointer(0x000012));
     EXPECT_EQ(CPU.MemSpeed, 8);
     // Not taken: operand only.
-    SetUp();
+    NextRow();
     ICPU.Zero = 1;
     Program(0x7E8000, {0xF0, 0x10});
     EXPECT_EQ(Step(), 16);
@@ -67,7 +67,7 @@ TEST_F(ControlTest, CallsInEmulationMode)
     EXPECT_EQ(Registers.S.W, 0x0100);
     EXPECT_EQ(Registers.PC.PBPC, 0x7E8003u);
     // JSL at S = $0100 writes $00:0100, $00:00FF, $00:00FE.
-    SetUp();
+    NextRow();
     Registers.S.W = 0x0100;
     Program(0x7E8000, {0x22, 0x00, 0x90, 0x7F});
     Step();
@@ -130,7 +130,7 @@ TEST_F(ControlTest, SoftwareInterrupts)
     EXPECT_EQ(Registers.S.W, 0x01FF);
     EXPECT_EQ(ICPU.OpcodeTable, OpcodesE1);
     // COP natively: four bytes, vector $FFE4; RTI brings back PB.
-    SetUp();
+    NextRow();
     Poke(0x00FFE4, {0x00, 0xA0});
     SetP(0x00, false);
     Registers.S.W = 0x1FFF;
@@ -168,7 +168,7 @@ TEST_F(ControlTest, BlockMove)
     EXPECT_EQ(Registers.DB, 0x7E);
     EXPECT_EQ(ICPU.ShiftedDB, 0x7E0000u);
     // MVP with A = 2 repeats until three bytes are moved, downwards.
-    SetUp();
+    NextRow();
     SetP(0x00, false);
     Registers.A.W = 2;
     Registers.X.W = 0x1002;
@@ -185,7 +185,7 @@ TEST_F(ControlTest, BlockMove)
     EXPECT_EQ(Peek(0x7E2002), 3);
     EXPECT_EQ(Registers.X.W, 0x0FFF);
     // With an 8-bit index only the low bytes step.
-    SetUp();
+    NextRow();
     SetP(0x30, false);
     Registers.A.W = 0;
     Registers.X.W = 0x00FF;
@@ -243,7 +243,7 @@ TEST_F(ControlTest, ModeAndFlagInstructions)
     EXPECT_EQ(ICPU.Carry, 1);
     EXPECT_EQ(ICPU.OpcodeTable, OpcodesM1X1);
     // CLI and SEI only record the change for the next boundary.
-    SetUp();
+    NextRow();
     Program(0x7E8000, {0x58, 0x78});
     Step();
     EXPECT_EQ(Registers.P.W & FlagIRQ, FlagIRQ);
@@ -251,7 +251,7 @@ TEST_F(ControlTest, ModeAndFlagInstructions)
     Step();
     EXPECT_EQ(Timings.IRQFlagChanging, 0x03);
     // WAI and STP stay on their opcode.
-    SetUp();
+    NextRow();
     Program(0x7E8000, {0xCB});
     EXPECT_EQ(Step(), 8 + 6);
     EXPECT_EQ(CPU.WaitingForInterrupt, 1);

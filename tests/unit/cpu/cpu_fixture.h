@@ -12,14 +12,13 @@
 #include "cpu/cpu_tables.h"
 #include "cpu/timing.h"
 #include "harness.h"
+#include "row_fixture.h"
 #include "memory/bus.h"
 
 namespace corvid::test {
 
-class CPUFixture : public ::testing::Test {
+class CPUFixture : public RowFixture {
 protected:
-    Host host;
-
     void SetUp() override
     {
         CrvClearBlockMaps(Memory);

@@ -18,6 +18,7 @@
 #include "cpu/cpu_status.h"
 #include "cpu/timing.h"
 #include "harness.h"
+#include "row_fixture.h"
 #include "memory/bus.h"
 #include "memory/memmap.h"
 #include "neighbour_calls.h"
@@ -130,10 +131,8 @@ std::array<uint8_t, 256> MakeLengths()
 
 const std::array<uint8_t, 256> testLengths = MakeLengths();
 
-class FrameLoopTest : public ::testing::Test {
+class FrameLoopTest : public corvid::test::RowFixture {
 protected:
-    corvid::test::Host host;
-
     void SetUp() override
     {
         CrvClearBlockMaps(Memory);
@@ -223,7 +222,7 @@ TEST_F(FrameLoopTest, InterruptIntakeAtBoundaries)
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        NextRow();
         for (size_t i = 0; i < c.program.size(); i++)
             Memory.WorkRAM[kProgram + i] = c.program[i];
         Memory.WorkRAM[kIRQEmulation] = c.irq_handler;
@@ -315,8 +314,8 @@ TEST_F(FrameLoopTest, DeadlockStop)
     // The stop comes when the fetch takes the count to 1,000,001 or more.
     const Case cases[] = {{kDeadlockCycles - 8, false}, {kDeadlockCycles - 7, true}, {kDeadlockCycles + 500, true}};
     for (const Case &c : cases) {
-        SetUp();
-        host.clearMessages();
+        NextRow();
+        host->clearMessages();
         CoreSettings.EmulationStopped = 0;
         Program(kProgram, {OpEndFrame, OpEndFrame});
         CPU.NextEvent = INT_MAX;
@@ -326,11 +325,11 @@ TEST_F(FrameLoopTest, DeadlockStop)
         const uint16_t p_before = Registers.P.W;
         CrvRunFrame();
         if (!c.stops) {
-            EXPECT_TRUE(host.messages().empty());
+            EXPECT_TRUE(host->messages().empty());
             EXPECT_EQ(Registers.P.W, p_before | FlagCarry);
             continue;
         }
-        EXPECT_TRUE(host.hasMessage(5, 0, "CPU is deadlocked"));
+        EXPECT_TRUE(host->hasMessage(5, 0, "CPU is deadlocked"));
         EXPECT_TRUE(CPU.Flags & CPUFlagHalted);
         EXPECT_EQ(CoreSettings.EmulationStopped, 1);
         EXPECT_EQ(Registers.P.W, p_before);
@@ -338,7 +337,7 @@ TEST_F(FrameLoopTest, DeadlockStop)
         EXPECT_TRUE(trace.empty());
         // Every further call stops again at its first fetch.
         CrvRunFrame();
-        EXPECT_EQ(host.messages().size(), 2u);
+        EXPECT_EQ(host->messages().size(), 2u);
         EXPECT_TRUE(trace.empty());
         EXPECT_TRUE(CallsNamed("MovieAdvanceFrame").empty());
     }
@@ -461,7 +460,7 @@ TEST_F(InterruptEntryTest, SA1VectorOverride)
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        NextRow();
         CoreSettings.SA1 = c.sa1;
         Memory.RegisterFile[0x2209] = c.reg2209;
         Memory.RegisterFile[0x220C] = 0x34;

@@ -222,7 +222,7 @@ TEST_F(OpcodeTableTest, EveryOpcodeLengthAndCycles)
         for (size_t mi = 0; mi < std::size(modes); mi++) {
             const Mode &mode = modes[mi];
             for (int op = 0; op < 256; op++) {
-                SetUp();
+                NextRow();
                 CPU.FastROMSpeed = 10;
                 SetP(mode.p, mode.e);
                 EXPECT_EQ(ICPU.OpcodeTable, mode.table) << mode.name;

@@ -35,7 +35,7 @@ TEST_F(ModifyTest, ResultsAndFlags)
         {"TSB 16-bit", 0x04, true, 0x0F00, 0x00F0, 0, 0x0FF0, 0, 0, 0x55},
     };
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(static_cast<uint8_t>((c.wide ? 0x00 : 0x30) | c.carry_in), false);
         ICPU.Negative = 0x55;  // left alone by TSB and TRB
         Registers.A.W = c.a;
@@ -83,7 +83,7 @@ TEST_F(ModifyTest, SixteenBitWraps)
         {"INC abs,X carries into the next bank", 0xFE, {0xFE, 0xFF, 0xFF}, 0, 0x7E, 0x7F0000, 0x7F0001},
     };
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(0x00, false);
         Registers.D.W = c.d;
         Registers.X.W = c.opcode == 0xFE ? 1 : 0;
@@ -136,7 +136,7 @@ TEST_F(ModifyTest, CostsAndEmulationWrap)
     EXPECT_EQ(Step(), 44);
     // Emulation mode, dp,X: D = $0300 wraps in the page, D = $0301 does not.
     for (uint16_t d : {0x0300, 0x0301}) {
-        SetUp();
+        NextRow();
         Registers.D.W = d;
         Registers.X.W = 0x20;
         const uint32_t target = d == 0x0300 ? 0x000310 : 0x000411;

@@ -12,6 +12,7 @@
 #include "cpu/cpu_state.h"
 #include "cpu/timing.h"
 #include "harness.h"
+#include "row_fixture.h"
 #include "memory/memmap.h"
 #include "neighbour_calls.h"
 #include "ppu/ppu_state.h"
@@ -29,10 +30,8 @@ struct LineInfo {
     uint8_t field;     // $213F bit 7 during the line
 };
 
-class SchedulerTest : public ::testing::Test {
+class SchedulerTest : public corvid::test::RowFixture {
 protected:
-    corvid::test::Host host;
-
     void SetUp() override
     {
         Timings = CrvStandardTiming(false);
@@ -252,7 +251,7 @@ TEST_F(SchedulerTest, FrameLengths)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
+        NextRow();
         Timings = CrvStandardTiming(c.pal);
         IPPU.Interlace = c.interlace;
         PPU.ScreenHeight = c.screen_height;
@@ -296,7 +295,7 @@ TEST_F(SchedulerTest, LineEndRebasesStoredPositions)
         {1400, 1370, 0, 1, 36, 6, -3 * 1364},
     };
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         BeforeLineEnd(10);
         Timings.NMITriggerPos = c.nmi_pos;
         Timings.NextIRQTimer = c.irq_pos;
@@ -372,7 +371,7 @@ TEST_F(SchedulerTest, VBlankReloadsTheOAMAddress)
         {0x8F, 1, 0x0135, 1, 3, 0x0077, 3, 0, 1},     // forced blank: left alone
     };
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         Memory.RegisterFile[0x2100] = c.reg2100;
         PPU.Brightness = 9;
         PPU.OAMPriorityRotation = c.rotation;

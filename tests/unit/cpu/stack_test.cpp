@@ -10,7 +10,7 @@ class StackTest : public CPUFixture {
 protected:
     void Run(uint8_t p, bool e, uint16_t s, std::initializer_list<uint8_t> code)
     {
-        SetUp();
+        NextRow();
         SetP(p, e);
         Registers.S.W = s;
         Program(0x7E8000, code);
@@ -49,7 +49,7 @@ TEST_F(StackTest, PushAddresses)
     };
     // clang-format on
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(c.p, c.e);
         SetDB(0x7E);
         Registers.S.W = c.s;
@@ -91,7 +91,7 @@ TEST_F(StackTest, PullAddresses)
     };
     // clang-format on
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(c.p, c.e);
         Registers.S.W = c.s;
         for (auto [a, v] : c.memory)
@@ -124,7 +124,7 @@ TEST_F(StackTest, PullStatusChangesModes)
     };
     // clang-format on
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetP(0x3F, c.e);
         Registers.S.W = 0x01F0;
         Registers.X.W = 0x00AB;
@@ -141,7 +141,7 @@ TEST_F(StackTest, PullStatusChangesModes)
         EXPECT_EQ(Registers.P.W & FlagEmulation, c.e ? FlagEmulation : 0);
     }
     // Pulling X = 1 clears the index high bytes.
-    SetUp();
+    NextRow();
     SetP(0x00, false);
     Registers.S.W = 0x01F0;
     Registers.X.W = 0x1234;

@@ -12,6 +12,7 @@
 #include "cpu/dma.h"
 #include "cpu/timing.h"
 #include "harness.h"
+#include "row_fixture.h"
 #include "memory/bus.h"
 #include "memory/cart.h"
 #include "memory/memmap.h"
@@ -20,10 +21,8 @@
 
 namespace corvid::test {
 
-class DMAFixture : public ::testing::Test {
+class DMAFixture : public RowFixture {
 protected:
-    Host host;
-
     void SetUp() override
     {
         CrvClearBlockMaps(Memory);

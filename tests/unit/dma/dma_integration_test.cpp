@@ -113,7 +113,7 @@ TEST_F(DMAIntegrationTest, ResetsDropCachedHDMAPointers)
     std::vector<uint8_t> image(0x8000, 0);
     image[0x7FFC] = 0x00;  // reset vector $8000
     image[0x7FFD] = 0x80;
-    ASSERT_TRUE(host.loadROMImage(image));
+    ASSERT_TRUE(host->loadROMImage(image));
     for (void (*reset)() : {&CrvSoftReset, &CrvHardReset}) {
         for (int c = 0; c < 8; c++)
             HDMASourcePointers[c] = Memory.ROM + c;

@@ -103,7 +103,7 @@ TEST_F(DMASourcesTest, SA1ConversionWithoutHostMemoryUsesTheROMStart)
 {
     Fill(Memory.ROM, 0x1000, 0x17);
     Convert(0x06, 0x4F, 0x0050, 32);  // 2 bpp, 2 characters per line: base 0x0040
-    EXPECT_TRUE(host.hasMessage(2, 13, "SA-1: DMA from non-block address $4F:0040"));
+    EXPECT_TRUE(host->hasMessage(2, 13, "SA-1: DMA from non-block address $4F:0040"));
     std::vector<uint8_t> want = Planar(Memory.ROM + 0x40, 2, 2, {{0, 1}, {1, 0}});
     EXPECT_EQ(0, std::memcmp(Memory.VideoRAM, want.data(), want.size()));
 }

@@ -56,7 +56,7 @@ TEST_F(HDMATest, LineCountRuns)
         const std::vector<uint8_t> &table = cases[pass].table;
         int lines_expected = cases[pass].lines;
         int transfers_expected = cases[pass].transfers;
-        SetUp();
+        NextRow();
         Table(0, 0, 0x0100, table);
         Enable(0x01);
         CrvStartHDMAFrame();
@@ -111,7 +111,7 @@ TEST_F(HDMATest, IndirectEntriesAndTheEndWithAHigherChannelActive)
     // plain direct entry. A higher active channel makes the end read the
     // pointer word one byte further on, for 8 more cycles.
     for (int higher = 0; higher < 2; higher++) {
-        SetUp();
+        NextRow();
         Table(0, 0, 0x0100, {0x01, 0x00});
         Table(2, 0, 0x0100, {0x01, 0x00});
         DMAChannel &d = Table(1, 0, 0x0300, {0x00, 0x34, 0x12, 0x56});
@@ -128,7 +128,7 @@ TEST_F(HDMATest, IndirectEntriesAndTheEndWithAHigherChannelActive)
 
     // A running indirect entry: 24 cycles to fetch, units from the data
     // address, which steps through memory line after line.
-    SetUp();
+    NextRow();
     DMAChannel &d = Table(3, 1, 0x0400, {0x82, 0x00, 0x90, 0x00});
     d.HDMAIndirectAddressing = 1;
     d.IndirectBank = 0x40;
@@ -160,7 +160,7 @@ TEST_F(HDMATest, UnitAtABlockEndGoesThroughTheBus)
     EXPECT_EQ(PPU.HDMA, 0);
 
     // With a longer run the recomputed pointer serves the second unit.
-    SetUp();
+    NextRow();
     Table(5, 3, 0x0FFC, {0x83, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x00});
     Enable(0x20);
     CrvStartHDMAFrame();
@@ -180,7 +180,7 @@ TEST_F(HDMATest, UnitsCarryTheTableBytesToTheRegisters)
         bool indirect;
     } cases[] = {{0x0100, false}, {0x0FFA, false}, {0x0200, true}};
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         DMAChannel *d;
         if (c.indirect) {
             d = &Table(0, 4, c.table, {0x82, 0x00, 0x30, 0x00});
@@ -279,7 +279,7 @@ TEST_F(HDMATest, StartOfFrameDisarmsIdleChannels)
     EXPECT_EQ(CPU.Cycles, 18 + 8);
 
     // No channel enabled: no synchronisation cost.
-    SetUp();
+    NextRow();
     CrvStartHDMAFrame();
     EXPECT_EQ(CPU.Cycles, 0);
 }

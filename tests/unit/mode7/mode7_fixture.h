@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "harness.h"
+#include "row_fixture.h"
 #include "memory/memmap.h"
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
@@ -15,9 +16,8 @@
 #include "render/mode7.h"
 #include "render/mode7_internal.h"
 
-class Mode7Test : public ::testing::Test {
+class Mode7Test : public corvid::test::RowFixture {
 protected:
-    corvid::test::Host host;
     uint32_t nextChar = 1;
 
     void SetUp() override

@@ -28,7 +28,7 @@ TEST_F(Mode7Test, DoubleWidthWritesBothElementsFromTheEvenOne)
     EXPECT_EQ(Depth(1, 0), 0);
 
     // MathAdd takes the even element's sub pixel for both.
-    SetUp();
+    NextRow();
     IPPU.ScreenColours[1] = 0x0801;
     SetPlanePixel(0, 1, 1);
     Sub(0, 0) = 0x0001;
@@ -62,7 +62,7 @@ TEST_F(Mode7Test, HiresPairsAtTheRowEdges)
 
     // Clipped to black: op 0 blacks the even elements; MathAdd gives them the
     // unclipped colour (layer bit set) or the fixed colour, bit 5 from bit 10.
-    SetUp();
+    NextRow();
     IPPU.ScreenColours[3] = 0x0841;
     SetPlanePixel(0, 1, 3);
     SetPlanePixel(1, 1, 3);
@@ -102,7 +102,7 @@ TEST_F(Mode7Test, HiresDrawersMatchTheWriters)
     for (int kind = 0; kind < 2; kind++) {
         for (int clip = 0; clip < 2; clip++) {
             for (uint32_t op = 1; op < 9; op++) {
-                SetUp();
+                NextRow();
                 for (uint32_t v = 1; v <= 3; v++)
                     FillPlaneRow(v, [v](uint32_t u) { return static_cast<uint8_t>(u % 3 ? u * 37 + v : 0); });
                 GFX.FixedColour = 0x39E7;

@@ -42,7 +42,7 @@ TEST_F(Mode7MosaicTest, BlocksAlignToTheMosaicStart)
     ExpectUntouched(5);
     ExpectUntouched(14);
 
-    SetUp();
+    NextRow();
     Mosaic(4, true);
     PPU.MosaicStart = 5;
     Lines(6, 9);
@@ -69,7 +69,7 @@ TEST_F(Mode7MosaicTest, AlignmentAboveTheStartIsUnsignedButNeverSkipsTheLayer)
     // An offset larger than the first line puts the block's start above
     // line 0: the block is still drawn, with the registers of the pass's
     // first line, and the blocks after it keep the alignment.
-    SetUp();
+    NextRow();
     Mosaic(3, true);
     PPU.MosaicStart = 2;
     Lines(0, 10);
@@ -96,7 +96,7 @@ TEST_F(Mode7MosaicTest, BlockColumnsCoverTheSpanOnly)
     EXPECT_EQ(Depth(0, 10), 0);
 
     // Under horizontal flip the walk starts at column 11.
-    SetUp();
+    NextRow();
     Mosaic(4, true);
     PPU.Mode7HFlip = 1;
     NormalMode7BG1MosaicDrawers[MathNone](3, 10, 32);
@@ -136,7 +136,7 @@ TEST_F(Mode7MosaicTest, BG2FollowsBG1ForBlockHeight)
     }
 
     // BG1's enable only: vertical blocks, every column sampled.
-    SetUp();
+    NextRow();
     for (uint32_t u = 0; u < 1024; u++)
         SetPlanePixel(u, 0, static_cast<uint8_t>(u % 127 + 1));
     Mosaic(4, true, false);
@@ -167,7 +167,7 @@ TEST_F(Mode7MosaicTest, WideLayoutsKeepTheBlocks)
 
     // Hires: the block's main pixels land in the odd elements, the sub screen
     // in the even ones, each pair with its own depth test.
-    SetUp();
+    NextRow();
     Mosaic(4, true);
     for (uint32_t e = 0; e < 512; e++)
         Sub(0, e) = static_cast<uint16_t>(0x4000 + e);

@@ -86,7 +86,7 @@ TEST_F(Mode7Test, ScreenOverModes)
         {3, 1017, 7, 0x70},                                      // plane x 1024: char 0 column 0
     };
     for (const Case &c : cases) {
-        SetUp();
+        NextRow();
         SetPlanePixel(6, 1, 0x55);
         SetPlanePixel(1023, 1, 0x66);
         SetTile0Pixel(7, 1, 0x77);
@@ -113,7 +113,7 @@ TEST_F(Mode7Test, HorizontalFlipMirrorsEachSpan)
     EXPECT_EQ(Depth(0, 9), 0);
     EXPECT_EQ(Depth(0, 20), 0);
 
-    SetUp();
+    NextRow();
     FillPlaneRow(1, RowValue);
     PPU.Mode7HFlip = 1;
     NormalMode7BG1Drawers[MathNone](0, 100, 32);
@@ -159,7 +159,7 @@ TEST_F(Mode7Test, BG2PriorityBitAndColours)
 
     // BG1 (39) drawn first: a priority-0 BG2 pixel stays below it, a
     // priority-1 one covers it.
-    SetUp();
+    NextRow();
     Memory.RegisterFile[0x2130] = 1;
     SetPlanePixel(0, 1, 0x81);
     SetPlanePixel(1, 1, 0x01);
@@ -172,7 +172,7 @@ TEST_F(Mode7Test, BG2PriorityBitAndColours)
     EXPECT_EQ(Depth(0, 1), 39);
 
     // Outside the plane with character 0 shown, BG2 keeps its priority bit.
-    SetUp();
+    NextRow();
     SetTile0Pixel(7, 1, 0x85);
     PPU.Mode7Repeat = 3;
     LineMatrix[0].M7HOFS = -1;
@@ -206,7 +206,7 @@ TEST_F(Mode7Test, ClippedToBlackAndFixedColourSource)
     EXPECT_EQ(Depth(0, 2), 39);
 
     // MathAdd without the layer bit adds the fixed colour, not the sub pixel.
-    SetUp();
+    NextRow();
     IPPU.ScreenColours[1] = 0x0801;  // red 1, blue 1
     SetPlanePixel(0, 1, 1);
     SetPlanePixel(1, 1, 1);
@@ -240,7 +240,7 @@ TEST_F(Mode7Test, EverySlotAppliesItsOperation)
     for (int clip = 0; clip < 2; clip++) {
         for (int table = 0; table < 3; table++) {
             for (uint32_t op = 0; op < 9; op++) {
-                SetUp();
+                NextRow();
                 for (uint32_t i = 0; i < 4 * 512; i++) {
                     GFX.SubScreen[i] = static_cast<uint16_t>(i * 0x3B1Fu + 0x4A5);
                     GFX.SubDepthBuffer[i] = (i * 7) % 3 ? 0x21 : 0x01;

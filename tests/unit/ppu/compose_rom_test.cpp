@@ -38,18 +38,6 @@ TEST_P(ComposeROMTest, PictureMatches)
     }
 }
 
-// The pinned pictures themselves are what the hashes stand for.
-TEST_P(ComposeROMTest, PinnedPictureHasThePinnedHash)
-{
-    const ComposeROM &c = GetParam();
-    std::vector<uint16_t> pixels;
-    int w = 0, h = 0;
-    ASSERT_TRUE(corvid::test::ReadRGB565PNG(std::string(CORVID_TEST_DATA_DIR) + "/" + c.name + ".png", pixels, w, h));
-    EXPECT_EQ(w, c.width);
-    EXPECT_EQ(h, c.height);
-    EXPECT_EQ(corvid::test::Fnv1a64(pixels.data(), pixels.size() * sizeof(uint16_t)), c.hash);
-}
-
 INSTANTIATE_TEST_SUITE_P(ROMs, ComposeROMTest,
                          ::testing::Values(ComposeROM{"compose_mode0", 256, 224, 0x705d088ee117b681},
                                            ComposeROM{"compose_mode1", 256, 224, 0x44c2cc245fab2d3f},

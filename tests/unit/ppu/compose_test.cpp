@@ -9,7 +9,6 @@
 #include "ppu/compose_internal.h"
 #include "ppu/tile_cache.h"
 #include "ppu_fixture.h"
-#include "render/colour_math.h"
 
 namespace {
 
@@ -253,7 +252,10 @@ TEST_F(ComposeTest, DisabledLayersHideOnBothScreens)
     EXPECT_EQ(MainPixel(), IPPU.ScreenColours[0]);
 }
 
-// BG1 (colour 17) on the main screen, BG2 (colour 33) on the sub screen.
+// BG1 (colour 17: red 17) on the main screen, BG2 (colour 33: red 1, green 1)
+// on the sub screen, the fixed colour red 3. Expected pixels are RGB565 worked
+// out by hand per channel: red in bits 11-15, green's five bits in 6-10 with
+// bit 5 a copy of bit 10 (or the sixth bit a halving leaves), blue in 0-4.
 class ColourMathTest : public ComposeTest {
 protected:
     void SetUp() override
@@ -266,52 +268,49 @@ protected:
         W(0x212D, 0x02);
         W(0x2132, 0x20 | 3);  // fixed colour: red 3
     }
-    static uint32_t Main() { return IPPU.ScreenColours[17]; }
-    static uint32_t Sub() { return IPPU.ScreenColours[33]; }
-    static uint32_t Fixed() { return CrvPackColour(3, 0, 0); }
 };
 
-TEST_F(ColourMathTest, AddsTheSubScreen)
+constexpr uint16_t kMain = 17 << 11;  // 0x8800
+
+struct MathCase {
+    const char *name;
+    uint8_t main_screen, sub_screen;  // $212C, $212D
+    uint8_t source, operation;        // $2130, $2131
+    uint16_t expected;
+};
+
+class ColourMathOpTest : public ColourMathTest, public ::testing::WithParamInterface<MathCase> {};
+
+TEST_P(ColourMathOpTest, PixelAtTheOrigin)
 {
-    W(0x2130, 0x02);
-    W(0x2131, 0x01);
+    const MathCase &c = GetParam();
+    W(0x212C, c.main_screen);
+    W(0x212D, c.sub_screen);
+    W(0x2130, c.source);
+    W(0x2131, c.operation);
     Render();
-    EXPECT_EQ(MainPixel(), CrvColourAdd(Main(), Sub()));
+    EXPECT_EQ(MainPixel(), c.expected);
 }
 
-TEST_F(ColourMathTest, HalfSubtractOfTheSubScreen)
-{
-    W(0x2130, 0x02);
-    W(0x2131, 0xC1);
-    Render();
-    EXPECT_EQ(MainPixel(), GFX.HalfSubTable[((Main() | 0x10820) - (Sub() & 0xF7DE)) >> 1]);
-}
-
-TEST_F(ColourMathTest, FixedColourWhenTheSubScreenIsNotTheSource)
-{
-    W(0x2130, 0x00);
-    W(0x2131, 0x01);
-    Render();
-    EXPECT_EQ(MainPixel(), CrvColourAdd(Main(), Fixed()));
-}
-
-TEST_F(ColourMathTest, LayerWithoutItsBitKeepsItsColour)
-{
-    W(0x2130, 0x02);
-    W(0x2131, 0x02);  // math on BG2 only, which is not on the main screen
-    Render();
-    EXPECT_EQ(MainPixel(), Main());
-}
-
-TEST_F(ColourMathTest, BackdropTakesMathWithItsBit)
-{
-    W(0x212C, 0x00);
-    W(0x212D, 0x00);
-    W(0x2130, 0x00);
-    W(0x2131, 0x20);
-    Render();
-    EXPECT_EQ(MainPixel(), CrvColourAdd(IPPU.ScreenColours[0], Fixed()));
-}
+INSTANTIATE_TEST_SUITE_P(Operations, ColourMathOpTest,
+                         ::testing::Values(
+                             // red 17 + 1, green 0 + 1
+                             MathCase{"AddsTheSubScreen", 0x01, 0x02, 0x02, 0x01, (18 << 11) | (1 << 6)},
+                             // red 17 - 1, green 0 - 1 stops at 0
+                             MathCase{"SubtractsTheSubScreen", 0x01, 0x02, 0x02, 0x81, 16 << 11},
+                             // red (17 + 1) / 2; the six-bit greens 0 and 2 halve to 1, bit 5
+                             MathCase{"HalfAddOfTheSubScreen", 0x01, 0x02, 0x02, 0x41, (9 << 11) | (1 << 5)},
+                             // red (17 - 1) / 2, green stops at 0
+                             MathCase{"HalfSubtractOfTheSubScreen", 0x01, 0x02, 0x02, 0xC1, 8 << 11},
+                             // red 17 + 3
+                             MathCase{"FixedColourWhenTheSubScreenIsNotTheSource", 0x01, 0x02, 0x00, 0x01, 20 << 11},
+                             // red 17 - 3
+                             MathCase{"SubtractsTheFixedColour", 0x01, 0x02, 0x00, 0x81, 14 << 11},
+                             // math on BG2 only, which is not on the main screen
+                             MathCase{"LayerWithoutItsBitKeepsItsColour", 0x01, 0x02, 0x02, 0x02, kMain},
+                             // the black backdrop + red 3
+                             MathCase{"BackdropTakesMathWithItsBit", 0x00, 0x00, 0x00, 0x20, 3 << 11}),
+                         [](const ::testing::TestParamInfo<MathCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ColourMathTest, ColourWindowClipsToBlackAndStopsMath)
 {
@@ -321,7 +320,7 @@ TEST_F(ColourMathTest, ColourWindowClipsToBlackAndStopsMath)
     W(0x2130, 0x50 | 0x02);  // clip to black outside, no math outside
     W(0x2131, 0x01);
     Render();
-    EXPECT_EQ(MainPixel(15), CrvColourAdd(Main(), Sub()));
+    EXPECT_EQ(MainPixel(15), (18 << 11) | (1 << 6));  // BG1 + BG2
     EXPECT_EQ(MainPixel(5), 0);
     EXPECT_EQ(MainPixel(30), 0);
 }
@@ -336,8 +335,8 @@ TEST_F(ColourMathTest, LayerWindowShowsTheLayerBehind)
     W(0x2123, 0x02);  // BG1: window 1, inside
     W(0x212E, 0x01);
     Render();
-    EXPECT_EQ(MainPixel(15), Sub());  // BG2 through the window
-    EXPECT_EQ(MainPixel(5), Main());
+    EXPECT_EQ(MainPixel(15), (1 << 11) | (1 << 6));  // BG2 through the window
+    EXPECT_EQ(MainPixel(5), kMain);
 }
 
 }  // namespace

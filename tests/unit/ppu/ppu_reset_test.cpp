@@ -75,7 +75,8 @@ TEST_F(ResetTest, SoftResetKeepsModeSevenScrollHardResetClearsIt)
     EXPECT_EQ(PPU.M7byte, 0);
 }
 
-TEST_F(ResetTest, ResetAndSnapshotLoadClearEveryTileFlag)
+// What a snapshot load calls once the state is in.
+TEST_F(ResetTest, InvalidatedRenderCachesClearEveryTileFlag)
 {
     for (int i = 0; i < 7; i++)
         std::memset(IPPU.TileCacheFlags[i], TileConverted, kTileCacheTiles[i]);

@@ -54,12 +54,12 @@ protected:
 TEST_F(HiresDrawersTest, WholeTileAtTheEndsOfARow)
 {
     for (int op = 0; op < 9; op++) {
-        SetUp();
+        NextRow();
         CallMember(LayoutHires, op, {KindTile, 1, 512, 0, 0, 0, 1});
         EXPECT_EQ(Changed(0, 1536), Range(512, 529)) << op;
         EXPECT_EQ(DepthsSet(0, 1536), Range(512, 528));
 
-        SetUp();
+        NextRow();
         CallMember(LayoutHires, op, {KindTile, 1, 512 + 496, 0, 0, 0, 1});
         EXPECT_EQ(Changed(0, 1536), Range(512 + 497, 1024)) << "next row's first column kept, op " << op;
         EXPECT_EQ(DepthsSet(0, 1536), Range(512 + 496, 1024));
@@ -90,7 +90,7 @@ TEST_F(HiresDrawersTest, NoneCopiesTheSubScreenOrBlack)
     CallMember(LayoutHires, MathNone, {KindTile, 1, 512, 0, 0, 0, 1});
     for (int32_t i = 512; i <= 528; i += 2)
         EXPECT_EQ(Screen(i), Sub(i)) << i;
-    SetUp();
+    NextRow();
     GFX.ClipToBlack = 1;
     CallMember(LayoutHires, MathNone, {KindTile, 1, 512, 0, 0, 0, 1});
     for (int32_t i = 512; i <= 528; i++)
@@ -109,7 +109,7 @@ TEST_F(HiresDrawersTest, FlippedWideTileShowsTheOtherParityMirrored)
     const int odd[8] = {2, 4, 6, 8, 10, 12, 14, 0};
     for (int c = 0; c < 7; c++)
         EXPECT_EQ(Screen(2 * c + 1), IPPU.ScreenColours[odd[c]]) << c;
-    SetUp();
+    NextRow();
     WriteTile(64, 4, [](int x, int) { return static_cast<uint32_t>(x + 9) & 15; });
     CrvSelectTileConverter(4, true, false, false);
     TileFetch.TileBase = 0;
@@ -134,17 +134,17 @@ protected:
 TEST_F(HiresWritersTest, RowPositions)
 {
     for (int op = 1; op < 9; op++) {
-        SetUp();
+        NextRow();
         HiresPixelWriters[op](0, 1, 512 + 510, 510, 5, 10, 3);
         EXPECT_EQ(Changed(0, 1536), (std::vector<int32_t>{512 + 511})) << op;
         EXPECT_EQ(DepthsSet(0, 1536), (std::vector<int32_t>{512 + 510, 512 + 511}));
-        SetUp();
+        NextRow();
         HiresPixelWriters[op](0, 1, 512, 0, 5, 10, 3);
         EXPECT_EQ(Changed(0, 1536), Range(512, 515));
-        SetUp();
+        NextRow();
         HiresPixelWriters[op](3, 1, 512 - 6, 506, 5, 10, 3);
         EXPECT_EQ(Changed(0, 1536), Range(512, 515));
-        SetUp();
+        NextRow();
         HiresPixelWriters[op](3, 0, 512, 0, 5, 10, 3);
         Depth(520) = 10;
         HiresPixelWriters[op](4, 1, 512, 0, 5, 10, 3);
@@ -161,13 +161,13 @@ TEST_F(HiresWritersTest, AddHalfPartnersFollowTheOwnLayerBit)
     EXPECT_EQ(Screen(601), CrvColourHalf(M, Sub(600)));
     EXPECT_EQ(Screen(602), CrvColourHalf(Sub(602), M));
 
-    SetUp();
+    NextRow();
     SubDepth(602) = 0x20;  // L clear at pos, set at pos + 2: still the fixed colour
     CrvWriteHiresPixelAddHalf(0, 1, 600, 600 % 512, 5, 10, 3);
     EXPECT_EQ(Screen(601), CrvColourAdd(M, F));
     EXPECT_EQ(Screen(602), CrvColourAdd(Sub(602), F));
 
-    SetUp();
+    NextRow();
     SubDepth(600) = 0x20;  // the fixed-colour op ignores the layer bit
     CrvWriteHiresPixelAddFixedHalf(0, 1, 600, 600 % 512, 5, 10, 3);
     EXPECT_EQ(Screen(601), CrvColourHalf(M, F));
@@ -177,7 +177,7 @@ TEST_F(HiresWritersTest, AddHalfPartnersFollowTheOwnLayerBit)
 TEST_F(HiresWritersTest, ClippedToBlack)
 {
     for (auto w : {CrvWriteHiresPixelSub, CrvWriteHiresPixelSubHalf}) {
-        SetUp();
+        NextRow();
         GFX.ClipToBlack = 1;
         GFX.ColourMap = BlackColourMap;
         SubDepth(600) = 0x20;
@@ -188,7 +188,7 @@ TEST_F(HiresWritersTest, ClippedToBlack)
         EXPECT_EQ(Depth(513), 3);
     }
     // Capped add while clipped: the even columns are the partner, capped.
-    SetUp();
+    NextRow();
     PPU.Brightness = 6;  // brightest value 12
     CrvRebuildColourTables();
     GFX.ClipToBlack = 1;

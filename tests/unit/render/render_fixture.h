@@ -12,6 +12,7 @@
 
 #include "bridge/core_settings.h"
 #include "harness.h"
+#include "row_fixture.h"
 #include "memory/memmap.h"
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
@@ -43,12 +44,11 @@ inline uint16_t ReferenceMath(int op, bool K, uint32_t c, uint32_t S, uint8_t D,
     }
 }
 
-class RenderFixture : public ::testing::Test {
+class RenderFixture : public RowFixture {
 public:
     static constexpr uint32_t kRows = 20;
     static constexpr uint32_t kPixels = kRows * 512;
 
-    Host host;
     std::mt19937 rng{12345};
     std::vector<uint16_t> screen = std::vector<uint16_t>(kPixels + 512);
     std::vector<uint8_t> depth = std::vector<uint8_t>(kPixels + 512);
@@ -56,7 +56,7 @@ public:
     std::vector<uint8_t> subDepth = std::vector<uint8_t>(kPixels + 512);
     GraphicsState saved;  // pointers and fields restored after each test
 
-    // Saved once here: tests may call SetUp again to start afresh.
+    // Saved once here: rows of a table start afresh through NextRow.
     RenderFixture()
     {
         saved.SubScreen = GFX.SubScreen;
