@@ -197,7 +197,11 @@ bool CrvSetUpMultiCart(MemoryMap &map)
         map.IsHighROM = 0;
         map.ImageSize = kBIOSSize;
         break;
-    default: mc = {}; return false;
+    default:
+        mc = {};
+        CrvPostMessage(MsgTypeError, 1,
+                       "These cartridges do not make a pair: neither a Sufami Turbo nor a Satellaview cartridge.");
+        return false;
     }
     mc.Kind = kind;
 

@@ -102,14 +102,17 @@ TEST_F(MultiCartTest, RefusedPairsKeepTheRunningCartridge)
 
     struct Case {
         std::string a, b;
-        const char *message;  // null: refused without a message
+        std::string message;
         std::function<void()> prepare;
     } cases[] = {
-        {put("plain.sfc", CartImage(0x80000, false, 0x20).image), "", nullptr, [] {}},
+        {put("plain.sfc", CartImage(0x80000, false, 0x20).image), "",
+         "These cartridges do not make a pair: neither a Sufami Turbo nor a Satellaview cartridge.", [] {}},
         {"", put("huge.bin", Bytes(0x800400, 1)), "The slot B file is too large.", [] {}},
         {put("large-a.sfc", Bytes(0x400400, 2)), put("b.st", game), "The slot A file is too large to pair with slot B.",
          [] {}},
-        {put("a.st", game), "", nullptr, [&] { std::filesystem::remove(host.tempDir() / "STBIOS.bin"); }},
+        {put("a.st", game), "",
+         "Cannot open the Sufami Turbo BIOS " + (host.tempDir() / "STBIOS.bin").string() + ": not found.",
+         [&] { std::filesystem::remove(host.tempDir() / "STBIOS.bin"); }},
         {put("a.st", game), "", "STBIOS.bin is not a Sufami Turbo BIOS.",
          [&] { WriteFile(host.tempDir() / "STBIOS.bin", Bytes(bios.begin(), bios.end() - 1)); }},
         {std::string(300, 'x'), "", "The cartridge file path is too long.", [] {}},
@@ -117,9 +120,7 @@ TEST_F(MultiCartTest, RefusedPairsKeepTheRunningCartridge)
     for (Case &c : cases) {
         c.prepare();
         EXPECT_FALSE(load(c.a, c.b)) << c.a << " " << c.b;
-        if (c.message) {
-            EXPECT_TRUE(host.hasMessage(4, 1, c.message)) << c.message;
-        }
+        EXPECT_TRUE(host.hasMessage(4, 1, c.message)) << c.message;
         EXPECT_TRUE(std::memcmp(Memory.ROM, before.data(), before.size()) == 0) << c.a;
         EXPECT_EQ(Memory.ROMPath, (host.tempDir() / "running.sfc").string());
         EXPECT_EQ(Memory.MultiCart.Kind, 0);
