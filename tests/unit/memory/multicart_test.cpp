@@ -161,4 +161,25 @@ TEST_F(MultiCartTest, SatellaviewReadyCartridgeGetsAnErasedPack)
     EXPECT_FALSE(CrvSaveMemoryPack(Memory, pack.c_str()));
 }
 
+TEST_F(MultiCartTest, AMemoryPackThatCannotBeReadIsNotWrittenOver)
+{
+    CartImage cart(0x100000, false, 0x20);
+    std::memcpy(&cart.at(0x02), "ZABJ", 4);
+    std::string a = put("bs.sfc", cart.image);
+    std::filesystem::path pack = host.tempDir() / "pack.bs";
+    std::filesystem::create_symlink("pack.bs", pack);
+
+    // The cartridge starts with an erased pack; the file is named as unread.
+    ASSERT_TRUE(load(a, pack.string()));
+    EXPECT_EQ(Memory.MultiCart.Kind, 3);
+    EXPECT_TRUE(
+        host.hasMessage(4, 1, "Cannot open the ROM file " + pack.string() + ": Too many levels of symbolic links."));
+    host.clearMessages();
+    EXPECT_FALSE(CrvSaveMemoryPack(Memory, pack.c_str()));
+    EXPECT_TRUE(host.hasMessage(
+        4, 1, "The memory pack " + pack.string() + " was not saved: it could not be read, so it is kept as it is."));
+    EXPECT_TRUE(std::filesystem::is_symlink(pack));
+    EXPECT_EQ(std::filesystem::read_symlink(pack), "pack.bs");
+}
+
 }  // namespace
