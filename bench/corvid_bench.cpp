@@ -1,11 +1,17 @@
 // corvid-bench: runs the core headless, unpaced, and reports its speed.
 // Also a debugging tool: it can write the last frame, a memory or the sound.
+#include <signal.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,8 +19,11 @@
 
 #include "apu/spc700.h"
 #include "bridge/core_settings.h"
+#include "bridge/hooks.h"
 #include "harness.h"
 #include "memory/memmap.h"
+#include "memory/raw_files.h"
+#include "ppu/ppu_state.h"
 
 namespace {
 
@@ -22,7 +31,7 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: corvid-bench ROM [--frames N] [--no-sound] [--png FILE] [--dump KIND=FILE]...\n"
-                 "                        [--wav FILE] [--press FRAME:BUTTONS]...\n"
+                 "                        [--wav FILE] [--press FRAME:BUTTONS]... [--no-patches] [--save-sram]\n"
                  "  KIND: wram, vram, cgram, oam, sram, aram\n"
                  "  BUTTONS: letters of A B X Y L R s(elect) S(tart) U D l(eft) r(ight), none to release\n");
 }
@@ -32,11 +41,60 @@ struct DumpRequest {
     std::string path;
 };
 
+// Written whole or not at all; a failure says why.
 bool WriteFile(const std::string &path, const void *data, size_t size)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char *>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
+    std::string why;
+    if (CrvReplaceRawFile(path, data, size, &why))
+        return true;
+    std::fprintf(stderr, "corvid-bench: cannot write %s: %s\n", path.c_str(), why.c_str());
+    return false;
+}
+
+// The PNG is made in the private folder, then put in place like any file.
+bool WritePNG(const corvid::test::Host &host, const std::string &path)
+{
+    if (host.frameWidth() == 0) {
+        std::fprintf(stderr, "corvid-bench: no frame to write to %s\n", path.c_str());
+        return false;
+    }
+    std::filesystem::path staged = host.tempDir() / "frame.png";
+    if (!host.writeFramePNG(staged)) {
+        std::fprintf(stderr, "corvid-bench: cannot write %s: %s\n", path.c_str(), std::strerror(errno ? errno : EIO));
+        return false;
+    }
+    std::ifstream in(staged, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return WriteFile(path, bytes.data(), bytes.size());
+}
+
+// A strictly positive decimal count, nothing after it.
+bool ParseCount(const std::string &text, int &count)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != 0 || value <= 0 || value > 0x7FFFFFFF)
+        return false;
+    count = static_cast<int>(value);
+    return true;
+}
+
+volatile std::sig_atomic_t Interrupted = 0;
+
+void OnSignal(int signal) { Interrupted = signal; }
+
+// An interrupted run stops between frames, so that the private folder is
+// removed on the way out.
+void CatchInterrupts()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 // 16-bit stereo PCM.
@@ -128,11 +186,29 @@ bool Dump(const DumpRequest &d)
         return WriteFile(d.path, Memory.VideoRAM, sizeof Memory.VideoRAM);
     if (d.kind == "aram")
         return WriteFile(d.path, SMP.ram, 65536);
+    if (d.kind == "cgram") {
+        // 256 colours of 15 bits, low byte first, as the hardware stores them.
+        uint8_t bytes[sizeof PPU.CGDATA];
+        for (size_t i = 0; i < 256; i++) {
+            bytes[2 * i] = static_cast<uint8_t>(PPU.CGDATA[i]);
+            bytes[2 * i + 1] = static_cast<uint8_t>(PPU.CGDATA[i] >> 8);
+        }
+        return WriteFile(d.path, bytes, sizeof bytes);
+    }
+    if (d.kind == "oam")
+        return WriteFile(d.path, PPU.OAMData, sizeof PPU.OAMData);
     if (d.kind == "sram") {
         size_t size = Memory.SRAMMask ? Memory.SRAMMask + 1 : 0;
         return WriteFile(d.path, Memory.SRAM, size);
     }
-    std::fprintf(stderr, "corvid-bench: memory kind '%s' is not available in this build\n", d.kind.c_str());
+    return false;
+}
+
+bool IsDumpKind(const std::string &kind)
+{
+    for (const char *known : {"wram", "vram", "cgram", "oam", "sram", "aram"})
+        if (kind == known)
+            return true;
     return false;
 }
 
@@ -146,7 +222,7 @@ int main(int argc, char **argv)
     }
     std::string rom;
     int frames = 600;
-    bool sound = true;
+    bool sound = true, patches = true, save_sram = false;
     std::string png, wav;
     std::vector<DumpRequest> dumps;
     std::vector<PressRequest> presses;
@@ -160,13 +236,16 @@ int main(int argc, char **argv)
             return argv[++i];
         };
         if (arg == "--frames") {
-            frames = std::atoi(value().c_str());
-            if (frames <= 0) {
+            if (!ParseCount(value(), frames)) {
                 std::fprintf(stderr, "corvid-bench: --frames needs a positive number\n");
                 return 2;
             }
         } else if (arg == "--no-sound") {
             sound = false;
+        } else if (arg == "--no-patches") {
+            patches = false;
+        } else if (arg == "--save-sram") {
+            save_sram = true;
         } else if (arg == "--png") {
             png = value();
         } else if (arg == "--wav") {
@@ -176,6 +255,11 @@ int main(int argc, char **argv)
             size_t eq = v.find('=');
             if (eq == std::string::npos || eq == 0 || eq + 1 == v.size()) {
                 std::fprintf(stderr, "corvid-bench: --dump needs KIND=FILE\n");
+                return 2;
+            }
+            if (!IsDumpKind(v.substr(0, eq))) {
+                std::fprintf(stderr, "corvid-bench: unknown memory kind '%s'\n", v.substr(0, eq).c_str());
+                Usage();
                 return 2;
             }
             dumps.push_back({v.substr(0, eq), v.substr(eq + 1)});
@@ -214,6 +298,16 @@ int main(int argc, char **argv)
         return 1;
     }
     corvid::test::Host &host = *owned;
+    CatchInterrupts();
+    // The program's folders: what belongs to the game is read beside the
+    // ROM (patches, battery save, cheats, firmware); what the core would
+    // write on its own (states, screenshots ...) goes to the private folder.
+    // Nothing is written beside the ROM unless --save-sram asks.
+    std::error_code ec;
+    std::filesystem::path rom_folder = std::filesystem::absolute(rom, ec).parent_path();
+    for (int32_t kind : {DirROM, DirSRAM, DirCheat, DirPatch, DirBIOS})
+        host.setDirectory(kind, rom_folder);
+    CoreSettings.SkipSoftPatches = patches ? 0 : 1;
     // Without sound the output is muted: the sound unit still runs (games
     // wait on it), only the mixing is skipped.
     CoreSettings.Mute = sound ? 0 : 1;
@@ -224,6 +318,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "corvid-bench: cannot load %s\n", rom.c_str());
         return 1;
     }
+    if (!patches)
+        std::fprintf(stderr, "corvid-bench: soft patches not applied (--no-patches)\n");
 
     // What --press names is what the game reads, opposite directions included.
     CoreSettings.AllowOpposingDpadDirections = 1;
@@ -233,23 +329,34 @@ int main(int argc, char **argv)
     }
 
     auto start = std::chrono::steady_clock::now();
-    host.runFrames(frames);
+    for (int i = 0; i < frames && !Interrupted; i++)
+        host.runFrames(1);
+    if (Interrupted) {
+        std::fprintf(stderr, "corvid-bench: interrupted\n");
+        int signal = Interrupted;
+        owned.reset();
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return 128 + signal;
+    }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds <= 0)
         seconds = 1e-9;
 
     int status = 0;
-    if (!png.empty()) {
-        if (host.frameWidth() == 0 || !host.writeFramePNG(png)) {
-            std::fprintf(stderr, "corvid-bench: no frame to write to %s\n", png.c_str());
-            status = 1;
-        }
-    }
+    if (!png.empty() && !WritePNG(host, png))
+        status = 1;
     for (const DumpRequest &d : dumps)
         if (!Dump(d))
             status = 1;
-    if (!wav.empty() && !WriteWAV(wav, host.samples(), CoreSettings.SoundPlaybackRate)) {
-        std::fprintf(stderr, "corvid-bench: cannot write %s\n", wav.c_str());
+    if (!wav.empty() && !WriteWAV(wav, host.samples(), CoreSettings.SoundPlaybackRate))
+        status = 1;
+    // The core reports why a save failed.
+    if (save_sram && Memory.SRAMMask == 0) {
+        std::fprintf(stderr, "corvid-bench: the cartridge has no battery RAM to save\n");
+        status = 1;
+    } else if (save_sram && !host.saveSRAM()) {
+        std::fprintf(stderr, "corvid-bench: battery RAM not saved\n");
         status = 1;
     }
 

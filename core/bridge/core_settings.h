@@ -100,7 +100,6 @@ struct CoreSettingsRecord {
     uint8_t EmulationStopped;     // no cartridge runs (start-up, failed load, deadlock)
     uint8_t SkipInterleaveCheck;  // loader-internal retry flag, 0 outside a load
     uint8_t AppliedPatchKind;     // 0 none, 1 IPS, 2 BPS, 3 UPS
-    char MessageText[512];        // buffer in which core messages are formatted
 };
 
 extern CoreSettingsRecord CoreSettings;

@@ -13,6 +13,16 @@ void CrvPostMessage(int32_t type, int32_t id, const char *text)
         CrvHooks.message(type, id, text ? text : "");
 }
 
+void CrvPostFormattedMessage(int32_t type, int32_t id, const char *format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    CrvPostMessage(type, id, text);
+}
+
 void CrvLog(const char *format, ...)
 {
     char line[1024];

@@ -19,8 +19,10 @@ enum CrvDirectoryKind : int32_t {
 
 // Message kinds posted to the host.
 enum CrvMessageType : int32_t {
+    MsgTypeWarning = 2,  // something went wrong, the game goes on
     MsgTypeInfo = 3,
-    MsgTypeError = 4,
+    MsgTypeError = 4,  // an operation failed; the program shows it in a dialog
+    MsgTypeFatal = 5,  // emulation cannot go on
 };
 
 struct CrvHostHooks {
@@ -40,6 +42,8 @@ extern CrvHostHooks CrvHooks;
 
 // Posts a message: always logged as "[corvid] text" on standard error.
 void CrvPostMessage(int32_t type, int32_t id, const char *text);
+// The same with a printf-style text, formatted in a buffer of its own.
+void CrvPostFormattedMessage(int32_t type, int32_t id, const char *format, ...) __attribute__((format(printf, 3, 4)));
 
 // A diagnostic line on standard error, with the "[corvid] " prefix.
 void CrvLog(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,19 +2,32 @@
 
 #include <minizip/unzip.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstring>
 
 #include "bridge/hooks.h"
 #include "memory/cart_filenames.h"
+#include "memory/raw_files.h"
 #include "memory/stream.h"
 
 namespace {
 
+// Only regular files are opened: a FIFO of that name would block the load.
+bool IsRegularFile(const std::string &path)
+{
+    CrvFileError error;
+    int fd = CrvOpenRegularFile(path, error);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 unzFile OpenMSU1Pack(int kind)
 {
     std::string path = CrvFindCompanionFile(CrvMakeROMFilename(".msu1", kind));
-    return path.empty() ? nullptr : unzOpen(path.c_str());
+    return path.empty() || !IsRegularFile(path) ? nullptr : unzOpen(path.c_str());
 }
 
 }  // namespace
@@ -23,7 +36,7 @@ Stream *CrvOpenMSU1File(const std::string &suffix, bool archiveOnly)
 {
     if (!archiveOnly) {
         std::string path = CrvFindCompanionFile(CrvMakeROMFilename(suffix, DirROM));
-        if (!path.empty()) {
+        if (!path.empty() && IsRegularFile(path)) {
             if (Stream *stream = CrvOpenFileStream(path.c_str(), "rb")) {
                 CrvLog("Using msu file %s.", path.c_str());
                 return stream;

@@ -80,9 +80,7 @@ void ConvertSA1Bitmap(const DMAChannel &d, uint32_t n)
     if (block) {
         bitmap = block + base;
     } else {
-        std::snprintf(CoreSettings.MessageText, sizeof CoreSettings.MessageText,
-                      "SA-1: DMA from non-block address $%02X:%04X", d.ABank, base);
-        CrvPostMessage(2, 13, CoreSettings.MessageText);
+        CrvPostFormattedMessage(MsgTypeWarning, 13, "SA-1: DMA from non-block address $%02X:%04X", d.ABank, base);
         bitmap = Memory.ROM + base;
     }
     // Reads stop at the end of the memory behind the pointer; past it the

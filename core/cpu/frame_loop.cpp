@@ -45,7 +45,7 @@ void StopDeadlockedCPU()
 {
     CoreSettings.EmulationStopped = 1;
     CPU.Flags |= CPUFlagHalted;
-    CrvPostMessage(5, 0, "CPU is deadlocked");
+    CrvPostMessage(MsgTypeFatal, 0, "CPU is deadlocked");
 }
 
 }  // namespace

@@ -31,18 +31,52 @@ uint32_t BatteryFileSize(const MemoryMap &map)
     return CrvSRAMBytesFor(map.SRAMSizeCode, cap);
 }
 
-// Reads up to `room` bytes of a battery file; a file exactly 512 bytes
-// longer than `expected` carries a header, which is dropped.
-bool ReadBatteryFile(const std::string &path, uint8_t *dest, uint32_t room, uint32_t expected)
+enum class BatteryRead { Read, Missing, Failed };
+
+// Reads up to `room` bytes of a battery or clock file. A file that exists
+// but cannot be read is reported and kept from being written over:
+// starting blank and saving later would destroy the player's save.
+BatteryRead ReadKeptFile(const std::string &path, uint8_t *dest, uint32_t room, const char *what, int64_t &got)
 {
-    int64_t got = CrvReadRawFile(CrvCompanionPath(path), dest, room);
-    if (got < 0)
-        return false;
-    if (got == int64_t(expected) + kCopierHeaderSize) {
+    CrvFileError error;
+    got = CrvReadRawFile(path, dest, room, error);
+    if (got >= 0) {
+        CrvReleaseUnreadFile(path);
+        return BatteryRead::Read;
+    }
+    if (error.problem == CrvFileProblem::Missing) {
+        CrvReleaseUnreadFile(path);
+        return BatteryRead::Missing;
+    }
+    CrvKeepUnreadFile(path);
+    CrvPostFormattedMessage(MsgTypeError, 1, "The %s %s cannot be read (%s); it will not be written over.", what,
+                            path.c_str(), error.reason.c_str());
+    return BatteryRead::Failed;
+}
+
+// A battery file exactly 512 bytes longer than `expected` carries a
+// header, which is dropped.
+BatteryRead ReadBatteryFile(const std::string &path, uint8_t *dest, uint32_t room, uint32_t expected, const char *what)
+{
+    int64_t got;
+    BatteryRead read = ReadKeptFile(CrvCompanionPath(path), dest, room, what, got);
+    if (read == BatteryRead::Failed)
+        std::memset(dest, SRAMFillByte, room);
+    if (read == BatteryRead::Read && got == int64_t(expected) + kCopierHeaderSize) {
         std::memmove(dest, dest + kCopierHeaderSize, expected);
         std::memset(dest + expected, SRAMFillByte, kCopierHeaderSize);
     }
-    return true;
+    return read;
+}
+
+// Replaces a battery, clock or pack file; a failure reaches the host.
+bool WriteBatteryFile(const std::string &path, const void *data, size_t size, const char *what)
+{
+    std::string why;
+    if (CrvReplaceRawFile(path, data, size, &why))
+        return true;
+    CrvPostFormattedMessage(MsgTypeError, 1, "The %s %s was not saved: %s.", what, path.c_str(), why.c_str());
+    return false;
 }
 
 std::string SubCartBatteryPath(const MemoryMap &map)
@@ -65,28 +99,32 @@ bool CrvLoadSRAMFile(MemoryMap &map, const char *path)
 
     if (HasSubCartBattery(map)) {
         uint32_t expected = CrvSRAMBytesFor(static_cast<uint32_t>(map.MultiCart.SRAMSizeCodeB), kSubCartRoom);
-        ReadBatteryFile(SubCartBatteryPath(map), map.MultiCart.SRAMB, kSubCartRoom, expected);
+        ReadBatteryFile(SubCartBatteryPath(map), map.MultiCart.SRAMB, kSubCartRoom, expected, "battery save");
     }
 
     uint32_t n = BatteryFileSize(map);
     if (n == 0)
         return true;
     uint32_t room = static_cast<uint32_t>(std::min<uint64_t>(n + kCopierHeaderSize, map.SRAMBufferSize));
-    if (ReadBatteryFile(path ? path : "", map.SRAM, room, n)) {
+    BatteryRead read = ReadBatteryFile(path ? path : "", map.SRAM, room, n, "battery save");
+    if (read == BatteryRead::Read) {
         if (HasClock())
             CrvReadClockFile();
         return true;
     }
-    if (!CrvIsBSCartridge())
+    // Only a missing file falls back on the shared Satellaview save.
+    if (read == BatteryRead::Failed || !CrvIsBSCartridge())
         return false;
     std::string bsx = CrvMakePath(CrvResolveDirectory(DirSRAM), "BS-X", ".srm");
-    if (ReadBatteryFile(bsx, map.SRAM, room, n)) {
+    read = ReadBatteryFile(bsx, map.SRAM, room, n, "battery save");
+    if (read == BatteryRead::Read) {
         CrvPostMessage(MsgTypeInfo, 1, "The SRAM file wasn't found: BS-X.srm was read instead.");
         if (HasClock())
             CrvReadClockFile();
         return true;
     }
-    CrvPostMessage(MsgTypeInfo, 1, "The SRAM file wasn't found, BS-X.srm wasn't found either.");
+    if (read == BatteryRead::Missing)
+        CrvPostMessage(MsgTypeInfo, 1, "The SRAM file wasn't found, BS-X.srm wasn't found either.");
     return false;
 }
 
@@ -101,19 +139,16 @@ bool CrvSaveSRAMFile(MemoryMap &map, const char *path)
     bool ok = true;
     if (HasSubCartBattery(map)) {
         uint32_t bytes = CrvSRAMBytesFor(static_cast<uint32_t>(map.MultiCart.SRAMSizeCodeB), kSubCartRoom);
-        if (!CrvReplaceRawFile(CrvCompanionPath(SubCartBatteryPath(map)), map.MultiCart.SRAMB, bytes)) {
-            CrvLog("Couldn't write to subcart SRAM file.");
+        if (!WriteBatteryFile(CrvCompanionPath(SubCartBatteryPath(map)), map.MultiCart.SRAMB, bytes,
+                              "sub-cartridge battery save"))
             ok = false;
-        }
     }
 
     uint32_t n = BatteryFileSize(map);
     if (n == 0 || !path || !*path)
         return false;
-    if (!CrvReplaceRawFile(CrvCompanionPath(path), map.SRAM, n)) {
-        CrvLog("Couldn't write to SRAM file.");
+    if (!WriteBatteryFile(CrvCompanionPath(path), map.SRAM, n, "battery save"))
         return false;
-    }
     if (HasClock() && !CrvWriteClockFile())
         ok = false;
     return ok;
@@ -122,8 +157,8 @@ bool CrvSaveSRAMFile(MemoryMap &map, const char *path)
 bool CrvReadClockFile()
 {
     uint8_t data[sizeof RTCClockData];
-    int64_t got = CrvReadRawFile(CrvCompanionPath(ClockFilePath()), data, sizeof data);
-    if (got < 0)
+    int64_t got;
+    if (ReadKeptFile(CrvCompanionPath(ClockFilePath()), data, sizeof data, "clock data file", got) != BatteryRead::Read)
         return false;
     if (got < int64_t(sizeof data)) {
         std::memset(RTCClockData, 0, sizeof RTCClockData);
@@ -136,11 +171,7 @@ bool CrvReadClockFile()
 
 bool CrvWriteClockFile()
 {
-    if (!CrvReplaceRawFile(CrvCompanionPath(ClockFilePath()), RTCClockData, sizeof RTCClockData)) {
-        CrvLog("Failed to save clock data.");
-        return false;
-    }
-    return true;
+    return WriteBatteryFile(CrvCompanionPath(ClockFilePath()), RTCClockData, sizeof RTCClockData, "clock data file");
 }
 
 bool CrvSaveMemoryPack(MemoryMap &map, const char *path)
@@ -150,5 +181,5 @@ bool CrvSaveMemoryPack(MemoryMap &map, const char *path)
         return false;
     if (!path || !*path || mc.OffsetB > kMaxImageSize - kMemoryPackSize)
         return false;
-    return CrvReplaceRawFile(path, map.ROM + mc.OffsetB, kMemoryPackSize);
+    return WriteBatteryFile(path, map.ROM + mc.OffsetB, kMemoryPackSize, "memory pack");
 }

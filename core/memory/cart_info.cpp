@@ -117,7 +117,10 @@ std::string CrvGetROMInfoText()
 
     std::string text;
     text += "\"";
-    text += map.Title;
+    // Cartridge bytes reach the screen and the log: control bytes and
+    // bytes outside ASCII become '_', as in the game code.
+    for (const char *c = map.Title; *c; c++)
+        text += static_cast<uint8_t>(*c) < 0x20 || static_cast<uint8_t>(*c) > 0x7E ? '_' : *c;
     text += "\" (";
     text += CoreSettings.PAL ? "PAL" : "NTSC";
     text += ") version ";

@@ -27,7 +27,7 @@ private:
     uint32_t imageSize_;
     uint8_t largeLayout_, isHighROM_, isLowROM_;
     uint16_t infoTextColor_;
-    uint8_t skipInterleaveCheck_, appliedPatchKind_;
+    uint8_t skipInterleaveCheck_, appliedPatchKind_, patched_;
 };
 
 // The companion file as it is on disk (exact name first, then the same name
@@ -39,6 +39,7 @@ std::string CrvCompanionPath(const std::string &path);
 void CrvStartLoadedCartridge(MemoryMap &map);
 
 // The ZIP reader with the reason of a failure: TooLarge when the parts of a
-// split dump do not fit in the ROM buffer.
-enum class CrvZipResult { Loaded, Invalid, TooLarge };
+// split dump do not fit in the ROM buffer, MemberTooLarge when the only
+// candidates are larger than a cartridge.
+enum class CrvZipResult { Loaded, Invalid, TooLarge, MemberTooLarge };
 CrvZipResult CrvReadZipROM(const char *path, int32_t *size, uint8_t *buffer, CrvCopierHeaderInfo &headers);

@@ -41,9 +41,13 @@ bool ReadSufamiBIOS(MemoryMap &map)
 {
     std::string path = CrvCompanionPath(CrvMakePath(CrvResolveDirectory(DirBIOS), "STBIOS", ".bin"));
     std::vector<uint8_t> bios(kBIOSSize + 1);
-    int64_t got = CrvReadRawFile(path, bios.data(), bios.size());
-    if (got < 0)
+    CrvFileError error;
+    int64_t got = CrvReadRawFile(path, bios.data(), bios.size(), error);
+    if (got < 0) {
+        CrvPostFormattedMessage(MsgTypeError, 1, "Cannot open the Sufami Turbo BIOS %s: %s.", path.c_str(),
+                                error.reason.c_str());
         return false;
+    }
     if (got != kBIOSSize || std::memcmp(bios.data(), "BANDAI SFC-ADX", 14) != 0 ||
         std::memcmp(bios.data() + 16, "SFC-ADX BACKUP", 14) != 0) {
         CrvPostMessage(MsgTypeError, 1, "STBIOS.bin is not a Sufami Turbo BIOS.");
@@ -83,6 +87,7 @@ bool CrvLoadMultiCartFiles(MemoryMap &map, const char *pathA, const char *pathB)
     std::memset(map.ROM, 0, kMaxCartridgeSize);
     map.MultiCart = {};
     CoreSettings.InfoTextColor = 0xFFFF;
+    CoreSettings.Patched = 0;
     MultiCartInfo &mc = map.MultiCart;
 
     // Slot B is read first and kept aside while slot A is read.
@@ -192,7 +197,11 @@ bool CrvSetUpMultiCart(MemoryMap &map)
         map.IsHighROM = 0;
         map.ImageSize = kBIOSSize;
         break;
-    default: mc = {}; return false;
+    default:
+        mc = {};
+        CrvPostMessage(MsgTypeError, 1,
+                       "These cartridges do not make a pair: neither a Sufami Turbo nor a Satellaview cartridge.");
+        return false;
     }
     mc.Kind = kind;
 

@@ -4,8 +4,13 @@
 #include <minizip/unzip.h>
 #include <strings.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
@@ -14,6 +19,7 @@
 #include "memory/cart_filenames.h"
 #include "memory/crc32.h"
 #include "memory/patch_internal.h"
+#include "memory/raw_files.h"
 #include "memory/stream.h"
 
 namespace {
@@ -33,16 +39,30 @@ bool CrvTryPatchFile(const char *kindName, const std::string &path, CrvPatchAppl
     std::string found = CrvFindCompanionFile(path);
     if (found.empty())
         return false;
-    // A patch file may itself be gzip-compressed.
-    Stream *stream = CrvOpenFileStream(found.c_str(), "rb");
-    if (!stream)
+    CrvFileError error;
+    int fd = CrvOpenRegularFile(found, error);
+    if (fd < 0) {
+        if (error.problem != CrvFileProblem::Missing)
+            CrvPostFormattedMessage(MsgTypeWarning, 1, "Cannot open the %s patch %s: %s.", kindName, found.c_str(),
+                                    error.reason.c_str());
         return false;
+    }
+    // A patch file may itself be gzip-compressed.
+    Stream *stream = CrvOpenFileStreamFromDescriptor(fd, "rb");
+    if (!stream) {
+        ::close(fd);
+        return false;
+    }
     bool ok = applier(stream, Search.headerOffset, Search.romSize);
     stream->close();
-    CrvLog("Using %s patch %s%s", kindName, found.c_str(), ok ? "!" : " failed!");
-    if (ok)
-        Search.applied = true;
-    return ok;
+    if (!ok) {
+        CrvPostFormattedMessage(MsgTypeWarning, 1, "The %s patch %s could not be applied; the game runs without it.",
+                                kindName, found.c_str());
+        return false;
+    }
+    CrvLog("Using %s patch %s!", kindName, found.c_str());
+    Search.applied = true;
+    return true;
 }
 
 // stem + pattern(0), pattern(1), ... while each one applies.
@@ -77,13 +97,27 @@ bool MemberNameMatches(const char *name, const char *suffix)
     return tail[-1] == '.' && strcasecmp(tail, suffix) == 0;
 }
 
+// "<something>.NNN.ips": a part of a numbered series, which the series step
+// applies in order, not the plain ".ips" step on its own.
+bool IsNumberedIPSMember(const char *name)
+{
+    size_t n = std::strlen(name);
+    if (n < 9 || strcasecmp(name + n - 4, ".ips") != 0)
+        return false;
+    const char *number = name + n - 8;
+    return number[0] == '.' && std::isdigit(static_cast<unsigned char>(number[1])) &&
+           std::isdigit(static_cast<unsigned char>(number[2])) && std::isdigit(static_cast<unsigned char>(number[3]));
+}
+
 // The first matching member of the ROM's ZIP; later members are not tried.
-bool CrvApplyPatchFromZip(const char *suffix, CrvPatchApplier applier)
+bool CrvApplyPatchFromZip(const char *suffix, CrvPatchApplier applier, bool skipNumbered = false)
 {
     unzFile archive = Search.archive;
     for (int err = unzGoToFirstFile(archive); err == UNZ_OK; err = unzGoToNextFile(archive)) {
         char name[128];
         if (!CrvGetZipMemberName(archive, name, sizeof name) || !MemberNameMatches(name, suffix))
+            continue;
+        if (skipNumbered && IsNumberedIPSMember(name))
             continue;
         if (unzOpenCurrentFile(archive) != UNZ_OK)
             continue;
@@ -92,10 +126,15 @@ bool CrvApplyPatchFromZip(const char *suffix, CrvPatchApplier applier)
         bool ok = applier(stream, Search.headerOffset, Search.romSize);
         delete stream;
         unzCloseCurrentFile(archive);
-        CrvLog("Using patch %s in %s%s", name, Search.archivePath, ok ? "!" : " failed!");
-        if (ok)
-            Search.applied = true;
-        return ok;
+        if (!ok) {
+            CrvPostFormattedMessage(MsgTypeWarning, 1,
+                                    "The patch %s in %s could not be applied; the game runs without it.", name,
+                                    Search.archivePath);
+            return false;
+        }
+        CrvLog("Using patch %s in %s!", name, Search.archivePath);
+        Search.applied = true;
+        return true;
     }
     return false;
 }
@@ -123,7 +162,7 @@ void CrvApplyPatchesInROMZip(const std::string &romPath)
     if (!Search.applied)
         CrvApplyPatchFromZip("ups", CrvApplyUPSPatch);
     if (!Search.applied)
-        CrvApplyPatchFromZip("ips", CrvApplyIPSPatch);
+        CrvApplyPatchFromZip("ips", CrvApplyIPSPatch, true);
     for (const char *pattern : {"%03d.ips", "ips%d", "ip%d"})
         if (!Search.applied)
             CrvApplyZipSeries(pattern);
@@ -132,36 +171,57 @@ void CrvApplyPatchesInROMZip(const std::string &romPath)
     Search.archivePath = nullptr;
 }
 
+// The patches folder is searched only when it is another folder than the
+// ROM's: the same files are not tried (and reported) twice.
+bool IsROMFolder(int kind)
+{
+    namespace fs = std::filesystem;
+    auto resolved = [](int k) {
+        std::string folder = CrvResolveDirectory(k);
+        std::error_code ec;
+        fs::path path = fs::weakly_canonical(folder.empty() ? fs::path(".") : fs::path(folder), ec);
+        return ec ? fs::path(folder).lexically_normal() : path;
+    };
+    return resolved(kind) == resolved(DirROM);
+}
+
 }  // namespace
 
 void CrvApplyAutoPatches(const std::string &romPath, bool headerPresent, uint32_t &romSize)
 {
     CoreSettings.AppliedPatchKind = 0;
+    if (CoreSettings.SkipSoftPatches)
+        return;
     Search = {};
     Search.headerOffset = headerPresent ? 512 : 0;
     Search.romSize = &romSize;
     PathParts parts = CrvSplitPath(romPath);
 
-    if (CrvApplyPatchSearch(DirROM))
-        return;
+    if (!CrvApplyPatchSearch(DirROM)) {
+        if (parts.hasExtension(".zip"))
+            CrvApplyPatchesInROMZip(romPath);
 
-    if (parts.hasExtension(".zip")) {
-        CrvApplyPatchesInROMZip(romPath);
-        if (Search.applied)
-            return;
-    }
-
-    // An MSU-1 pack may carry a BPS patch; a patches-folder patch still
-    // goes on top of it.
-    if (parts.hasExtension(".msu1")) {
-        if (Stream *stream = CrvOpenMSU1File("patch.bps", true)) {
-            bool ok = CrvApplyBPSPatch(stream, Search.headerOffset, Search.romSize);
-            stream->close();
-            CrvLog("Using BPS patch from msu1%s", ok ? "!" : " failed!");
+        // An MSU-1 pack may carry a BPS patch; a patches-folder patch still
+        // goes on top of it.
+        if (!Search.applied && parts.hasExtension(".msu1")) {
+            if (Stream *stream = CrvOpenMSU1File("patch.bps", true)) {
+                bool ok = CrvApplyBPSPatch(stream, Search.headerOffset, Search.romSize);
+                stream->close();
+                if (ok)
+                    CrvLog("Using BPS patch from msu1!");
+                else
+                    CrvPostFormattedMessage(
+                        MsgTypeWarning, 1,
+                        "The BPS patch in the MSU-1 pack of %s could not be applied; the game runs without it.",
+                        romPath.c_str());
+            }
         }
-    }
 
-    CrvApplyPatchSearch(DirPatch);
+        if (!Search.applied && !IsROMFolder(DirPatch))
+            CrvApplyPatchSearch(DirPatch);
+    }
+    if (CoreSettings.AppliedPatchKind != 0)
+        CoreSettings.Patched = 1;
 }
 
 std::vector<uint8_t> CrvReadWholeStream(Stream *stream)
@@ -209,5 +269,6 @@ bool CrvLoadCheckedPatch(Stream *stream, const char *magic, size_t minSize, Load
     patch.footerStart = b.size() - 12;
     patch.sourceCRC = CrvLoadLE32(footer);
     patch.targetCRC = CrvLoadLE32(footer + 4);
-    return computeCrc32(b.data(), b.size() - 4, 0xFFFFFFFF) == CrvLoadLE32(footer + 8);
+    return CoreSettings.IgnorePatchChecksums ||
+           computeCrc32(b.data(), b.size() - 4, 0xFFFFFFFF) == CrvLoadLE32(footer + 8);
 }

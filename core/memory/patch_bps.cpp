@@ -83,7 +83,8 @@ bool CrvApplyBPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
     LoadedPatch patch;
     if (!CrvLoadCheckedPatch(stream, "BPS1", 19, patch))
         return false;
-    if (computeCrc32(Memory.ROM, *romSize, 0xFFFFFFFF) != patch.sourceCRC)
+    const bool checked = !CoreSettings.IgnorePatchChecksums;
+    if (checked && computeCrc32(Memory.ROM, *romSize, 0xFFFFFFFF) != patch.sourceCRC)
         return false;
     const uint8_t *data = patch.bytes.data();
     const size_t footerStart = patch.footerStart;
@@ -101,7 +102,7 @@ bool CrvApplyBPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
     std::vector<uint8_t> target(targetSize, 0);
     if (!BuildTarget(data, pos, footerStart, target))
         return false;
-    if (computeCrc32(target.data(), target.size(), 0xFFFFFFFF) != patch.targetCRC) {
+    if (checked && computeCrc32(target.data(), target.size(), 0xFFFFFFFF) != patch.targetCRC) {
         CrvLog("WARNING: BPS patching failed.");
         CrvLog("ROM has not been altered.");
         return false;

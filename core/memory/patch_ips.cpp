@@ -1,6 +1,10 @@
 // IPS: "PATCH", records of (offset, count, bytes) or (offset, 0, run, value),
-// then "EOF" with an optional length that shortens the image.
+// then "EOF" with an optional length that shortens the image. The records
+// are applied to a copy of the image, which replaces it only when the whole
+// patch has been read: a patch cut short or out of bounds changes nothing.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "bridge/core_settings.h"
 #include "memory/memmap.h"
@@ -23,6 +27,29 @@ bool ReadBigEndian(Stream *stream, int bytes, uint32_t &value)
     return true;
 }
 
+// The patched image, grown on demand from the bytes the ROM buffer holds
+// beyond the image (a patch that lengthens the image keeps them).
+class ImageCopy {
+public:
+    explicit ImageCopy(uint32_t size) : bytes_(Memory.ROM, Memory.ROM + size) {}
+
+    // Room for [0, end); end is at most kMaxCartridgeSize.
+    uint8_t *reach(uint32_t end)
+    {
+        if (end > bytes_.size())
+            bytes_.insert(bytes_.end(), Memory.ROM + bytes_.size(), Memory.ROM + end);
+        return bytes_.data();
+    }
+    void commit() const
+    {
+        if (!bytes_.empty())
+            std::memcpy(Memory.ROM, bytes_.data(), bytes_.size());
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
 }  // namespace
 
 bool CrvApplyIPSPatch(Stream *stream, uint32_t headerOffset, uint32_t *romSize)
@@ -31,8 +58,9 @@ bool CrvApplyIPSPatch(Stream *stream, uint32_t headerOffset, uint32_t *romSize)
     if (stream->read(magic, 5) != 5 || std::memcmp(magic, "PATCH", 5) != 0)
         return false;
 
-    static uint8_t record[0xFFFF];
-    uint8_t *rom = Memory.ROM;
+    ImageCopy image(std::min(*romSize, kMaxCartridgeSize));
+    uint32_t size = *romSize;
+    std::vector<uint8_t> record(0xFFFF);
     for (;;) {
         uint32_t offset;
         if (!ReadBigEndian(stream, 3, offset))
@@ -40,8 +68,10 @@ bool CrvApplyIPSPatch(Stream *stream, uint32_t headerOffset, uint32_t *romSize)
         if (offset == 0x454F46) {
             uint32_t length;
             // The optional length counts the copier header too.
-            if (ReadBigEndian(stream, 3, length) && length >= headerOffset && length - headerOffset < *romSize)
-                *romSize = length - headerOffset;
+            if (ReadBigEndian(stream, 3, length) && length >= headerOffset && length - headerOffset < size)
+                size = length - headerOffset;
+            image.commit();
+            *romSize = size;
             CoreSettings.AppliedPatchKind = 1;
             return true;
         }
@@ -55,12 +85,9 @@ bool CrvApplyIPSPatch(Stream *stream, uint32_t headerOffset, uint32_t *romSize)
         uint32_t end;
         if (count > 0) {
             end = position + count;
-            if (end > kMaxCartridgeSize)
+            if (end > kMaxCartridgeSize || stream->read(record.data(), count) != count)
                 return false;
-            // A record cut short by the end of the patch writes nothing.
-            if (stream->read(record, count) != count)
-                return false;
-            std::memcpy(rom + position, record, count);
+            std::memcpy(image.reach(end) + position, record.data(), count);
         } else {
             uint32_t run, value;
             if (!ReadBigEndian(stream, 2, run) || !ReadBigEndian(stream, 1, value))
@@ -68,9 +95,9 @@ bool CrvApplyIPSPatch(Stream *stream, uint32_t headerOffset, uint32_t *romSize)
             end = position + run;
             if (end > kMaxCartridgeSize)
                 return false;
-            std::memset(rom + position, static_cast<int>(value), run);
+            std::memset(image.reach(end) + position, static_cast<int>(value), run);
         }
-        if (end > *romSize)
-            *romSize = end;
+        if (end > size)
+            size = end;
     }
 }

@@ -19,8 +19,9 @@ bool CrvApplyUPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
         return false;
     const uint32_t input = patch.sourceCRC;
     const uint32_t output = patch.targetCRC;
+    const bool checked = !CoreSettings.IgnorePatchChecksums;
     const uint32_t before = computeCrc32(Memory.ROM, *romSize, 0xFFFFFFFF);
-    if (before != input && before != output)
+    if (checked && before != input && before != output)
         return false;
     const uint8_t *data = patch.bytes.data();
     const size_t footerStart = patch.footerStart;
@@ -58,8 +59,8 @@ bool CrvApplyUPSPatch(Stream *stream, uint32_t, uint32_t *romSize)
         }
     }
 
-    const uint32_t after = computeCrc32(image.data(), newSize, 0xFFFFFFFF);
-    if (!((before == input && after == output) || (before == output && after == input))) {
+    const uint32_t after = checked ? computeCrc32(image.data(), newSize, 0xFFFFFFFF) : 0;
+    if (checked && !((before == input && after == output) || (before == output && after == input))) {
         CrvLog("WARNING: UPS patching failed.");
         CrvLog("ROM has not been altered.");
         return false;

@@ -1,5 +1,7 @@
 // Reading a cartridge file into the ROM buffer: the outer load loop, the
 // choice of reader by extension and the removal of copier headers.
+#include <unistd.h>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -12,6 +14,7 @@
 #include "memory/jma.h"
 #include "memory/loader_internal.h"
 #include "memory/patch.h"
+#include "memory/raw_files.h"
 #include "memory/rom_loader.h"
 #include "memory/stream.h"
 #include "services/services_hooks.h"
@@ -39,26 +42,71 @@ void PostHeaderCount(int32_t count)
     CrvPostMessage(MsgTypeInfo, 2, text);
 }
 
+// Posts why the ROM file cannot be read; a file that exists but fails is
+// also kept from being written over (a memory pack is one).
+void ReportUnreadable(const char *path, const CrvFileError &error)
+{
+    if (error.problem != CrvFileProblem::Missing)
+        CrvKeepUnreadFile(path);
+    CrvPostFormattedMessage(MsgTypeError, 1, "Cannot open the ROM file %s: %s.", path, error.reason.c_str());
+}
+
+// Archives are opened by name by their readers: only regular files get there.
+bool IsReadableFile(const char *path)
+{
+    CrvFileError error;
+    int fd = CrvOpenRegularFile(path, error);
+    if (fd < 0) {
+        ReportUnreadable(path, error);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// A plain or gzip file of at most min(limit + 512, buffer) bytes of data;
+// one byte more proves it too large, and nothing of it is taken.
 int32_t ReadPlainFile(uint8_t *buffer, const char *path, int32_t limit, MemoryMap &map)
 {
-    FileStream *stream = CrvOpenFileStream(path, "rb");
-    if (!stream)
+    CrvFileError error;
+    int fd = CrvOpenRegularFile(path, error);
+    if (fd < 0) {
+        ReportUnreadable(path, error);
         return 0;
-    map.ROMPath = path;
+    }
+    FileStream *stream = CrvOpenFileStreamFromDescriptor(fd, "rb");
+    if (!stream) {
+        ::close(fd);
+        CrvPostFormattedMessage(MsgTypeError, 1, "Cannot open the ROM file %s: out of memory.", path);
+        return 0;
+    }
     size_t want = static_cast<size_t>(limit) + kCopierHeaderSize;
     if (want > kMaxImageSize)
         want = kMaxImageSize;
     size_t got = stream->read(buffer, want);
-    bool damaged = stream->failed();
+    uint8_t extra;
+    bool too_large = got == want && stream->read(&extra, 1) == 1;
+    int system_error = 0;
+    bool damaged = stream->failed(&system_error);
     stream->close();
     if (damaged) {
-        CrvPostMessage(MsgTypeError, 1, "The ROM file is damaged or cut short.");
+        if (system_error)
+            CrvPostFormattedMessage(MsgTypeError, 1, "Cannot read the ROM file %s: %s.", path,
+                                    CrvDescribeFileErrno(system_error).c_str());
+        else
+            CrvPostFormattedMessage(MsgTypeError, 1, "The ROM file %s is damaged or cut short.", path);
+        return 0;
+    }
+    if (too_large) {
+        CrvPostFormattedMessage(MsgTypeError, 1,
+                                "The ROM file %s is too large: a cartridge file holds at most %zu bytes.", path, want);
         return 0;
     }
     if (got == 0) {
-        CrvPostMessage(MsgTypeError, 1, "The ROM file is empty or could not be read.");
+        CrvPostFormattedMessage(MsgTypeError, 1, "The ROM file %s is empty.", path);
         return 0;
     }
+    map.ROMPath = path;
     return static_cast<int32_t>(CrvStripCopierHeaders(map, static_cast<uint32_t>(got), buffer));
 }
 
@@ -95,11 +143,20 @@ int32_t CrvReadROMFile(MemoryMap &map, uint8_t *buffer, const char *path, int32_
 
     PathParts parts = CrvSplitPath(path);
     int32_t size = 0;
+    bool archive = parts.hasExtension("zip") || parts.hasExtension("msu1") || parts.hasExtension("jma");
+    if (archive && !IsReadableFile(path))
+        return 0;
     if (parts.hasExtension("zip") || parts.hasExtension("msu1")) {
         CrvCopierHeaderInfo headers = {};
         CrvZipResult result = CrvReadZipROM(path, &size, buffer, headers);
         if (result == CrvZipResult::TooLarge) {
             CrvPostMessage(MsgTypeError, 1, "The ROM parts in the Zip archive are too large to join.");
+            return 0;
+        }
+        if (result == CrvZipResult::MemberTooLarge) {
+            CrvPostFormattedMessage(MsgTypeError, 1,
+                                    "The ROM in the Zip archive %s is too large: a cartridge holds at most %u bytes.",
+                                    path, kMaxImageSize);
             return 0;
         }
         if (result != CrvZipResult::Loaded || size <= 0) {
@@ -138,6 +195,7 @@ bool CrvLoadROMFile(MemoryMap &map, const char *path)
     for (int pass = 0; pass < 2; pass++) {
         std::memset(map.ROM, 0, kMaxCartridgeSize);
         map.MultiCart = {};
+        CoreSettings.Patched = 0;
         int32_t size = CrvReadROMFile(map, map.ROM, path, kMaxCartridgeSize);
         if (size <= 0)
             break;
@@ -180,7 +238,8 @@ CrvLoaderBackup::CrvLoaderBackup(MemoryMap &map)
       isLowROM_(map.IsLowROM),
       infoTextColor_(CoreSettings.InfoTextColor),
       skipInterleaveCheck_(CoreSettings.SkipInterleaveCheck),
-      appliedPatchKind_(CoreSettings.AppliedPatchKind)
+      appliedPatchKind_(CoreSettings.AppliedPatchKind),
+      patched_(CoreSettings.Patched)
 {
     std::memcpy(nsrt_, map.NSRTBlock, sizeof nsrt_);
     if (image_ && map.ROM)
@@ -202,4 +261,5 @@ void CrvLoaderBackup::restore()
     CoreSettings.InfoTextColor = infoTextColor_;
     CoreSettings.SkipInterleaveCheck = skipInterleaveCheck_;
     CoreSettings.AppliedPatchKind = appliedPatchKind_;
+    CoreSettings.Patched = patched_;
 }

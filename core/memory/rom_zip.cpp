@@ -45,8 +45,11 @@ MemberRead ReadMember(unzFile zip, uint8_t *out, uint32_t size)
             break;
         done += static_cast<uint32_t>(got);
     }
+    // A member longer than its entry says is not taken cut short.
+    uint8_t extra;
+    bool longer = done == size && unzReadCurrentFile(zip, &extra, 1) > 0;
     int closed = unzCloseCurrentFile(zip);
-    return closed != UNZ_CRCERROR && done > 0 && done == size ? MemberRead::Read : MemberRead::Bad;
+    return closed != UNZ_CRCERROR && !longer && done > 0 && done == size ? MemberRead::Read : MemberRead::Bad;
 }
 
 // The name of the next part of a split dump; empty when the name follows
@@ -90,7 +93,7 @@ CrvZipResult CrvReadZipROM(const char *path, int32_t *size, uint8_t *buffer, Crv
     std::string chosen;
     unz_file_pos chosen_at = {};
     uLong chosen_size = 0;
-    bool have = false, stopped = false;
+    bool have = false, stopped = false, skipped = false;
     int rc = unzGoToFirstFile(zip);
     while (rc == UNZ_OK) {
         unz_file_info info;
@@ -99,6 +102,7 @@ CrvZipResult CrvReadZipROM(const char *path, int32_t *size, uint8_t *buffer, Crv
             rc = UNZ_ERRNO;
             break;
         }
+        skipped = skipped || info.uncompressed_size > kMaxImageSize;
         if (info.uncompressed_size <= kMaxImageSize) {
             bool stop = (name.size() >= 3 && name.compare(name.size() - 2, 2, ".1") == 0) ||
                         strncasecmp(name.c_str(), "program.rom", 11) == 0;
@@ -121,7 +125,7 @@ CrvZipResult CrvReadZipROM(const char *path, int32_t *size, uint8_t *buffer, Crv
     bool walked = stopped || rc == UNZ_END_OF_LIST_OF_FILE;
     if (!walked || !have || chosen_size == 0) {
         unzClose(zip);
-        return CrvZipResult::Invalid;
+        return walked && skipped ? CrvZipResult::MemberTooLarge : CrvZipResult::Invalid;
     }
     if (std::strlen(path) >= 6 && EndsWithNoCase(path, ".msu1") && strcasecmp(chosen.c_str(), "program.rom") != 0) {
         unzClose(zip);

@@ -1,6 +1,7 @@
 #include "memory/stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -130,10 +131,13 @@ int32_t FileStream::seek(uint8_t origin, int32_t offset)
     return at < 0 || at > INT32_MAX ? -1 : static_cast<int32_t>(at);
 }
 
-bool FileStream::failed()
+bool FileStream::failed(int *systemError)
 {
+    int saved = errno;
     int error = Z_OK;
     gzerror(file, &error);
+    if (systemError)
+        *systemError = error == Z_ERRNO ? (saved ? saved : EIO) : 0;
     return error != Z_OK;
 }
 

@@ -46,8 +46,10 @@ public:
     size_t size() override;
     int32_t seek(uint8_t origin, int32_t offset) override;
     void close() override;
-    // True once the data proved damaged or cut short (reads then just end).
-    bool failed();
+    // True once the data proved damaged or cut short, or the file could not
+    // be read (reads then just end); *systemError gets the errno of the
+    // latter, 0 for the former.
+    bool failed(int *systemError = nullptr);
 
 private:
     gzFile file;

@@ -3,7 +3,7 @@
 // to repair the BPS/UPS footer CRCs (bit 3) so that the actions and records
 // behind the checks are reached; the rest is the patch. Whatever the patch,
 // nothing outside the image may change, the size stays within the buffer,
-// and a failed BPS or UPS patch leaves the image as it was.
+// and a failed patch leaves the image as it was.
 #include <zlib.h>
 
 #include <cstdlib>
@@ -71,14 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Require(std::memcmp(guard, Memory.ROM - kGuard, kGuard) == 0);
     for (uint32_t i = 0xC00000; i < kMaxImageSize; i++)
         Require(Memory.ROM[i] == 0);
-    if (!ok && (kind == 1 || kind == 2)) {
+    if (!ok) {
         Require(romSize == kImageSize);
         Require(std::memcmp(Memory.ROM, image.data(), kImageSize) == 0);
         Require(CoreSettings.AppliedPatchKind == 0);
     }
     // Clear what may have been written past the image for the next input:
-    // BPS and UPS write below the larger size, IPS below the largest size it
-    // reached, which an end-record length may have cut again.
+    // BPS and UPS write below the larger size, an applied IPS patch below
+    // the largest size it reached, which an end-record length may have cut
+    // again.
     uint32_t touched = romSize > kImageSize ? romSize : kImageSize;
     if ((kind == 0 || kind == 3) && ok)
         touched = 0xC00000;

@@ -52,8 +52,9 @@ Host::Host()
     CrvAdjustSoundRate(1, 2);
     CrvSetSampleReadyHook(&Host::onSampleReady, nullptr);
 
-    char pattern[] = "/tmp/corvid-test-XXXXXX";
-    if (!mkdtemp(pattern))
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvid-test-XXXXXX";
+    if (!mkdtemp(pattern.data()))
         throw std::runtime_error("no temporary folder");
     tempDir_ = pattern;
 

@@ -18,7 +18,8 @@ struct PostedMessage {
 class Host {
 public:
     // Installs the hooks, sets up the core's memories (once per process) and
-    // the default settings, and creates a private temporary folder.
+    // the default settings, and creates a private temporary folder (in
+    // $TMPDIR, else /tmp).
     Host();
     ~Host();
     Host(const Host &) = delete;

@@ -6,10 +6,12 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
 #include "bridge/core_settings.h"
+#include "bridge/hooks.h"
 #include "chips/chip_hooks.h"
 #include "cart_images.h"
 #include "harness.h"
@@ -284,6 +286,48 @@ TEST_F(BatteryTest, SubCartridgeKeepsItsOwnFile)
     ASSERT_EQ(saved.size(), 0x4000u);
     EXPECT_EQ(saved[0], 0x99);
     EXPECT_EQ(fs::file_size(a_srm), 0x4000u);
+}
+
+TEST_F(BatteryTest, ALinkedSaveIsWrittenThroughTheLink)
+{
+    loadCart();
+    fs::path saves = host.tempDir() / "saves";
+    fs::create_directory(saves);
+    Bytes old = Pattern(0x2000, 0x13);
+    WriteFile(saves / "real.srm", old);
+    fs::create_symlink(saves / "real.srm", srm);
+    ASSERT_TRUE(loadSRAM());
+    EXPECT_TRUE(sramEquals(old));
+
+    Memory.SRAM[5] ^= 0xFF;
+    ASSERT_TRUE(host.saveSRAM());
+    EXPECT_TRUE(fs::is_symlink(srm));
+    EXPECT_EQ(fs::read_symlink(srm), saves / "real.srm");
+    Bytes saved = ReadFile(saves / "real.srm");
+    ASSERT_EQ(saved.size(), 0x2000u);
+    EXPECT_EQ(saved[5], old[5] ^ 0xFF);
+    auto entries = fs::directory_iterator(saves);
+    EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1);
+}
+
+TEST_F(BatteryTest, AnUnreadableClockFileIsKept)
+{
+    loadCart();
+    CoreSettings.SRTC = 1;
+    fs::path rtc = host.tempDir() / "game.rtc";
+    fs::create_directory(rtc);
+    host.clearMessages();
+    EXPECT_FALSE(CrvReadClockFile());
+    EXPECT_TRUE(host.hasMessage(
+        MsgTypeError, 1,
+        "The clock data file " + rtc.string() + " cannot be read (not a file); it will not be written over."));
+    EXPECT_FALSE(CrvWriteClockFile());
+    EXPECT_TRUE(fs::is_directory(rtc));
+    // Once it reads again, it is written again.
+    fs::remove(rtc);
+    WriteFile(rtc, Pattern(20, 1));
+    EXPECT_TRUE(CrvReadClockFile());
+    EXPECT_TRUE(CrvWriteClockFile());
 }
 
 }  // namespace

@@ -102,14 +102,17 @@ TEST_F(MultiCartTest, RefusedPairsKeepTheRunningCartridge)
 
     struct Case {
         std::string a, b;
-        const char *message;  // null: refused without a message
+        std::string message;
         std::function<void()> prepare;
     } cases[] = {
-        {put("plain.sfc", CartImage(0x80000, false, 0x20).image), "", nullptr, [] {}},
+        {put("plain.sfc", CartImage(0x80000, false, 0x20).image), "",
+         "These cartridges do not make a pair: neither a Sufami Turbo nor a Satellaview cartridge.", [] {}},
         {"", put("huge.bin", Bytes(0x800400, 1)), "The slot B file is too large.", [] {}},
         {put("large-a.sfc", Bytes(0x400400, 2)), put("b.st", game), "The slot A file is too large to pair with slot B.",
          [] {}},
-        {put("a.st", game), "", nullptr, [&] { std::filesystem::remove(host.tempDir() / "STBIOS.bin"); }},
+        {put("a.st", game), "",
+         "Cannot open the Sufami Turbo BIOS " + (host.tempDir() / "STBIOS.bin").string() + ": not found.",
+         [&] { std::filesystem::remove(host.tempDir() / "STBIOS.bin"); }},
         {put("a.st", game), "", "STBIOS.bin is not a Sufami Turbo BIOS.",
          [&] { WriteFile(host.tempDir() / "STBIOS.bin", Bytes(bios.begin(), bios.end() - 1)); }},
         {std::string(300, 'x'), "", "The cartridge file path is too long.", [] {}},
@@ -117,9 +120,7 @@ TEST_F(MultiCartTest, RefusedPairsKeepTheRunningCartridge)
     for (Case &c : cases) {
         c.prepare();
         EXPECT_FALSE(load(c.a, c.b)) << c.a << " " << c.b;
-        if (c.message) {
-            EXPECT_TRUE(host.hasMessage(4, 1, c.message)) << c.message;
-        }
+        EXPECT_TRUE(host.hasMessage(4, 1, c.message)) << c.message;
         EXPECT_TRUE(std::memcmp(Memory.ROM, before.data(), before.size()) == 0) << c.a;
         EXPECT_EQ(Memory.ROMPath, (host.tempDir() / "running.sfc").string());
         EXPECT_EQ(Memory.MultiCart.Kind, 0);
@@ -158,6 +159,27 @@ TEST_F(MultiCartTest, SatellaviewReadyCartridgeGetsAnErasedPack)
     // A plain cartridge has no pack to save.
     ASSERT_TRUE(host.loadROM(put("plain.sfc", CartImage(0x80000, false, 0x20).image)));
     EXPECT_FALSE(CrvSaveMemoryPack(Memory, pack.c_str()));
+}
+
+TEST_F(MultiCartTest, AMemoryPackThatCannotBeReadIsNotWrittenOver)
+{
+    CartImage cart(0x100000, false, 0x20);
+    std::memcpy(&cart.at(0x02), "ZABJ", 4);
+    std::string a = put("bs.sfc", cart.image);
+    std::filesystem::path pack = host.tempDir() / "pack.bs";
+    std::filesystem::create_symlink("pack.bs", pack);
+
+    // The cartridge starts with an erased pack; the file is named as unread.
+    ASSERT_TRUE(load(a, pack.string()));
+    EXPECT_EQ(Memory.MultiCart.Kind, 3);
+    EXPECT_TRUE(
+        host.hasMessage(4, 1, "Cannot open the ROM file " + pack.string() + ": Too many levels of symbolic links."));
+    host.clearMessages();
+    EXPECT_FALSE(CrvSaveMemoryPack(Memory, pack.c_str()));
+    EXPECT_TRUE(host.hasMessage(
+        4, 1, "The memory pack " + pack.string() + " was not saved: it could not be read, so it is kept as it is."));
+    EXPECT_TRUE(std::filesystem::is_symlink(pack));
+    EXPECT_EQ(std::filesystem::read_symlink(pack), "pack.bs");
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(PatchApplyTest, IPSRecordsEndAtTheBufferLimit)
     }
 }
 
-TEST_F(PatchApplyTest, IPSFailuresKeepEarlierRecordsAndNeverWriteOutside)
+TEST_F(PatchApplyTest, IPSFailuresChangeNothing)
 {
     using corvid::test::IPSWriter;
     Bytes first = IPSWriter().record(0x300, {0xAB}).unterminated();
@@ -137,15 +137,15 @@ TEST_F(PatchApplyTest, IPSFailuresKeepEarlierRecordsAndNeverWriteOutside)
         const char *name;
         Bytes patch;
         uint32_t header;
-        bool firstKept;
     } cases[] = {
-        {"bad magic", BytesOf("PATCX") + IPSWriter().end(), 0, false},
-        {"empty", {}, 0, false},
-        {"no end record", first, 0, true},
-        {"cut inside a record", cut, 0, true},
-        {"cut inside an offset", first + Bytes{0x00, 0x05}, 0, true},
-        {"offset inside the header", IPSWriter().record(0x500, {0xAB}).record(0x1FF, {7}).end(), 512, true},
-        {"run inside the header", IPSWriter().run(0x10, 4, 7).end(), 512, false},
+        {"bad magic", BytesOf("PATCX") + IPSWriter().end(), 0},
+        {"empty", {}, 0},
+        {"no end record", first, 0},
+        {"cut inside a record", cut, 0},
+        {"cut inside an offset", first + Bytes{0x00, 0x05}, 0},
+        {"offset inside the header", IPSWriter().record(0x500, {0xAB}).record(0x1FF, {7}).end(), 512},
+        {"run inside the header", IPSWriter().run(0x10, 4, 7).end(), 512},
+        {"a growing record, then cut", IPSWriter().run(0x10000, 0x100, 7).record(0x400, {1, 2}).unterminated(), 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,10 +154,8 @@ TEST_F(PatchApplyTest, IPSFailuresKeepEarlierRecordsAndNeverWriteOutside)
         uint8_t registerTail[16];
         std::memcpy(registerTail, Memory.ROM - 16, 16);
         EXPECT_FALSE(apply(CrvApplyIPSPatch, c.patch, c.header));
-        Bytes want = before;
-        if (c.firstKept)
-            want[0x300] = 0xAB;
-        EXPECT_EQ(rom(0x10000), want);
+        EXPECT_EQ(rom(0x10000), before);
+        EXPECT_EQ(Memory.ROM[0x10000], 0);
         EXPECT_EQ(std::memcmp(registerTail, Memory.ROM - 16, 16), 0);
         EXPECT_EQ(romSize, 0x10000u);
         EXPECT_EQ(CoreSettings.AppliedPatchKind, 0);

@@ -6,6 +6,7 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
+#include "cart_images.h"
 #include "harness.h"
 #include "memory/memmap.h"
 #include "memory/patch.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using corvid::test::Bytes;
+using corvid::test::CartImage;
 using corvid::test::Crc32Of;
 using corvid::test::IPSWriter;
 
@@ -91,7 +93,9 @@ TEST_F(PatchSearchTest, AFailedPatchLeavesTheROMAndTheSearchGoesOn)
     corvid::test::WriteFile(roms / "game.bps", bpsPoke(0x20, 0x22, true));
     corvid::test::WriteFile(roms / "game.ips", Poke(0x10, 0x11));
     run("game.sfc");
-    EXPECT_TRUE(logged("Using BPS patch " + (roms / "game.bps").string() + " failed!")) << log;
+    EXPECT_TRUE(host.hasMessage(
+        MsgTypeWarning, 1,
+        "The BPS patch " + (roms / "game.bps").string() + " could not be applied; the game runs without it."));
     EXPECT_EQ(log.find("WARNING"), std::string::npos);
     EXPECT_TRUE(untouched(0x20));
     EXPECT_EQ(at(0x10), 0x11);
@@ -166,16 +170,24 @@ TEST_F(PatchSearchTest, NoPatchClearsTheKind)
     EXPECT_EQ(romSize, kImageSize);
 }
 
-TEST_F(PatchSearchTest, AZippedNumberedPatchIsTakenByTheIPSStep)
+TEST_F(PatchSearchTest, ZippedNumberedPatchesApplyAsASeries)
 {
     std::filesystem::path zip = roms / "game.zip";
     corvid::test::WriteZipFile(
         zip, {{"game.sfc", original}, {"game.000.ips", Poke(0x50, 0x55)}, {"game.001.ips", Poke(0x51, 0x56)}});
     run("game.zip");
     EXPECT_EQ(at(0x50), 0x55);
-    EXPECT_TRUE(untouched(0x51));  // the series is not tried
+    EXPECT_EQ(at(0x51), 0x56);
     EXPECT_EQ(CoreSettings.AppliedPatchKind, 1);
     EXPECT_TRUE(logged("Using patch game.000.ips in " + zip.string() + "!")) << log;
+    EXPECT_TRUE(logged("Using patch game.001.ips in " + zip.string() + "!")) << log;
+
+    // A plain patch beside numbered ones is still the plain step's.
+    resetROM();
+    corvid::test::WriteZipFile(zip, {{"game.000.ips", Poke(0x50, 0x55)}, {"game.ips", Poke(0x52, 0x57)}});
+    run("game.zip");
+    EXPECT_EQ(at(0x52), 0x57);
+    EXPECT_TRUE(untouched(0x50));
 }
 
 TEST_F(PatchSearchTest, TheZipSeriesRunsWhenTheFirstIPSMemberFails)
@@ -185,7 +197,9 @@ TEST_F(PatchSearchTest, TheZipSeriesRunsWhenTheFirstIPSMemberFails)
                                                    {"GAME.001.IPS", Poke(0x51, 0x56)},
                                                    {"game.003.ips", Poke(0x53, 0x57)}});
     run("game.zip");
-    EXPECT_TRUE(logged("Using patch broken.ips in " + (roms / "game.zip").string() + " failed!")) << log;
+    EXPECT_TRUE(host.hasMessage(MsgTypeWarning, 1,
+                                "The patch broken.ips in " + (roms / "game.zip").string() +
+                                    " could not be applied; the game runs without it."));
     EXPECT_EQ(at(0x50), 0x55);
     EXPECT_EQ(at(0x51), 0x56);
     EXPECT_TRUE(untouched(0x53));
@@ -209,6 +223,46 @@ TEST_F(PatchSearchTest, AnMSU1PackPatchAndAPatchesFolderPatchBothApply)
     EXPECT_EQ(CoreSettings.AppliedPatchKind, 1);
     EXPECT_TRUE(logged("Using msu file patch.bps")) << log;
     EXPECT_TRUE(logged("Using BPS patch from msu1!")) << log;
+}
+
+TEST_F(PatchSearchTest, SettingsSkipPatchesOrTheirChecksums)
+{
+    // A BPS patch made for another ROM (its source checksum differs).
+    corvid::test::WriteFile(roms / "game.bps", bpsPoke(0x20, 0x22, true));
+    CoreSettings.Patched = 0;
+    CoreSettings.SkipSoftPatches = 1;
+    run("game.sfc");
+    EXPECT_TRUE(untouched(0x20));
+    EXPECT_EQ(CoreSettings.AppliedPatchKind, 0);
+    EXPECT_EQ(CoreSettings.Patched, 0);
+    EXPECT_EQ(log, "");
+
+    CoreSettings.SkipSoftPatches = 0;
+    CoreSettings.IgnorePatchChecksums = 1;
+    run("game.sfc");
+    EXPECT_EQ(at(0x20), 0x22);
+    EXPECT_EQ(CoreSettings.AppliedPatchKind, 2);
+    EXPECT_EQ(CoreSettings.Patched, 1);
+
+    resetROM();
+    CoreSettings.IgnorePatchChecksums = 0;
+    run("game.sfc");
+    EXPECT_TRUE(untouched(0x20));
+    EXPECT_EQ(CoreSettings.AppliedPatchKind, 0);
+}
+
+TEST_F(PatchSearchTest, LoadingRecordsWhetherTheROMWasPatched)
+{
+    CartImage cart(0x80000, false, 0x20);
+    corvid::test::WriteFile(roms / "game.sfc", cart.image);
+    ASSERT_TRUE(host.loadROM(roms / "game.sfc"));
+    EXPECT_EQ(CoreSettings.Patched, 0);
+    corvid::test::WriteFile(roms / "game.ips", Poke(0x10, 0x11));
+    ASSERT_TRUE(host.loadROM(roms / "game.sfc"));
+    EXPECT_EQ(CoreSettings.Patched, 1);
+    std::filesystem::remove(roms / "game.ips");
+    ASSERT_TRUE(host.loadROM(roms / "game.sfc"));
+    EXPECT_EQ(CoreSettings.Patched, 0);
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(ROMFileTest, BadArchivesAreRefusedWithAMessage)
     WriteZipFile(host.tempDir() / "tracks.msu1", {{"track-1.pcm", good}, {"track-2.pcm", Part(0x100, 2)}});
     WriteZipFile(host.tempDir() / "empty.zip", {{"nothing.sfc", {}}});
 
-    for (const char *name : {"crc.zip", "notzip.zip", "tracks.msu1", "empty.zip", "absent.zip"}) {
+    for (const char *name : {"crc.zip", "notzip.zip", "tracks.msu1", "empty.zip"}) {
         EXPECT_EQ(read(name), 0) << name;
         EXPECT_TRUE(host.hasMessage(4, 1, kBadZip)) << name;
     }
@@ -273,16 +273,14 @@ TEST_F(ROMFileTest, EmptyOrCutFilesAreReported)
 {
     WriteFile(host.tempDir() / "empty.sfc", {});
     EXPECT_EQ(read("empty.sfc"), 0);
-    EXPECT_TRUE(host.hasMessage(4, 1, "The ROM file is empty or could not be read."));
-    EXPECT_EQ(read("absent.sfc"), 0);
-    EXPECT_TRUE(host.messages().empty());
+    EXPECT_TRUE(host.hasMessage(4, 1, "The ROM file " + file("empty.sfc") + " is empty."));
 
     // A gzip file cut in the middle of its data.
     WriteGzipFile(host.tempDir() / "cut.sfc.gz", Part(0x80000, 1));
     std::filesystem::resize_file(host.tempDir() / "cut.sfc.gz",
                                  std::filesystem::file_size(host.tempDir() / "cut.sfc.gz") / 2);
     EXPECT_EQ(read("cut.sfc.gz"), 0);
-    EXPECT_TRUE(host.hasMessage(4, 1, "The ROM file is damaged or cut short."));
+    EXPECT_TRUE(host.hasMessage(4, 1, "The ROM file " + file("cut.sfc.gz") + " is damaged or cut short."));
 }
 
 }  // namespace

@@ -23,4 +23,5 @@ target_compile_definitions(memory_archive_test PRIVATE CORVID_LZMA_FIXTURE_DIR="
 add_dependencies(memory_archive_test corvid-lzma-fixtures)
 
 corvid_add_unit_test(memory_loader_test ${CORVID_TEST_SUBDIR}/rom_file_test.cpp ${CORVID_TEST_SUBDIR}/rom_prepare_test.cpp
-                     ${CORVID_TEST_SUBDIR}/multicart_test.cpp ${CORVID_TEST_SUBDIR}/battery_files_test.cpp)
+                     ${CORVID_TEST_SUBDIR}/multicart_test.cpp ${CORVID_TEST_SUBDIR}/battery_files_test.cpp
+                     ${CORVID_TEST_SUBDIR}/user_files_test.cpp)
