@@ -17,10 +17,11 @@ void CrvWriteSDSPRegister(uint32_t address, uint8_t value)
     switch (address & 0x0F) {
     case 0x0C:
         if (address == 0x7C) {
-            // ENDX: a write clears the working copy; the SPC700 still reads
-            // back what it wrote until the chip's next ENDX update.
+            // ENDX: any write clears it, and the SPC700 reads the 0 back
+            // at once.
             SDSP.endxLatch = 0;
             SDSP.regs[0x7C] = 0;
+            SDSP.visibleRegs[0x7C] = 0;
         } else if (address == 0x4C) {
             SDSP.pendingKeyOn = value;
         }
