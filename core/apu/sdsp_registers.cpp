@@ -28,8 +28,14 @@ void CrvWriteSDSPRegister(uint32_t address, uint8_t value)
         break;
     case 0x08: SDSP.envxLatch = value; break;
     case 0x09: SDSP.outxLatch = value; break;
+    case 0x0D:
+        if (address == RegESA || address == RegEDL)
+            CrvUpdateSDSPEchoWatch();
+        break;
     default: break;
     }
+    if (address == RegFLG)
+        CrvUpdateSDSPEchoWatch();
 }
 
 uint8_t CrvReadSDSPRegister(uint32_t address)
@@ -89,4 +95,5 @@ void CrvSoftResetSDSP()
     for (int v = 0; v < 8; v++)
         d.voices[v].voiceIndex = v;
     APUClock.dspClockDebt = 0;
+    CrvUpdateSDSPEchoWatch();
 }
