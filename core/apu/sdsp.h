@@ -120,11 +120,14 @@ inline void CrvPaySDSPClockDebt()
 // registers; done after every run and every change of FLG, ESA or EDL.
 void CrvUpdateSDSPEchoWatch();
 
+// Pays the debt, out of line: the SPC700's accesses only rarely need it.
+[[gnu::cold, gnu::noinline]] void CrvPaySDSPClockDebtForEcho();
+
 // The echo writes RAM on the S-DSP's own clock, which runs behind: before
 // the SPC700 touches a byte the echo may have written by now, the chip
 // catches up, so the two see each other's writes in clock order.
-inline void CrvOrderSDSPEcho(uint16_t address)
+[[gnu::always_inline]] inline void CrvOrderSDSPEcho(uint16_t address)
 {
-    if (static_cast<uint16_t>(address - APUClock.echoWatchBase) < APUClock.echoWatchSize)
-        CrvPaySDSPClockDebt();
+    if (static_cast<uint16_t>(address - APUClock.echoWatchBase) < APUClock.echoWatchSize) [[unlikely]]
+        CrvPaySDSPClockDebtForEcho();
 }

@@ -38,6 +38,8 @@ void CrvWriteSDSPRegister(uint32_t address, uint8_t value)
         CrvUpdateSDSPEchoWatch();
 }
 
+void CrvPaySDSPClockDebtForEcho() { CrvPaySDSPClockDebt(); }
+
 uint8_t CrvReadSDSPRegister(uint32_t address)
 {
     CrvPaySDSPClockDebt();

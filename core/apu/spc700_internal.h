@@ -66,7 +66,7 @@ inline void CrvSMPIdle(SMPState &s, int n)
 inline bool CrvSMPIsIO(uint32_t address) { return (address & 0xFFF0) == 0x00F0; }
 
 // The full read map: I/O registers, boot ROM overlay, RAM.
-inline uint8_t CrvSMPPeek(SMPState &s, uint16_t address)
+[[gnu::always_inline]] inline uint8_t CrvSMPPeek(SMPState &s, uint16_t address)
 {
     if (CrvSMPIsIO(address))
         return CrvReadSMPRegister(s, address);
