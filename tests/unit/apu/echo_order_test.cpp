@@ -4,6 +4,7 @@
 // read back 0 at once.
 #include <vector>
 
+#include "apu/apu.h"
 #include "apu/apu_records.h"
 #include "apu/sdsp.h"
 #include "apu/spc700.h"
@@ -14,7 +15,6 @@ namespace {
 using corvid::test::APUFixture;
 
 constexpr uint16_t kOrigin = 0x0200;
-constexpr int kStartDelay = 20;
 constexpr uint8_t kFLG = 0x6C, kENDX = 0x7C, kESA = 0x6D, kEDL = 0x7D;
 
 // A small SPC700 assembler for the few instructions the programs use.
@@ -44,8 +44,54 @@ struct Program {
     void Stop() { Emit({0x2F, 0xFE}); }  // BRA to itself
 };
 
+// The program of the echo race: the EDL write `delay` clocks after the
+// first frame write has been seen and undone.
+Program EchoRace(int delay)
+{
+    Program p;
+    p.WriteDSP(kESA, 0x40);
+    p.WriteDSP(kEDL, 0x00);
+    p.Emit({0xE8, 0xFF});  // MOV A,#$FF
+    for (uint16_t a = 0x4000; a < 0x4008; a++)
+        p.StoreA(a);
+    // Echo writes on early in a line: the first frame write falls in
+    // the middle of it, while the program polls.
+    p.Delay(20);
+    p.WriteDSP(kFLG, 0x00);
+    p.WaitWhileFF(0x4003);
+    p.Emit({0xE8, 0xFF});
+    p.StoreA(0x4003);
+    p.Delay(delay);
+    p.WriteDSP(kEDL, 0x01);
+    p.WaitWhileFF(0x4003);
+    p.Emit({0xE8, 0xFF});
+    p.StoreA(0x4003);
+    p.Emit({0xCD, 0x40, 0x1D, 0xD0, 0xFD});  // MOV X,#$40 ; DEC X ; BNE: about 12 samples
+    p.WriteDSP(kFLG, 0x20);
+    p.Emit({0x8F, 0xA5, 0x10});  // MOV $10,#$A5: done
+    p.Stop();
+    return p;
+}
+
 class EchoOrderTest : public APUFixture {
 protected:
+    // n lines as RunLines runs them, with the sound unit saved, powered on
+    // and loaded back every 100 master cycles.
+    static void RunLinesReloading(int n)
+    {
+        std::vector<uint8_t> block(kAPUStateSize);
+        for (int line = 0; line < n; line++) {
+            for (int32_t c = 100; c < 1364; c += 100) {
+                CPU.Cycles = c;
+                CrvReadAPUPort(0);
+                CrvSaveAPUState(block.data());
+                CrvPowerOnAPU();
+                ASSERT_TRUE(CrvLoadAPUState(block.data(), block.size()));
+            }
+            RunLines(1);
+        }
+    }
+
     void Load(const Program &p)
     {
         std::copy(p.bytes.begin(), p.bytes.end(), SMP.ram + kOrigin);
@@ -64,7 +110,8 @@ TEST_F(EchoOrderTest, EchoWritesAndSPC700StoresLandInClockOrder)
     // before that phase makes this sample's frame the last one at offset 0,
     // so byte 3 ends $FF; from phase 29 on the next sample writes offset 0
     // once more (after the program's last store) and byte 3 ends 0. Either
-    // way the echo then moves on to offset 4.
+    // way the echo then moves on to offset 4. The same again with the sound
+    // unit saved and loaded back all along.
     struct Row {
         int delay;
         int phase;  // S-DSP phase of the clock that writes EDL
@@ -72,38 +119,20 @@ TEST_F(EchoOrderTest, EchoWritesAndSPC700StoresLandInClockOrder)
     } rows[] = {
         {6, 26, 0xFF}, {7, 27, 0xFF}, {8, 28, 0xFF}, {9, 29, 0x00}, {10, 30, 0x00}, {11, 31, 0x00},
     };
-    for (const Row &r : rows) {
-        SCOPED_TRACE(r.delay);
-        SetUp();
-        Program p;
-        p.WriteDSP(kESA, 0x40);
-        p.WriteDSP(kEDL, 0x00);
-        p.Emit({0xE8, 0xFF});  // MOV A,#$FF
-        for (uint16_t a = 0x4000; a < 0x4008; a++)
-            p.StoreA(a);
-        // Echo writes on early in a line: the first frame write falls in
-        // the middle of it, while the program polls.
-        p.Delay(kStartDelay);
-        p.WriteDSP(kFLG, 0x00);
-        p.WaitWhileFF(0x4003);
-        p.Emit({0xE8, 0xFF});
-        p.StoreA(0x4003);
-        p.Delay(r.delay);
-        p.WriteDSP(kEDL, 0x01);
-        p.WaitWhileFF(0x4003);
-        p.Emit({0xE8, 0xFF});
-        p.StoreA(0x4003);
-        p.Emit({0xCD, 0x40, 0x1D, 0xD0, 0xFD});  // MOV X,#$40 ; DEC X ; BNE: about 12 samples
-        p.WriteDSP(kFLG, 0x20);
-        p.Emit({0x8F, 0xA5, 0x10});  // MOV $10,#$A5: done
-        p.Stop();
-        Load(p);
-        RunLines(20);
-        ASSERT_EQ(SMP.ram[0x10], 0xA5) << "the program did not finish";
-        EXPECT_EQ(SMP.ram[0x4003], r.byte3);
-        for (uint16_t a = 0x4004; a < 0x4008; a++)
-            EXPECT_EQ(SMP.ram[a], 0) << std::hex << a;
-    }
+    for (bool reloading : {false, true})
+        for (const Row &r : rows) {
+            SCOPED_TRACE(testing::Message() << "delay " << r.delay << (reloading ? ", reloaded" : ""));
+            SetUp();
+            Load(EchoRace(r.delay));
+            if (reloading)
+                RunLinesReloading(20);
+            else
+                RunLines(20);
+            ASSERT_EQ(SMP.ram[0x10], 0xA5) << "the program did not finish";
+            EXPECT_EQ(SMP.ram[0x4003], r.byte3);
+            for (uint16_t a = 0x4004; a < 0x4008; a++)
+                EXPECT_EQ(SMP.ram[a], 0) << std::hex << a;
+        }
 }
 
 TEST_F(EchoOrderTest, EndxWriteReadsBackZeroAtOnce)
