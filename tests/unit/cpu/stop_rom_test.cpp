@@ -83,6 +83,7 @@ TEST_F(StopROM, StopHaltsOnlyTheProcessor)
 
     host_.clearMessages();
     const int frames = host_.framesFinished();
+    const int sound = host_.samplesNotifications();
     uint64_t first_hash = 0;
     for (int f = 0; f < 20; f++) {
         host_.runFrames(1);
@@ -95,6 +96,7 @@ TEST_F(StopROM, StopHaltsOnlyTheProcessor)
             EXPECT_EQ(host_.frameHash(), first_hash) << "frame " << f;
     }
     EXPECT_EQ(host_.framesFinished(), frames + 20) << "frames stopped coming";
+    EXPECT_GT(host_.samplesNotifications(), sound) << "the sound unit stopped";
     EXPECT_EQ(Ram(0x6F2), nmis) << "an NMI was taken after STP";
     EXPECT_EQ(Ram(0x6F3), irqs) << "an IRQ was taken after STP";
     EXPECT_EQ(CoreSettings.EmulationStopped, 0);
