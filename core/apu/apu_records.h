@@ -15,6 +15,10 @@ struct APUClockState {
     double dynamicRateFactor;
     int32_t dspClockDebt;   // SPC700 clocks the S-DSP has not run yet
     uint8_t inputPorts[4];  // last bytes the main CPU wrote to $2140-$2143
+    // SPC700 RAM the S-DSP's echo may write before it next runs: from
+    // echoWatchBase, echoWatchSize bytes (wrapping at 64 KB; 0 when none).
+    uint16_t echoWatchBase;
+    uint32_t echoWatchSize;
 };
 static_assert(std::is_trivially_copyable_v<APUClockState>);
 

@@ -115,3 +115,19 @@ inline void CrvPaySDSPClockDebt()
         CrvRunSDSP(SDSP, debt);
     }
 }
+
+// Recomputes the echo watch of APUClock from the chip's latches and
+// registers; done after every run and every change of FLG, ESA or EDL.
+void CrvUpdateSDSPEchoWatch();
+
+// Pays the debt, out of line: the SPC700's accesses only rarely need it.
+[[gnu::cold, gnu::noinline]] void CrvPaySDSPClockDebtForEcho();
+
+// The echo writes RAM on the S-DSP's own clock, which runs behind: before
+// the SPC700 touches a byte the echo may have written by now, the chip
+// catches up, so the two see each other's writes in clock order.
+[[gnu::always_inline]] inline void CrvOrderSDSPEcho(uint16_t address)
+{
+    if (static_cast<uint16_t>(address - APUClock.echoWatchBase) < APUClock.echoWatchSize) [[unlikely]]
+        CrvPaySDSPClockDebtForEcho();
+}

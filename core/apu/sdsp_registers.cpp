@@ -17,19 +17,28 @@ void CrvWriteSDSPRegister(uint32_t address, uint8_t value)
     switch (address & 0x0F) {
     case 0x0C:
         if (address == 0x7C) {
-            // ENDX: a write clears the working copy; the SPC700 still reads
-            // back what it wrote until the chip's next ENDX update.
+            // ENDX: any write clears it, and the SPC700 reads the 0 back
+            // at once.
             SDSP.endxLatch = 0;
             SDSP.regs[0x7C] = 0;
+            SDSP.visibleRegs[0x7C] = 0;
         } else if (address == 0x4C) {
             SDSP.pendingKeyOn = value;
         }
         break;
     case 0x08: SDSP.envxLatch = value; break;
     case 0x09: SDSP.outxLatch = value; break;
+    case 0x0D:
+        if (address == RegESA || address == RegEDL)
+            CrvUpdateSDSPEchoWatch();
+        break;
     default: break;
     }
+    if (address == RegFLG)
+        CrvUpdateSDSPEchoWatch();
 }
+
+void CrvPaySDSPClockDebtForEcho() { CrvPaySDSPClockDebt(); }
 
 uint8_t CrvReadSDSPRegister(uint32_t address)
 {
@@ -88,4 +97,5 @@ void CrvSoftResetSDSP()
     for (int v = 0; v < 8; v++)
         d.voices[v].voiceIndex = v;
     APUClock.dspClockDebt = 0;
+    CrvUpdateSDSPEchoWatch();
 }

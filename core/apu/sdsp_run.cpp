@@ -329,4 +329,31 @@ void CrvRunSDSP(SDSPState &d, int32_t clocks)
         RunPhase(d, phase);
         phase = (phase + 1) & 31;
     }
+    CrvUpdateSDSPEchoWatch();
+}
+
+// Until the next run or register write, the echo can only write frames of
+// the buffer at the latched ESA or at the ESA register (the latch takes it
+// at phase 29), at a position below the larger of the current and the
+// register's size, or the frame whose address phase 22 already formed. The
+// writes of phases 29 and 30 follow FLG as latched at phases 28 and 29: the
+// latch still counts only when one of those writes comes next.
+void CrvUpdateSDSPEchoWatch()
+{
+    const SDSPState &d = SDSP;
+    APUClock.echoWatchSize = 0;
+    const bool latched = (d.clockPhase == 29 || d.clockPhase == 30) && !(d.flgLatch & 0x20);
+    if ((d.regs[RegFLG] & 0x20) && !latched)
+        return;
+    const uint32_t base = static_cast<uint32_t>(d.esaLatch & 0xFF) * 256;
+    uint32_t size = static_cast<uint32_t>(d.regs[RegEDL] & 0x0F) * 2048;
+    if (d.echoSize > 0 && static_cast<uint32_t>(d.echoSize) > size)
+        size = static_cast<uint32_t>(d.echoSize);
+    if (d.echoPosition >= 0 && static_cast<uint32_t>(d.echoPosition) + 4 > size)
+        size = static_cast<uint32_t>(d.echoPosition) + 4;
+    const uint32_t frame = (static_cast<uint32_t>(d.echoAddress) - base) & 0xFFFF;
+    if (d.regs[RegESA] != (d.esaLatch & 0xFF) || d.echoPosition < 0 || frame + 4 > size || size > 0x10000)
+        size = 0x10000;  // rare and short-lived: watch all of RAM
+    APUClock.echoWatchBase = static_cast<uint16_t>(base);
+    APUClock.echoWatchSize = size;
 }

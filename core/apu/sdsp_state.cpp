@@ -236,5 +236,6 @@ const uint8_t *CrvLoadSDSPState(const uint8_t *position, size_t available)
         return nullptr;
     }
     SDSP = parsed;
+    CrvUpdateSDSPEchoWatch();
     return end;
 }

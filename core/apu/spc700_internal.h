@@ -1,10 +1,12 @@
 // The SPC700's bus cycles, done in place in every instruction: each cycle
 // ticks the timers, the clock counter and the S-DSP debt, then makes at most
-// one bus access. Only I/O addresses leave the inline path.
+// one bus access. Only I/O addresses, and RAM the echo may just have
+// written (the S-DSP catches up first), leave the inline path.
 #pragma once
 #include <cstdint>
 
 #include "apu/apu_records.h"
+#include "apu/sdsp.h"
 #include "apu/spc700.h"
 
 using SMPOpHandler = void (*)(SMPState &);
@@ -64,12 +66,13 @@ inline void CrvSMPIdle(SMPState &s, int n)
 inline bool CrvSMPIsIO(uint32_t address) { return (address & 0xFFF0) == 0x00F0; }
 
 // The full read map: I/O registers, boot ROM overlay, RAM.
-inline uint8_t CrvSMPPeek(SMPState &s, uint16_t address)
+[[gnu::always_inline]] inline uint8_t CrvSMPPeek(SMPState &s, uint16_t address)
 {
     if (CrvSMPIsIO(address))
         return CrvReadSMPRegister(s, address);
     if (address >= 0xFFC0 && s.bootROMEnabled)
         return CrvSMPBootROM[address & 0x3F];
+    CrvOrderSDSPEcho(address);
     return s.ram[address];
 }
 
@@ -97,6 +100,7 @@ inline void CrvSMPWrite(SMPState &s, uint16_t address, uint8_t value)
     CrvSMPTick(s);
     if (CrvSMPIsIO(address))
         CrvWriteSMPRegister(s, address, value);
+    CrvOrderSDSPEcho(address);
     s.ram[address] = value;
 }
 
@@ -112,6 +116,7 @@ inline void CrvSMPDummyRead(SMPState &s, uint16_t address)
 inline void CrvSMPPush(SMPState &s, uint8_t value)
 {
     CrvSMPTick(s);
+    CrvOrderSDSPEcho(static_cast<uint16_t>(0x100 | s.SP));
     s.ram[0x100 | s.SP] = value;
     s.SP--;
 }
@@ -120,6 +125,7 @@ inline uint8_t CrvSMPPop(SMPState &s)
 {
     CrvSMPTick(s);
     s.SP++;
+    CrvOrderSDSPEcho(static_cast<uint16_t>(0x100 | s.SP));
     return s.ram[0x100 | s.SP];
 }
 

@@ -68,10 +68,11 @@ struct ModeDirectIndexed {
 using ModeDirectX = ModeDirectIndexed<false>;
 using ModeDirectY = ModeDirectIndexed<true>;
 
-// The direct-page pointer of (dp) and (dp),Y. The emulation table reads its
-// operand byte through the bus.
-template <class C, class F>
-inline uint16_t CrvDirectPointer(bool &wraps)
+// The direct-page pointer of (dp), (dp),Y and PEI. The emulation table
+// reads its operand byte through the bus; kPageWrap lets the pointer wrap
+// inside a page-aligned direct page there (PEI's never does).
+template <class C, class F, bool kPageWrap = true>
+inline uint16_t CrvDirectPointer()
 {
     uint8_t op;
     if constexpr (F::kEmul)
@@ -79,7 +80,7 @@ inline uint16_t CrvDirectPointer(bool &wraps)
     else
         op = CrvOperandByte<C, F, true>();
     CrvDirectPenalty<C>();
-    wraps = CrvDirectPageWraps<C, F>();
+    const bool wraps = kPageWrap && CrvDirectPageWraps<C, F>();
     return C::ReadWord(static_cast<uint16_t>(C::R().D.W + op), wraps ? WrapPage : WrapBank);
 }
 
@@ -89,8 +90,7 @@ struct ModeDirectIndirect {
     template <class C, class F, int K>
     static uint32_t Address()
     {
-        bool wraps;
-        const uint16_t ptr = CrvDirectPointer<C, F>(wraps);
+        const uint16_t ptr = CrvDirectPointer<C, F>();
         if constexpr (K & 1)
             C::Bus() = static_cast<uint8_t>(ptr >> 8);
         return C::ShiftedDB() | ptr;
@@ -114,6 +114,10 @@ struct ModeDirectIndexedIndirect {
         uint16_t ptr;
         if (CrvDirectPageWraps<C, F>())
             ptr = C::ReadWord((base & 0xFF00) | ((base + r.X.B.l) & 0xFF), WrapPage);
+        else if constexpr (F::kEmul)
+            // Outside a page-aligned direct page the pointer's address
+            // leaves the page, but its high byte still wraps inside it.
+            ptr = C::ReadWord(static_cast<uint16_t>(base + r.X.W), WrapPage);
         else
             ptr = C::ReadWord(static_cast<uint16_t>(base + r.X.W), WrapBank);
         if constexpr (K & 1)
@@ -128,8 +132,7 @@ struct ModeDirectIndirectIndexed {
     template <class C, class F, int K>
     static uint32_t Address()
     {
-        bool wraps;
-        const uint16_t ptr = CrvDirectPointer<C, F>(wraps);
+        const uint16_t ptr = CrvDirectPointer<C, F>();
         if constexpr (K & 1)
             C::Bus() = static_cast<uint8_t>(ptr >> 8);
         const uint32_t base = C::ShiftedDB() | ptr;

@@ -100,7 +100,6 @@ inline void CrvArithmetic(T b)
 template <bool kSubtract>
 struct OpArithmetic {
     static constexpr unsigned kWidth = DepM;
-    static constexpr bool kBankWrap = false;
     template <class C>
     static void Op8(uint8_t v)
     {

@@ -397,6 +397,10 @@ struct InsnWAI {
     }
 };
 
+// STP stops the processor alone: the dispatch runs STP again and again,
+// each time paying an internal cycle as WAI does, so that time and line
+// events go on; the loop takes no interrupt while CPUFlagHalted is set, and
+// only a reset (or a snapshot load) clears it.
 struct InsnSTP {
     static constexpr unsigned kDeps = 0;
     template <class C, class F>
@@ -404,6 +408,7 @@ struct InsnSTP {
     {
         CrvPC<C>()--;
         C::Flags() |= CPUFlagHalted | 0x0001;
+        C::AddCycles(C::WAICycles());
     }
 };
 

@@ -42,11 +42,10 @@ inline uint8_t &CrvRegisterByte()
 }
 
 // A read operation: Op8/Op16 consume the value read. kWidth is DepM or
-// DepX; kBankWrap makes 16-bit data wrap within its bank in every mode.
+// DepX. 16-bit data takes the wrap of the addressing mode.
 template <CrvRegister R>
 struct OpLoad {
     static constexpr unsigned kWidth = R == RegA ? DepM : DepX;
-    static constexpr bool kBankWrap = R != RegA;
     template <class C>
     static void Op8(uint8_t v)
     {
@@ -76,7 +75,7 @@ struct InsnRead {
             C::Bus() = v;
             Op::template Op8<C>(v);
         } else {
-            const uint16_t v = C::ReadWord(a, Op::kBankWrap ? WrapBank : Mode::kWrap);
+            const uint16_t v = C::ReadWord(a, Mode::kWrap);
             C::Bus() = static_cast<uint8_t>(v >> 8);
             Op::template Op16<C>(v);
         }
@@ -100,7 +99,6 @@ struct InsnImmediate {
 template <CrvRegister R, bool kZero = false>
 struct StoreSource {
     static constexpr unsigned kWidth = (R == RegA || kZero) ? DepM : DepX;
-    static constexpr bool kBankWrap = !kZero && R != RegA;
     template <class C>
     static uint16_t Value()
     {
@@ -127,7 +125,7 @@ struct InsnStore {
             C::WriteByte(static_cast<uint8_t>(v), a);
             C::Bus() = static_cast<uint8_t>(v);
         } else {
-            C::WriteWord(v, a, Src::kBankWrap ? WrapBank : Mode::kWrap, WriteLowFirst);
+            C::WriteWord(v, a, Mode::kWrap, WriteLowFirst);
             C::Bus() = static_cast<uint8_t>(v >> 8);
         }
     }

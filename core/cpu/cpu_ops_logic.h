@@ -8,7 +8,6 @@ enum CrvLogic { LogicOr, LogicAnd, LogicXor };
 template <CrvLogic L>
 struct OpLogic {
     static constexpr unsigned kWidth = DepM;
-    static constexpr bool kBankWrap = false;
     template <class T>
     static T Apply(T a, T b)
     {
@@ -41,7 +40,6 @@ using OpEOR = OpLogic<LogicXor>;
 template <CrvRegister R>
 struct OpCompare {
     static constexpr unsigned kWidth = R == RegA ? DepM : DepX;
-    static constexpr bool kBankWrap = false;
     template <class C>
     static void Op8(uint8_t v)
     {
@@ -64,7 +62,6 @@ using OpCPY = OpCompare<RegY>;
 // BIT from memory: Z from A AND m, N and V from m itself.
 struct OpBIT {
     static constexpr unsigned kWidth = DepM;
-    static constexpr bool kBankWrap = false;
     template <class C>
     static void Op8(uint8_t v)
     {
@@ -84,7 +81,6 @@ struct OpBIT {
 // BIT immediate: Z only.
 struct OpBITImmediate {
     static constexpr unsigned kWidth = DepM;
-    static constexpr bool kBankWrap = false;
     template <class C>
     static void Op8(uint8_t v)
     {

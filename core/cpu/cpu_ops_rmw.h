@@ -9,8 +9,6 @@ enum CrvShift { ShiftASL, ShiftLSR, ShiftROL, ShiftROR, StepINC, StepDEC, BitsTS
 template <CrvShift S>
 struct OpModify {
     static constexpr bool kTestsBits = S == BitsTSB || S == BitsTRB;
-    // TSB and TRB wrap 16-bit data within the bank also in Absolute.
-    static constexpr bool kBankWrap = kTestsBits;
     template <class C, class T>
     static T Op(T m)
     {
@@ -70,7 +68,7 @@ struct InsnModify {
             if constexpr (!Op::kTestsBits)
                 CrvSetNZ8<C>(r);
         } else {
-            constexpr CrvWrapMode kWrap = Op::kBankWrap ? WrapBank : Mode::kWrap;
+            constexpr CrvWrapMode kWrap = Mode::kWrap;
             const uint16_t r = Op::template Op<C, uint16_t>(C::ReadWord(a, kWrap));
             CrvIdle<C>();
             C::WriteWord(r, a, kWrap, WriteHighFirst);

@@ -54,13 +54,16 @@ struct InsnPushBank {
     }
 };
 
+// PLB pulls on the full 16-bit S: in emulation mode S = $01FF reads $0200,
+// and S goes back to page $01 afterwards.
 struct InsnPLB {
     static constexpr unsigned kDeps = DepE;
     template <class C, class F>
     static void Run()
     {
         CrvIdle2<C>();
-        const uint8_t v = CrvPullByte<C, F::kEmul>();
+        const uint8_t v = CrvPullByte<C, false>();
+        CrvEndWideStackAccess<C, F>();
         C::R().DB = v;
         C::ShiftedDB() = static_cast<uint32_t>(v) << 16;
         C::Bus() = v;
@@ -141,15 +144,14 @@ struct InsnPEA {
     }
 };
 
-// PEI reads its pointer exactly as (dp) does, without the pointer reaching
-// the open bus.
+// PEI reads its pointer as (dp) does, without the pointer reaching the open
+// bus; in emulation mode its pointer never wraps inside the direct page.
 struct InsnPEI {
     static constexpr unsigned kDeps = DepE;
     template <class C, class F>
     static void Run()
     {
-        bool wraps;
-        CrvPushEffective<C, F>(CrvDirectPointer<C, F>(wraps));
+        CrvPushEffective<C, F>(CrvDirectPointer<C, F, false>());
     }
 };
 

@@ -61,10 +61,13 @@ void CrvRunFrame()
         if (CPU.NMIPending && Timings.NMITriggerPos <= CPU.Cycles) {
             CPU.NMIPending = 0;
             Timings.NMITriggerPos = kNoNMITrigger;
-            if (CPU.WaitingForInterrupt)
-                WakeFromWAI();
-            ApplyPendingIFlagChange();
-            CrvTakeNMI();
+            // A stopped processor lets the NMI pass.
+            if (!(CPU.Flags & CPUFlagHalted)) {
+                if (CPU.WaitingForInterrupt)
+                    WakeFromWAI();
+                ApplyPendingIFlagChange();
+                CrvTakeNMI();
+            }
         }
 
         bool irq;
@@ -79,7 +82,7 @@ void CrvRunFrame()
             // An IRQ wakes WAI even while I keeps it from being taken.
             if (CPU.WaitingForInterrupt)
                 WakeFromWAI();
-            if (!(Registers.P.W & FlagIRQ)) {
+            if (!(Registers.P.W & FlagIRQ) && !(CPU.Flags & CPUFlagHalted)) {
                 ApplyPendingIFlagChange();
                 CrvTakeIRQ();
             }

@@ -341,7 +341,7 @@ ret_e:
     sta f:EDGE+$51          ; $2211
     ldx $FFFF
     txa
-    sta f:EDGE+$53          ; $3311
+    sta f:EDGE+$53          ; $2211: LDX crosses into $7F:0000 too
     sep #$20
     .a8
     ; TAX with an 8-bit accumulator and 16-bit index copies the hidden B.
@@ -387,7 +387,7 @@ ret_e:
     sta f:EDGE+$5B          ; $80
     lda f:$800000
     sta f:EDGE+$5C          ; $40
-    ; 16-bit TSB abs at $7F:FFFF wraps to $7F:0000.
+    ; 16-bit TSB abs at $7F:FFFF crosses to $80:0000 ($7E:0000, now $40).
     lda #$40
     sta f:$7FFFFF
     lda #$20
@@ -401,9 +401,9 @@ ret_e:
     lda f:$7FFFFF
     sta f:EDGE+$5D          ; $41
     lda f:$7F0000
-    sta f:EDGE+$5E          ; $21
+    sta f:EDGE+$5E          ; $20 (untouched)
     lda f:$800000
-    sta f:EDGE+$5F          ; $40 (untouched)
+    sta f:EDGE+$5F          ; $41
     lda #$00
     pha
     plb

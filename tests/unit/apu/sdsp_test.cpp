@@ -30,8 +30,10 @@ TEST_F(SDSPTest, RegisterWritesAndReads)
     Write(RegENDX, 0x55);
     EXPECT_EQ(SDSP.regs[RegENDX], 0);
     EXPECT_EQ(SDSP.endxLatch, 0);
-    EXPECT_EQ(CrvReadSDSPRegister(RegENDX), 0x55);
-    EXPECT_EQ(CrvReadSDSPRegister(0x80 | RegENDX), 0x55);  // $80-$FF mirror
+    EXPECT_EQ(CrvReadSDSPRegister(RegENDX), 0);  // reads back 0 at once
+    EXPECT_EQ(CrvReadSDSPRegister(0x80 | RegENDX), 0);
+    Write(RegEDL, 0x55);
+    EXPECT_EQ(CrvReadSDSPRegister(0x80 | RegEDL), 0x55);  // $80-$FF mirror
 
     Write(RegKON, 0x24);
     EXPECT_EQ(SDSP.pendingKeyOn, 0x24);

@@ -48,6 +48,50 @@ TEST_F(AddressingTest, EmulationDirectIndirectPointerWrapsInPage)
     }
 }
 
+TEST_F(AddressingTest, EmulationIndexedIndirectOffPageBoundary)
+{
+    // (dp,X) in emulation mode with D = $011A, X = $EE and operand $F7: the
+    // pointer's low byte at $02FF, its high byte at $0200 (the +1 wraps in
+    // the page), so the pointer is $1234, not $5634. Every instruction of the
+    // mode, in the emulation and the slow table.
+    struct Case {
+        const char *what;
+        uint8_t opcode, a, carry;
+        uint8_t result;  // A after, or the byte STA wrote, or P & (Z | C) for CMP
+    } cases[] = {
+        {"ORA", 0x01, 0x0C, 0, 0xAD}, {"AND", 0x21, 0xF0, 0, 0xA0}, {"EOR", 0x41, 0xFF, 0, 0x5E},
+        {"ADC", 0x61, 0x01, 0, 0xA2}, {"STA", 0x81, 0x77, 0, 0x77}, {"LDA", 0xA1, 0x00, 0, 0xA1},
+        {"CMP", 0xC1, 0xA1, 0, 0x03}, {"SBC", 0xE1, 0xA5, 1, 0x04},
+    };
+    for (const CrvOpcodeHandler *table : {OpcodesE1, OpcodesSlow}) {
+        for (const Case &c : cases) {
+            SetUp();
+            SetDB(0x7E);
+            Registers.D.W = 0x011A;
+            Registers.X.W = 0xEE;
+            Registers.A.B.l = c.a;
+            ICPU.Carry = c.carry;
+            Poke(0x0002FF, {0x34});
+            Poke(0x000200, {0x12});
+            Poke(0x000300, {0x56});
+            Poke(0x7E1234, {0xA1});
+            Poke(0x7E5634, {0xB1});
+            Program(0x7E8000, {c.opcode, 0xF7});
+            Step(table);
+            const std::string what = std::string(c.what) + (table == OpcodesSlow ? " (slow table)" : "");
+            if (c.opcode == 0x81) {
+                EXPECT_EQ(Peek(0x7E1234), c.result) << what;
+                EXPECT_EQ(Peek(0x7E5634), 0xB1) << what;
+            } else if (c.opcode == 0xC1) {
+                CrvPackStatus();
+                EXPECT_EQ(Registers.P.B.l & 0x03, c.result) << what;
+            } else {
+                EXPECT_EQ(Registers.A.B.l, c.result) << what;
+            }
+        }
+    }
+}
+
 TEST_F(AddressingTest, PointerAndDataWraps)
 {
     struct Case {
@@ -68,14 +112,16 @@ TEST_F(AddressingTest, PointerAndDataWraps)
          {{0x7F0010, 0x66}}, 0x66, 0},
         {"16-bit LDA abs $7E:FFFF reads $7F:0000", 0x00, {0xAD, 0xFF, 0xFF}, 0, 0x1FF, 0, 0, 0x7E,
          {{0x7EFFFF, 0x11}, {0x7F0000, 0x22}, {0x7E0000, 0x33}}, 0x2211, 0},
-        {"16-bit LDX abs $7E:FFFF reads $7E:0000", 0x00, {0xAE, 0xFF, 0xFF}, 0, 0x1FF, 0, 0, 0x7E,
-         {{0x7EFFFF, 0x11}, {0x7F0000, 0x22}, {0x7E0000, 0x33}}, 0, 0x3311},
+        {"16-bit LDX abs $7E:FFFF reads $7F:0000", 0x00, {0xAE, 0xFF, 0xFF}, 0, 0x1FF, 0, 0, 0x7E,
+         {{0x7EFFFF, 0x11}, {0x7F0000, 0x22}, {0x7E0000, 0x33}}, 0, 0x2211},
+        {"16-bit LDX dp at $FFFF reads $00:0000", 0x00, {0xA6, 0xFF}, 0xFF00, 0x1FF, 0, 0, 0x7E,
+         {{0x00FFFF, 0x44}, {0x000000, 0x55}, {0x010000, 0x66}}, 0, 0x5544},
         {"16-bit LDA dp at $FFFF reads $00:0000", 0x00, {0xA5, 0xFF}, 0xFF00, 0x1FF, 0, 0, 0,
          {{0x00FFFF, 0x44}, {0x000000, 0x55}}, 0x5544, 0},
         {"16-bit LDA sr at $FFFF reads $01:0000", 0x00, {0xA3, 0xFF}, 0, 0xFF00, 0, 0, 0,
          {{0x00FFFF, 0x44}, {0x010000, 0x66}, {0x000000, 0x55}}, 0x6644, 0},
-        {"16-bit LDX abs,Y wraps inside its bank", 0x00, {0xBE, 0xFE, 0xFF}, 0, 0x1FF, 0, 1, 0x7E,
-         {{0x7EFFFF, 0x01}, {0x7E0000, 0x02}}, 0, 0x0201},
+        {"16-bit LDX abs,Y crosses into the next bank", 0x00, {0xBE, 0xFE, 0xFF}, 0, 0x1FF, 0, 1, 0x7E,
+         {{0x7EFFFF, 0x01}, {0x7E0000, 0x02}, {0x7F0000, 0x03}}, 0, 0x0301},
         {"[dp],Y crosses banks", 0x30, {0xB7, 0x10}, 0, 0x1FF, 0, 0x20, 0,
          {{0x000010, 0xF0}, {0x000011, 0xFF}, {0x000012, 0x7E}, {0x7F0010, 0x5D}}, 0x5D, 0},
         {"(sr),Y reads its pointer at S + op", 0x30, {0xB3, 0x02}, 0, 0x1F0, 0, 0x03, 0x7E,

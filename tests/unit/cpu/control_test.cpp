@@ -257,7 +257,7 @@ TEST_F(ControlTest, ModeAndFlagInstructions)
     EXPECT_EQ(CPU.WaitingForInterrupt, 1);
     EXPECT_EQ(Registers.PC.s.PCw, 0x8000);
     Program(0x7E8000, {0xDB});
-    EXPECT_EQ(Step(), 8);
+    EXPECT_EQ(Step(), 8 + 6);
     EXPECT_EQ(Registers.PC.s.PCw, 0x8000);
     EXPECT_EQ(CPU.Flags & 0x1001, 0x1001u);
 }

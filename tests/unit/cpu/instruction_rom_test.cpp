@@ -139,8 +139,8 @@ TEST_F(InstructionROM, SingleCases)
         {"ASL abs $7F:FFFF low byte", 0x45B, 0x80},
         {"ASL abs $7F:FFFF high byte at $80:0000", 0x45C, 0x40},
         {"TSB abs $7F:FFFF low byte", 0x45D, 0x41},
-        {"TSB abs $7F:FFFF high byte at $7F:0000", 0x45E, 0x21},
-        {"TSB leaves $80:0000 alone", 0x45F, 0x40},
+        {"TSB abs $7F:FFFF leaves $7F:0000 alone", 0x45E, 0x20},
+        {"TSB abs $7F:FFFF high byte at $80:0000", 0x45F, 0x41},
         {"MVN moved one byte", 0x470, 0xAA},
         {"16-bit PHA at S = 0: high byte at $00:0000", 0x468, 0xBE},
     };
@@ -151,7 +151,7 @@ TEST_F(InstructionROM, SingleCases)
     EXPECT_EQ(Ram(0x40A), Ram(0x40D)) << "JSR return address high byte at $0100";
     EXPECT_EQ(Ram(0x40B), Ram(0x40E)) << "JSR return address low byte at $01FF";
     EXPECT_EQ(RamWord(0x451), 0x2211) << "16-bit LDA abs $7E:FFFF reads $7F:0000";
-    EXPECT_EQ(RamWord(0x453), 0x3311) << "16-bit LDX abs $7E:FFFF wraps in the bank";
+    EXPECT_EQ(RamWord(0x453), 0x2211) << "16-bit LDX abs $7E:FFFF reads $7F:0000";
     EXPECT_EQ(RamWord(0x460), 0x1234) << "PLP #$00 makes LDA # three bytes";
     EXPECT_EQ(RamWord(0x462), 0xFFFF) << "MVN ends with A = $FFFF";
     EXPECT_EQ(RamWord(0x464), 0x0601) << "MVN steps X";

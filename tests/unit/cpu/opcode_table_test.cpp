@@ -164,7 +164,7 @@ Cost Expect(uint8_t opcode, const Mode &mode)
     else if (mn == "WAI")
         c.io = 1, c.pc = 0x8000;
     else if (mn == "STP")
-        c.pc = 0x8000;
+        c.io = 1, c.pc = 0x8000;
     else if (mn == "WDM")
         c.program = 3, c.length = 2, c.sequential = true;
     else if (mn == "REP" || mn == "SEP")

@@ -79,7 +79,8 @@ TEST_F(ModifyTest, SixteenBitWraps)
     } cases[] = {
         {"ASL dp at $FFFF", 0x06, {0x06, 0xFF}, 0xFF00, 0x00, 0x00FFFF, 0x000000},
         {"ASL abs at $7F:FFFF", 0x0E, {0x0E, 0xFF, 0xFF}, 0, 0x7F, 0x7FFFFF, 0x800000},
-        {"TSB abs at $7F:FFFF", 0x0C, {0x0C, 0xFF, 0xFF}, 0, 0x7F, 0x7FFFFF, 0x7F0000},
+        {"TSB abs at $7F:FFFF", 0x0C, {0x0C, 0xFF, 0xFF}, 0, 0x7F, 0x7FFFFF, 0x800000},
+        {"TRB abs at $7F:FFFF", 0x1C, {0x1C, 0xFF, 0xFF}, 0, 0x7F, 0x7FFFFF, 0x800000},
         {"INC abs,X carries into the next bank", 0xFE, {0xFE, 0xFF, 0xFF}, 0, 0x7E, 0x7F0000, 0x7F0001},
     };
     for (const Case &c : cases) {
@@ -93,7 +94,10 @@ TEST_F(ModifyTest, SixteenBitWraps)
         Poke(c.high, {0x20});
         Program(0x7E8000, c.code);
         Step();
-        const uint16_t expect = c.opcode == 0x0C ? 0x2041 : c.opcode == 0xFE ? 0x2041 : 0x4080;
+        const uint16_t expect = c.opcode == 0x0C   ? 0x2041
+                                : c.opcode == 0x1C ? 0x2040
+                                : c.opcode == 0xFE ? 0x2041
+                                                   : 0x4080;
         EXPECT_EQ(Peek(c.low) | (Peek(c.high) << 8), expect) << c.what;
         EXPECT_EQ(OpenBus, static_cast<uint8_t>(expect)) << c.what;
     }

@@ -87,7 +87,11 @@ TEST_F(StackTest, PullAddresses)
         {"emulation PLA at $01FF", 0x30, true, 0x68, 0x01FF, {{0x000100, 0x42}}, 0x42, 0x0100, 0x42},
         {"emulation PLD at $01FF", 0x30, true, 0x2B, 0x01FF, {{0x000200, 0xCD}, {0x000201, 0xAB}}, 0xABCD, 0x0101,
          0xAB},
-        {"emulation PLB at $01FF", 0x30, true, 0xAB, 0x01FF, {{0x000100, 0x7F}}, 0x7F, 0x0100, 0x7F},
+        {"emulation PLA at $01FF still wraps in page $01", 0x30, true, 0x68, 0x01FF, {{0x000100, 0x3C}}, 0x3C, 0x0100,
+         0x3C},
+        {"emulation PLP at $01FF still wraps in page $01", 0x30, true, 0x28, 0x01FF, {{0x000100, 0xC3}}, 0, 0x0100,
+         0xC3},
+        {"emulation PLB at $01FF reads $0200", 0x30, true, 0xAB, 0x01FF, {{0x000200, 0x7F}}, 0x7F, 0x0100, 0x7F},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -101,11 +105,32 @@ TEST_F(StackTest, PullAddresses)
         uint16_t got = c.opcode == 0x2B ? Registers.D.W : c.opcode == 0xAB ? Registers.DB : Registers.A.W;
         if ((c.p & 0x20) && c.opcode == 0x68)
             got &= 0xFF;
-        EXPECT_EQ(got, c.value) << c.what;
+        if (c.opcode != 0x28) {
+            EXPECT_EQ(got, c.value) << c.what;
+        }
         EXPECT_EQ(Registers.S.W, c.s_after) << c.what;
         EXPECT_EQ(OpenBus, c.open_bus) << c.what;
     }
     EXPECT_EQ(ICPU.ShiftedDB, 0x7F0000u);
+}
+
+TEST_F(StackTest, EmulationPEIPointerLeavesTheDirectPage)
+{
+    // PEI ($FF) with D = $0200 and S = $0100: the pointer comes from $02FF
+    // and $0300 (no page wrap, unlike (dp)), pushed to $0100 and $00FF.
+    for (const CrvOpcodeHandler *table : {OpcodesE1, OpcodesSlow}) {
+        SetUp();
+        Registers.D.W = 0x0200;
+        Registers.S.W = 0x0100;
+        Poke(0x0002FF, {0xCD});
+        Poke(0x000300, {0xAB});
+        Poke(0x000200, {0xEE});
+        Program(0x7E8000, {0xD4, 0xFF});
+        Step(table);
+        EXPECT_EQ(Peek(0x000100), 0xAB);
+        EXPECT_EQ(Peek(0x0000FF), 0xCD);
+        EXPECT_EQ(Registers.S.W, 0x01FE);
+    }
 }
 
 TEST_F(StackTest, PullStatusChangesModes)
