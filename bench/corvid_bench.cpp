@@ -22,6 +22,7 @@
 #include "bridge/hooks.h"
 #include "harness.h"
 #include "memory/memmap.h"
+#include "services/snapshot_files.h"
 #include "memory/raw_files.h"
 #include "ppu/ppu_state.h"
 
@@ -32,6 +33,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: corvid-bench ROM [--frames N] [--no-sound] [--png FILE] [--dump KIND=FILE]...\n"
                  "                        [--wav FILE] [--press FRAME:BUTTONS]... [--no-patches] [--save-sram]\n"
+                 "                        [--save-state FILE@FRAME] [--load-state FILE]\n"
                  "  KIND: wram, vram, cgram, oam, sram, aram\n"
                  "  BUTTONS: letters of A B X Y L R s(elect) S(tart) U D l(eft) r(ight), none to release\n");
 }
@@ -226,6 +228,8 @@ int main(int argc, char **argv)
     std::string png, wav;
     std::vector<DumpRequest> dumps;
     std::vector<PressRequest> presses;
+    std::string saveState, loadState;
+    int saveFrame = -1;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -263,6 +267,19 @@ int main(int argc, char **argv)
                 return 2;
             }
             dumps.push_back({v.substr(0, eq), v.substr(eq + 1)});
+        } else if (arg == "--save-state") {
+            std::string v = value();
+            size_t at = v.rfind('@');
+            char *end = nullptr;
+            long frame = at == std::string::npos ? -1 : std::strtol(v.c_str() + at + 1, &end, 10);
+            if (at == 0 || at == std::string::npos || frame < 0 || !end || *end != '\0' || end == v.c_str() + at + 1) {
+                std::fprintf(stderr, "corvid-bench: --save-state needs FILE@FRAME\n");
+                return 2;
+            }
+            saveState = v.substr(0, at);
+            saveFrame = static_cast<int>(frame);
+        } else if (arg == "--load-state") {
+            loadState = value();
         } else if (arg == "--press") {
             PressRequest p;
             if (!ParsePress(value(), p)) {
@@ -328,9 +345,29 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (!loadState.empty() && !CrvLoadStateFile(loadState.c_str())) {
+        std::fprintf(stderr, "corvid-bench: cannot load the state %s\n", loadState.c_str());
+        return 1;
+    }
+    if (saveFrame > frames) {
+        std::fprintf(stderr, "corvid-bench: --save-state frame %d lies beyond the run of %d frames\n", saveFrame,
+                     frames);
+        return 2;
+    }
+
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames && !Interrupted; i++)
+    for (int i = 0; i < frames && !Interrupted; i++) {
+        // The state after FRAME frames, before the rest of the run.
+        if (i == saveFrame && !CrvSaveStateFile(saveState.c_str())) {
+            std::fprintf(stderr, "corvid-bench: cannot save the state %s\n", saveState.c_str());
+            return 1;
+        }
         host.runFrames(1);
+    }
+    if (saveFrame == frames && !Interrupted && !CrvSaveStateFile(saveState.c_str())) {
+        std::fprintf(stderr, "corvid-bench: cannot save the state %s\n", saveState.c_str());
+        return 1;
+    }
     if (Interrupted) {
         std::fprintf(stderr, "corvid-bench: interrupted\n");
         int signal = Interrupted;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one for a while (default
 # 60 s): scripts/fuzz.sh [SECONDS] [extra libFuzzer options]. The target is
-# CORVID_FUZZ_TARGET: patch (default), jma, lzma or snd.
+# CORVID_FUZZ_TARGET: patch (default), jma, lzma, snd or snapshot.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
@@ -11,11 +11,15 @@ case "$target" in
   patch) dict="$here/tests/fuzz/patch.dict" ;;
   jma|lzma) dict="$here/tests/fuzz/jma.dict" ;;
   snd) dict="$here/tests/fuzz/snd.dict" ;;
+  snapshot) dict="$here/tests/fuzz/snapshot.dict" ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 build="${CORVID_FUZZ_BUILD_DIR:-$here/build-fuzz}"
+# The snapshot target reads snapshots of the test ROMs, built with the tests.
+tests=OFF
+[ "$target" = snapshot ] && tests=ON
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCORVID_ENABLE_FUZZERS=ON -DCORVID_ENABLE_TESTS=OFF -DCORVID_ENABLE_BENCH=OFF
+  -DCORVID_ENABLE_FUZZERS=ON -DCORVID_ENABLE_TESTS=$tests -DCORVID_ENABLE_BENCH=OFF
 cmake --build "$build" --target "corvid-$target-fuzzer"
 corpus="$build/corpus/$target"
 mkdir -p "$corpus"

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Catch-up with the main CPU.
 void CrvSyncAPUAtLineEnd();
@@ -39,8 +40,19 @@ bool CrvCheckAPUState(const uint8_t *block, size_t size, const char **reason);
 // Each refuses a short or damaged block (false) and then changes nothing.
 bool CrvLoadAPUState(const uint8_t *block, size_t size);
 bool CrvLoadOldAPUState(const uint8_t *block, size_t size);
+// SPC700 clocks from the catch-up point (referenceCycle, remainder) to the
+// main CPU's `cycles`, as the older layout's times are read against.
+uint32_t CrvSMPClocksSince(int32_t cycles, int32_t referenceCycle, uint32_t remainder);
+// The older layout checked as strictly as the current one, for `elapsed`
+// clocks since the catch-up point in force when it will be applied.
+bool CrvCheckOldAPUState(const uint8_t *block, size_t size, uint32_t elapsed, const char **reason);
+// A block of versions 8 to 11 rearranged into the current layout (a copy;
+// the caller's block stays as it is). False when it is too short.
+bool CrvConvertAPUSnapshotBlock(const uint8_t *block, size_t size, int version, std::vector<uint8_t> &out);
+// The block of a snapshot of `version`, any layout, checked without applying.
+bool CrvCheckAPUSnapshotBlock(const uint8_t *block, size_t size, int version, uint32_t elapsed, const char **reason);
 // The block of a snapshot of `version`: older layouts converted or read.
-bool CrvLoadAPUSnapshotBlock(uint8_t *block, size_t size, int version);
+bool CrvLoadAPUSnapshotBlock(const uint8_t *block, size_t size, int version);
 
 // SPC dumps.
 void CrvDumpSPCOnNextKeyOn();

@@ -18,6 +18,13 @@ namespace {
 constexpr size_t kSDSPOffset = kSMPSectionSize;  // 65,700
 constexpr size_t kClockOffset = 66342;
 constexpr size_t kClockEnd = 66358;
+// Blocks of versions 8 to 11: the clock fields stood here, and the S-DSP's
+// register copy as the SPC700 reads them (bytes 513-640 of its section)
+// was not yet kept apart from the working registers.
+constexpr size_t kOldClockOffset = 66214;
+constexpr size_t kSDSPRegisterCount = 128;
+constexpr size_t kVisibleRegistersOffset = kSDSPOffset + 513;
+static_assert(kVisibleRegistersOffset == 66213);
 static_assert(kSDSPOffset + kSDSPSavedSize == kClockOffset);
 
 }  // namespace
@@ -67,21 +74,52 @@ bool CrvLoadAPUState(const uint8_t *block, size_t size)
     return true;
 }
 
-bool CrvLoadAPUSnapshotBlock(uint8_t *block, size_t size, int version)
+uint32_t CrvSMPClocksSince(int32_t cycles, int32_t referenceCycle, uint32_t remainder)
+{
+    return ((static_cast<uint32_t>(cycles) - static_cast<uint32_t>(referenceCycle)) * APUClock.ratioNumerator +
+            remainder) /
+           APUClock.ratioDenominator;
+}
+
+bool CrvConvertAPUSnapshotBlock(const uint8_t *block, size_t size, int version, std::vector<uint8_t> &out)
+{
+    if (!block || size < kClockEnd)
+        return false;
+    out.assign(block, block + size);
+    if (version >= kAPUStateVersion)
+        return true;
+    // The clock fields move up, and the S-DSP's SPC700-visible register
+    // copy becomes a copy of its working registers.
+    std::memmove(out.data() + kClockOffset, out.data() + kOldClockOffset, kClockEnd - kClockOffset);
+    std::memmove(out.data() + kVisibleRegistersOffset, out.data() + kSDSPOffset, kSDSPRegisterCount);
+    return true;
+}
+
+bool CrvCheckAPUSnapshotBlock(const uint8_t *block, size_t size, int version, uint32_t elapsed, const char **reason)
+{
+    if (version < 8)
+        return CrvCheckOldAPUState(block, size, elapsed, reason);
+    std::vector<uint8_t> converted;
+    if (!CrvConvertAPUSnapshotBlock(block, size, version, converted)) {
+        if (reason)
+            *reason = "the sound block is truncated";
+        return false;
+    }
+    return CrvCheckAPUState(converted.data(), converted.size(), reason);
+}
+
+bool CrvLoadAPUSnapshotBlock(const uint8_t *block, size_t size, int version)
 {
     if (version >= kAPUStateVersion)
         return CrvLoadAPUState(block, size);
     if (version >= 8) {
         CrvLog("Adjusting old APU snapshot (snapshot version %d, current is %d)\n", version, kAPUStateVersion);
-        if (!block || size < kClockEnd) {
+        std::vector<uint8_t> converted;
+        if (!CrvConvertAPUSnapshotBlock(block, size, version, converted)) {
             CrvLog("Sound state refused: the sound block is truncated\n");
             return false;
         }
-        // The clock fields move up, and the S-DSP's SPC700-visible register
-        // copy becomes a copy of its working registers.
-        std::memmove(block + kClockOffset, block + 66214, 16);
-        std::memmove(block + 66213, block + kSDSPOffset, 128);
-        return CrvLoadAPUState(block, size);
+        return CrvLoadAPUState(converted.data(), converted.size());
     }
     CrvLog("Loading an old APU snapshot (snapshot version %d, current is %d)\n", version, kAPUStateVersion);
     return CrvLoadOldAPUState(block, size);
@@ -137,92 +175,142 @@ void CrvCopierSkipExtra(StateCopier &copier)
     }
 }
 
-bool CrvLoadOldAPUState(const uint8_t *block, size_t size)
-{
-    ByteCursor cursor{block, block ? block + size : block, false};
-    StateCopier copier{CrvCopyFromCursor, &cursor};
+namespace {
 
-    std::vector<uint8_t> ram(65536);
+constexpr int64_t kOldTimerLength[3] = {128, 128, 16};
+
+// The older layout's fields, read in their order.
+struct OldAPUState {
+    const uint8_t *ram;
     uint8_t regs1[16], regs2[16];
-    CrvCopierCopy(copier, ram.data(), ram.size());
-    CrvCopierCopy(copier, regs1, 16);
-    CrvCopierCopy(copier, regs2, 16);
-    uint16_t pc = CrvCopierCopyInt(copier, 0, 2);
-    uint8_t a = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
-    uint8_t x = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
-    uint8_t y = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
-    uint8_t psw = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
-    uint8_t sp = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
-    CrvCopierSkipExtra(copier);
-    uint16_t smpTime = CrvCopierCopyInt(copier, 0, 2);
-    uint16_t dspTime = CrvCopierCopyInt(copier, 0, 2);
-
-    const uint8_t *dsp = cursor.position;
-    const uint8_t *dspEnd = nullptr;
-    const char *reason = nullptr;
-    if (cursor.overrun || !CrvCheckSDSPState(dsp, static_cast<size_t>(cursor.end - dsp), &reason, &dspEnd)) {
-        CrvLog("Sound state refused: %s\n", reason ? reason : "the sound block is truncated");
-        return false;
-    }
-    cursor.position = dspEnd;
-
+    uint16_t pc;
+    uint8_t a, x, y, psw, sp;
+    uint16_t smpTime, dspTime;
+    const uint8_t *dsp, *dspEnd;
     struct {
         uint16_t next;
         uint8_t divider, counter;
     } timers[3];
-    for (auto &t : timers) {
-        t.next = CrvCopierCopyInt(copier, 0, 2);
-        t.divider = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
-        t.counter = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
-        CrvCopierSkipExtra(copier);
-    }
-    CrvCopierSkipExtra(copier);
     uint8_t clock[8];
-    CrvCopierCopy(copier, clock, 8);
-    if (cursor.overrun) {
-        CrvLog("Sound state refused: the sound block is truncated\n");
+    // Derived from the time elapsed since the catch-up point.
+    int64_t clockCounter;
+    int64_t stages[3];
+};
+
+// Reads the layout and checks it for `elapsed` SPC700 clocks since the
+// catch-up point in force when it is applied.
+bool ParseOldAPUState(const uint8_t *block, size_t size, uint32_t elapsed, OldAPUState &o, const char **reason)
+{
+    const char *why = nullptr;
+    ByteCursor cursor{block, block ? block + size : block, false};
+    StateCopier copier{CrvCopyFromCursor, &cursor};
+    o.ram = cursor.position;
+    if (size < 65536) {
+        cursor.position = cursor.end;
+        cursor.overrun = true;
+    } else {
+        cursor.position += 65536;
+    }
+    CrvCopierCopy(copier, o.regs1, 16);
+    CrvCopierCopy(copier, o.regs2, 16);
+    o.pc = CrvCopierCopyInt(copier, 0, 2);
+    o.a = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
+    o.x = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
+    o.y = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
+    o.psw = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
+    o.sp = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
+    CrvCopierSkipExtra(copier);
+    o.smpTime = CrvCopierCopyInt(copier, 0, 2);
+    o.dspTime = CrvCopierCopyInt(copier, 0, 2);
+
+    o.dsp = cursor.position;
+    o.dspEnd = nullptr;
+    if (cursor.overrun || !CrvCheckSDSPState(o.dsp, static_cast<size_t>(cursor.end - o.dsp), &why, &o.dspEnd)) {
+        if (!why)
+            why = "the sound block is truncated";
+    } else {
+        cursor.position = o.dspEnd;
+        for (auto &t : o.timers) {
+            t.next = CrvCopierCopyInt(copier, 0, 2);
+            t.divider = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
+            t.counter = static_cast<uint8_t>(CrvCopierCopyInt(copier, 0, 1));
+            CrvCopierSkipExtra(copier);
+        }
+        CrvCopierSkipExtra(copier);
+        CrvCopierCopy(copier, o.clock, 8);
+        if (cursor.overrun)
+            why = "the sound block is truncated";
+    }
+    if (!why) {
+        // The same bounds as the current layout's clock counter and debt.
+        o.clockCounter = static_cast<int64_t>(o.smpTime) - static_cast<int64_t>(elapsed);
+        // (The S-DSP debt, minus a 16-bit time, is always within its bound.)
+        if (o.clockCounter < -kSMPClockLimit || o.clockCounter > kSMPClockLimit)
+            why = "the SPC700 clock counter is out of range";
+        // A prescaler stage that would wrap its byte says the timer's next
+        // tick lies nowhere near the saved time.
+        for (int n = 0; n < 3 && !why; n++) {
+            int64_t length = kOldTimerLength[n];
+            o.stages[n] = length - (static_cast<int64_t>(o.timers[n].next) - static_cast<int64_t>(elapsed)) / length;
+            if (o.stages[n] < 0 || o.stages[n] > 255)
+                why = "an SPC700 timer stage is out of range";
+        }
+    }
+    if (reason)
+        *reason = why;
+    return why == nullptr;
+}
+
+}  // namespace
+
+bool CrvCheckOldAPUState(const uint8_t *block, size_t size, uint32_t elapsed, const char **reason)
+{
+    OldAPUState o;
+    return ParseOldAPUState(block, size, elapsed, o, reason);
+}
+
+bool CrvLoadOldAPUState(const uint8_t *block, size_t size)
+{
+    // SPC700 clocks of the time since the catch-up point in force now.
+    uint32_t t = CrvSMPClocksSince(CPU.Cycles, APUClock.referenceCycle, APUClock.cycleRemainder);
+    OldAPUState o;
+    const char *reason = nullptr;
+    if (!ParseOldAPUState(block, size, t, o, &reason)) {
+        CrvLog("Sound state refused: %s\n", reason);
         return false;
     }
 
-    // SPC700 clocks of the time since the catch-up point in force now.
-    uint32_t t = ((static_cast<uint32_t>(CPU.Cycles) - static_cast<uint32_t>(APUClock.referenceCycle)) *
-                      APUClock.ratioNumerator +
-                  APUClock.cycleRemainder) /
-                 APUClock.ratioDenominator;
-
-    std::memcpy(SMP.ram, ram.data(), ram.size());
-    SMP.clockCounter = static_cast<int32_t>(smpTime - t);
-    APUClock.dspClockDebt = -static_cast<int32_t>(dspTime);
-    CrvLoadSDSPState(dsp, static_cast<size_t>(dspEnd - dsp));
-    uint8_t control = regs1[1];
+    std::memcpy(SMP.ram, o.ram, 65536);
+    SMP.clockCounter = static_cast<int32_t>(o.clockCounter);
+    APUClock.dspClockDebt = -static_cast<int32_t>(o.dspTime);
+    CrvLoadSDSPState(o.dsp, static_cast<size_t>(o.dspEnd - o.dsp));
+    uint8_t control = o.regs1[1];
     for (int n = 0; n < 3; n++) {
-        int64_t length = n < 2 ? 128 : 16;
-        int64_t ahead = (static_cast<int64_t>(timers[n].next) - static_cast<int64_t>(t)) / length;
         SMPTimer &timer = SMP.timers[n];
-        timer.stage = static_cast<uint8_t>(length - ahead);
-        timer.counter = timers[n].divider;
-        timer.output = timers[n].counter;
+        timer.stage = static_cast<uint8_t>(o.stages[n]);
+        timer.counter = o.timers[n].divider;
+        timer.output = o.timers[n].counter;
         timer.enabled = (control >> n) & 1;
-        timer.target = regs1[10 + n];
+        timer.target = o.regs1[10 + n];
     }
     SMP.opcode = 0;
     SMP.cycleStep = 0;
-    SMP.PC = pc;
-    SMP.SP = sp;
-    SMP.A = a;
-    SMP.X = x;
-    SMP.Y = y;
+    SMP.PC = o.pc;
+    SMP.SP = o.sp;
+    SMP.A = o.a;
+    SMP.X = o.x;
+    SMP.Y = o.y;
     uint8_t *flags[8] = {&SMP.C, &SMP.Z, &SMP.I, &SMP.H, &SMP.B, &SMP.P, &SMP.V, &SMP.N};
     for (int k = 0; k < 8; k++)
-        *flags[k] = (psw >> k) & 1;
+        *flags[k] = (o.psw >> k) & 1;
     SMP.bootROMEnabled = control >> 7;
-    SMP.dspAddress = regs1[2];
-    SMP.regF8 = regs2[8];
-    SMP.regF9 = regs2[9];
+    SMP.dspAddress = o.regs1[2];
+    SMP.regF8 = o.regs2[8];
+    SMP.regF9 = o.regs2[9];
     std::memset(SMP.scratch, 0, sizeof SMP.scratch);
-    APUClock.referenceCycle = static_cast<int32_t>(CrvLoadLE32(clock));
-    APUClock.cycleRemainder = CrvLoadLE32(clock + 4);
-    std::memcpy(APUClock.inputPorts, regs2 + 4, 4);
+    APUClock.referenceCycle = static_cast<int32_t>(CrvLoadLE32(o.clock));
+    APUClock.cycleRemainder = CrvLoadLE32(o.clock + 4);
+    std::memcpy(APUClock.inputPorts, o.regs2 + 4, 4);
     CrvReapplySoundChannelMask();
     return true;
 }

@@ -1,7 +1,13 @@
 // Stand-in for input movies: none plays.
+#include "services/movie_hooks.h"
 #include "services/services_hooks.h"
 
 void CrvMovieAdvanceFrame(bool) {}
 void CrvMovieClose(bool) {}
 bool CrvMovieIsActive() { return false; }
 bool CrvMovieIsPlaying() { return false; }
+bool CrvMovieReadOnly() { return false; }
+uint32_t CrvMovieSnapshotDataSize() { return 0; }
+void CrvMovieWriteSnapshotData(uint8_t *) {}
+int CrvMovieCheckSnapshotData(const uint8_t *, uint32_t) { return 1; }
+void CrvMovieLoadSnapshotData(const uint8_t *, uint32_t) {}

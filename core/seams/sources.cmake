@@ -13,7 +13,6 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/screenshot_seams.cpp
   ${CORVID_SUBDIR}/sdd1_seams.cpp
   ${CORVID_SUBDIR}/seta_seams.cpp
-  ${CORVID_SUBDIR}/snapshot_seams.cpp
   ${CORVID_SUBDIR}/spc7110_seams.cpp
   ${CORVID_SUBDIR}/srtc_seams.cpp
   ${CORVID_SUBDIR}/superfx_seams.cpp

@@ -166,8 +166,10 @@ TEST_F(APUStateTest, VersionNineBlocksAreConverted)
     std::memcpy(old.data() + 66214, block.data() + 66342, 16);
     std::memset(old.data() + 66342, 0, 16);
     Set32(old, 66214, 0x1234);
+    const std::vector<uint8_t> given = old;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(CrvLoadAPUSnapshotBlock(old.data(), old.size(), 9));
+    EXPECT_EQ(old, given) << "the caller's block was rearranged";
     EXPECT_NE(
         testing::internal::GetCapturedStderr().find("Adjusting old APU snapshot (snapshot version 9, current is 12)"),
         std::string::npos);
@@ -229,6 +231,16 @@ TEST_F(APUStateTest, OldLayoutLoads)
     EXPECT_EQ(APUClock.inputPorts[3], 0x44);
     EXPECT_EQ(APUClock.referenceCycle, 0x12345678);
     EXPECT_EQ(APUClock.cycleRemainder, 9u);
+
+    // Checked as strictly as the current layout: a clock counter or a timer
+    // stage out of range refuses the block.
+    const char *reason = nullptr;
+    EXPECT_TRUE(CrvCheckOldAPUState(b.data(), b.size(), 0, &reason));
+    EXPECT_FALSE(CrvCheckOldAPUState(b.data(), b.size(), 2000000, &reason));
+    EXPECT_STREQ(reason, "the SPC700 clock counter is out of range");
+    EXPECT_FALSE(CrvCheckOldAPUState(b.data(), b.size(), 40000, &reason));
+    EXPECT_STREQ(reason, "an SPC700 timer stage is out of range");
+    EXPECT_FALSE(CrvCheckAPUSnapshotBlock(b.data(), b.size(), 7, 40000, &reason));
 
     // Cut anywhere, the old layout is refused and nothing changes.
     SMP.ram[0x1000] = 0;
