@@ -95,6 +95,7 @@ TEST_F(SnapshotLoad, RefusedSnapshotsChangeNothing)
         {"BGMode 9", withByte("PPU", 58, 9), -1},
         {"line length 0", withByte("TIM", 2, 0), -1},
         {"SPC700 clock counter", ReplaceBlock(good, "SND", sound), -1},
+        {"a multitap pad beyond the joypads", withByte("CTL", 26 + 56, 0x40), -1},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(LoadSnapshot(c.bytes), c.code) << c.name;
