@@ -22,6 +22,22 @@ if(CORVID_ENABLE_BENCH)
     endif()
   endforeach()
 
+  # Buttons held across the save come back with the state (the second run
+  # presses nothing); a change after it, given at the same frame of both
+  # runs, reads the same.
+  foreach(input "held_buttons|290:AB|" "changed_buttons|290:AB\\;350:Ul|50:Ul")
+    string(REPLACE "|" ";" parts "${input}")
+    list(GET parts 0 name)
+    list(GET parts 1 first)
+    list(GET parts 2 second)
+    add_test(NAME state_roundtrip_${name}
+             COMMAND ${CMAKE_COMMAND} -DBENCH=$<TARGET_FILE:corvid-bench>
+                     -DROM=${CORVID_TEST_ROM_DIR}/controls_joypads.sfc
+                     -DWORK=${CMAKE_CURRENT_BINARY_DIR}/state_roundtrip/${name} "-DFIRST_INPUT=${first}"
+                     "-DSECOND_INPUT=${second}" -P ${CORVID_TEST_SUBDIR}/state_roundtrip.cmake)
+    set_tests_properties(state_roundtrip_${name} PROPERTIES LABELS snapshot)
+  endforeach()
+
   # Malformed state options are refused before anything runs.
   foreach(bad "state" "state@" "state@x" "@10" "state@700")
     string(MAKE_C_IDENTIFIER "${bad}" id)
