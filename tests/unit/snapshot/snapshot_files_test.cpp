@@ -88,6 +88,21 @@ TEST_F(SnapshotFiles, FailedLoadsPostTheirMessages)
         EXPECT_FALSE(CrvLoadStateFile(file.c_str()));
         EXPECT_TRUE(host.hasMessage(MsgTypeError, c.id, c.text)) << c.text;
     }
+    // A gzip file cut in the middle: refused, and the machine as it was.
+    fs::path whole = host.tempDir() / "whole.004";
+    WriteGzip(whole, good);
+    std::vector<uint8_t> gz = ReadFile(whole);
+    gz.resize(gz.size() / 2);
+    fs::path cut = host.tempDir() / "cut.004";
+    std::ofstream(cut, std::ios::binary)
+        .write(reinterpret_cast<const char *>(gz.data()), static_cast<std::streamsize>(gz.size()));
+    host.runFrames(3);
+    std::vector<uint8_t> before = TakeSnapshot();
+    host.clearMessages();
+    EXPECT_FALSE(CrvLoadStateFile(cut.c_str()));
+    ASSERT_EQ(host.messages().size(), 1u);
+    EXPECT_EQ(host.messages()[0].type, MsgTypeError);
+    EXPECT_EQ(TakeSnapshot(), before);
     host.clearMessages();
     EXPECT_FALSE(CrvLoadStateFile((host.tempDir() / "missing.003").c_str()));
     EXPECT_TRUE(host.hasMessage(MsgTypeInfo, 24, "Snapshot missing.003 does not exist"));
