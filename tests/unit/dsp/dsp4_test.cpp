@@ -170,4 +170,55 @@ TEST_F(DSP4Test, LongSegmentRunStopsAtTheBufferEnd)
     EXPECT_EQ(DSP4.waiting4command, 1);
 }
 
+TEST_F(DSP4Test, ColouredTrackAsksForFourColoursBeforeItsSegments)
+{
+    std::vector<int> track(23, 0);
+    track[3] = 3;        // poly_bottom: three new rows down to line 0
+    track[10] = 0x0100;  // poly_ptr
+    track[16] = 0x4000;  // distance
+    Command(0x000F);
+    for (int w : track)
+        Send(CrvWriteDSP4, kData, Words({w}));
+    std::vector<uint8_t> point = Read(10);
+    EXPECT_EQ(point[8], 3);
+    for (int k = 0; k < 4; k++) {
+        ASSERT_EQ(DSP4.Logic, 1) << k;
+        Params({0x7FFF, 0x7FFF});
+        std::vector<uint8_t> colour = Read(2);
+        EXPECT_EQ(colour, (std::vector<uint8_t>{0xDE, 0x7B})) << k;
+        if (k < 3) {
+            EXPECT_EQ(CrvReadDSP4(kData), 0xFF);
+        }
+    }
+    std::vector<uint8_t> segments = Read(18);
+    EXPECT_EQ(segments[0], 0x00);  // pointers 0x0100, 0x00FC, 0x00F8
+    EXPECT_EQ(segments[1], 0x01);
+    EXPECT_EQ(segments[6], 0xFC);
+    EXPECT_EQ(segments[12], 0xF8);
+    EXPECT_EQ(CrvReadDSP4(kData), 0xFF);
+    EXPECT_EQ(DSP4.Logic, 2);
+    Params({0x8000});
+    EXPECT_EQ(DSP4.waiting4command, 1);
+}
+
+TEST_F(DSP4Test, TerrainPolygonsStartAndEnd)
+{
+    std::vector<int> p(45, 0);
+    for (int i = 0; i < 4; i++)
+        p[i] = 200;  // right clips; left clips stay 0
+    p[16] = 100;     // poly_cx[0][0]
+    p[17] = 50;      // poly_cx[0][1]
+    p[37] = 30;      // poly_start[0]
+    p[41] = 10;      // w1
+    p[42] = -100;    // w2
+    Command(0x0008);
+    for (int w : p)
+        Send(CrvWriteDSP4, kData, Words({w}));
+    EXPECT_EQ(Read(3), (std::vector<uint8_t>{80, 0, 0xFF}));
+    EXPECT_EQ(DSP4.Logic, 1);
+    Params({0x8000});
+    EXPECT_EQ(Read(3), (std::vector<uint8_t>{0x00, 0x00, 0xFF}));
+    EXPECT_EQ(DSP4.waiting4command, 1);
+}
+
 }  // namespace
