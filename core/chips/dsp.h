@@ -183,3 +183,8 @@ bool CrvLoadDSP2State(const uint8_t *block, size_t size);
 void CrvSaveDSP4State(uint8_t *block);
 bool CrvCheckDSP4State(const uint8_t *block, size_t size, const char **reason);
 bool CrvLoadDSP4State(const uint8_t *block, size_t size);
+
+// Hands the three blocks to the snapshot engine; each is written while its
+// DSP is the cartridge's (a DSP-3 cartridge writes none). Called by the
+// cartridge set-up when it picks a DSP; registering again changes nothing.
+void CrvRegisterDSPStateBlocks();

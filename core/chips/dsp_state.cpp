@@ -8,9 +8,11 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "chips/chip_hooks.h"
 #include "chips/dsp.h"
+#include "services/snapshot.h"
 
 namespace {
 
@@ -283,4 +285,51 @@ bool CrvCheckDSP4State(const uint8_t *block, size_t size, const char **reason)
 bool CrvLoadDSP4State(const uint8_t *block, size_t size)
 {
     return Load<DSP4State, DSP4Fields<Reader>>(block, size, kDSP4StateSize, DSP4, "DSP-4");
+}
+
+namespace {
+
+// Snapshots before version 6 hold no DSP fields: nothing to check or apply.
+constexpr int kDSPFieldsDebut = 6;
+
+template <int Number>
+bool Present()
+{
+    return CoreSettings.DSP == Number;
+}
+
+template <size_t Size>
+uint32_t BlockSize(int version)
+{
+    return version >= kDSPFieldsDebut ? static_cast<uint32_t>(Size) : 0;
+}
+
+template <bool (*CheckBlock)(const uint8_t *, size_t, const char **)>
+bool CheckVersioned(const uint8_t *data, uint32_t size, int version, const char **reason)
+{
+    if (version < kDSPFieldsDebut) {
+        if (reason)
+            *reason = nullptr;
+        return true;
+    }
+    return CheckBlock(data, size, reason);
+}
+
+template <bool (*LoadBlock)(const uint8_t *, size_t)>
+void LoadVersioned(const uint8_t *data, uint32_t size, int version)
+{
+    if (version >= kDSPFieldsDebut)
+        LoadBlock(data, size);
+}
+
+}  // namespace
+
+void CrvRegisterDSPStateBlocks()
+{
+    CrvRegisterChipStateBlock({"DP1", Present<1>, BlockSize<kDSP1StateSize>, CrvSaveDSP1State,
+                               CheckVersioned<CrvCheckDSP1State>, LoadVersioned<CrvLoadDSP1State>});
+    CrvRegisterChipStateBlock({"DP2", Present<2>, BlockSize<kDSP2StateSize>, CrvSaveDSP2State,
+                               CheckVersioned<CrvCheckDSP2State>, LoadVersioned<CrvLoadDSP2State>});
+    CrvRegisterChipStateBlock({"DP4", Present<4>, BlockSize<kDSP4StateSize>, CrvSaveDSP4State,
+                               CheckVersioned<CrvCheckDSP4State>, LoadVersioned<CrvLoadDSP4State>});
 }

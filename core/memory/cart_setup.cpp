@@ -9,6 +9,7 @@
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "chips/chip_hooks.h"
+#include "chips/dsp.h"
 #include "cpu/dma.h"
 #include "cpu/timing.h"
 #include "memory/byte_order.h"
@@ -42,6 +43,7 @@ void ChooseDSP(MemoryMap &map, const uint8_t *header)
         DSPWriteHandler = nullptr;
         return;
     }
+    CrvRegisterDSPStateBlocks();
     if (type == 5 && mapbyte == 0x20) {
         CoreSettings.DSP = 2;
         DSPReadHandler = CrvReadDSP2;

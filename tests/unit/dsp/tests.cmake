@@ -6,4 +6,4 @@ corvid_add_unit_test(dsp_test
   ${CORVID_TEST_SUBDIR}/dsp4_test.cpp
   ${CORVID_TEST_SUBDIR}/dsp_state_test.cpp
   ${CORVID_TEST_SUBDIR}/dsp_traffic_test.cpp)
-corvid_add_unit_test(dsp_bus_test ${CORVID_TEST_SUBDIR}/dsp_bus_test.cpp)
+corvid_add_unit_test(dsp_cartridge_test ${CORVID_TEST_SUBDIR}/dsp_bus_test.cpp ${CORVID_TEST_SUBDIR}/dsp_snapshot_test.cpp)
