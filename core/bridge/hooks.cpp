@@ -1,5 +1,8 @@
 #include "bridge/hooks.h"
 
+#include "bridge/core_settings.h"
+#include "memory/stream.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -63,3 +66,42 @@ void CrvAutoSaveSRAM()
     if (CrvHooks.autoSaveSRAM)
         CrvHooks.autoSaveSRAM();
 }
+
+bool CrvOpenSnapshotFile(const char *filename, bool reading, Stream **stream)
+{
+    *stream = CrvOpenFileStream(filename, reading ? "rb" : "wb");
+    if (*stream)
+        return true;
+    std::fputs(reading ? "Failed to open file stream for reading.\n" : "Couldn't open stream with zlib.\n", stderr);
+    std::fprintf(stderr, "Couldn't open snapshot file:\n%s\n", filename);
+    return false;
+}
+
+void CrvCloseSnapshotFile(Stream *stream)
+{
+    if (stream)
+        stream->close();
+}
+
+void CrvToggleSoundChannel(int channel)
+{
+    if (CrvHooks.toggleSoundChannel)
+        CrvHooks.toggleSoundChannel(channel);
+}
+
+const char *CrvPromptString(const char *) { return ""; }
+
+// The real sound device belongs to the program's sound output.
+bool CrvOpenSoundDevice() { return true; }
+
+bool CrvPollButton(uint32_t, bool &) { return false; }
+
+bool CrvPollPointer(uint32_t, int16_t &, int16_t &) { return false; }
+
+bool CrvPollAxis(uint32_t, int16_t &) { return true; }
+
+void CrvHandlePortCommand(uint64_t, int16_t, int16_t) {}
+
+void CrvExitEmulator() {}
+
+void CrvClearPauseReason(uint8_t reasons) { CoreSettings.ForcedPause &= static_cast<uint8_t>(~reasons); }

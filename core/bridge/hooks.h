@@ -35,6 +35,8 @@ struct CrvHostHooks {
     bool (*beginFrame)();
     // Battery RAM (and cheats) are due to be saved.
     void (*autoSaveSRAM)();
+    // A sound-channel command: voice 0-7 flips, 8 switches all voices on.
+    void (*toggleSoundChannel)(int channel);
 };
 
 // All members may be null; the core then uses quiet defaults.
@@ -68,3 +70,16 @@ bool CrvPollPointer(uint32_t id, int16_t &x, int16_t &y);
 bool CrvPollAxis(uint32_t id, int16_t &value);
 // Commands of the frontend's own kinds (249-251), handed over unchanged.
 void CrvHandlePortCommand(uint64_t command, int16_t data1, int16_t data2);
+
+class Stream;
+// Opens a snapshot through the core's compressed streams ("rb" or "wb");
+// on failure writes why to standard error and returns false.
+bool CrvOpenSnapshotFile(const char *filename, bool reading, Stream **stream);
+void CrvCloseSnapshotFile(Stream *stream);
+void CrvToggleSoundChannel(int channel);
+// The core's text prompts get no answer: always "".
+const char *CrvPromptString(const char *prompt);
+// The ExitEmu command: the program does not quit from inside the core.
+void CrvExitEmulator();
+// Clears pause reasons (bits of CoreSettings.ForcedPause).
+void CrvClearPauseReason(uint8_t reasons);

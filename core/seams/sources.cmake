@@ -1,5 +1,4 @@
 list(APPEND CORVID_CORE_SOURCES
-  ${CORVID_SUBDIR}/bridge_seams.cpp
   ${CORVID_SUBDIR}/bsx_seams.cpp
   ${CORVID_SUBDIR}/cheats_seams.cpp
   ${CORVID_SUBDIR}/cx4_seams.cpp

@@ -1,0 +1,207 @@
+// The bridge's lifetime, its folders and the push of settings to the core.
+#include "emu_core.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "apu/apu.h"
+#include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "cpu/cpu.h"
+#include "cpu/cpu_state.h"
+#include "emu_config.h"
+#include "memory/memmap.h"
+#include "ppu/graphics_state.h"
+#include "services/frontend_services.h"
+
+namespace {
+void OnSamplesReady(void *user) { static_cast<EmuCore *>(user)->samplesAvailable(); }
+}  // namespace
+
+EmuCore *EmuCore::get()
+{
+    // Created on the user-interface thread before any other thread exists.
+    static EmuCore *core = new EmuCore();
+    return core;
+}
+
+EmuCore::EmuCore() { initialize(); }
+
+void EmuCore::initialize()
+{
+    CrvSetDefaultCoreSettings();
+    CPU.Flags = 0;
+    rewindBufferSize = 0;
+    rewindFrameInterval = 5;
+    InstallCoreHooks();
+    CrvInitMemory();
+    CrvPrepareAPUOutput();
+    CrvInitSoundBuffers(0);
+    CrvSetSampleReadyHook(&OnSamplesReady, this);
+    CrvInitGraphics();
+    CrvClearInputMappings();
+    CrvResumeCheats();
+    achievements = std::make_unique<AchievementsManager>();
+    gameActive = false;
+}
+
+void EmuCore::deinitialize()
+{
+    if (gameActive)
+        CrvAutoSaveSRAM();
+    achievements.reset();
+    CrvFreeGraphics();
+    CrvShutDownAPUOutput();
+}
+
+void EmuCore::setDirectory(int location, std::string &member, const std::string &folder,
+                           const std::string &configFolder, const char *subfolder)
+{
+    if (location == 0)
+        member.clear();
+    else if (location == 1)
+        member = configFolder + "/" + subfolder;
+    else
+        member = folder;
+}
+
+std::string EmuCore::resolveDirectory(int kind)
+{
+    std::string folder;
+    switch (kind) {
+    case DirConfig: folder = configFolder; break;
+    case DirSRAM: folder = sramFolder; break;
+    case DirSnapshot: folder = stateFolder; break;
+    case DirScreenshot: folder = screenshotFolder; break;
+    case DirSPC: folder = spcFolder; break;
+    case DirCheat: folder = cheatFolder; break;
+    case DirPatch: folder = patchFolder; break;
+    case DirBIOS: folder = biosFolder; break;
+    case DirSatellaview: folder = satellaviewFolder; break;
+    default: break;
+    }
+    std::error_code ec;
+    if (!folder.empty()) {
+        // An existing folder is used as it is: its permissions are the
+        // user's business.
+        if (!std::filesystem::exists(folder, ec))
+            std::filesystem::create_directories(folder, ec);
+        return folder;
+    }
+    const std::string &rom = Memory.ROMPath;
+    if (rom.empty())
+        return {};
+    size_t slash = rom.rfind('/');
+    std::string parent = slash == std::string::npos ? std::string() : rom.substr(0, slash + 1);
+    if (!parent.empty() && std::filesystem::is_directory(parent, ec))
+        return parent;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::string() : cwd.string();
+}
+
+std::string EmuCore::movieDirectory() { return movieFolder.empty() ? CrvResolveDirectory(DirROM) : movieFolder; }
+
+void EmuCore::updateSettings(const EmuConfig &config)
+{
+    if (config.achievementsEnabled != achievementsEnabled) {
+        achievementsEnabled = config.achievementsEnabled;
+        if (gameActive) {
+            if (achievementsEnabled)
+                achievements->loadGame(Memory.ROM, Memory.ImageSize);
+            else
+                achievements->unloadGame();
+        }
+    }
+    // The one token login of the process: no stored login to try yet.
+    tokenLoginTried = true;
+
+    bool wantHardcore = config.hardcoreMode && !CoreSettings.NetPlay && !CoreSettings.NetPlayServer;
+    if (wantHardcore != achievements->isHardcore()) {
+        achievements->setHardcore(wantHardcore);
+        if (achievements->takeResetRequest()) {
+            CrvHardReset();
+            if (achievementsEnabled)
+                achievements->reset();
+        }
+    }
+    // After the hardcore switch, so that cheats never run in hardcore mode,
+    // not even until the next push.
+    setCheatsEnabled(config.applyCheats);
+
+    if (static_cast<uint32_t>(std::max(config.sramSaveInterval, 0)) != sramSaveInterval) {
+        sramSaveInterval = static_cast<uint32_t>(std::max(config.sramSaveInterval, 0));
+        CPU.SRAMSaveCountdown = 0;
+    }
+    CoreSettings.SRAMSaveInterval = sramSaveInterval;
+
+    CoreSettings.AllowOpposingDpadDirections = config.allowOpposingDpadDirections;
+    CoreSettings.Transparency = config.transparency;
+    CoreSettings.InterpolationMethod = static_cast<uint32_t>(config.soundFilter);
+
+    // A negative rate means the system's own, as 0 does.
+    double rate = config.fixedFrameRate > 0 ? config.fixedFrameRate : 0;
+    if (rate == 0) {
+        CoreSettings.FrameTimeNTSC = 16639;
+        CoreSettings.FrameTimePAL = 20000;
+    } else {
+        double t = std::min(std::trunc(1000000.0 / rate), 4294967295.0);
+        CoreSettings.FrameTimeNTSC = CoreSettings.FrameTimePAL = static_cast<uint32_t>(t);
+    }
+    CoreSettings.FrameTime = CoreSettings.FrameTimeNTSC;
+
+    CoreSettings.SkipFrames = static_cast<uint32_t>(std::max(config.fixedFrameSkip, 0));
+    CoreSettings.TurboSkipFrames = static_cast<uint32_t>(std::max(config.fastForwardSkipFrames, 0));
+
+    CoreSettings.DisplayTime = config.showTime;
+    CoreSettings.MessagesInImage = config.displayMessages == EmuConfig::Inscreen;
+    CoreSettings.DisplayFrameRate = config.showFrameRate;
+    CoreSettings.DisplayNetplayStats = config.showPing;
+    CoreSettings.DisplayPressedKeys = config.showPressedKeys;
+    CoreSettings.DisplayIndicators = config.showIndicators;
+
+    uint32_t playback = static_cast<uint32_t>(std::max(config.playbackRate, 0));
+    uint32_t input = static_cast<uint32_t>(std::max(config.inputRate, 0));
+    if (playback != CoreSettings.SoundPlaybackRate || input != CoreSettings.SoundInputRate) {
+        CoreSettings.SoundPlaybackRate = playback;
+        CoreSettings.SoundInputRate = input;
+        // Half the buffer free: a rate factor of exactly 1.
+        CrvAdjustSoundRate(1, 2);
+    }
+
+    CoreSettings.BlockInvalidVRAMAccess = !config.allowInvalidVRAMAccess;
+    CoreSettings.EnableShadowBuffer = config.enableShadowBuffer;
+    CoreSettings.SoundSync = config.speedSyncMethod == EmuConfig::SoundSync;
+    CoreSettings.Mute = (CoreSettings.Mute & 0x80) | (config.mute ? 1 : 0);
+    CoreSettings.DynamicRateControl = config.dynamicRateControl;
+    CoreSettings.DynamicRateLimit = static_cast<uint32_t>(std::max(config.dynamicRateLimit, 0.0) * 1000);
+    CoreSettings.SuperFXClockMultiplier = static_cast<uint32_t>(std::max(config.superFXClockMultiplier, 0));
+
+    if (gameActive && (rewindSetupPending || config.rewindBufferSize != rewindBufferSize)) {
+        RewindRing.setup(static_cast<uint64_t>(std::max(config.rewindBufferSize, 0)) * 1048576);
+        rewindSetupPending = false;
+    }
+    rewindBufferSize = config.rewindBufferSize;
+    rewindFrameInterval = config.rewindFrameInterval < 2 ? 1 : config.rewindFrameInterval;
+
+    CoreSettings.MaxSpriteTilesPerLine = config.removeSpriteLimit ? 128 : 34;
+    // The table has four rows; a value beyond them takes the nearest.
+    CrvApplyOverclock(std::clamp(config.overclock, 0, 3));
+
+    CoreSettings.ShowOverscan = config.showOverscan;
+    highResolutionEffect = config.highResolutionEffect;
+
+    configFolder = EmuConfig::configDirectory();
+    setDirectory(config.sramLocation, sramFolder, config.sramFolder, configFolder, "sram");
+    setDirectory(config.stateLocation, stateFolder, config.stateFolder, configFolder, "state");
+    setDirectory(config.cheatLocation, cheatFolder, config.cheatFolder, configFolder, "cheat");
+    setDirectory(config.patchLocation, patchFolder, config.patchFolder, configFolder, "patch");
+    setDirectory(config.screenshotLocation, screenshotFolder, config.screenshotFolder, configFolder, "screenshots");
+    setDirectory(config.biosLocation, biosFolder, config.biosFolder, configFolder, "bios");
+    setDirectory(config.movieLocation, movieFolder, config.movieFolder, configFolder, "movies");
+    setDirectory(config.spcLocation, spcFolder, config.spcFolder, configFolder, "spc");
+    setDirectory(config.satellaviewLocation, satellaviewFolder, config.satellaviewFolder, configFolder, "satellaview");
+}

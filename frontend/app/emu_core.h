@@ -1,0 +1,140 @@
+// The one bridge between the program and the emulation core: folders, the
+// frame and sound roads, the game-active flag, rewind, the sound-channel
+// mask, the achievements glue, and the core's game files and cheats. Every
+// member that touches the core runs on the emulation thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "achievements/achievements_manager.h"
+
+struct EmuConfig;
+
+class EmuCore {
+public:
+    using FrameCallback = std::function<void(const uint16_t *pixels, int width, int height, int pitch, double rate)>;
+    using SampleConsumer = std::function<void(int16_t *samples, int count)>;
+    // (enabled, name, canonical codes)
+    using CheatEntry = std::tuple<bool, std::string, std::string>;
+    // address, current value, previous value
+    struct SearchCandidate {
+        uint32_t address;
+        uint32_t value;
+        uint32_t previous;
+    };
+
+    // The bridge, created (and the core initialised) on first use.
+    static EmuCore *get();
+
+    void initialize();
+    void deinitialize();
+
+    // Lifetime and folders
+    static void setDirectory(int location, std::string &member, const std::string &folder,
+                             const std::string &configFolder, const char *subfolder);
+    std::string resolveDirectory(int kind);
+    std::string movieDirectory();
+    void updateSettings(const EmuConfig &config);
+
+    // Main loop step and frame road
+    void mainLoop();
+    bool finishFrame(uint16_t *pixels, int width, int height);
+    void paceFrame();
+    void samplesAvailable();
+    void setPaused(bool paused);
+    bool isAlternateSpeed() const;
+    void adjustSoundRate(int free, int size);
+    void emptySampleRings();
+    void achievementsIdle();
+    void achievementsLoadGame();
+    void achievementsUnloadGame();
+
+    // Hooks
+    void toggleSoundChannel(int channel);
+    void setSoundChannelEnabled(int channel, bool enabled);
+    static void autoSaveSRAM();
+
+    // Game files
+    bool loadROM(const std::string &path);
+    bool loadMultiCart(const std::string &pathA, const std::string &pathB);
+    std::string stateSlotFilename(int slot);
+    bool isStateSlotUsed(int slot);
+    bool loadStateSlot(int slot);
+    bool saveStateSlot(int slot);
+    bool loadStateFile(const std::string &path);
+    bool saveStateFile(const std::string &path);
+    bool loadUndoState();
+    bool loadOopsState();
+    std::string resumeStateFilename();
+    bool hasResumeState();
+    bool readStateThumbnail(int slot, std::vector<uint16_t> &pixels, int &width, int &height);
+    void reset();
+    void powerCycle();
+    bool saveSRAM();
+    bool canSaveMemoryPack() const;
+    bool saveMemoryPack();
+    bool takeScreenshot();
+    bool dumpSPC();
+    bool startMovieRecording(const std::string &path);
+    bool startMoviePlayback(const std::string &path);
+    void stopMovie();
+    bool isMovieActive();
+    std::string romInformation();
+    void showMessage(const std::string &text);
+    bool isHardcore() const;
+    void leaveHardcore();
+
+    // Cheats
+    std::vector<CheatEntry> cheatList();
+    void restoreCheats(const std::vector<CheatEntry> &entries, bool cheatsOn);
+    void setCheatsEnabled(bool on);
+    bool cheatsEnabled() const;
+    bool addCheat(const std::string &name, const std::string &code);
+    int modifyCheat(int index, const std::string &name, const std::string &code);
+    void disableAllCheats();
+    std::string validateCheatCode(const std::string &code);
+    int importCheatsFromDatabase(const std::string &path);
+    std::vector<SearchCandidate> searchCheats(int comparison, int size, int kind, uint32_t value, bool isSigned);
+
+    std::string configFolder;
+    std::string sramFolder;
+    std::string stateFolder;
+    std::string cheatFolder;
+    std::string patchFolder;
+    std::string screenshotFolder;
+    std::string biosFolder;
+    std::string movieFolder;
+    std::string spcFolder;
+    std::string satellaviewFolder;
+    int highResolutionEffect = 0;
+    int rewindBufferSize = 0;
+    int rewindFrameInterval = 5;
+    bool rewinding = false;
+    bool rewindSetupPending = true;
+    uint32_t soundChannelMask = 255;
+    FrameCallback frameCallback;
+    SampleConsumer sampleConsumer;
+    // Read on the user-interface thread.
+    std::atomic<bool> gameActive = false;
+    std::unique_ptr<AchievementsManager> achievements;
+    bool achievementsEnabled = true;
+    bool tokenLoginTried = false;
+    bool tokenLoginPending = false;
+
+private:
+    EmuCore();
+    void applySoundChannelMask();
+    void finishPendingLogin();
+
+    uint32_t sramSaveInterval = 0;
+    int lastFrameHeight = 0;
+    std::vector<int16_t> mixBuffer;
+};
+
+// Installs the bridge's functions in the core's hook record.
+void InstallCoreHooks();

@@ -1,0 +1,291 @@
+// Loading games, the save-state slots and the game's other files.
+#include <QImage>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "apu/apu.h"
+#include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "cpu/cpu.h"
+#include "emu_core.h"
+#include "memory/cart.h"
+#include "memory/cart_filenames.h"
+#include "memory/memmap.h"
+#include "memory/multicart.h"
+#include "memory/rom_loader.h"
+#include "memory/stream.h"
+#include "ppu/graphics_state.h"
+#include "overlay/osd.h"
+#include "ppu/ppu_state.h"
+#include "services/frontend_services.h"
+
+namespace {
+constexpr const char *kLoadDisabled = "Load State is disabled in Hardcore Mode.";
+
+bool FileExists(const std::string &path)
+{
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+void LoadBatteryRAM() { CrvLoadSRAMFile(Memory, CrvMakeROMFilename(".srm", DirSRAM).c_str()); }
+}  // namespace
+
+bool EmuCore::loadROM(const std::string &path)
+{
+    if (gameActive)
+        CrvAutoSaveSRAM();
+    gameActive = false;
+    rewindSetupPending = true;
+    if (CrvLoadROMFile(Memory, path.c_str())) {
+        gameActive = true;
+        LoadBatteryRAM();
+        if (achievementsEnabled)
+            achievements->loadGame(Memory.ROM, Memory.ImageSize);
+    } else {
+        achievements->unloadGame();
+    }
+    CoreSettings.NoGameRunning = !gameActive;
+    return gameActive;
+}
+
+bool EmuCore::loadMultiCart(const std::string &pathA, const std::string &pathB)
+{
+    if (gameActive)
+        CrvAutoSaveSRAM();
+    gameActive = false;
+    rewindSetupPending = true;
+    bool ok = CrvLoadMultiCartFiles(Memory, pathA.c_str(), pathB.c_str());
+    if (ok) {
+        gameActive = true;
+        LoadBatteryRAM();
+    } else {
+        std::string firmware = CrvResolveDirectory(DirBIOS) + "/STBIOS.bin";
+        std::string text;
+        if (std::ifstream(firmware, std::ios::binary).is_open())
+            text =
+                "Memory.LoadMultiCart returned false (cart detection failed \u2014 check the ROM files in Slot A and "
+                "Slot B are valid and that the BS-X/Sufami Turbo combination is supported).";
+        else
+            text =
+                "Could not find STBIOS.bin for Sufami Turbo. Set the BIOS folder in Settings \u2192 Files \u2192 "
+                "BIOS to the directory that contains STBIOS.bin (current lookup: " +
+                firmware + ")";
+        std::fprintf(stderr, "[multicart] %s\n", text.c_str());
+        CrvPostMessage(MsgTypeError, 0, text.c_str());
+    }
+    CoreSettings.NoGameRunning = !gameActive;
+    return ok;
+}
+
+std::string EmuCore::stateSlotFilename(int slot) { return CrvStateSlotFilename(slot); }
+
+bool EmuCore::isStateSlotUsed(int slot) { return FileExists(stateSlotFilename(slot)); }
+
+bool EmuCore::loadStateSlot(int slot) { return loadStateFile(stateSlotFilename(slot)); }
+
+bool EmuCore::saveStateSlot(int slot) { return saveStateFile(stateSlotFilename(slot)); }
+
+bool EmuCore::loadStateFile(const std::string &path)
+{
+    if (!gameActive)
+        return false;
+    if (isHardcore()) {
+        showMessage(kLoadDisabled);
+        return false;
+    }
+    CrvSaveStateFile(CrvMakeROMFilename(".undo", DirSnapshot).c_str());
+    if (CrvLoadStateFile(path.c_str())) {
+        showMessage(path + " loaded");
+        return true;
+    }
+    std::fprintf(stderr, "Failed to load state file: %s\n", path.c_str());
+    showMessage("Failed to load " + path);
+    return false;
+}
+
+bool EmuCore::saveStateFile(const std::string &path)
+{
+    if (!gameActive)
+        return false;
+    if (CrvSaveStateFile(path.c_str())) {
+        showMessage(path + " saved");
+        return true;
+    }
+    std::fprintf(stderr, "Couldn't save state file: %s\n", path.c_str());
+    showMessage("Failed to save " + path);
+    return false;
+}
+
+bool EmuCore::loadUndoState()
+{
+    if (isHardcore()) {
+        showMessage(kLoadDisabled);
+        return false;
+    }
+    return CrvLoadStateFile(CrvMakeROMFilename(".undo", DirSnapshot).c_str());
+}
+
+bool EmuCore::loadOopsState()
+{
+    if (!gameActive)
+        return false;
+    // Refused in hardcore mode like every other state load.
+    if (isHardcore()) {
+        showMessage(kLoadDisabled);
+        return false;
+    }
+    return CrvLoadStateFile(CrvMakeROMFilename(".oops", DirSnapshot).c_str());
+}
+
+std::string EmuCore::resumeStateFilename() { return CrvMakeROMFilename(".resume", DirSnapshot); }
+
+bool EmuCore::hasResumeState() { return FileExists(resumeStateFilename()); }
+
+bool EmuCore::readStateThumbnail(int slot, std::vector<uint16_t> &pixels, int &width, int &height)
+{
+    std::string name = stateSlotFilename(slot);
+    if (!FileExists(name))
+        return false;
+    Stream *stream = CrvOpenFileStream(name.c_str(), "rb");
+    if (!stream) {
+        std::fputs("Failed to open file stream for reading.\n", stderr);
+        std::fprintf(stderr, "Couldn't open snapshot file:\n%s\n", name.c_str());
+        return false;
+    }
+    uint16_t *image = nullptr;
+    int w = 0, h = 0;
+    int result = CrvReadStateScreenshot(*stream, &image, &w, &h);
+    stream->close();
+    if (result != 1 || !image || w <= 0 || h <= 0) {
+        delete[] image;
+        return false;
+    }
+    pixels.assign(image, image + static_cast<size_t>(w) * h);
+    delete[] image;
+    width = w;
+    height = h;
+    return true;
+}
+
+void EmuCore::reset()
+{
+    CrvSoftReset();
+    if (achievementsEnabled)
+        achievements->reset();
+}
+
+void EmuCore::powerCycle()
+{
+    CrvHardReset();
+    if (achievementsEnabled)
+        achievements->reset();
+}
+
+bool EmuCore::saveSRAM()
+{
+    if (!gameActive)
+        return false;
+    std::string path = CrvMakeROMFilename(".srm", DirSRAM);
+    if (!CrvSaveSRAMFile(Memory, path.c_str()))
+        return false;
+    showMessage("Saved S-RAM " + CrvGetBaseName(path));
+    return true;
+}
+
+bool EmuCore::canSaveMemoryPack() const
+{
+    return gameActive && (CoreSettings.BS || (Memory.MultiCart.Kind == 3 && Memory.MultiCart.SizeB > 0));
+}
+
+bool EmuCore::saveMemoryPack()
+{
+    if (!canSaveMemoryPack())
+        return false;
+    std::string path = CrvNextNumberedFilename(".bs", DirSatellaview);
+    if (path.empty() || !CrvSaveMemoryPack(Memory, path.c_str()))
+        return false;
+    showMessage("Saved Memory Pack " + CrvGetBaseName(path));
+    return true;
+}
+
+bool EmuCore::takeScreenshot()
+{
+    if (!gameActive || IPPU.RenderedWidth <= 0 || IPPU.RenderedHeight <= 0)
+        return false;
+    std::string path = CrvNextNumberedFilename(".png", DirScreenshot);
+    if (path.empty())
+        return false;
+    QImage image(reinterpret_cast<const uchar *>(GFX.Screen), IPPU.RenderedWidth, IPPU.RenderedHeight,
+                 static_cast<qsizetype>(GFX.RowPitch), QImage::Format_RGB16);
+    if (!image.copy().save(QString::fromStdString(path), "PNG"))
+        return false;
+    showMessage("Saved screenshot " + CrvGetBaseName(path));
+    return true;
+}
+
+bool EmuCore::dumpSPC()
+{
+    if (!gameActive)
+        return false;
+    std::string path = CrvNextNumberedFilename(".spc", DirSPC);
+    if (path.empty() || !CrvWriteSPCFile(path))
+        return false;
+    showMessage("Saved SPC " + CrvGetBaseName(path));
+    return true;
+}
+
+bool EmuCore::startMovieRecording(const std::string &path)
+{
+    if (!gameActive)
+        return false;
+    return CrvMovieStartRecording(path.c_str(), 0xFF, MovieStartFromReset, nullptr, 0) == 1;
+}
+
+bool EmuCore::startMoviePlayback(const std::string &path)
+{
+    if (!gameActive)
+        return false;
+    if (isHardcore()) {
+        showMessage("Movie playback is disabled in Hardcore Mode.");
+        return false;
+    }
+    return CrvMovieStartPlayback(path.c_str(), false) == 1;
+}
+
+void EmuCore::stopMovie()
+{
+    if (isMovieActive())
+        CrvMovieClose(false);
+}
+
+bool EmuCore::isMovieActive() { return CrvMovieIsActive(); }
+
+std::string EmuCore::romInformation()
+{
+    if (!gameActive)
+        return "No ROM loaded.";
+    std::string title(Memory.Title, strnlen(Memory.Title, sizeof Memory.Title));
+    std::string text;
+    text += "Title: " + title + "\n";
+    text += "Size: " + std::to_string(Memory.ROMSizeCode < 32 ? 1ull << Memory.ROMSizeCode : 0) + " KB\n";
+    text += std::string("Map: ") + CrvGetMapTypeName(Memory) + "\n";
+    text += std::string("Region: ") + CrvGetRegionName(Memory) + "\n";
+    text += std::string("SRAM: ") + CrvGetSRAMSizeText(Memory) + "\n";
+    text += std::string("Company: ") + CrvGetROMLicenseeName(Memory) + "\n";
+    text += std::string("Cart contents: ") + CrvGetCartridgeContentsText(Memory) + "\n";
+    return text;
+}
+
+void EmuCore::showMessage(const std::string &text) { CrvQueueInfoMessage(text.c_str(), 0); }
+
+bool EmuCore::isHardcore() const { return achievements && achievements->isHardcore(); }
+
+void EmuCore::leaveHardcore()
+{
+    if (isHardcore())
+        achievements->setHardcore(false);
+}

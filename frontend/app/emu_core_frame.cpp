@@ -1,0 +1,161 @@
+// The emulation thread's step and the road of each finished frame and of
+// each block of sound.
+#include <cstring>
+
+#include "apu/apu.h"
+#include "bridge/core_settings.h"
+#include "cpu/cpu.h"
+#include "cpu/cpu_state.h"
+#include "emu_core.h"
+#include "memory/memmap.h"
+#include "ppu/graphics_state.h"
+#include "ppu/ppu_state.h"
+#include "resolution.h"
+#include "services/frontend_services.h"
+
+void EmuCore::mainLoop()
+{
+    if (!gameActive || CoreSettings.ForcedPause)
+        return;
+
+    if (rewindBufferSize > 0 && !CoreSettings.NetPlay && !isHardcore()) {
+        if (rewinding) {
+            // Held buttons survive the restored state.
+            uint16_t pads[8];
+            for (int i = 0; i < 8; i++)
+                pads[i] = CrvGetJoypadButtons(i);
+            rewinding = RewindRing.stepBack() == 1;
+            for (int i = 0; i < 8; i++)
+                CrvSetJoypadButtons(i, pads[i]);
+        } else if (ICPU.FrameCounter % static_cast<uint32_t>(rewindFrameInterval) == 0) {
+            RewindRing.record();
+        }
+        CoreSettings.Mute = static_cast<uint8_t>((CoreSettings.Mute & 0x7F) | (rewinding ? 0x80 : 0));
+    }
+
+    CrvRunFrame();
+
+    if (achievementsEnabled) {
+        achievements->doFrame();
+        finishPendingLogin();
+    }
+}
+
+void EmuCore::finishPendingLogin()
+{
+    if (tokenLoginPending && !achievements->isLoggingIn()) {
+        tokenLoginPending = false;
+        if (achievements->isLoggedIn())
+            achievementsLoadGame();
+    }
+}
+
+void EmuCore::achievementsIdle()
+{
+    if (!achievementsEnabled)
+        return;
+    achievements->idle();
+    finishPendingLogin();
+}
+
+void EmuCore::achievementsLoadGame()
+{
+    if (achievementsEnabled && gameActive && !achievements->isGameLoaded())
+        achievements->loadGame(Memory.ROM, Memory.ImageSize);
+}
+
+void EmuCore::achievementsUnloadGame() { achievements->unloadGame(); }
+
+bool EmuCore::finishFrame(uint16_t *pixels, int width, int height)
+{
+    if (!frameCallback)
+        return true;
+    if (width < 256 || height < 224)
+        return false;
+
+    const int rowPixels = static_cast<int>(GFX.RowPixels);
+    // A shorter frame must not show the rest of a taller one.
+    if (lastFrameHeight > height)
+        std::memset(pixels + static_cast<size_t>(height) * rowPixels, 0,
+                    static_cast<size_t>(lastFrameHeight - height) * GFX.RowPitch);
+    lastFrameHeight = height;
+
+    // The overscan rows lie in the frame buffer's top margin.
+    if (CoreSettings.ShowOverscan) {
+        if (height == 224) {
+            pixels -= 8 * rowPixels;
+            height = 239;
+        } else if (height == 448) {
+            pixels -= 16 * rowPixels;
+            height = 478;
+        }
+    } else {
+        if (height == 239) {
+            pixels += 7 * rowPixels;
+            height = 224;
+        } else if (height == 478) {
+            pixels += 14 * rowPixels;
+            height = 448;
+        }
+    }
+
+    if (!CoreSettings.Paused) {
+        if (highResolutionEffect == 1)
+            halveHighResolutionWidth(pixels, static_cast<int>(GFX.RowPitch), width, height);
+        else if (highResolutionEffect == 2)
+            doubleLowResolutionWidth(pixels, static_cast<int>(GFX.RowPitch), width, height);
+    }
+
+    frameCallback(pixels, width, height, static_cast<int>(GFX.RowPitch), CoreSettings.PAL ? 50.0 : 60.098813);
+    return true;
+}
+
+namespace {
+// Draws one frame after `limit` skipped ones; `mayDraw` false skips it anyway.
+void CountFrameSkip(uint32_t limit, bool mayDraw)
+{
+    IPPU.FrameSkipCounter++;
+    if (IPPU.FrameSkipCounter > limit && mayDraw) {
+        IPPU.FrameSkipCounter = 0;
+        IPPU.DrawThisFrame = 1;
+        IPPU.SkippedFrames = 0;
+    } else {
+        IPPU.DrawThisFrame = 0;
+        IPPU.SkippedFrames++;
+    }
+}
+}  // namespace
+
+void EmuCore::paceFrame()
+{
+    if (CoreSettings.TurboMode)
+        // No fast-forward frame is drawn while a movie seeks.
+        CountFrameSkip(CoreSettings.TurboSkipFrames, CoreSettings.SeekFramesLeft == 0);
+    else if (CoreSettings.SkipFrames == 0)
+        IPPU.DrawThisFrame = 1;
+    else
+        CountFrameSkip(CoreSettings.SkipFrames, true);
+}
+
+void EmuCore::samplesAvailable()
+{
+    if (!sampleConsumer) {
+        CrvEmptySampleRings();
+        return;
+    }
+    int n = CrvCountOutputSamples();
+    if (n <= 0)
+        return;
+    if (mixBuffer.size() < static_cast<size_t>(n))
+        mixBuffer.resize(static_cast<size_t>(n));
+    CrvMixOutputSamples(mixBuffer.data(), n);
+    sampleConsumer(mixBuffer.data(), n);
+}
+
+void EmuCore::setPaused(bool paused) { CoreSettings.Paused = paused; }
+
+bool EmuCore::isAlternateSpeed() const { return CoreSettings.TurboMode || rewinding; }
+
+void EmuCore::adjustSoundRate(int free, int size) { CrvAdjustSoundRate(free, size); }
+
+void EmuCore::emptySampleRings() { CrvEmptySampleRings(); }

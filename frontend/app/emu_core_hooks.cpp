@@ -1,0 +1,98 @@
+// The program's answers to the core's calls: messages, folders, frames,
+// frame pacing, battery-RAM saves and sound channels.
+#include <QMetaObject>
+#include <QString>
+#include <cstdio>
+
+#include "apu/apu.h"
+#include "bridge/hooks.h"
+#include "emu_application.h"
+#include "emu_config.h"
+#include "emu_core.h"
+#include "memory/cart.h"
+#include "memory/cart_filenames.h"
+#include "memory/memmap.h"
+#include "memory/multicart.h"
+#include "overlay/osd.h"
+#include "services/frontend_services.h"
+#include "ui/emu_main_window.h"
+
+namespace {
+enum : int32_t {
+    MsgIdROMInfo = 1,
+    MsgIdStateFileMissing = 18,
+    MsgIdScreenshotWritten = 33,
+};
+
+// Runs on whichever thread reports; reaches the window only by a queued call.
+void OnMessage(int32_t type, int32_t id, const char *text)
+{
+    EmuApplication *app = getApplication();
+    if (id == MsgIdROMInfo && (!app || !app->config || app->config->showRomInfoOnLoad))
+        CrvQueueInfoMessage(CrvGetROMInfoText().c_str(), 0);
+    if (id == MsgIdScreenshotWritten || id == MsgIdStateFileMissing) {
+        CrvQueueInfoMessage(text, 0);
+        return;
+    }
+    if (type == MsgTypeError && app && app->window)
+        QMetaObject::invokeMethod(app->window.get(), "showCoreError", Qt::QueuedConnection,
+                                  Q_ARG(QString, QString::fromUtf8(text)));
+}
+
+std::string OnResolveDirectory(int32_t kind) { return EmuCore::get()->resolveDirectory(kind); }
+
+void OnPaceFrame() { EmuCore::get()->paceFrame(); }
+
+void OnFinishFrame(const uint16_t *pixels, int width, int height)
+{
+    // The core hands out its own frame buffer, which the bridge adjusts in
+    // place (rows cleared, width halved or doubled).
+    EmuCore::get()->finishFrame(const_cast<uint16_t *>(pixels), width, height);
+}
+
+void OnToggleSoundChannel(int channel) { EmuCore::get()->toggleSoundChannel(channel); }
+}  // namespace
+
+void InstallCoreHooks()
+{
+    CrvHooks.message = &OnMessage;
+    CrvHooks.resolveDirectory = &OnResolveDirectory;
+    CrvHooks.paceFrame = &OnPaceFrame;
+    CrvHooks.finishFrame = &OnFinishFrame;
+    CrvHooks.beginFrame = nullptr;  // every frame may be drawn
+    CrvHooks.autoSaveSRAM = &EmuCore::autoSaveSRAM;
+    CrvHooks.toggleSoundChannel = &OnToggleSoundChannel;
+}
+
+void EmuCore::autoSaveSRAM()
+{
+    std::string path = CrvMakeROMFilename(".srm", DirSRAM);
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+    CrvSaveSRAMFile(Memory, path.c_str());
+    CrvWriteCheatFile(CrvMakeROMFilename(".cht", DirCheat));
+}
+
+void EmuCore::toggleSoundChannel(int channel)
+{
+    if (channel == 8)
+        soundChannelMask = 255;
+    else if (channel >= 0 && channel < 8)
+        soundChannelMask ^= 1u << channel;
+    applySoundChannelMask();
+}
+
+void EmuCore::setSoundChannelEnabled(int channel, bool enabled)
+{
+    if (channel == 8) {
+        if (enabled)
+            toggleSoundChannel(8);
+        return;
+    }
+    if (channel < 0 || channel > 7)
+        return;
+    if (((soundChannelMask >> channel) & 1) != static_cast<uint32_t>(enabled))
+        toggleSoundChannel(channel);
+}
+
+void EmuCore::applySoundChannelMask() { CrvSetSoundChannelMask(soundChannelMask); }

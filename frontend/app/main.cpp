@@ -1,0 +1,46 @@
+// pellucid: brings the program up in a fixed order, runs the event loop,
+// and on the way down stops the emulation thread and writes the settings.
+#include <QApplication>
+#include <QTimer>
+#include <clocale>
+#include <string>
+
+#include "emu_application.h"
+#include "emu_config.h"
+#include "platform/quit_signals.h"
+#include "ui/emu_main_window.h"
+
+int main(int argc, char **argv)
+{
+    std::setlocale(LC_ALL, "");
+    // The ROM to open, as file managers pass it.
+    std::string romPath = argc > 1 ? argv[1] : "";
+
+    EmuApplication app;
+    app.qtApplication = std::make_unique<QApplication>(argc, argv);
+    QGuiApplication::setDesktopFileName("pellucid");
+    app.startThread();
+
+    app.config = std::make_unique<EmuConfig>();
+    app.config->setDefaults(-1);
+    app.config->config(EmuConfig::configFilePath(), false);
+
+    app.window = std::make_unique<EmuMainWindow>(&app);
+    if (app.config->mainWindowMaximized)
+        app.window->showMaximized();
+    else
+        app.window->show();
+    app.updateSettings();
+
+    platform::HandleQuitSignals([&app] {
+        if (app.window)
+            app.window->close();
+    });
+    if (!romPath.empty())
+        QTimer::singleShot(0, app.window.get(), [&app, romPath] { app.window->openFile(romPath); });
+
+    app.qtApplication->exec();
+    app.stopThread();
+    app.config->config(EmuConfig::configFilePath(), true);
+    return 0;
+}
