@@ -1,0 +1,18 @@
+// The application object as the tests use it: its configuration at the
+// defaults, its folders below a temporary one. The core is set up once per
+// process, as in the program, so a test program makes one of these.
+#pragma once
+#include <QTemporaryDir>
+#include <memory>
+
+#include "emu_application.h"
+#include "emu_config.h"
+
+inline std::unique_ptr<EmuApplication> MakeTestApplication(const QTemporaryDir &temp)
+{
+    qputenv("XDG_CONFIG_HOME", temp.filePath("xdg").toUtf8());
+    auto app = std::make_unique<EmuApplication>();
+    app->config = std::make_unique<EmuConfig>();
+    app->config->setDefaults(-1);
+    return app;
+}

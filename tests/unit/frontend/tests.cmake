@@ -1,0 +1,34 @@
+# The program's own logic runs under Qt's offscreen platform; whatever draws
+# runs on a real X server (xvfb-run) with Mesa's software rendering.
+if(CORVID_ENABLE_FRONTEND)
+  find_program(XVFB_RUN xvfb-run)
+  set(CORVID_QT_TEST_LSAN "LSAN_OPTIONS=suppressions=${CORVID_TEST_SUBDIR}/lsan.supp")
+
+  function(corvid_add_qt_test name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE pellucid-app Qt6::Test)
+    target_compile_definitions(${name} PRIVATE CORVID_TEST_ROM_DIR="${CORVID_TEST_ROM_DIR}"
+                                               CORVID_TEST_DATA_DIR="${CORVID_TEST_SUBDIR}/data")
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    corvid_target_defaults(${name})
+    add_dependencies(${name} corvid-test-roms)
+  endfunction()
+
+  corvid_add_qt_test(frontend_thread_test ${CORVID_TEST_SUBDIR}/thread_test.cpp)
+  add_test(NAME frontend_thread_test COMMAND frontend_thread_test)
+  corvid_add_qt_test(frontend_bridge_test ${CORVID_TEST_SUBDIR}/bridge_test.cpp)
+  add_test(NAME frontend_bridge_test COMMAND frontend_bridge_test)
+  set_tests_properties(frontend_thread_test frontend_bridge_test PROPERTIES LABELS unit
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CORVID_QT_TEST_LSAN}")
+
+  corvid_add_qt_test(frontend_window_test ${CORVID_TEST_SUBDIR}/window_test.cpp)
+  add_dependencies(frontend_window_test pellucid)
+  target_compile_definitions(frontend_window_test PRIVATE PELLUCID_PATH="$<TARGET_FILE:pellucid>"
+                                                          CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  if(XVFB_RUN)
+    add_test(NAME frontend_window_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
+    set_tests_properties(frontend_window_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${CORVID_QT_TEST_LSAN}")
+  endif()
+endif()

@@ -1,0 +1,147 @@
+// The program as a person sees it, on a real X server: the window shows the
+// frames the core makes, and the program itself starts on a ROM, draws,
+// quits on request and writes its configuration.
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <map>
+
+#include "emu_application.h"
+#include "emu_config.h"
+#include "emu_core.h"
+#include "ui/emu_main_window.h"
+
+namespace {
+const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
+
+int ChannelDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Share of pixels that differ by more than `tolerance` in some channel.
+double Mismatch(const QImage &a, const QImage &b, int tolerance)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    long bad = 0;
+    for (int y = 0; y < a.height(); y++)
+        for (int x = 0; x < a.width(); x++)
+            bad += ChannelDistance(a.pixel(x, y), b.pixel(x, y)) > tolerance;
+    return double(bad) / (a.width() * a.height());
+}
+
+// The most frequent colour and how many distinct colours there are.
+std::pair<QRgb, int> Colours(const QImage &image)
+{
+    std::map<QRgb, int> count;
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++)
+            count[image.pixel(x, y) | 0xFF000000]++;
+    auto top =
+        std::max_element(count.begin(), count.end(), [](const auto &l, const auto &r) { return l.second < r.second; });
+    return {top->first, int(count.size())};
+}
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp.isValid());
+        qputenv("XDG_CONFIG_HOME", temp.filePath("xdg").toUtf8());
+        QVERIFY2(QGuiApplication::platformName() == "xcb", "runs on an X server (xvfb-run)");
+    }
+
+    void windowShowsTheCoresFrames()
+    {
+        EmuApplication app;
+        app.config = std::make_unique<EmuConfig>();
+        app.config->setDefaults(-1);
+        app.startThread();
+        app.window = std::make_unique<EmuMainWindow>(&app);
+        app.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+        app.updateSettings();
+
+        QVERIFY(app.window->openFile(kROM.toStdString()));
+        QTRY_VERIFY_WITH_TIMEOUT(app.window->framesShown() > 20, 10000);
+        app.pause();
+        QTest::qWait(200);  // the last frame's repaint
+
+        QImage produced = app.window->lastFrame().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(produced.size(), QSize(256, 224));
+        QWidget *view = app.window->centralWidget();
+        QPoint origin = view->mapTo(app.window.get(), QPoint(0, 0));
+        QImage shown = app.window->screen()
+                           ->grabWindow(app.window->winId(), origin.x(), origin.y(), view->width(), view->height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+        QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/pellucid_window.png"));
+
+        // Not a blank window: every colour of the scene is on screen.
+        auto [topColour, colours] = Colours(shown);
+        QVERIFY2(colours > 3, qPrintable(QString("only %1 colours on screen").arg(colours)));
+        QCOMPARE(colours, Colours(produced).second);
+        sceneColour = topColour;
+
+        // The frame, scaled to the window as it is drawn, pixel edges aside.
+        QImage expected = produced.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        double mismatch = Mismatch(shown, expected, 24);
+        QVERIFY2(mismatch < 0.03, qPrintable(QString("%1% of the window differs from the frame").arg(mismatch * 100)));
+
+        // And against the picture kept with the tests, at a small size.
+        QImage small = shown.scaled(128, 112, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        small.save(CORVID_TEST_OUT_DIR "/pellucid_window_small.png");
+        QImage reference(CORVID_TEST_DATA_DIR "/pellucid_window.png");
+        QVERIFY(!reference.isNull());
+        double off = Mismatch(small, reference.convertToFormat(QImage::Format_RGB32), 40);
+        QVERIFY2(off < 0.05, qPrintable(QString("%1% differs from the reference picture").arg(off * 100)));
+
+        app.window->close();
+        QVERIFY(!app.emuThread);
+        app.window.reset();
+    }
+
+    void programRunsAROMAndQuitsCleanly()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        QProcess pellucid;
+        pellucid.setProcessEnvironment(env);
+        pellucid.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pellucid.start(PELLUCID_PATH, {kROM});
+        QVERIFY(pellucid.waitForStarted());
+
+        // Its window, seen on the whole screen, shows the scene.
+        QScreen *screen = QGuiApplication::primaryScreen();
+        auto sceneOnScreen = [&] {
+            QImage all = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            long n = 0;
+            for (int y = 0; y < all.height(); y += 2)
+                for (int x = 0; x < all.width(); x += 2)
+                    n += (all.pixel(x, y) | 0xFF000000) == sceneColour;
+            return n > 5000;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sceneOnScreen(), 15000);
+
+        pellucid.terminate();
+        QVERIFY(pellucid.waitForFinished(10000));
+        QCOMPARE(pellucid.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(pellucid.exitCode(), 0);
+        QSettings written(home.filePath("config/Corvid/pellucid-qt.conf"), QSettings::IniFormat);
+        QCOMPARE(written.value("Sound/PlaybackRate").toInt(), 48000);
+        QCOMPARE(written.value("Display/HighResolutionEffect").toString(), QString("LeaveAlone"));
+    }
+
+private:
+    QTemporaryDir temp;
+    QRgb sceneColour = 0;
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"
