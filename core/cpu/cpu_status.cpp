@@ -2,8 +2,18 @@
 
 #include "cpu/cpu_tables.h"
 
+void CrvPickModeTables(uint16_t p, const CrvOpcodeHandler *const (&tables)[4], const CrvOpcodeHandler *&table,
+                       const uint8_t *&lengths)
+{
+    static const uint8_t *const kLengths[4] = {OpLengthsM0X0, OpLengthsM0X1, OpLengthsM1X0, OpLengthsM1X1};
+    const int i = ((p & FlagMemory) ? 2 : 0) | ((p & FlagIndex) ? 1 : 0);
+    table = tables[i];
+    lengths = kLengths[i];
+}
+
 void CrvSelectOpcodeTables()
 {
+    static const CrvOpcodeHandler *const kTables[4] = {OpcodesM0X0, OpcodesM0X1, OpcodesM1X0, OpcodesM1X1};
     if (Registers.P.W & FlagEmulation)
         Registers.P.W |= FlagMemory | FlagIndex;
     if (Registers.P.W & FlagIndex) {
@@ -15,12 +25,5 @@ void CrvSelectOpcodeTables()
         ICPU.OpLengthTable = OpLengthsM1X1;
         return;
     }
-    const bool m = Registers.P.W & FlagMemory, x = Registers.P.W & FlagIndex;
-    if (m) {
-        ICPU.OpcodeTable = x ? OpcodesM1X1 : OpcodesM1X0;
-        ICPU.OpLengthTable = x ? OpLengthsM1X1 : OpLengthsM1X0;
-    } else {
-        ICPU.OpcodeTable = x ? OpcodesM0X1 : OpcodesM0X0;
-        ICPU.OpLengthTable = x ? OpLengthsM0X1 : OpLengthsM0X0;
-    }
+    CrvPickModeTables(Registers.P.W, kTables, ICPU.OpcodeTable, ICPU.OpLengthTable);
 }

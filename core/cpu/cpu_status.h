@@ -28,4 +28,9 @@ inline void CrvUnpackStatus()
     CrvUnpackedStatus(Registers.P.B.l, ICPU.Carry, ICPU.Zero, ICPU.Negative, ICPU.Overflow);
 }
 
+// The mode table for M and X from four tables indexed M * 2 + X (M0X0,
+// M0X1, M1X0, M1X1) and the length table that goes with it.
+void CrvPickModeTables(uint16_t p, const CrvOpcodeHandler *const (&tables)[4], const CrvOpcodeHandler *&table,
+                       const uint8_t *&lengths);
+
 void CrvSelectOpcodeTables();

@@ -17,31 +17,6 @@ uint8_t SDD1DMABuffer[0x10000];
 // The data port's bytes for one transfer (at most 65536).
 uint8_t SPC7110DMABuffer[0x10000];
 
-// The last 64 KB of the ROM storage area.
-uint8_t *SA1ConversionArea() { return Memory.ROM + 0xBF0000; }
-
-// Bytes from p to the end of the emulated memory that holds it; 0 when p
-// lies in none of them.
-size_t BytesBehind(const uint8_t *p)
-{
-    struct Span {
-        const uint8_t *start;
-        size_t size;
-    };
-    const Span spans[] = {
-        {Memory.ROMBuffer.data(), Memory.ROMBuffer.size()},
-        {Memory.SRAMBuffer.data(), Memory.SRAMBuffer.size()},
-        {Memory.WorkRAM, sizeof Memory.WorkRAM},
-    };
-    uintptr_t at = reinterpret_cast<uintptr_t>(p);
-    for (const Span &span : spans) {
-        uintptr_t start = reinterpret_cast<uintptr_t>(span.start);
-        if (span.start && at >= start && at - start < span.size)
-            return span.size - (at - start);
-    }
-    return 0;
-}
-
 // One character of a packed bitmap (rows `pitch` bytes apart, `depth` bits
 // per pixel) into planar form: plane pairs of 8 rows x 2 bytes.
 void ConvertCharacter(const uint8_t *bitmap, size_t avail, size_t at, uint32_t pitch, uint32_t depth, uint8_t *out)
@@ -55,12 +30,7 @@ void ConvertCharacter(const uint8_t *bitmap, size_t avail, size_t at, uint32_t p
             uint8_t b = i < avail ? bitmap[i] : 0;
             pixels[x] = static_cast<uint8_t>((b >> (bit & 7)) & ((1u << depth) - 1));
         }
-        for (uint32_t plane = 0; plane < depth; plane++) {
-            uint8_t v = 0;
-            for (uint32_t x = 0; x < 8; x++)
-                v |= static_cast<uint8_t>(((pixels[x] >> plane) & 1) << (7 - x));
-            out[(plane >> 1) * 16 + row * 2 + (plane & 1)] = v;
-        }
+        CrvWritePlanarRow(pixels, depth, row, out);
     }
 }
 
@@ -85,13 +55,13 @@ void ConvertSA1Bitmap(const DMAChannel &d, uint32_t n)
     }
     // Reads stop at the end of the memory behind the pointer; past it the
     // bitmap reads as 0.
-    size_t avail = BytesBehind(bitmap);
+    size_t avail = CrvHostBytesBehind(bitmap);
 
     uint32_t offset = d.AAddress & (line_bytes - 1);
     uint32_t first = chars - ((line_bytes - offset) >> char_log);
     uint32_t covered = line_bytes - offset;
     uint32_t written = 0;
-    uint8_t *out = SA1ConversionArea();
+    uint8_t *out = CrvSA1ConversionArea();
     for (uint32_t line = 0;; line++) {
         for (uint32_t c = line == 0 ? first : 0; c < chars; c++) {
             ConvertCharacter(bitmap, avail, size_t(line) * line_bytes + c * depth, pitch, depth, out + written);
@@ -133,7 +103,7 @@ const uint8_t *CrvPrepareDMASource(DMAChannel &d, uint32_t n, int32_t &step)
     }
     if (CoreSettings.SA1 && SA1.in_char_dma && d.BAddress == 0x18 && (d.ABank & 0xF0) == 0x40) {
         ConvertSA1Bitmap(d, n);
-        source = SA1ConversionArea();
+        source = CrvSA1ConversionArea();
     }
     return source;
 }

@@ -77,8 +77,11 @@ void EndLine()
     if (Timings.NextIRQTimer != kNoIRQTimer)
         Timings.NextIRQTimer -= Timings.H_Max;
     CrvSetAPUReferenceCycle(CPU.Cycles);
-    if (CoreSettings.SA1)
+    if (CoreSettings.SA1) {
+        // Both, so that the SA-1's timer never sees the rebase as time.
         SA1.Cycles -= 3 * Timings.H_Max;
+        SA1.PrevCycles -= 3 * Timings.H_Max;
+    }
 
     CPU.V_Counter++;
     bool short_line = false;

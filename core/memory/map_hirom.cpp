@@ -25,8 +25,8 @@ void MapSA1Registers(MemoryMap &map)
 void SetSA1Range(uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi, BlockEntry entry)
 {
     CrvForEachBlock(bank_lo, bank_hi, addr_lo, addr_hi, [&](uint32_t, uint32_t index) {
-        SA1.ReadBlockMap[index] = entry;
-        SA1.WriteBlockMap[index] = entry;
+        SA1.ReadMap[index] = entry;
+        SA1.WriteMap[index] = entry;
     });
 }
 
@@ -35,8 +35,8 @@ void SetSA1Range(uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t 
 void BuildSA1Maps(MemoryMap &map)
 {
     for (uint32_t i = 0; i < 0x1000; i++) {
-        SA1.ReadBlockMap[i] = map.ReadBlockMap[i];
-        SA1.WriteBlockMap[i] = map.WriteBlockMap[i];
+        SA1.ReadMap[i] = map.ReadBlockMap[i];
+        SA1.WriteMap[i] = map.WriteBlockMap[i];
     }
     for (uint32_t bank : {0x00u, 0x80u}) {
         SetSA1Range(bank, bank + 0x3F, 0x0000, 0x0FFF, CrvHostEntry(map.RegisterFile + 0x3000, 0));

@@ -66,6 +66,26 @@ void CrvFreeMemory()
     }
 }
 
+size_t CrvHostBytesBehind(const uint8_t *p)
+{
+    struct Span {
+        const uint8_t *start;
+        size_t size;
+    };
+    const Span spans[] = {
+        {Memory.ROMBuffer.data(), Memory.ROMBuffer.size()},
+        {Memory.SRAMBuffer.data(), Memory.SRAMBuffer.size()},
+        {Memory.WorkRAM, sizeof Memory.WorkRAM},
+    };
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    for (const Span &span : spans) {
+        const uintptr_t start = reinterpret_cast<uintptr_t>(span.start);
+        if (span.start && at >= start && at - start < span.size)
+            return span.size - (at - start);
+    }
+    return 0;
+}
+
 void CrvMapRange(MemoryMap &map, uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo, uint32_t addr_hi,
                  BlockEntry entry, uint8_t holds_rom)
 {

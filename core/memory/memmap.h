@@ -120,6 +120,11 @@ inline void CrvForEachBlock(uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo
 }
 
 bool CrvInitMemory();
+
+// Bytes from p to the end of the emulated memory that holds it (the ROM
+// buffer with the register area, battery RAM, work RAM); 0 when p lies in
+// none of them.
+size_t CrvHostBytesBehind(const uint8_t *p);
 void CrvFreeMemory();
 
 // Sets a range of blocks (banks bank_lo..bank_hi, 16-bit addresses

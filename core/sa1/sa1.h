@@ -1,21 +1,113 @@
-// What the main CPU, bus and map builders use of the SA-1.
+// The SA-1: a second 65c816 on the cartridge with its own block maps, the
+// register page $2200-$23FF it shares with the main CPU, an arithmetic unit,
+// an H/V timer, a DMA unit and character conversion.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "cpu/cpu_state.h"
 #include "memory/memmap.h"
 
 struct SA1State {
+    const CrvOpcodeHandler *OpcodeTable;
+    const uint8_t *LengthTable;
+    uint8_t CarryFlag;
+    uint8_t ZeroFlag;  // 0 exactly while Z is set
+    uint8_t NegativeFlag;
+    uint8_t OverflowFlag;
+    uint32_t ShiftedPB;
+    uint32_t ShiftedDB;
+    uint32_t Flags;
+    // Thirds of a master cycle: the SA-1 runs three cycles to the main CPU's one.
     int32_t Cycles;
+    int32_t PrevCycles;
+    uint8_t *FetchBase;
+    uint8_t WaitingForInterrupt;
+    BlockEntry ReadMap[0x1000];
+    BlockEntry WriteMap[0x1000];
+    uint8_t *BWRAMWindow;  // the BW-RAM bank the SA-1 sees at $6000-$7FFF
+    // Type 1 conversion armed (non-zero), or the row pair (0-7) of type 2.
     uint8_t in_char_dma;
-    BlockEntry ReadBlockMap[0x1000];
-    BlockEntry WriteBlockMap[0x1000];
+    uint8_t TimerIRQLastState;
+    uint16_t HTimerIRQPos;
+    uint16_t VTimerIRQPos;
+    int16_t HCounter;
+    uint16_t VCounter;
+    int16_t PrevHCounter;
+    int32_t MemSpeed;
+    int32_t MemSpeedx2;
+    uint32_t arithmetic_op;  // 0 multiply, 1 divide, 2 or 3 cumulative sum
+    uint16_t op1;
+    uint16_t op2;
+    uint64_t sum;
+    uint8_t overflow;
+    uint8_t VirtualBitmapFormat;  // 2 or 4 bits per pixel
+    uint8_t variable_bit_pos;     // 0-15
+
+    // Counter latch read at $2302-$2305; not saved.
+    int16_t HCounterLatch;
+    uint16_t VCounterLatch;
 };
+static_assert(std::is_trivially_copyable_v<SA1State>);
 
 extern SA1State SA1;
+extern CPURegisters SA1Registers;
+extern uint8_t SA1OpenBus;
 
+// One SA-1 step, after every main-CPU instruction while the SA-1 is present.
 void CrvRunSA1();
 void CrvResetSA1State();
+// Rebuilds what the saved records leave out; the register area, the "SA1"
+// and "SAR" records and the main CPU's records must be in place.
+void CrvRestoreSA1AfterLoad();
 
-// SA-1 registers as the main CPU's B-bus reaches them.
+// The register page, for both processors alike.
 uint8_t CrvReadSA1Register(uint16_t address);
 void CrvWriteSA1Register(uint8_t value, uint16_t address);
+void CrvSetSA1BWRAMBank(uint8_t value);
+void CrvFetchSA1VariableLengthData(bool advance, bool noLength);
+
+// The SA-1's bus.
+uint8_t CrvReadSA1BusByte(uint32_t address);
+uint16_t CrvReadSA1BusWord(uint32_t address, uint8_t wrap);
+void CrvWriteSA1BusByte(uint8_t value, uint32_t address);
+void CrvWriteSA1BusWord(uint16_t value, uint32_t address, uint8_t wrap, uint8_t order);
+void CrvSetSA1ProgramFetchBase(uint32_t address);
+
+void CrvRunSA1NormalDMA();
+void CrvRunSA1CharConversion2();
+// Staging area of character conversion: the last 64 KB of the ROM storage.
+// Type 1 converts into it for the main CPU's DMA; type 2 keeps its rows in
+// the first 128 bytes.
+inline uint8_t *CrvSA1ConversionArea() { return Memory.ROM + 0xBF0000; }
+
+// Row `row` of a planar tile of `depth` bits per pixel from eight pixel
+// values, leftmost first: plane b's byte at 16 (b / 2) + 2 row + (b & 1),
+// the leftmost pixel in bit 7.
+inline void CrvWritePlanarRow(const uint8_t pixels[8], uint32_t depth, uint32_t row, uint8_t *tile)
+{
+    for (uint32_t plane = 0; plane < depth; plane++) {
+        uint8_t v = 0;
+        for (uint32_t x = 0; x < 8; x++)
+            v |= static_cast<uint8_t>(((pixels[x] >> plane) & 1) << (7 - x));
+        tile[(plane >> 1) * 16 + row * 2 + (plane & 1)] = v;
+    }
+}
+
+// Save-state blocks "SA1" (the record) and "SAR" (the registers), big-endian.
+// CrvSaveSA1State writes the current layout (packing P first); the check
+// refuses blocks too short for their version or holding a value that would
+// index or shift out of range; the load checks, unpacks both (filling what
+// older versions lack), keeps bit 1 of the Flags the SA-1 had before the
+// machine was reset for the load, and runs CrvRestoreSA1AfterLoad. Load
+// after the register area and the main CPU's records.
+constexpr size_t kSA1StateSize = 60;
+constexpr size_t kSA1RegistersSize = 16;
+size_t CrvSA1StateSize(int version);
+size_t CrvSA1RegistersSize(int version);
+void CrvSaveSA1State(uint8_t *sa1_block, uint8_t *sar_block);
+bool CrvCheckSA1State(const uint8_t *sa1_block, size_t sa1_size, const uint8_t *sar_block, size_t sar_size, int version,
+                      const char **reason);
+bool CrvLoadSA1State(const uint8_t *sa1_block, size_t sa1_size, const uint8_t *sar_block, size_t sar_size, int version,
+                     uint32_t flags_before_reset);

@@ -7,7 +7,6 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/msu1_seams.cpp
   ${CORVID_SUBDIR}/netplay_seams.cpp
   ${CORVID_SUBDIR}/obc1_seams.cpp
-  ${CORVID_SUBDIR}/sa1_seams.cpp
   ${CORVID_SUBDIR}/screenshot_seams.cpp
   ${CORVID_SUBDIR}/sdd1_seams.cpp
   ${CORVID_SUBDIR}/seta_seams.cpp

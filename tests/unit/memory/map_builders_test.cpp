@@ -359,15 +359,15 @@ TEST_F(MapBuilderTest, SA1MapsForBothProcessors)
     EXPECT_EQ(Read(0x4F0000), BlockEntry(BlkNone));
     EXPECT_EQ(Read(0x006000), BlockEntry(BlkBWRAM));
     EXPECT_EQ(Pointer(Memory.ReadBlockMap, 0x003000), Memory.RegisterFile + 0x3000);
-    EXPECT_EQ(Pointer(SA1.ReadBlockMap, 0x000000), Memory.RegisterFile + 0x3000);
-    EXPECT_EQ(Pointer(SA1.WriteBlockMap, 0x800FFF), Memory.RegisterFile + 0x3FFF);
-    EXPECT_EQ(SA1.ReadBlockMap[CrvBlockOf(0x001000)], BlockEntry(BlkNone));
-    EXPECT_EQ(SA1.ReadBlockMap[CrvBlockOf(0x400000)], BlockEntry(BlkSA1SRAM));
-    EXPECT_EQ(SA1.WriteBlockMap[CrvBlockOf(0x4F0000)], BlockEntry(BlkSA1SRAM));
-    EXPECT_EQ(SA1.ReadBlockMap[CrvBlockOf(0x600000)], BlockEntry(BlkBWRAMBitmap));
-    EXPECT_EQ(SA1.ReadBlockMap[CrvBlockOf(0x7E0000)], BlockEntry(BlkNone));
-    EXPECT_EQ(SA1.WriteBlockMap[CrvBlockOf(0x008000)], BlockEntry(BlkNone));
-    EXPECT_EQ(SA1.ReadBlockMap[CrvBlockOf(0xC00000)], Memory.ReadBlockMap[CrvBlockOf(0xC00000)]);
+    EXPECT_EQ(Pointer(SA1.ReadMap, 0x000000), Memory.RegisterFile + 0x3000);
+    EXPECT_EQ(Pointer(SA1.WriteMap, 0x800FFF), Memory.RegisterFile + 0x3FFF);
+    EXPECT_EQ(SA1.ReadMap[CrvBlockOf(0x001000)], BlockEntry(BlkNone));
+    EXPECT_EQ(SA1.ReadMap[CrvBlockOf(0x400000)], BlockEntry(BlkSA1SRAM));
+    EXPECT_EQ(SA1.WriteMap[CrvBlockOf(0x4F0000)], BlockEntry(BlkSA1SRAM));
+    EXPECT_EQ(SA1.ReadMap[CrvBlockOf(0x600000)], BlockEntry(BlkBWRAMBitmap));
+    EXPECT_EQ(SA1.ReadMap[CrvBlockOf(0x7E0000)], BlockEntry(BlkNone));
+    EXPECT_EQ(SA1.WriteMap[CrvBlockOf(0x008000)], BlockEntry(BlkNone));
+    EXPECT_EQ(SA1.ReadMap[CrvBlockOf(0xC00000)], Memory.ReadBlockMap[CrvBlockOf(0xC00000)]);
     EXPECT_EQ(Memory.BWRAMWindow, Memory.SRAM);
 
     Memory.MultiCart.OffsetA = 0x100000;
@@ -375,9 +375,9 @@ TEST_F(MapBuilderTest, SA1MapsForBothProcessors)
     Build(Map_BSSA1LoROMMap, 0x200000);
     ExpectOffsets({{0x008000, 0x100000}, {0x808000, 0x100000}, {0xC00000, 0x100000}}, ROMOffset);
     ExpectOffsets({{0x410000, 0x10000}, {0x7D0000, 0x10000}}, SRAMOffset);
-    EXPECT_EQ(SA1.ReadBlockMap[CrvBlockOf(0x400000)], Memory.ReadBlockMap[CrvBlockOf(0x400000)]);
-    EXPECT_EQ(SA1.ReadBlockMap[CrvBlockOf(0x600000)], BlockEntry(BlkBWRAMBitmap));
-    EXPECT_EQ(Pointer(SA1.ReadBlockMap, 0x000000), Memory.RegisterFile + 0x3000);
+    EXPECT_EQ(SA1.ReadMap[CrvBlockOf(0x400000)], Memory.ReadBlockMap[CrvBlockOf(0x400000)]);
+    EXPECT_EQ(SA1.ReadMap[CrvBlockOf(0x600000)], BlockEntry(BlkBWRAMBitmap));
+    EXPECT_EQ(Pointer(SA1.ReadMap, 0x000000), Memory.RegisterFile + 0x3000);
 }
 
 }  // namespace

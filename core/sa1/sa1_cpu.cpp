@@ -1,0 +1,172 @@
+// The SA-1's processor: the main CPU's instruction handlers built a second
+// time over the SA-1's context, the step that runs it after every main-CPU
+// instruction, its interrupt intake and entry, and its H/V timer.
+#include <algorithm>
+
+#include "cpu/cpu_opcode_table.h"
+#include "cpu/cpu_status.h"
+#include "cpu/cpu_tables.h"
+#include "cpu/timing.h"
+#include "sa1/sa1.h"
+#include "sa1/sa1_internal.h"
+
+namespace {
+
+template <class F>
+constexpr const auto &SA1Table = CrvOpcodeTableBuilder<CrvSA1CPU, F>::kTable;
+
+// A held SA-1 keeps up with the main CPU this closely, so that its count
+// stays in range however long the hold lasts.
+constexpr int32_t kHeldStep = 6;
+
+inline int32_t MainCPUBudget() { return 3 * CPU.Cycles; }
+
+// WAI left PC on its own opcode.
+inline void EndWait()
+{
+    if (SA1.WaitingForInterrupt) {
+        SA1.WaitingForInterrupt = 0;
+        SA1Registers.PC.s.PCw++;
+    }
+}
+
+void TakeInterrupt(uint16_t vector_register)
+{
+    const int32_t one = CrvSA1OneCycle();
+    SA1.Cycles += one + SA1.MemSpeed;
+    CrvPushInterruptFrame<CrvSA1CPU>(SA1Registers.PC.s.PCw);
+    // The vectors come from the register page, never from $00:FFxx.
+    const uint8_t *rf = Memory.RegisterFile;
+    const uint16_t vector = static_cast<uint16_t>(rf[vector_register] | (rf[vector_register + 1] << 8));
+    SA1OpenBus = rf[vector_register + 1];
+    SA1.Cycles += 2 * one;
+    CrvSetSA1ProgramFetchBase(vector);
+}
+
+// Interrupt intake at the start of a step; one interrupt at most.
+void TakePendingInterrupt(uint8_t control)
+{
+    uint8_t *rf = Memory.RegisterFile;
+    const uint8_t ack = rf[0x220B];
+    if ((control & 0x10) && !(ack & 0x10)) {
+        rf[0x2301] |= 0x10;
+        rf[0x220B] |= 0x10;
+        EndWait();
+        CrvTakeSA1NMI();
+        return;
+    }
+    if (SA1Registers.P.W & FlagIRQ)
+        return;
+    const uint8_t enable = rf[0x220A];
+    uint8_t source = 0;
+    if ((enable & 0x40) && !(ack & 0x40))
+        source = 0x40;
+    else if ((enable & 0x20) && !(ack & 0x20))
+        source = 0x20;
+    else if ((control & 0x80) && !(ack & 0x80))
+        source = 0x80;
+    if (!source)
+        return;
+    // Pending until the SA-1 program acknowledges it in $220B.
+    rf[0x2301] |= source;
+    EndWait();
+    CrvTakeSA1IRQ();
+}
+
+}  // namespace
+
+const CrvOpcodeHandler *const SA1OpcodesM1X1 = SA1Table<FlavourM1X1>.data();
+const CrvOpcodeHandler *const SA1OpcodesM1X0 = SA1Table<FlavourM1X0>.data();
+const CrvOpcodeHandler *const SA1OpcodesM0X0 = SA1Table<FlavourM0X0>.data();
+const CrvOpcodeHandler *const SA1OpcodesM0X1 = SA1Table<FlavourM0X1>.data();
+const CrvOpcodeHandler *const SA1OpcodesSlow = SA1Table<FlavourSlow>.data();
+
+void CrvSelectSA1Tables()
+{
+    static const CrvOpcodeHandler *const kTables[4] = {SA1Table<FlavourM0X0>.data(), SA1Table<FlavourM0X1>.data(),
+                                                       SA1Table<FlavourM1X0>.data(), SA1Table<FlavourM1X1>.data()};
+    CPURegisters &r = SA1Registers;
+    if (r.P.W & FlagIndex) {
+        r.X.B.h = 0;
+        r.Y.B.h = 0;
+    }
+    // E runs the 8-bit native table whatever P's M and X say.
+    const uint16_t p = (r.P.W & FlagEmulation) ? (FlagMemory | FlagIndex) : r.P.W;
+    CrvPickModeTables(p, kTables, SA1.OpcodeTable, SA1.LengthTable);
+}
+
+void CrvTakeSA1IRQ() { TakeInterrupt(0x2207); }
+void CrvTakeSA1NMI() { TakeInterrupt(0x2205); }
+
+void CrvRunSA1()
+{
+    const uint8_t *rf = Memory.RegisterFile;
+    const uint8_t control = rf[0x2200];
+    if (control & 0x60) {
+        // Held: time goes on, so that the count never falls behind the main
+        // CPU's and a release does not run a long deficit at once.
+        SA1.Cycles = std::max(SA1.Cycles + kHeldStep, MainCPUBudget());
+    } else {
+        TakePendingInterrupt(control);
+        const int32_t limit = MainCPUBudget();
+        while (SA1.Cycles < limit && !(rf[0x2200] & 0x60)) {
+            CPURegisters &r = SA1Registers;
+            const uint16_t pc = r.PC.s.PCw;
+            uint8_t opcode;
+            const CrvOpcodeHandler *table;
+            if (SA1.FetchBase) {
+                opcode = SA1.FetchBase[pc];
+                SA1.Cycles += SA1.MemSpeed;
+                table = SA1.OpcodeTable;
+            } else {
+                opcode = CrvReadSA1Byte(r.PC.PBPC);
+                table = SA1OpcodesSlow;
+            }
+            SA1OpenBus = opcode;
+            // An instruction that reaches the end of its 4 KB block fetches
+            // its operands through the bus.
+            if ((pc & 0xFFF) + SA1.LengthTable[opcode] >= 0x1000) {
+                CrvSetSA1ProgramFetchBase(r.PC.PBPC);
+                table = SA1OpcodesSlow;
+            }
+            r.PC.s.PCw = static_cast<uint16_t>(pc + 1);
+            table[opcode]();
+        }
+    }
+    CrvAdvanceSA1Timer();
+}
+
+void CrvAdvanceSA1Timer()
+{
+    // The counter counts master cycles, three SA-1 units each; the rest of
+    // the units waits for the next advance.
+    int32_t elapsed = SA1.Cycles - SA1.PrevCycles;
+    if (elapsed < 0)
+        elapsed = 0;
+    SA1.PrevCycles = SA1.Cycles - elapsed % 3;
+    SA1.PrevHCounter = SA1.HCounter;
+    SA1.HCounter = static_cast<int16_t>(std::min<int32_t>(SA1.HCounter + elapsed / 3, INT16_MAX));
+
+    const uint8_t *rf = Memory.RegisterFile;
+    const uint8_t mode = rf[0x2210];
+    const bool linear = mode & 0x80;
+    const int32_t line = linear ? 2048 : Timings.H_Max_Master;
+    const int32_t frame = linear ? 512 : Timings.V_Max_Master;
+    if (SA1.HCounter >= line) {
+        SA1.HCounter = static_cast<int16_t>(SA1.HCounter - line);
+        SA1.PrevHCounter = static_cast<int16_t>(SA1.PrevHCounter - line);
+        SA1.VCounter = static_cast<uint16_t>(SA1.VCounter + 1 >= frame ? 0 : SA1.VCounter + 1);
+    }
+
+    uint8_t match = mode & 3;
+    if (match & 1) {
+        const int32_t h = 4 * static_cast<int32_t>(SA1.HTimerIRQPos);
+        if (!(SA1.PrevHCounter < h && h <= SA1.HCounter))
+            match = 0;
+    }
+    if ((match & 2) && SA1.VCounter != SA1.VTimerIRQPos)
+        match = 0;
+    if (match && !SA1.TimerIRQLastState)
+        CrvRaiseSA1Interrupt(0x40);
+    SA1.TimerIRQLastState = match;
+}
