@@ -1,0 +1,259 @@
+// The SA-1's processor: dispatch at 4 KB block ends, the costs where it
+// differs from the main CPU, interrupt intake and priority, the timer's
+// edges, and a long hold.
+#include "sa1_fixture.h"
+
+namespace corvid::test {
+namespace {
+
+class SA1CPUTest : public SA1Fixture {
+protected:
+    int32_t one = 0;
+
+    void SetUp() override
+    {
+        SA1Fixture::SetUp();
+        one = static_cast<int32_t>(CoreSettings.FastAccessCycles);
+        std::memset(Memory.ROM + 0x2000, 0xEA, 0x200);
+        Vectors();
+    }
+
+    // IRQ and NMI handlers: NOPs at $00:A000 and $00:A100.
+    void Vectors()
+    {
+        rf[0x2207] = 0x00;
+        rf[0x2208] = 0xA0;
+        rf[0x2205] = 0x00;
+        rf[0x2206] = 0xA1;
+    }
+
+    uint16_t PC() const { return SA1Registers.PC.s.PCw; }
+};
+
+TEST_F(SA1CPUTest, BlockEndsDispatchThroughTheSlowTable)
+{
+    // JSR in emulation mode at S = $0100: the 8-bit native table pushes on
+    // the full S, the slow table (like the main CPU) keeps it in page $01.
+    struct Case {
+        uint32_t at;
+        uint16_t s_after;
+    };
+    const Case cases[] = {
+        {0x0FFC, 0x00FE},  // last byte at $xFFE: mode table
+        {0x0FFD, 0x01FE},  // last byte at $xFFF: slow table
+        {0x1FFD, 0x01FE},
+    };
+    for (const Case &c : cases) {
+        Code(c.at, {0x20, 0x00, 0x90});
+        SA1Registers.S.W = 0x0100;
+        Step();
+        EXPECT_EQ(SA1Registers.S.W, c.s_after) << std::hex << c.at;
+        EXPECT_EQ(PC(), 0x9000);
+    }
+}
+
+TEST_F(SA1CPUTest, CostsWhereTheSA1Differs)
+{
+    // JML: one internal cycle more than on the main CPU.
+    Code(0x0000, {0x5C, 0x00, 0x90, 0x00});
+    EXPECT_EQ(Step(), one + 3 * one + one);
+    EXPECT_EQ(PC(), 0x9000);
+    // JML [abs] as well.
+    Memory.ROM[0x1000] = 0xDC;
+    Memory.ROM[0x1001] = 0x10;
+    Memory.ROM[0x1002] = 0x00;  // pointer at $00:0010 (I-RAM)
+    rf[0x3010] = 0x00;
+    rf[0x3011] = 0xA0;
+    rf[0x3012] = 0x00;
+    EXPECT_EQ(Step(), one + 2 * one + 3 * one + one);
+    EXPECT_EQ(PC(), 0xA000);
+
+    // WAI: two internal cycles each time, PC staying on it.
+    Code(0x0000, {0xCB});
+    EXPECT_EQ(Step(), one + 2 * one);
+    EXPECT_EQ(SA1.WaitingForInterrupt, 1);
+    EXPECT_EQ(Step(), one + 2 * one);
+    EXPECT_EQ(PC(), 0x8000);
+
+    // Code in BW-RAM fetches at half speed, and its ROM reads cost as much.
+    Memory.SRAM[0x8000] = 0xAD;  // LDA $C000
+    Memory.SRAM[0x8001] = 0x00;
+    Memory.SRAM[0x8002] = 0xC0;
+    SA1.WaitingForInterrupt = 0;
+    CrvSetSA1ProgramFetchBase(0x408000);
+    EXPECT_EQ(Step(), 8 * one);
+    CrvSetSA1ProgramFetchBase(0x008000);
+    std::copy_n(Memory.SRAM + 0x8000, 3, Memory.ROM);
+    EXPECT_EQ(Step(), 4 * one);
+}
+
+TEST_F(SA1CPUTest, CLIActsAtOnceAndTheIRQComesNextStep)
+{
+    Code(0x0000, {0x58, 0xEA, 0xEA});
+    CrvWriteSA1Register(0x80, 0x220A);
+    Step();
+    EXPECT_EQ(SA1Registers.P.W & FlagIRQ, 0);
+    EXPECT_EQ(Timings.IRQFlagChanging, 0);
+    CrvWriteSA1Register(0x80, 0x2200);  // the main CPU's interrupt request
+    Step();
+    EXPECT_EQ(PC(), 0xA000);
+    EXPECT_EQ(SA1Registers.P.W & FlagIRQ, FlagIRQ);
+    EXPECT_EQ(rf[0x2301] & 0x80, 0x80);
+    // Pushed in emulation mode: the return address past the CLI, then P.
+    EXPECT_EQ(SA1Registers.S.W, 0x01FC);
+    EXPECT_EQ(CrvReadSA1BusWord(0x0001FE, WrapPage), 0x8001);
+}
+
+TEST_F(SA1CPUTest, InterruptPriority)
+{
+    struct Case {
+        uint8_t enables;  // $220A
+        uint8_t request;  // $2200 bits 7 and 4
+        uint8_t acknowledged;
+        uint16_t pc;   // where the step ends
+        uint8_t flag;  // $2301 bit raised by the intake
+    };
+    const Case cases[] = {
+        {0xE0, 0x80, 0x00, 0xA000, 0x40},  // timer first
+        {0xE0, 0x80, 0x40, 0xA000, 0x20},  // then DMA
+        {0xE0, 0x80, 0x60, 0xA000, 0x80},  // then the main CPU
+        {0xE0, 0x80, 0xE0, 0x8001, 0x00},  // all acknowledged: none
+        {0x00, 0x00, 0x00, 0x8001, 0x00},  // nothing enabled
+        {0xE0, 0x90, 0x00, 0xA100, 0x10},  // NMI before every IRQ
+    };
+    for (const Case &c : cases) {
+        CrvResetSA1State();
+        Vectors();
+        Code(0x0000, {0xEA});
+        Native(0x30);
+        rf[0x220A] = c.enables;
+        rf[0x220B] = c.acknowledged;
+        rf[0x2301] = 0;
+        rf[0x2200] = c.request;
+        Step();
+        EXPECT_EQ(PC(), c.pc) << std::hex << int(c.enables) << " " << int(c.acknowledged);
+        EXPECT_EQ(rf[0x2301] & 0xF0 & ~(c.request & 0x80), c.flag & ~(c.request & 0x80));
+        if (c.flag == 0x10)
+            EXPECT_EQ(rf[0x220B] & 0x10, 0x10);
+        else
+            EXPECT_EQ(rf[0x220B], c.acknowledged) << "an IRQ stays pending until acknowledged";
+    }
+}
+
+TEST_F(SA1CPUTest, NMIIgnoresIAndWakesWAI)
+{
+    Code(0x0000, {0xCB, 0xEA});
+    Native(0x34);
+    rf[0x220A] = 0x80;
+    Step();
+    ASSERT_EQ(SA1.WaitingForInterrupt, 1);
+    rf[0x2200] = 0x90;
+    Step();
+    EXPECT_EQ(PC(), 0xA100);
+    EXPECT_EQ(SA1.WaitingForInterrupt, 0);
+    // The return address is past the WAI; the IRQ waits for I.
+    EXPECT_EQ(CrvReadSA1BusWord(static_cast<uint16_t>(SA1Registers.S.W + 2), WrapBank), 0x8001);
+    Step();
+    EXPECT_EQ(PC(), 0xA101);
+}
+
+class SA1TimerTest : public SA1CPUTest {
+protected:
+    // Runs whole lines of a held SA-1, main-CPU steps `step` master cycles
+    // apart, rebasing at each line end as the scheduler does; counts the
+    // timer's rising edges.
+    int RunLines(int lines, int32_t step = 40)
+    {
+        int edges = 0;
+        for (int l = 0; l < lines; l++) {
+            for (int32_t t = step; t <= Timings.H_Max; t += step) {
+                CPU.Cycles = t;
+                CrvRunSA1();
+                if (rf[0x2301] & 0x40) {
+                    edges++;
+                    rf[0x2301] &= ~0x40;
+                }
+            }
+            CPU.Cycles -= Timings.H_Max;
+            SA1.Cycles -= 3 * Timings.H_Max;
+            SA1.PrevCycles -= 3 * Timings.H_Max;
+        }
+        return edges;
+    }
+};
+
+TEST_F(SA1TimerTest, MatchesAreEdges)
+{
+    struct Case {
+        uint8_t control;  // $2210
+        uint16_t h, v;
+        int lines;
+        int edges;
+    };
+    const Case cases[] = {
+        {0x01, 100, 0, 10, 10},                          // H only: once per line
+        {0x02, 0, 5, 262, 1},                            // V only: once per frame
+        {0x02, 0, 5, 524, 2},   {0x03, 200, 7, 262, 1},  // both
+        {0x03, 400, 7, 262, 0},                          // dot 400 is past the line
+        {0x00, 100, 5, 262, 0}, {0x82, 0, 3, 200, 1},    // linear: 2048-cycle lines
+    };
+    for (const Case &c : cases) {
+        CrvResetSA1State();  // held: the timer runs all the same
+        CPU.Cycles = 0;
+        rf[0x2210] = c.control;
+        SA1.HTimerIRQPos = c.h;
+        SA1.VTimerIRQPos = c.v;
+        EXPECT_EQ(RunLines(c.lines), c.edges) << int(c.control) << " " << c.h << " " << c.v;
+    }
+}
+
+TEST_F(SA1TimerTest, RaisingTheTimerFlagMakesItPending)
+{
+    rf[0x2210] = 0x01;
+    SA1.HTimerIRQPos = 10;
+    rf[0x220A] = 0x40;
+    rf[0x220B] = 0x40;
+    RunLines(1);
+    EXPECT_EQ(rf[0x220B] & 0x40, 0);
+}
+
+TEST_F(SA1TimerTest, OneLineAtMostPerAdvance)
+{
+    SA1.HCounter = 0;
+    SA1.VCounter = 0;
+    SA1.PrevCycles = 0;
+    SA1.Cycles = 3 * 3000;
+    CrvAdvanceSA1Timer();
+    EXPECT_EQ(SA1.HCounter, 3000 - Timings.H_Max_Master);
+    EXPECT_EQ(SA1.VCounter, 1);
+    // A count of master cycles: the units short of one wait for the next.
+    SA1.HCounter = 0;
+    SA1.PrevCycles = 0;
+    SA1.Cycles = 3 * 10 + 2;
+    CrvAdvanceSA1Timer();
+    EXPECT_EQ(SA1.HCounter, 10);
+    EXPECT_EQ(SA1.PrevCycles, 30);
+}
+
+TEST_F(SA1TimerTest, LongHoldKeepsTheCountInStep)
+{
+    // About ten minutes of lines, held.
+    for (int l = 0; l < 600 * 60 * 262; l++) {
+        CPU.Cycles = Timings.H_Max;
+        CrvRunSA1();
+        CPU.Cycles -= Timings.H_Max;
+        SA1.Cycles -= 3 * Timings.H_Max;
+        SA1.PrevCycles -= 3 * Timings.H_Max;
+    }
+    EXPECT_GE(SA1.Cycles, -3 * Timings.H_Max);
+    EXPECT_LE(SA1.Cycles, 3 * Timings.H_Max);
+    // Released, the first step runs only up to the main CPU's time.
+    Code(0x0000, {0x80, 0xFE});  // BRA to itself
+    CPU.Cycles = 100;
+    CrvRunSA1();
+    EXPECT_GE(SA1.Cycles, 300);
+    EXPECT_LT(SA1.Cycles, 300 + 4 * one);
+}
+
+}  // namespace
+}  // namespace corvid::test
