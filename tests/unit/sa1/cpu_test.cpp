@@ -52,6 +52,36 @@ TEST_F(SA1CPUTest, BlockEndsDispatchThroughTheSlowTable)
     }
 }
 
+TEST_F(SA1CPUTest, EmulationModeRunsTheNativeTable)
+{
+    // JSL leaves page $01; PLP keeps the pulled M and X clear in P.
+    Code(0x0000, {0x22, 0x00, 0x90, 0x00});
+    SA1Registers.S.W = 0x0100;
+    Step();
+    EXPECT_EQ(SA1Registers.S.W, 0x00FD);
+    Code(0x0000, {0x28});
+    SA1Registers.S.W = 0x01F0;
+    rf[0x3000 + 0x1F1] = 0x00;
+    Step();
+    EXPECT_EQ(SA1Registers.P.W, FlagEmulation);
+    EXPECT_EQ(SA1.OpcodeTable, SA1OpcodesM1X1);
+    EXPECT_EQ(SA1.LengthTable, OpLengthsM1X1);
+}
+
+TEST_F(SA1CPUTest, StopKeepsExecutingTheSTP)
+{
+    Code(0x0000, {0xDB});
+    Native(0x30);
+    EXPECT_EQ(Step(), one);
+    EXPECT_EQ(PC(), 0x8000);
+    EXPECT_EQ(SA1.Flags & 0x1001, 0x1001u);
+    // An interrupt is still taken, and returns onto the STP.
+    rf[0x2200] = 0x10;
+    Step();
+    EXPECT_EQ(PC(), 0xA100);
+    EXPECT_EQ(CrvReadSA1BusWord(static_cast<uint16_t>(SA1Registers.S.W + 2), WrapBank), 0x8000);
+}
+
 TEST_F(SA1CPUTest, CostsWhereTheSA1Differs)
 {
     // JML: one internal cycle more than on the main CPU.

@@ -172,6 +172,33 @@ TEST_F(SA1RegistersTest, SmallImagesMirrorTheBanks)
     EXPECT_EQ(ROMOffset(SA1.ReadMap, 0xC50000), 0x50000);
 }
 
+TEST_F(SA1RegistersTest, PairedCartridgeBanks)
+{
+    // An SA-1 base cartridge of 4 MB with a 2 MB sub-cartridge behind it.
+    Memory.MultiCart.Kind = 5;
+    Memory.MultiCart.OffsetA = 0;
+    Memory.MultiCart.SizeA = 0x400000;
+    Memory.MultiCart.OffsetB = 0x400000;
+    Memory.MultiCart.SizeB = 0x200000;
+    struct Case {
+        uint8_t value;
+        uint32_t address;
+        int64_t offset;
+    };
+    const Case cases[] = {
+        {0x02, 0xC00000, 0x200000},  // upper, below 4: base cartridge
+        {0x05, 0xC00000, 0x500000},  // upper, 4 and above: sub-cartridge
+        {0x84, 0x008000, 0x400000},  // lower, bit 2: sub-cartridge
+        {0x04, 0x008000, 0x400000},  // bit 2 decides with bit 7 clear too
+        {0x81, 0x008000, 0x100000},  // lower, bit 2 clear: base cartridge
+    };
+    for (const Case &c : cases) {
+        W(0x2220, c.value);
+        EXPECT_EQ(ROMOffset(SA1.ReadMap, c.address), c.offset) << std::hex << int(c.value);
+    }
+    Memory.MultiCart = {};
+}
+
 TEST_F(SA1RegistersTest, BWRAMWindows)
 {
     W(0x2224, 0x03);

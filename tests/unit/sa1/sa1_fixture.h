@@ -11,6 +11,7 @@
 
 #include "bridge/core_settings.h"
 #include "cpu/cpu_state.h"
+#include "cpu/cpu_tables.h"
 #include "cpu/timing.h"
 #include "harness.h"
 #include "memory/map_builders.h"
