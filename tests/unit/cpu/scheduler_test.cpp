@@ -300,12 +300,14 @@ TEST_F(SchedulerTest, LineEndRebasesStoredPositions)
         Timings.NMITriggerPos = c.nmi_pos;
         Timings.NextIRQTimer = c.irq_pos;
         SA1.Cycles = c.sa1_cycles;
+        SA1.PrevCycles = c.sa1_cycles - 30;
         CoreSettings.SA1 = c.sa1;
         CrvAddCycles(3);
         EXPECT_EQ(CPU.Cycles, 2);
         EXPECT_EQ(Timings.NMITriggerPos, c.nmi_after);
         EXPECT_EQ(Timings.NextIRQTimer, c.irq_after);
         EXPECT_EQ(SA1.Cycles, c.sa1_after);
+        EXPECT_EQ(SA1.PrevCycles, c.sa1_after - 30) << "the SA-1's timer sees no time pass";
         auto ref = CallsNamed("SetAPUReferenceCycle");
         ASSERT_EQ(ref.size(), 1u);
         EXPECT_EQ(ref[0].arg, 2);
