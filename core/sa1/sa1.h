@@ -76,24 +76,14 @@ void CrvWriteSA1BusWord(uint16_t value, uint32_t address, uint8_t wrap, uint8_t 
 void CrvSetSA1ProgramFetchBase(uint32_t address);
 
 void CrvRunSA1NormalDMA();
+// Type 1, for a main-CPU DMA of `count` bytes from bank:address: the tiles
+// go to the staging area, from which the DMA sends them.
+void CrvRunSA1CharConversion1(uint8_t bank, uint16_t address, uint32_t count);
 void CrvRunSA1CharConversion2();
 // Staging area of character conversion: the last 64 KB of the ROM storage.
 // Type 1 converts into it for the main CPU's DMA; type 2 keeps its rows in
 // the first 128 bytes.
 inline uint8_t *CrvSA1ConversionArea() { return Memory.ROM + 0xBF0000; }
-
-// Row `row` of a planar tile of `depth` bits per pixel from eight pixel
-// values, leftmost first: plane b's byte at 16 (b / 2) + 2 row + (b & 1),
-// the leftmost pixel in bit 7.
-inline void CrvWritePlanarRow(const uint8_t pixels[8], uint32_t depth, uint32_t row, uint8_t *tile)
-{
-    for (uint32_t plane = 0; plane < depth; plane++) {
-        uint8_t v = 0;
-        for (uint32_t x = 0; x < 8; x++)
-            v |= static_cast<uint8_t>(((pixels[x] >> plane) & 1) << (7 - x));
-        tile[(plane >> 1) * 16 + row * 2 + (plane & 1)] = v;
-    }
-}
 
 // Save-state blocks "SA1" (the record) and "SAR" (the registers), big-endian.
 // CrvSaveSA1State writes the current layout (packing P first); the check

@@ -1,9 +1,11 @@
 // The SA-1's DMA unit: the normal copy between ROM, BW-RAM and I-RAM, and
-// type 2 character conversion, pixels fed row by row through $2240-$224F
-// into tiles in I-RAM. Type 1 runs inside the main CPU's DMA.
+// character conversion: type 1 turns a packed bitmap into tiles for the
+// main CPU's DMA, type 2 turns pixels fed row by row through $2240-$224F
+// into tiles in I-RAM.
 #include <algorithm>
 #include <cstring>
 
+#include "bridge/hooks.h"
 #include "sa1/sa1.h"
 #include "sa1/sa1_internal.h"
 
@@ -26,7 +28,78 @@ inline uint32_t DepthOf(uint8_t control)
     }
 }
 
+// Row `row` of a planar tile of `depth` bits per pixel from eight pixel
+// values, leftmost first: plane b's byte at 16 (b / 2) + 2 row + (b & 1),
+// the leftmost pixel in bit 7.
+void WritePlanarRow(const uint8_t pixels[8], uint32_t depth, uint32_t row, uint8_t *tile)
+{
+    for (uint32_t plane = 0; plane < depth; plane++) {
+        uint8_t v = 0;
+        for (uint32_t x = 0; x < 8; x++)
+            v |= static_cast<uint8_t>(((pixels[x] >> plane) & 1) << (7 - x));
+        tile[(plane >> 1) * 16 + row * 2 + (plane & 1)] = v;
+    }
+}
+
+// One character of a packed bitmap (rows `pitch` bytes apart, `depth` bits
+// per pixel) into planar form: plane pairs of 8 rows x 2 bytes.
+void ConvertCharacter(const uint8_t *bitmap, size_t avail, size_t at, uint32_t pitch, uint32_t depth, uint8_t *out)
+{
+    for (uint32_t row = 0; row < 8; row++) {
+        uint8_t pixels[8];
+        size_t src = at + row * pitch;
+        for (uint32_t x = 0; x < 8; x++) {
+            uint32_t bit = x * depth;
+            size_t i = src + (bit >> 3);
+            uint8_t b = i < avail ? bitmap[i] : 0;
+            pixels[x] = static_cast<uint8_t>((b >> (bit & 7)) & ((1u << depth) - 1));
+        }
+        WritePlanarRow(pixels, depth, row, out);
+    }
+}
+
 }  // namespace
+
+void CrvRunSA1CharConversion1(uint8_t bank, uint16_t address, uint32_t n)
+{
+    uint8_t control = Memory.RegisterFile[0x2231];
+    uint32_t depth = DepthOf(control);
+    uint32_t char_log = depth == 8 ? 6 : (depth == 4 ? 5 : 4);  // log2(8 x depth)
+    uint32_t chars = 1u << ((control >> 2) & 7);
+    uint32_t pitch = depth * chars;   // one bitmap line
+    uint32_t line_bytes = 8 * pitch;  // one character line
+    uint32_t base = address & ~(line_bytes - 1);
+
+    const uint8_t *bitmap;
+    uint8_t *block = CrvGetBlockHostPointer((static_cast<uint32_t>(bank) << 16) | base);
+    if (block) {
+        bitmap = block + base;
+    } else {
+        CrvPostFormattedMessage(MsgTypeWarning, 13, "SA-1: DMA from non-block address $%02X:%04X", bank, base);
+        bitmap = Memory.ROM + base;
+    }
+    // Reads stop at the end of the memory behind the pointer; past it the
+    // bitmap reads as 0.
+    size_t avail = CrvHostBytesBehind(bitmap);
+
+    uint32_t offset = address & (line_bytes - 1);
+    uint32_t first = chars - ((line_bytes - offset) >> char_log);
+    uint32_t covered = line_bytes - offset;
+    uint32_t written = 0;
+    uint8_t *out = CrvSA1ConversionArea();
+    for (uint32_t line = 0;; line++) {
+        for (uint32_t c = line == 0 ? first : 0; c < chars; c++) {
+            ConvertCharacter(bitmap, avail, size_t(line) * line_bytes + c * depth, pitch, depth, out + written);
+            written += 8 * depth;
+            if (written >= n)
+                return;
+        }
+        if (line > 0)
+            covered += line_bytes;
+        if (covered >= n)
+            return;
+    }
+}
 
 void CrvRunSA1NormalDMA()
 {
@@ -102,5 +175,5 @@ void CrvRunSA1CharConversion2()
     uint8_t *tile = IRAM() + ((static_cast<uint32_t>(rf[0x2236] & 7) << 8) | rf[0x2235]) + half * 8 * depth;
     const uint8_t *rows = CrvSA1ConversionArea() + 64 * half;
     for (uint32_t r = 0; r < 8; r++)
-        CrvWritePlanarRow(rows + 8 * r, depth, r, tile);
+        WritePlanarRow(rows + 8 * r, depth, r, tile);
 }
