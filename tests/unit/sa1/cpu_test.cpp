@@ -44,6 +44,7 @@ TEST_F(SA1CPUTest, BlockEndsDispatchThroughTheSlowTable)
         {0x1FFD, 0x01FE},
     };
     for (const Case &c : cases) {
+        NextRow();
         Code(c.at, {0x20, 0x00, 0x90});
         SA1Registers.S.W = 0x0100;
         Step();
@@ -152,8 +153,7 @@ TEST_F(SA1CPUTest, InterruptPriority)
         {0xE0, 0x90, 0x00, 0xA100, 0x10},  // NMI before every IRQ
     };
     for (const Case &c : cases) {
-        CrvResetSA1State();
-        Vectors();
+        NextRow();
         Code(0x0000, {0xEA});
         Native(0x30);
         rf[0x220A] = c.enables;
@@ -228,8 +228,7 @@ TEST_F(SA1TimerTest, MatchesAreEdges)
         {0x00, 100, 5, 262, 0}, {0x82, 0, 3, 200, 1},    // linear: 2048-cycle lines
     };
     for (const Case &c : cases) {
-        CrvResetSA1State();  // held: the timer runs all the same
-        CPU.Cycles = 0;
+        NextRow();  // held: the timer runs all the same
         rf[0x2210] = c.control;
         SA1.HTimerIRQPos = c.h;
         SA1.VTimerIRQPos = c.v;

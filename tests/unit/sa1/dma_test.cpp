@@ -39,8 +39,7 @@ TEST_F(SA1DMATest, TheDestinationDecidesTheStartingWrite)
         {0xA0, false, false, [] { return Memory.RegisterFile + 0x3000 + 0x40; }},  // conversion, not a copy
     };
     for (const Case &c : cases) {
-        std::memset(IRAM(), 0, 0x800);
-        std::memset(Memory.SRAM, 0, 0x100);
+        NextRow();
         Memory.ROM[0x10] = 0x5A;
         Setup(c.control, 0x008010, 0x000040, 1);
         W(0x2236, 0x00);

@@ -132,7 +132,7 @@ TEST_F(SA1RegistersTest, ROMBanksRewriteBothReadMaps)
         {0x2223, 0x02, 0xF00000, 0x200000},
     };
     for (const Case &c : cases) {
-        CrvResetSA1State();
+        NextRow();
         W(c.reg, c.value);
         EXPECT_EQ(ROMOffset(Memory.ReadBlockMap, c.address), c.offset) << std::hex << c.reg << " " << c.address;
         EXPECT_EQ(ROMOffset(SA1.ReadMap, c.address), c.offset) << std::hex << c.reg << " " << c.address;

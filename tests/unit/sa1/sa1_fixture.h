@@ -1,6 +1,7 @@
 // An SA-1 cartridge set up by hand: an 8 MB image whose every megabyte
 // starts with its number, 128 KB of BW-RAM, the SA-1 maps built and both
 // processors reset. Code for the SA-1 goes into writable ROM at $00:8000.
+// Table rows start afresh with NextRow.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,15 +15,15 @@
 #include "cpu/cpu_tables.h"
 #include "cpu/timing.h"
 #include "harness.h"
+#include "row_fixture.h"
 #include "memory/map_builders.h"
 #include "sa1/sa1.h"
 #include "sa1/sa1_internal.h"
 
 namespace corvid::test {
 
-class SA1Fixture : public ::testing::Test {
+class SA1Fixture : public RowFixture {
 protected:
-    Host host;
     uint8_t *rf = nullptr;
 
     static constexpr uint32_t kImageSize = 0x800000;
@@ -33,7 +34,7 @@ protected:
         Memory.MultiCart = {};
         Memory.ImageSize = kImageSize;
         Memory.SRAMMask = 0x1FFFF;
-        std::memset(Memory.ROM, 0, kImageSize);
+        std::memset(Memory.ROM, 0, 0x200000);  // where tests put code and data
         for (uint32_t mb = 0; mb < 8; mb++)
             Memory.ROM[mb * 0x100000] = static_cast<uint8_t>(0xA0 + mb);
         std::memset(Memory.SRAM, 0, 0x40000);

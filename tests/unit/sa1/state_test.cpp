@@ -98,6 +98,7 @@ TEST_F(SA1StateTest, RefusesDamagedBlocks)
         {14, 8, "in_char_dma"},
     };
     for (const Case &c : cases) {
+        NextRow();
         std::vector<uint8_t> bad = sa1;
         bad[c.position] = c.value;
         EXPECT_FALSE(CrvCheckSA1State(bad.data(), bad.size(), sar.data(), sar.size(), 12, &why));
@@ -148,6 +149,7 @@ TEST_F(SA1StateTest, FarCountsStartInStepWithTheMainCPU)
         {3000, -2000000000, 3000, 3000},
     };
     for (const Case &c : cases) {
+        NextRow();
         CPU.Cycles = 1000;
         SA1.Cycles = c.cycles;
         SA1.PrevCycles = c.prev;
