@@ -107,7 +107,10 @@ void CrvRunSA1()
         // CPU's and a release does not run a long deficit at once.
         SA1.Cycles = std::max(SA1.Cycles + kHeldStep, MainCPUBudget());
     } else {
-        TakePendingInterrupt(control);
+        // A stopped SA-1 lets interrupts pass; only the end of a reset hold
+        // starts it again.
+        if (!(SA1.Flags & CPUFlagHalted))
+            TakePendingInterrupt(control);
         const int32_t limit = MainCPUBudget();
         while (SA1.Cycles < limit && !(rf[0x2200] & 0x60)) {
             CPURegisters &r = SA1Registers;

@@ -40,9 +40,10 @@ void WriteControl(uint8_t value)
         CrvRaiseSA1Interrupt(0x80);
     } else if (old & 0x20) {
         // The end of a reset hold: the SA-1 starts at its reset vector, in
-        // step with the main CPU and out of any WAI.
+        // step with the main CPU, out of any WAI or STP.
         CrvSetSA1ProgramFetchBase(static_cast<uint16_t>(rf[0x2203] | (rf[0x2204] << 8)));
         SA1.WaitingForInterrupt = 0;
+        SA1.Flags &= ~static_cast<uint32_t>(CPUFlagHalted);
         SA1.Cycles = 3 * CPU.Cycles;
         SA1.PrevCycles = SA1.Cycles;
     }

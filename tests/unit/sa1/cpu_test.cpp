@@ -69,18 +69,46 @@ TEST_F(SA1CPUTest, EmulationModeRunsTheNativeTable)
     EXPECT_EQ(SA1.LengthTable, OpLengthsM1X1);
 }
 
-TEST_F(SA1CPUTest, StopKeepsExecutingTheSTP)
+TEST_F(SA1CPUTest, MainCPUFixesHoldOnTheSA1)
 {
+    // 16-bit absolute data crosses into the next bank: $3F:FFFF is ROM,
+    // $40:0000 BW-RAM.
+    Code(0x0000, {0xAE, 0xFF, 0xFF});  // LDX $FFFF
+    Native(0x20);
+    SA1Registers.DB = 0x3F;
+    SA1.ShiftedDB = 0x3F0000;
+    Memory.ROM[0x1FFFFF] = 0x34;
+    Memory.SRAM[0] = 0x12;
+    Step();
+    EXPECT_EQ(SA1Registers.X.W, 0x1234);
+
+    // PLB in emulation mode pulls on the full S: from $01FF it reads $0200.
+    Code(0x0000, {0xAB});
+    SA1Registers.P.W = 0x134;
+    CrvSelectSA1Tables();
+    SA1Registers.S.W = 0x01FF;
+    rf[0x3000 + 0x200] = 0x7E;
+    Step();
+    EXPECT_EQ(SA1Registers.DB, 0x7E);
+    EXPECT_EQ(SA1.ShiftedDB, 0x7E0000u);
+
+    // STP: fetched and run again and again, each time with an internal
+    // cycle as WAI; no interrupt gets through; the end of a reset hold
+    // starts the SA-1 again.
     Code(0x0000, {0xDB});
-    Native(0x30);
-    EXPECT_EQ(Step(), one);
+    EXPECT_EQ(Step(), one + 2 * one);
+    EXPECT_EQ(Step(), one + 2 * one);
     EXPECT_EQ(PC(), 0x8000);
     EXPECT_EQ(SA1.Flags & 0x1001, 0x1001u);
-    // An interrupt is still taken, and returns onto the STP.
-    rf[0x2200] = 0x10;
+    rf[0x2200] = 0x90;
+    rf[0x220A] = 0x80;
+    Native(0x30);
     Step();
-    EXPECT_EQ(PC(), 0xA100);
-    EXPECT_EQ(CrvReadSA1BusWord(static_cast<uint16_t>(SA1Registers.S.W + 2), WrapBank), 0x8000);
+    EXPECT_EQ(PC(), 0x8000);
+    Code(0x0100, {0xEA});
+    Step();
+    EXPECT_EQ(PC(), 0x8101);
+    EXPECT_EQ(SA1.Flags & CPUFlagHalted, 0u);
 }
 
 TEST_F(SA1CPUTest, CostsWhereTheSA1Differs)
