@@ -85,19 +85,19 @@ void CrvRunSA1CharConversion2();
 // the first 128 bytes.
 inline uint8_t *CrvSA1ConversionArea() { return Memory.ROM + 0xBF0000; }
 
-// Save-state blocks "SA1" (the record) and "SAR" (the registers), big-endian.
-// CrvSaveSA1State writes the current layout (packing P first); the check
-// refuses blocks too short for their version or holding a value that would
-// index or shift out of range; the load checks, unpacks both (filling what
-// older versions lack), keeps bit 1 of the Flags the SA-1 had before the
-// machine was reset for the load, and runs CrvRestoreSA1AfterLoad. Load
-// after the register area and the main CPU's records.
-constexpr size_t kSA1StateSize = 60;
-constexpr size_t kSA1RegistersSize = 16;
-size_t CrvSA1StateSize(int version);
-size_t CrvSA1RegistersSize(int version);
-void CrvSaveSA1State(uint8_t *sa1_block, uint8_t *sar_block);
-bool CrvCheckSA1State(const uint8_t *sa1_block, size_t sa1_size, const uint8_t *sar_block, size_t sar_size, int version,
-                      const char **reason);
-bool CrvLoadSA1State(const uint8_t *sa1_block, size_t sa1_size, const uint8_t *sar_block, size_t sar_size, int version,
-                     uint32_t flags_before_reset);
+// Save-state blocks, big-endian: "SA1" holds the record, "SAR" the
+// registers; "SA1" comes first in a snapshot. Each block has its size for a
+// snapshot version, a save of the current layout (the SA1 save packs P
+// first), a check that refuses a block too short for its version or holding
+// a value that would index or shift out of range, and a load of a checked
+// block (a block that fails the check is not applied). Loading "SA1" fills
+// what older versions lack; loading "SAR" ends with CrvRestoreSA1AfterLoad.
+// Load them after the register area and the main CPU's records.
+uint32_t CrvSA1StateSize(int version);
+void CrvSaveSA1State(uint8_t *data);
+bool CrvCheckSA1State(const uint8_t *data, uint32_t size, int version, const char **reason);
+void CrvLoadSA1State(const uint8_t *data, uint32_t size, int version);
+uint32_t CrvSA1RegistersSize(int version);
+void CrvSaveSA1Registers(uint8_t *data);
+bool CrvCheckSA1Registers(const uint8_t *data, uint32_t size, int version, const char **reason);
+void CrvLoadSA1Registers(const uint8_t *data, uint32_t size, int version);

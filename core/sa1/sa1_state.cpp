@@ -24,6 +24,7 @@ struct SA1Field {
 };
 
 constexpr int kCurrentVersion = 12;
+constexpr uint32_t kRegistersSize = 16;
 constexpr uint16_t kPresent = 9999;
 
 #define CRV_FIELD(name, size, from)                                          \
@@ -220,46 +221,39 @@ void CrvRestoreSA1AfterLoad()
     ResyncCycles();
 }
 
-size_t CrvSA1StateSize(int version)
+uint32_t CrvSA1StateSize(int version)
 {
-    size_t n = 0;
+    uint32_t n = 0;
     for (const SA1Field &f : kSA1Fields)
         if (Holds(f, version))
             n += f.size;
     return n;
 }
 
-size_t CrvSA1RegistersSize(int version) { return version >= 6 ? kSA1RegistersSize : 0; }
-
-void CrvSaveSA1State(uint8_t *sa1_block, uint8_t *sar_block)
+void CrvSaveSA1State(uint8_t *data)
 {
     uint8_t &p = SA1Registers.P.B.l;
     p = CrvPackedStatus(p, SA1.CarryFlag, SA1.ZeroFlag, SA1.NegativeFlag, SA1.OverflowFlag);
-    uint8_t *out = sa1_block;
     for (const SA1Field &f : kSA1Fields) {
         if (!Holds(f, kCurrentVersion))
             continue;
-        StoreBE(out, f.size, RecordValue(SA1, f));
-        out += f.size;
+        StoreBE(data, f.size, RecordValue(SA1, f));
+        data += f.size;
     }
-    SaveRegisters(sar_block);
 }
 
-bool CrvCheckSA1State(const uint8_t *sa1_block, size_t sa1_size, const uint8_t *sar_block, size_t sar_size, int version,
-                      const char **reason)
+bool CrvCheckSA1State(const uint8_t *data, uint32_t size, int version, const char **reason)
 {
     const char *why = nullptr;
     if (version > kCurrentVersion)
         why = "the SA-1 state is newer than this version";
-    else if ((CrvSA1StateSize(version) && !sa1_block) || sa1_size < CrvSA1StateSize(version))
+    else if ((CrvSA1StateSize(version) && !data) || size < CrvSA1StateSize(version))
         why = "the SA-1 block is truncated";
-    else if ((CrvSA1RegistersSize(version) && !sar_block) || sar_size < CrvSA1RegistersSize(version))
-        why = "the SA-1 register block is truncated";
     else if (version >= 6) {
         // Values that index staging rows or shift the bit reader.
-        if (sa1_block[FieldPosition(kBitPosField, version)] > 15)
+        if (data[FieldPosition(kBitPosField, version)] > 15)
             why = "variable_bit_pos";
-        else if (sa1_block[FieldPosition(kCharDMAField, version)] > 7)
+        else if (data[FieldPosition(kCharDMAField, version)] > 7)
             why = "in_char_dma";
     }
     if (reason)
@@ -267,18 +261,16 @@ bool CrvCheckSA1State(const uint8_t *sa1_block, size_t sa1_size, const uint8_t *
     return why == nullptr;
 }
 
-bool CrvLoadSA1State(const uint8_t *sa1_block, size_t sa1_size, const uint8_t *sar_block, size_t sar_size, int version,
-                     uint32_t flags_before_reset)
+void CrvLoadSA1State(const uint8_t *data, uint32_t size, int version)
 {
-    if (!CrvCheckSA1State(sa1_block, sa1_size, sar_block, sar_size, version, nullptr))
-        return false;
-    const uint8_t *in = sa1_block;
+    if (!CrvCheckSA1State(data, size, version, nullptr))
+        return;
     for (const SA1Field &f : kSA1Fields) {
         if (!Holds(f, version))
             continue;
         if (f.offset >= 0)
-            SetRecordValue(SA1, f, LoadBE(in, f.size));
-        in += f.size;
+            SetRecordValue(SA1, f, LoadBE(data, f.size));
+        data += f.size;
     }
     if (version < 7) {
         // Older states kept no timer and no cycle counts.
@@ -292,9 +284,34 @@ bool CrvLoadSA1State(const uint8_t *sa1_block, size_t sa1_size, const uint8_t *s
         SA1.MemSpeed = CrvSA1OneCycle();
         SA1.MemSpeedx2 = 2 * SA1.MemSpeed;
     }
+}
+
+uint32_t CrvSA1RegistersSize(int version) { return version >= 6 ? kRegistersSize : 0; }
+
+void CrvSaveSA1Registers(uint8_t *data)
+{
+    uint8_t &p = SA1Registers.P.B.l;
+    p = CrvPackedStatus(p, SA1.CarryFlag, SA1.ZeroFlag, SA1.NegativeFlag, SA1.OverflowFlag);
+    SaveRegisters(data);
+}
+
+bool CrvCheckSA1Registers(const uint8_t *data, uint32_t size, int version, const char **reason)
+{
+    const char *why = nullptr;
+    if (version > kCurrentVersion)
+        why = "the SA-1 state is newer than this version";
+    else if ((CrvSA1RegistersSize(version) && !data) || size < CrvSA1RegistersSize(version))
+        why = "the SA-1 register block is truncated";
+    if (reason)
+        *reason = why;
+    return why == nullptr;
+}
+
+void CrvLoadSA1Registers(const uint8_t *data, uint32_t size, int version)
+{
+    if (!CrvCheckSA1Registers(data, size, version, nullptr))
+        return;
     if (version >= 6)
-        LoadRegisters(sar_block);
-    SA1.Flags |= flags_before_reset & 0x02;
+        LoadRegisters(data);
     CrvRestoreSA1AfterLoad();
-    return true;
 }

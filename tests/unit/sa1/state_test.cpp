@@ -9,13 +9,24 @@ namespace {
 
 class SA1StateTest : public SA1Fixture {
 protected:
-    std::vector<uint8_t> sa1 = std::vector<uint8_t>(kSA1StateSize);
-    std::vector<uint8_t> sar = std::vector<uint8_t>(kSA1RegistersSize);
+    std::vector<uint8_t> sa1 = std::vector<uint8_t>(60);
+    std::vector<uint8_t> sar = std::vector<uint8_t>(16);
 
-    void Save() { CrvSaveSA1State(sa1.data(), sar.data()); }
-    bool Load(int version = 12, uint32_t flags = 0)
+    void Save()
     {
-        return CrvLoadSA1State(sa1.data(), sa1.size(), sar.data(), sar.size(), version, flags);
+        CrvSaveSA1State(sa1.data());
+        CrvSaveSA1Registers(sar.data());
+    }
+    // Both blocks in file order, as a snapshot load applies them.
+    bool Load(int version = 12)
+    {
+        const uint32_t n = static_cast<uint32_t>(sa1.size());
+        if (!CrvCheckSA1State(sa1.data(), n, version, nullptr) ||
+            !CrvCheckSA1Registers(sar.data(), 16, version, nullptr))
+            return false;
+        CrvLoadSA1State(sa1.data(), n, version);
+        CrvLoadSA1Registers(sar.data(), 16, version);
+        return true;
     }
 };
 
@@ -24,6 +35,7 @@ TEST_F(SA1StateTest, RoundTrip)
     EXPECT_EQ(CrvSA1StateSize(12), 60u);
     EXPECT_EQ(CrvSA1StateSize(6), 49u);
     EXPECT_EQ(CrvSA1RegistersSize(12), 16u);
+    EXPECT_EQ(CrvSA1RegistersSize(5), 0u);
 
     Code(0x0123, {0xEA});
     Native(0x21);  // M set, X clear, carry
@@ -55,7 +67,7 @@ TEST_F(SA1StateTest, RoundTrip)
     CrvResetSA1State();
     rf[0x2220] = 0x84;
     rf[0x223F] = 0x80;
-    ASSERT_TRUE(Load(12, 0x02));
+    ASSERT_TRUE(Load());
     EXPECT_EQ(SA1Registers.P.W, 0x0022);
     EXPECT_EQ(SA1Registers.A.W, regs.A.W);
     EXPECT_EQ(SA1Registers.X.W, regs.X.W);
@@ -63,7 +75,7 @@ TEST_F(SA1StateTest, RoundTrip)
     EXPECT_EQ(SA1Registers.PC.PBPC, 0x008123u);
     EXPECT_EQ(SA1.OpcodeTable, SA1OpcodesM1X0);
     EXPECT_EQ(SA1.ShiftedDB, 0x7E0000u);
-    EXPECT_EQ(SA1.Flags, 0x1003u);
+    EXPECT_EQ(SA1.Flags, 0x1001u);
     EXPECT_EQ(SA1.sum, saved.sum);
     EXPECT_EQ(SA1.op1, saved.op1);
     EXPECT_EQ(SA1.arithmetic_op, 2u);
@@ -86,7 +98,8 @@ TEST_F(SA1StateTest, RefusesDamagedBlocks)
 {
     Save();
     const char *why = nullptr;
-    EXPECT_TRUE(CrvCheckSA1State(sa1.data(), sa1.size(), sar.data(), sar.size(), 12, &why));
+    EXPECT_TRUE(CrvCheckSA1State(sa1.data(), 60, 12, &why));
+    EXPECT_TRUE(CrvCheckSA1Registers(sar.data(), 16, 12, &why));
     struct Case {
         size_t position;  // in the version-12 block
         uint8_t value;
@@ -101,17 +114,20 @@ TEST_F(SA1StateTest, RefusesDamagedBlocks)
         NextRow();
         std::vector<uint8_t> bad = sa1;
         bad[c.position] = c.value;
-        EXPECT_FALSE(CrvCheckSA1State(bad.data(), bad.size(), sar.data(), sar.size(), 12, &why));
+        EXPECT_FALSE(CrvCheckSA1State(bad.data(), 60, 12, &why));
         EXPECT_STREQ(why, c.reason);
         SA1.variable_bit_pos = 3;
-        EXPECT_FALSE(CrvLoadSA1State(bad.data(), bad.size(), sar.data(), sar.size(), 12, 0));
+        CrvLoadSA1State(bad.data(), 60, 12);
         EXPECT_EQ(SA1.variable_bit_pos, 3) << "a refused block changes nothing";
     }
-    EXPECT_FALSE(CrvCheckSA1State(sa1.data(), 59, sar.data(), sar.size(), 12, &why));
-    EXPECT_FALSE(CrvCheckSA1State(sa1.data(), sa1.size(), sar.data(), 15, 12, &why));
-    EXPECT_FALSE(CrvCheckSA1State(nullptr, 0, sar.data(), sar.size(), 12, &why));
-    EXPECT_FALSE(CrvCheckSA1State(sa1.data(), sa1.size(), sar.data(), sar.size(), 13, &why));
-    EXPECT_TRUE(CrvCheckSA1State(sa1.data(), 49, sar.data(), sar.size(), 6, &why));
+    EXPECT_FALSE(CrvCheckSA1State(sa1.data(), 59, 12, &why));
+    EXPECT_FALSE(CrvCheckSA1State(nullptr, 0, 12, &why));
+    EXPECT_FALSE(CrvCheckSA1State(sa1.data(), 60, 13, &why));
+    EXPECT_TRUE(CrvCheckSA1State(sa1.data(), 49, 6, &why));
+    EXPECT_TRUE(CrvCheckSA1State(nullptr, 0, 5, &why));
+    EXPECT_FALSE(CrvCheckSA1Registers(sar.data(), 15, 12, &why));
+    EXPECT_FALSE(CrvCheckSA1Registers(nullptr, 0, 12, &why));
+    EXPECT_TRUE(CrvCheckSA1Registers(nullptr, 0, 5, &why));
 }
 
 TEST_F(SA1StateTest, VersionSixFillsTheTimer)
@@ -126,7 +142,8 @@ TEST_F(SA1StateTest, VersionSixFillsTheTimer)
     rf[0x2213] = 0x01;
     rf[0x2215] = 0x02;
     SA1.HCounter = 55;
-    ASSERT_TRUE(CrvLoadSA1State(old.data(), old.size(), sar.data(), sar.size(), 6, 0));
+    ASSERT_TRUE(CrvCheckSA1State(old.data(), 49, 6, nullptr));
+    CrvLoadSA1State(old.data(), 49, 6);
     EXPECT_EQ(SA1.overflow, 1);
     EXPECT_EQ(SA1.in_char_dma, 2);
     EXPECT_EQ(SA1.op1, 7);
