@@ -68,7 +68,9 @@ void WriteMainInterruptClear(uint8_t value)
 {
     uint8_t *rf = RegisterPage();
     rf[0x2300] &= static_cast<uint8_t>(~(value & 0xA0));
-    if (!(rf[0x2300] & 0xA0))
+    // The line stays up only for a source that is still pending and
+    // enabled: a flag the main CPU never enabled must not hold it.
+    if (!(rf[0x2300] & rf[0x2201] & 0xA0))
         CPU.IRQExternal = 0;
 }
 

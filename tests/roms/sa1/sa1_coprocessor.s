@@ -2,9 +2,11 @@
 ; vectors and releases it; the SA-1 divides and multiplies with its
 ; arithmetic unit, sums 1..100 itself, copies a ROM table into BW-RAM with
 ; its DMA unit, reads a bit stream, writes a pixel through the bitmap view,
-; then interrupts the main CPU with message 1 and waits in WAI. The main CPU
-; answers with an interrupt carrying message 5; the SA-1 records it and sends
-; message 2. Results are in BW-RAM:
+; arms type 1 character conversion for a 4-bit bitmap in BW-RAM, then
+; interrupts the main CPU with message 1 and waits in WAI. The main CPU
+; sends the bitmap to video RAM with its DMA (receiving the tile), answers
+; with an interrupt carrying message 5; the SA-1 records it and sends
+; message 2. Results are in BW-RAM, the tile at video RAM 0:
 ;   $00-$04 -7 / 2          $05-$09 -2 x 3          $0A-$0B 1 + ... + 100
 ;   $10-$1F the DMA copy    $20 $2301 after the DMA $21 4 bits into the stream
 ;   $30 the main CPU's message   $41 bits 2-3 set as 2-bit pixel $105
@@ -36,11 +38,31 @@ reset:
     ldx #.loword(sa1_irq)
     stx $2207
     lda #$80
+    sta $2100               ; forced blank: video RAM takes the DMA
     sta $2201               ; take the SA-1's interrupts
     cli
     stz $2200               ; release the SA-1
 :   lda MAIN_COUNT
     beq :-
+    ; The converted bitmap: 32 bytes from $40:1000 to video RAM 0.
+    lda #$80
+    sta $2115
+    ldx #0
+    stx $2116
+    lda #$01
+    sta $4300
+    lda #$18
+    sta $4301
+    ldx #$1000
+    stx $4302
+    lda #$40
+    sta $4304
+    ldx #32
+    stx $4305
+    lda #$01
+    sta $420B
+    lda #$80
+    sta $2231               ; conversion done
     lda #$85                ; interrupt the SA-1, message 5
     sta $2200
 :   lda MAIN_COUNT
@@ -162,6 +184,19 @@ sa1_reset:
     sta $223F
     lda #$03
     sta f:$600105
+
+    ; Type 1: one 4-bit tile per line, every pixel 5, at BW-RAM $1000.
+    ldx #0
+    lda #$55
+:   sta f:BWRAM+$1000,x
+    inx
+    cpx #32
+    bne :-
+    lda #$01
+    sta $2231
+    lda #$B0
+    sta $2230
+    stz $2236               ; arms the conversion
 
     ; Message 1 to the main CPU, then wait for its interrupt.
     lda #$80

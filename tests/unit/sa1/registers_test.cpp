@@ -233,6 +233,23 @@ TEST_F(SA1RegistersTest, MessagesAndInterruptFlags)
     EXPECT_EQ(R(0x2300) & 0x80, 0);
     EXPECT_EQ(CPU.IRQExternal, 0);
 
+    // A pending character-conversion flag that is not enabled does not
+    // keep the line up once the SA-1's interrupt is acknowledged.
+    W(0x2230, 0xB0);
+    W(0x2236, 0x00);
+    EXPECT_EQ(R(0x2300) & 0x20, 0x20);
+    W(0x2209, 0x80);
+    EXPECT_EQ(CPU.IRQExternal, 1);
+    W(0x2202, 0x80);
+    EXPECT_EQ(CPU.IRQExternal, 0);
+    // Enabled, it does.
+    W(0x2201, 0xA0);
+    EXPECT_EQ(CPU.IRQExternal, 1);
+    W(0x2202, 0x80);
+    EXPECT_EQ(CPU.IRQExternal, 1);
+    W(0x2202, 0x20);
+    EXPECT_EQ(CPU.IRQExternal, 0);
+
     // $220B acknowledges $2301 bits; writes to $2300-$23FF do nothing.
     W(0x2200, 0x80);
     EXPECT_EQ(R(0x2301) & 0x80, 0x80);

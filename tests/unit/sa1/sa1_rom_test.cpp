@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "cpu/cpu_state.h"
 #include "memory/memmap.h"
+#include "sa1/sa1.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ TEST(SA1ROM, BothProcessorsTalk)
     EXPECT_EQ(b[0x20], 0x20);
     EXPECT_EQ(b[0x21], 0x21);
     EXPECT_EQ(b[0x41], 0x0C);
+    // The tile the main CPU's DMA received: planes 0 and 2 set everywhere.
+    for (int i = 0; i < 32; i++)
+        EXPECT_EQ(Memory.VideoRAM[i], (i & 1) ? 0x00 : 0xFF) << i;
+    EXPECT_EQ(SA1.in_char_dma, 0);
     // The messages, each carried by an interrupt.
     EXPECT_EQ(b[0x30], 5);
     EXPECT_EQ(b[0x80], 1);
