@@ -7,6 +7,7 @@
 #include "cpu/timing.h"
 #include "sa1/sa1.h"
 #include "sa1/sa1_internal.h"
+#include "services/snapshot.h"
 
 SA1State SA1;
 CPURegisters SA1Registers;
@@ -158,10 +159,23 @@ void UnpackAndSelect()
     CrvSelectSA1Tables();
 }
 
+bool SA1Present() { return CoreSettings.SA1 != 0; }
+
+// The snapshot engine loads "SA1" before "SAR"; the second rebuilds.
+void RegisterStateBlocks()
+{
+    CrvRegisterChipStateBlock({"SA1", SA1Present, CrvSA1StateSize, CrvSaveSA1State, CrvCheckSA1State, CrvLoadSA1State});
+    CrvRegisterChipStateBlock(
+        {"SAR", SA1Present, CrvSA1RegistersSize, CrvSaveSA1Registers, CrvCheckSA1Registers, CrvLoadSA1Registers});
+}
+
 }  // namespace
 
 void CrvResetSA1State()
 {
+    // Every cartridge with an SA-1 is reset before it runs, so its blocks
+    // are known to the snapshot engine before any save or load.
+    RegisterStateBlocks();
     SA1.PrevCycles = 0;
     SA1.WaitingForInterrupt = 0;
 

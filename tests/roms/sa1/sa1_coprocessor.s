@@ -11,6 +11,8 @@
 ;   $10-$1F the DMA copy    $20 $2301 after the DMA $21 4 bits into the stream
 ;   $30 the main CPU's message   $41 bits 2-3 set as 2-bit pixel $105
 ;   $80, $81 the SA-1's messages as the main CPU read them   $F0 $A5 when done
+;   $E0-$E1 a count the SA-1 then keeps going, $E2-$E3 three times it; the
+;   main CPU copies both to work RAM $0100-$0103 (for save-state round trips)
 .p816
 .include "header.inc"
 .include "init.inc"
@@ -70,7 +72,16 @@ reset:
     bne :-
     lda #$A5
     sta f:BWRAM+$F0
+    ; From now on the SA-1's count and its product reach work RAM $0100.
 forever:
+    rep #$20
+    .a16
+    lda f:BWRAM+$E0
+    sta $0100
+    lda f:BWRAM+$E2
+    sta $0102
+    sep #$20
+    .a8
     bra forever
 
 ; The SA-1's interrupt: its message goes to the next result byte.
@@ -209,7 +220,25 @@ sa1_reset:
     beq :-
     lda #$82
     sta $2209
+    ; Then it counts for good, each count times 3 by the arithmetic unit.
 sa1_forever:
+    rep #$20
+    .a16
+    lda f:BWRAM+$E0
+    inc
+    sta f:BWRAM+$E0
+    sta $2251
+    sep #$20
+    .a8
+    lda #3
+    sta $2253
+    stz $2254
+    rep #$20
+    .a16
+    lda $2306
+    sta f:BWRAM+$E2
+    sep #$20
+    .a8
     bra sa1_forever
 
 sa1_irq:

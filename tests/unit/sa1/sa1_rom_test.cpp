@@ -40,6 +40,14 @@ TEST(SA1ROM, BothProcessorsTalk)
     EXPECT_EQ(b[0x81], 2);
     EXPECT_EQ(b[0x82], 0) << "one interrupt per message";
     EXPECT_EQ(CPU.IRQExternal, 0);
+
+    // The SA-1 goes on counting; the main CPU sees it through BW-RAM.
+    const uint16_t count = static_cast<uint16_t>(b[0xE0] | (b[0xE1] << 8));
+    host.runFrames(2);
+    const uint16_t later = static_cast<uint16_t>(b[0xE0] | (b[0xE1] << 8));
+    EXPECT_GT(static_cast<uint16_t>(later - count), 1000);
+    EXPECT_EQ(static_cast<uint16_t>(b[0xE2] | (b[0xE3] << 8)), static_cast<uint16_t>(3 * later));
+    EXPECT_NE(Memory.WorkRAM[0x100] | (Memory.WorkRAM[0x101] << 8), 0);
 }
 
 }  // namespace

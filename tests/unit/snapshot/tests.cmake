@@ -8,7 +8,7 @@ if(CORVID_ENABLE_BENCH)
   # Save at frame 300 of 600, load in a second run of 300: the same end. The
   # ROMs whose picture and memory move every frame run by default, the rest
   # under the slow label.
-  set(CORVID_ROUNDTRIP_DEFAULT demo dma_hdma bench_scene smoke_hirom apu_sound)
+  set(CORVID_ROUNDTRIP_DEFAULT demo dma_hdma bench_scene smoke_hirom apu_sound sa1_coprocessor)
   foreach(rom ${CORVID_TEST_ROMS})
     get_filename_component(name ${rom} NAME_WE)
     add_test(NAME state_roundtrip_${name}
