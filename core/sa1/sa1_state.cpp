@@ -228,8 +228,10 @@ void CrvRestoreSA1AfterLoad()
     SA1.ShiftedPB = static_cast<uint32_t>(SA1Registers.PC.s.PB) << 16;
     SA1.ShiftedDB = static_cast<uint32_t>(SA1Registers.DB) << 16;
     SA1.VirtualBitmapFormat = (rf[0x223F] & 0x80) ? 2 : 4;
-    // The ROM banks and both BW-RAM windows, before the fetch base reads the map.
+    // The ROM banks and both BW-RAM windows, then both fetch bases: the
+    // main CPU's was set from the maps as the reset left them.
     CrvApplySA1MapRegisters();
+    CrvSetProgramFetchBase(Registers.PC.PBPC);
     CrvSetSA1ProgramFetchBase(SA1Registers.PC.PBPC);
     UnpackAndSelect();
     ResyncCycles();

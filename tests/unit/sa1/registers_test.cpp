@@ -153,10 +153,13 @@ TEST_F(SA1RegistersTest, ResetAndLoadReapplyTheBankRegisters)
     EXPECT_EQ(SA1.ReadMap[CrvBlockOf(0x006000)], BlockEntry(BlkBWRAM));
     EXPECT_EQ(SA1.BWRAMWindow, Memory.SRAM);
 
-    // A loaded register area selects its banks again.
+    // A loaded register area selects its banks again, also under the main
+    // CPU's program counter.
     rf[0x2221] = 0x86;
     rf[0x2225] = 0x03;
+    CrvSetProgramFetchBase(0x208000);
     CrvRestoreSA1AfterLoad();
+    EXPECT_EQ(CPU.FetchBase + 0x8000, Memory.ROM + 0x600000);
     EXPECT_EQ(ROMOffset(Memory.ReadBlockMap, 0x208000), 0x600000);
     EXPECT_EQ(ROMOffset(SA1.ReadMap, 0xD00000), 0x600000);
     EXPECT_EQ(SA1.BWRAMWindow, Memory.SRAM + 3 * 0x2000);
