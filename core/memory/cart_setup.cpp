@@ -18,6 +18,7 @@
 #include "memory/map_builders.h"
 #include "memory/sha256.h"
 #include "ppu/ppu_state.h"
+#include "sa1/sa1.h"
 #include "services/services_hooks.h"
 
 uint8_t SRAMFillByte;
@@ -90,7 +91,10 @@ void DetectChip(MemoryMap &map)
         break;
     case 0x2530: CoreSettings.OBC1 = 1; break;
     case 0x3423:
-    case 0x3523: CoreSettings.SA1 = 1; break;
+    case 0x3523:
+        CoreSettings.SA1 = 1;
+        CrvRegisterSA1StateBlocks();
+        break;
     case 0x4332:
     case 0x4532: CoreSettings.SDD1 = 1; break;
     case 0x5535:

@@ -101,3 +101,5 @@ uint32_t CrvSA1RegistersSize(int version);
 void CrvSaveSA1Registers(uint8_t *data);
 bool CrvCheckSA1Registers(const uint8_t *data, uint32_t size, int version, const char **reason);
 void CrvLoadSA1Registers(const uint8_t *data, uint32_t size, int version);
+// Makes both blocks known to the snapshot engine; cartridge set-up calls it.
+void CrvRegisterSA1StateBlocks();

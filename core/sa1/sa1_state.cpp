@@ -161,21 +161,10 @@ void UnpackAndSelect()
 
 bool SA1Present() { return CoreSettings.SA1 != 0; }
 
-// The snapshot engine loads "SA1" before "SAR"; the second rebuilds.
-void RegisterStateBlocks()
-{
-    CrvRegisterChipStateBlock({"SA1", SA1Present, CrvSA1StateSize, CrvSaveSA1State, CrvCheckSA1State, CrvLoadSA1State});
-    CrvRegisterChipStateBlock(
-        {"SAR", SA1Present, CrvSA1RegistersSize, CrvSaveSA1Registers, CrvCheckSA1Registers, CrvLoadSA1Registers});
-}
-
 }  // namespace
 
 void CrvResetSA1State()
 {
-    // Every cartridge with an SA-1 is reset before it runs, so its blocks
-    // are known to the snapshot engine before any save or load.
-    RegisterStateBlocks();
     SA1.PrevCycles = 0;
     SA1.WaitingForInterrupt = 0;
 
@@ -330,4 +319,12 @@ void CrvLoadSA1Registers(const uint8_t *data, uint32_t size, int version)
     if (version >= 6)
         LoadRegisters(data);
     CrvRestoreSA1AfterLoad();
+}
+
+// The snapshot engine loads "SA1" before "SAR"; the second rebuilds.
+void CrvRegisterSA1StateBlocks()
+{
+    CrvRegisterChipStateBlock({"SA1", SA1Present, CrvSA1StateSize, CrvSaveSA1State, CrvCheckSA1State, CrvLoadSA1State});
+    CrvRegisterChipStateBlock(
+        {"SAR", SA1Present, CrvSA1RegistersSize, CrvSaveSA1Registers, CrvCheckSA1Registers, CrvLoadSA1Registers});
 }
