@@ -64,6 +64,8 @@ struct SuperFXConfigRecord {
     uint32_t ROMBanks;
     uint8_t *ROMData;
     uint8_t LineDone;
+    // Instructions per line at standard speed, computed by the reset.
+    uint32_t CyclesPerLine;
 };
 extern SuperFXConfigRecord SuperFXConfig;
 

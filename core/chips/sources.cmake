@@ -6,4 +6,8 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/dsp3.cpp
   ${CORVID_SUBDIR}/dsp4.cpp
   ${CORVID_SUBDIR}/dsp_state.cpp
-  ${CORVID_SUBDIR}/msu1_files.cpp)
+  ${CORVID_SUBDIR}/msu1_files.cpp
+  ${CORVID_SUBDIR}/superfx.cpp
+  ${CORVID_SUBDIR}/superfx_ops.cpp
+  ${CORVID_SUBDIR}/superfx_plot.cpp
+  ${CORVID_SUBDIR}/superfx_snapshot.cpp)

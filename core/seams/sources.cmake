@@ -12,5 +12,4 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/seta_seams.cpp
   ${CORVID_SUBDIR}/spc7110_seams.cpp
   ${CORVID_SUBDIR}/srtc_seams.cpp
-  ${CORVID_SUBDIR}/superfx_seams.cpp
 )

@@ -1,0 +1,188 @@
+// SuperFX plotting: the screen set-up from SCBR/SCMR/POR, the tables of
+// tile-row addresses and tile-column offsets, PLOT and RPIX for each colour
+// depth, and the colour register rules of COLOR, GETC and CMODE.
+#include "chips/superfx.h"
+#include "chips/superfx_internal.h"
+
+namespace {
+
+using namespace superfx;
+
+constexpr uint32_t kHeights[4] = {128, 160, 192, 256};
+constexpr uint32_t kSizeBytesPerTile[4] = {16, 32, 32, 64};
+constexpr uint32_t kLayoutBytesPerTile[4] = {16, 32, 64, 64};
+
+uint32_t RamSize() { return GSU.nRamBanks * 0x10000; }
+
+// Byte offset into chip RAM of the pixel row holding (x, y).
+uint32_t RowOffset(uint32_t x, uint32_t y)
+{
+    const uint32_t tile =
+        static_cast<uint32_t>(GSU.apvScreen[y >> 3] - GSU.pvRam) + static_cast<uint32_t>(GSU.x[x >> 3]);
+    return tile + 2 * (y & 7);
+}
+
+constexpr uint32_t PlaneOffset(int k) { return static_cast<uint32_t>((k & 1) + 0x10 * (k >> 1)); }
+
+// The screen layouts that reach past the screen size can leave chip RAM near
+// its end: such accesses wrap around inside it.
+uint8_t *PlaneByte(uint32_t row, int k)
+{
+    uint32_t a = row + PlaneOffset(k);
+    if (a >= RamSize())
+        a %= RamSize();
+    return GSU.pvRam + a;
+}
+
+template <int Planes>
+void Plot()
+{
+    const uint32_t x = GSU.avReg[1], y = GSU.avReg[2] & 0xFF;
+    Advance();
+    EndReset();
+    GSU.avReg[1] = x + 1;
+    if (y >= GSU.vScreenHeight)
+        return;
+
+    const uint32_t colr = GSU.vColorReg, por = GSU.vPlotOptionReg;
+    if (!(por & 1)) {
+        if (Planes < 8) {
+            if (!(colr & 0x0F))
+                return;
+        } else if (!(colr & 0xFF) || (!(por & 0x10) && (por & 0x08) && !(colr & 0x0F))) {
+            return;
+        }
+    }
+    const uint32_t px = x & 0xFF;
+    uint32_t c = colr;
+    if (Planes < 8 && (por & 2) && ((px ^ y) & 1))
+        c = colr >> 4;
+
+    const uint32_t row = RowOffset(px, y);
+    const uint8_t mask = static_cast<uint8_t>(0x80 >> (px & 7));
+    for (int k = 0; k < Planes; k++) {
+        uint8_t *b = PlaneByte(row, k);
+        if ((c >> k) & 1)
+            *b |= mask;
+        else
+            *b &= static_cast<uint8_t>(~mask);
+    }
+}
+
+template <int Planes>
+void Rpix()
+{
+    const uint32_t x = GSU.avReg[1] & 0xFF, y = GSU.avReg[2] & 0xFF;
+    Advance();
+    if (y < GSU.vScreenHeight) {
+        const uint32_t row = RowOffset(x, y);
+        const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
+        uint32_t r = 0;
+        for (int k = 0; k < Planes; k++) {
+            if (*PlaneByte(row, k) & mask)
+                r |= 1u << k;
+        }
+        WriteDest(r);
+        if (Planes == 8)
+            GSU.vZero = r;
+    }
+    EndReset();
+}
+
+void SetColour(uint32_t c)
+{
+    if (GSU.vPlotOptionReg & 0x04)
+        c = (c & 0xF0) | ((c >> 4) & 0x0F);
+    if (GSU.vPlotOptionReg & 0x08)
+        GSU.vColorReg = (GSU.vColorReg & 0xF0) | (c & 0x0F);
+    else
+        GSU.vColorReg = c & 0xFF;
+}
+
+// Row r and column c of a layout with tile = base + r x T + column offset.
+void BuildTables(uint8_t *base, uint32_t mode, uint32_t height)
+{
+    const uint32_t t = kLayoutBytesPerTile[mode & 3];
+    for (uint32_t i = 0; i < 32; i++) {
+        if (height == 256) {
+            GSU.apvScreen[i] = base + ((i & 15) * 16 + (i >> 4) * 512) * t;
+            GSU.x[i] = static_cast<int32_t>(((i & 15) + (i >> 4) * 256) * t);
+        } else {
+            GSU.apvScreen[i] = base + i * t;
+            GSU.x[i] = static_cast<int32_t>(i * (height / 8) * t);
+        }
+    }
+}
+
+}  // namespace
+
+const SuperFXPlotEntry SuperFXPlotTable[4] = {
+    {Plot<2>, Rpix<2>},
+    {Plot<4>, Rpix<4>},
+    {Plot<4>, Rpix<4>},
+    {Plot<8>, Rpix<8>},
+};
+
+void CrvConfigureSuperFXScreen()
+{
+    const uint8_t *space = GSU.pvRegisters;
+    const uint8_t scmr = space[kGsuSCMR];
+    uint32_t base = space[kGsuSCBR] * 1024u;
+    const uint32_t h = ((scmr >> 2) & 1) | ((scmr >> 4) & 2);
+    GSU.vScreenRealHeight = GSU.vScreenHeight = kHeights[h];
+    GSU.vMode = scmr & 3;
+    GSU.vScreenSize = h == 3 ? 0x8000 : (kHeights[h] / 8) * 32 * kSizeBytesPerTile[GSU.vMode];
+    if (GSU.vPlotOptionReg & 0x10)
+        GSU.vScreenHeight = 256;
+    if (base + GSU.vScreenSize > RamSize())
+        base = RamSize() - GSU.vScreenSize;
+    GSU.pvScreenBase = GSU.pvRam + base;
+
+    const SuperFXPlotEntry &ops = SuperFXPlotTable[GSU.vMode];
+    SuperFXOpcodeTable[0x04C] = SuperFXOpcodeTable[0x24C] = ops.plot;
+    SuperFXOpcodeTable[0x14C] = SuperFXOpcodeTable[0x34C] = ops.rpix;
+    CrvComputeSuperFXScreenPointers();
+}
+
+void CrvComputeSuperFXScreenPointers()
+{
+    if (static_cast<int32_t>(GSU.vMode) == GSU.vPrevMode &&
+        static_cast<int32_t>(GSU.vScreenHeight) == GSU.vPrevScreenHeight && GSU.vSCBRDirty == 0)
+        return;
+    GSU.vSCBRDirty = 0;
+    BuildTables(GSU.pvScreenBase, GSU.vMode, GSU.vScreenHeight);
+    GSU.vPrevMode = static_cast<int32_t>(GSU.vMode);
+    GSU.vPrevScreenHeight = static_cast<int32_t>(GSU.vScreenHeight);
+}
+
+void CrvRebuildSuperFXScreenTables()
+{
+    if (GSU.vPrevMode < 0 || GSU.vPrevScreenHeight < 0) {
+        BuildTables(GSU.pvScreenBase, 0, 128);
+        return;
+    }
+    BuildTables(GSU.pvScreenBase, static_cast<uint32_t>(GSU.vPrevMode), static_cast<uint32_t>(GSU.vPrevScreenHeight));
+}
+
+void CrvSuperFXColour()
+{
+    SetColour(*GSU.pvSreg);
+    Advance();
+    EndReset();
+}
+
+void CrvSuperFXGetColour()
+{
+    SetColour(GSU.vRomBuffer);
+    Advance();
+    EndReset();
+}
+
+void CrvSuperFXCMode()
+{
+    GSU.vPlotOptionReg = *GSU.pvSreg;
+    GSU.vScreenHeight = (GSU.vPlotOptionReg & 0x10) ? 256 : GSU.vScreenRealHeight;
+    CrvComputeSuperFXScreenPointers();
+    Advance();
+    EndReset();
+}

@@ -1,0 +1,177 @@
+// The SuperFX as the main CPU drives it: the line budget, starts and stops
+// through the register space, the IRQ towards the CPU, and the bank views.
+#include "superfx_fixture.h"
+
+namespace corvid::test {
+namespace {
+
+// ROM bank 0 is all NOPs, so R15 after one run counts the instructions run
+// (the NOP left in the pipe by the reset included).
+struct BudgetCase {
+    const char *name;
+    int32_t fps, lines;
+    bool high_speed;
+    uint32_t percent;
+    uint16_t instructions;
+};
+
+class SuperFXBudget : public SuperFXTest, public ::testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(SuperFXBudget, OneRunExecutesTheLineBudget)
+{
+    const BudgetCase &c = GetParam();
+    Configure(64, c.fps, c.lines);
+    CoreSettings.SuperFXClockMultiplier = c.percent;
+    Write(0x3039, c.high_speed ? 1 : 0);
+    Run(0);
+    EXPECT_EQ(Reg(15), c.instructions);
+    EXPECT_TRUE(Sfr(kSfrGO));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SuperFXBudget,
+                         ::testing::Values(BudgetCase{"Ntsc", 60, 262, false, 100, 370},
+                                           BudgetCase{"Pal", 50, 312, false, 100, 373},
+                                           BudgetCase{"NtscHighSpeed", 60, 262, true, 100, 925},
+                                           BudgetCase{"DoubleClockHighSpeed", 60, 262, true, 200, 1850},
+                                           // The setting offers 50 % to 1000 %; a hand-edited value is held to that.
+                                           BudgetCase{"ClockBelowRange", 60, 262, false, 0, 185},
+                                           BudgetCase{"ClockAboveRange", 60, 262, false, 4000000000u, 3700}),
+                         [](const ::testing::TestParamInfo<BudgetCase> &info) { return info.param.name; });
+
+TEST_F(SuperFXTest, SecondStartInTheSameLineOnlySetsGo)
+{
+    Run(0);
+    ASSERT_EQ(Reg(15), 370);
+    SetReg(15, 0x1000);  // start again while the line is not over
+    EXPECT_EQ(Reg(15), 0x1000);
+    EXPECT_TRUE(Sfr(kSfrGO));
+    LineEnd();  // that line's end runs nothing
+    EXPECT_EQ(Reg(15), 0x1000);
+    LineEnd();  // the next one runs a budget
+    EXPECT_EQ(Reg(15), 0x1000 + 370);
+}
+
+TEST_F(SuperFXTest, StartThroughGoBitAndStopThroughIt)
+{
+    Write(0x303A, kScmrRON);
+    Write(0x3030, kSfrGO);
+    EXPECT_EQ(Reg(15), 370);
+    GSU.bCacheActive = 1;
+    LineEnd();  // the start ran this line
+    LineEnd();
+    ASSERT_EQ(Reg(15), 740);
+    Write(0x3030, 0);
+    EXPECT_FALSE(GSU.bCacheActive);
+    LineEnd();
+    EXPECT_EQ(Reg(15), 740);  // stopped
+}
+
+TEST_F(SuperFXTest, StopRaisesIrqAndReadingSfrHighClearsItOnce)
+{
+    Code(0, {0x00, 0x01});
+    CPU.IRQExternal = 0;
+    Run(0);
+    EXPECT_FALSE(Sfr(kSfrGO));
+    EXPECT_EQ(CPU.IRQExternal, 1);
+    EXPECT_EQ(Read(0x3031) & 0x80, 0x80);
+    EXPECT_EQ(CPU.IRQExternal, 0);
+    EXPECT_EQ(Read(0x3031) & 0x80, 0);
+}
+
+TEST_F(SuperFXTest, StopWithCfgrBit7RaisesNoIrq)
+{
+    Code(0, {0x00, 0x01});
+    Write(0x3037, 0x80);
+    CPU.IRQExternal = 0;
+    Run(0);
+    EXPECT_FALSE(Sfr(kSfrGO));
+    EXPECT_FALSE(Sfr(kSfrIRQ));
+    EXPECT_EQ(CPU.IRQExternal, 0);
+}
+
+TEST_F(SuperFXTest, NoRonNorRanLeavesChipWaiting)
+{
+    Write(0x303A, 0);
+    SetReg(15, 0x0100);
+    LineEnd();
+    LineEnd();
+    EXPECT_EQ(Reg(15), 0x0100);
+    EXPECT_TRUE(Sfr(kSfrGO));
+}
+
+TEST_F(SuperFXTest, RomOnlyWithProgramInRamBankStopsWithoutIrq)
+{
+    Write(0x3034, 0x70);
+    Write(0x303A, kScmrRON);
+    CPU.IRQExternal = 0;
+    SetReg(15, 0x0100);
+    EXPECT_FALSE(Sfr(kSfrGO));
+    EXPECT_FALSE(Sfr(kSfrIRQ));
+    EXPECT_EQ(CPU.IRQExternal, 0);
+    EXPECT_EQ(Reg(15), 0x0100);
+}
+
+TEST_F(SuperFXTest, RegisterSpaceMasksAndSideEffects)
+{
+    Write(0x3034, 0xFF);
+    Write(0x3036, 0xC5);
+    EXPECT_EQ(Read(0x3034), 0x7F);
+    EXPECT_EQ(Read(0x3036), 0x45);
+    Write(0x303B, 0x12);
+    EXPECT_EQ(Read(0x303B), 0);
+    Write(0x303C, 0x07);
+    EXPECT_EQ(GSU.vRamBankReg, 3u);
+    EXPECT_EQ(GSU.pvRamBank, GSU.apvRamBank[3]);
+    Write(0x31FF, 1);
+    EXPECT_EQ(GSU.vCacheFlags, 0x80000000u);
+    Write(0x320F, 1);
+    Write(0x3200, 1);  // not the last byte of a line
+    EXPECT_EQ(GSU.vCacheFlags, 0x80000001u);
+    EXPECT_EQ(Read(0x3200), 1);
+}
+
+TEST_F(SuperFXTest, TwoMegabyteRomIsThirtyTwoBanks)
+{
+    Configure(64, 60, 262);
+    EXPECT_EQ(GSU.nRomBanks, 32u);
+    EXPECT_EQ(GSU.apvRomBank[0x40], GSU.apvRomBank[0x60]);
+    EXPECT_EQ(GSU.apvRomBank[0x41], rom_.data() + 0x10000);
+    // Low banks: each 32 KB chunk doubled, from the low view.
+    EXPECT_EQ(GSU.apvRomBank[0x01], rom_.data() + kLowView + 0x10000);
+    EXPECT_EQ(GSU.apvRomBank[0x70], ram_.data());
+    EXPECT_EQ(GSU.apvRomBank[0x71], ram_.data() + 0x10000);
+    EXPECT_EQ(GSU.apvRomBank[0x72], ram_.data());
+    EXPECT_EQ(GSU.apvRomBank[0xF0], rom_.data() + 0x10000 * (0x70 % 32));  // only 0x70-0x73 are RAM
+}
+
+TEST_F(SuperFXTest, SmallRomsStillHaveABank)
+{
+    for (uint32_t units : {1u, 0u}) {
+        Configure(units, 60, 262);
+        EXPECT_EQ(GSU.nRomBanks, 1u);
+        EXPECT_EQ(GSU.apvRomBank[0x40], rom_.data());
+        EXPECT_EQ(GSU.apvRomBank[0x41], rom_.data() + 0x10000);
+        EXPECT_EQ(GSU.apvRomBank[0x42], rom_.data());
+        EXPECT_EQ(GSU.apvRomBank[0x02], rom_.data() + kLowView);
+        Code(0, {0xD1, 0x00, 0x01});
+        Run(0);
+        EXPECT_EQ(Reg(1), 1);
+    }
+}
+
+// A budget that ends inside a prefix sequence resumes it at the next line.
+TEST_F(SuperFXTest, PrefixStateSurvivesTheLineEnd)
+{
+    // 369 NOPs, then ALT1 as the 370th instruction, then 0x96 (DIV2 under ALT1).
+    Code(368, {0x3D, 0x96, 0x00, 0x01});
+    SetReg(0, 0xFFFF);
+    Run(0);
+    EXPECT_TRUE(Sfr(kSfrALT1));
+    LineEnd();
+    LineEnd();
+    EXPECT_FALSE(Sfr(kSfrGO));
+    EXPECT_EQ(Reg(0), 0);
+}
+
+}  // namespace
+}  // namespace corvid::test
