@@ -1,0 +1,56 @@
+// The superfx_plot test ROM through the whole machine: the main CPU starts
+// the GSU through $301E/$301F, the line ends run it, the CPU waits for GO to
+// clear and shows the plotted screen as BG1. Results are read from WRAM and
+// the frame is pinned by its hash (written out as a PNG on a mismatch).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bridge/core_settings.h"
+#include "harness.h"
+#include "memory/memmap.h"
+#include "ppu/colour_tables.h"
+
+namespace {
+
+constexpr uint64_t kPlotHash = 0xcd7be390fb65e525;
+
+uint16_t WramWord(uint32_t a) { return static_cast<uint16_t>(Memory.WorkRAM[a] | (Memory.WorkRAM[a + 1] << 8)); }
+
+// What the ROM draws at pixel (x, y) of the GSU screen (frame row y shows
+// background line y + 1).
+uint16_t Expected(int x, int y)
+{
+    if (y >= 20 && y <= 51 && x >= 40 && x <= 103)
+        return CrvPackColour(0, 31, 0);
+    if (y == 8 && x >= 16 && x <= 79)
+        return CrvPackColour(31, 0, 0);
+    return CrvPackColour(0, 0, 10);
+}
+
+TEST(SuperFXROM, PlotsLineAndFillAndReportsResults)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/superfx_plot.sfc"));
+    EXPECT_EQ(CoreSettings.SuperFX, 1);
+    host.runFrames(6);
+    ASSERT_EQ(Memory.WorkRAM[0x0200], 0xA5) << "the program did not reach its loop";
+    EXPECT_EQ(WramWord(0x0000), 0x1256);
+    EXPECT_EQ(WramWord(0x0002), 9);
+    EXPECT_EQ(WramWord(0x0004), 0x1256);
+
+    ASSERT_EQ(host.frameWidth(), 256);
+    const std::vector<uint16_t> &frame = host.framePixels();
+    for (int y : {0, 7, 8, 9, 19, 20, 35, 51, 52, 127, 150})
+        for (int x : {0, 15, 16, 39, 40, 79, 80, 103, 104, 255})
+            EXPECT_EQ(frame[y * 256 + x], Expected(x, y + 1)) << "line " << y << " column " << x;
+
+    const uint64_t hash = host.frameHash();
+    if (hash != kPlotHash) {
+        const std::string path = ::testing::TempDir() + "superfx_plot.png";
+        host.writeFramePNG(path);
+        ADD_FAILURE() << "frame hash 0x" << std::hex << hash << ", picture written to " << path;
+    }
+}
+
+}  // namespace
