@@ -82,7 +82,11 @@ void Start()
 
 }  // namespace
 
-void CrvInitSuperFX() { std::memset(&GSU, 0, sizeof GSU); }
+void CrvInitSuperFX()
+{
+    std::memset(&GSU, 0, sizeof GSU);
+    CrvRegisterSuperFXStateBlock();
+}
 
 void CrvFlushSuperFXCache()
 {

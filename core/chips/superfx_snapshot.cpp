@@ -3,7 +3,9 @@
 // registers, the register numbers or the screen set-up it derives from.
 #include <cstring>
 
+#include "bridge/core_settings.h"
 #include "chips/superfx.h"
+#include "services/snapshot.h"
 
 namespace {
 
@@ -126,23 +128,46 @@ Image Capture()
 
 bool IsHeight(uint32_t h) { return h == 128 || h == 160 || h == 192 || h == 256; }
 
-bool Valid(const Image &m)
+// Null when every value used as a pointer, index or bound is in range.
+const char *Fault(const Image &m)
 {
     const uint32_t ram_size = GSU.nRamBanks * 0x10000;
-    return m.dreg < 64 && m.dreg % 4 == 0 && m.sreg < 64 && m.sreg % 4 == 0 && m.pbr <= 0x7F && m.rombr <= 0x7F &&
-           m.rambr <= 3 && m.mode <= 3 && (m.prev_mode <= 3 || m.prev_mode == kNoTable) && IsHeight(m.height) &&
-           IsHeight(m.real_height) && (IsHeight(m.prev_height) || m.prev_height == kNoTable) &&
-           m.screen_base < ram_size && m.screen_base % 1024 == 0 && m.screen_size <= 0xC000;
+    if (m.dreg >= 64 || m.dreg % 4 != 0 || m.sreg >= 64 || m.sreg % 4 != 0)
+        return "the SuperFX register selection names no register";
+    if (m.pbr > 0x7F || m.rombr > 0x7F || m.rambr > 3)
+        return "a SuperFX bank register is out of range";
+    if (m.mode > 3 || (m.prev_mode > 3 && m.prev_mode != kNoTable))
+        return "the SuperFX colour mode is out of range";
+    if (!IsHeight(m.height) || !IsHeight(m.real_height) || (!IsHeight(m.prev_height) && m.prev_height != kNoTable))
+        return "the SuperFX screen height is out of range";
+    if (m.screen_base >= ram_size || m.screen_base % 1024 != 0 || m.screen_size > 0xC000)
+        return "the SuperFX screen lies outside its RAM";
+    return nullptr;
 }
 
-bool Parse(const uint8_t *data, size_t size, int32_t version, Image &m)
+bool Parse(const uint8_t *data, size_t size, int32_t version, Image &m, const char **reason = nullptr)
 {
-    if (data == nullptr || size != CrvSuperFXBlockSize(version) || size == 0)
-        return false;
-    Reader reader{data};
-    Visit(reader, m);
-    return Valid(m);
+    const char *fault = "the SuperFX block has the wrong length";
+    if (data != nullptr && size != 0 && size == CrvSuperFXBlockSize(version)) {
+        Reader reader{data};
+        Visit(reader, m);
+        fault = Fault(m);
+    }
+    if (reason != nullptr && fault != nullptr)
+        *reason = fault;
+    return fault == nullptr;
 }
+
+// The save-state engine's view of the block.
+bool Present() { return CoreSettings.SuperFX != 0; }
+uint32_t EngineSize(int version) { return static_cast<uint32_t>(CrvSuperFXBlockSize(version)); }
+void EngineSave(uint8_t *data) { CrvSaveSuperFXBlock(data, kBlockSize); }
+bool EngineCheck(const uint8_t *data, uint32_t size, int version, const char **reason)
+{
+    Image m;
+    return Parse(data, size, version, m, reason);
+}
+void EngineLoad(const uint8_t *data, uint32_t size, int version) { CrvLoadSuperFXBlock(data, size, version); }
 
 }  // namespace
 
@@ -196,4 +221,9 @@ bool CrvLoadSuperFXBlock(const uint8_t *data, size_t size, int32_t version)
     g.pvScreenBase = g.pvRam + m.screen_base;
     CrvRebuildSuperFXScreenTables();
     return true;
+}
+
+void CrvRegisterSuperFXStateBlock()
+{
+    CrvRegisterChipStateBlock({"SFX", Present, EngineSize, EngineSave, EngineCheck, EngineLoad});
 }

@@ -7,6 +7,7 @@
 ;   $0000-$0001  MERGE of $1234 and $5678 as the GSU stored it at $70:8000
 ;   $0002-$0003  the RPIX of (50, 30) stored at $70:8002
 ;   $0004-$0005  R0 read back through $3000-$3001
+;   $0006-$0007  the ROM buffer byte ($5A), loaded before the clear, stored after
 ;   $0200        $A5 once the picture is on
 .p816
 .include "header.inc"
@@ -50,6 +51,8 @@ wait_gsu:
     sta $0002
     lda $3000
     sta $0004
+    lda $708004
+    sta $0006
     sep #$20
     .a8
 
@@ -142,10 +145,16 @@ irq:
 
 ; The GSU program, as the chip's opcodes.
 gsu_program:
-    ; Clear the screen (battery RAM starts out filled): $2000 words from 0.
+    ; The ROM buffer and the colour register live only inside the chip: set
+    ; both before the long clear and use them after it.
+    .byte $FE, <rom_marker, >rom_marker ; IWT R14, rom_marker (buffer := $5A)
+    .byte $A0, $05          ; IBT R0, #5
+    .byte $4E               ; COLOR
+    ; Clear RAM bank 0 (battery RAM starts out filled): $8000 words from 0,
+    ; over a frame and a half, so a snapshot can catch the chip running.
     .byte $A0, $00          ; IBT R0, #0
     .byte $A1, $00          ; IBT R1, #0
-    .byte $FC, $00, $20     ; IWT R12, #$2000
+    .byte $FC, $00, $80     ; IWT R12, #$8000
     .byte $FD, <clear_loop, >clear_loop ; IWT R13, clear_loop
 clear_loop:
     .byte $31               ; STW (R1)
@@ -153,8 +162,8 @@ clear_loop:
     .byte $3C               ; LOOP
     .byte $D1               ; INC R1 (delay slot)
 
-    .byte $A0, $05          ; IBT R0, #5
-    .byte $4E               ; COLOR
+    .byte $EF               ; GETB
+    .byte $3E, $F0, $04, $80 ; SM ($8004), R0
     .byte $A2, $08          ; IBT R2, #8     (y)
     .byte $A1, $10          ; IBT R1, #16    (x)
     .byte $AC, $40          ; IBT R12, #64   (count)
@@ -191,5 +200,7 @@ fill_loop:
     .byte $3E, $F0, $00, $80 ; SM ($8000), R0
     .byte $00               ; STOP
     .byte $01               ; NOP
+rom_marker:
+    .byte $5A
 
 cart_header "CORVID SUPERFX", $20, $07, $00, $13, $05

@@ -4,12 +4,15 @@
 // the frame is pinned by its hash (written out as a PNG on a mismatch).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bridge/core_settings.h"
 #include "harness.h"
 #include "memory/memmap.h"
 #include "ppu/colour_tables.h"
+#include "services/snapshot_files.h"
 
 namespace {
 
@@ -38,6 +41,7 @@ TEST(SuperFXROM, PlotsLineAndFillAndReportsResults)
     EXPECT_EQ(WramWord(0x0000), 0x1256);
     EXPECT_EQ(WramWord(0x0002), 9);
     EXPECT_EQ(WramWord(0x0004), 0x1256);
+    EXPECT_EQ(WramWord(0x0006), 0x5A);
 
     ASSERT_EQ(host.frameWidth(), 256);
     const std::vector<uint16_t> &frame = host.framePixels();
@@ -51,6 +55,35 @@ TEST(SuperFXROM, PlotsLineAndFillAndReportsResults)
         host.writeFramePNG(path);
         ADD_FAILURE() << "frame hash 0x" << std::hex << hash << ", picture written to " << path;
     }
+}
+
+// A snapshot taken while the GSU is still clearing its RAM comes back with
+// the chip mid-program: the run after the load ends as the straight one.
+TEST(SuperFXROM, SnapshotWhileTheChipRunsResumesIt)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/superfx_plot.sfc"));
+    host.runFrames(1);
+    ASSERT_NE(Memory.RegisterFile[0x3030] & 0x20, 0) << "the chip should still be running";
+    std::vector<uint8_t> state(CrvMeasureStateSize());
+    ASSERT_TRUE(CrvWriteStateToBuffer(state.data(), state.size()));
+
+    host.runFrames(5);
+    ASSERT_EQ(Memory.WorkRAM[0x0200], 0xA5);
+    const uint64_t straight = host.frameHash();
+    EXPECT_EQ(straight, kPlotHash);
+
+    // Another run disturbs the chip before the load.
+    Memory.RegisterFile[0x3038] = 0x40;
+    ASSERT_EQ(CrvReadStateFromBuffer(state.data(), state.size()), 1);
+    EXPECT_NE(Memory.RegisterFile[0x3030] & 0x20, 0);
+    std::memset(Memory.WorkRAM, 0, 8);
+    host.runFrames(5);
+    EXPECT_EQ(Memory.WorkRAM[0x0200], 0xA5);
+    EXPECT_EQ(WramWord(0x0000), 0x1256);
+    EXPECT_EQ(WramWord(0x0002), 9);
+    EXPECT_EQ(WramWord(0x0006), 0x5A);
+    EXPECT_EQ(host.frameHash(), straight);
 }
 
 }  // namespace
