@@ -82,11 +82,7 @@ void Start()
 
 }  // namespace
 
-void CrvInitSuperFX()
-{
-    std::memset(&GSU, 0, sizeof GSU);
-    CrvRegisterSuperFXStateBlock();
-}
+void CrvInitSuperFX() { std::memset(&GSU, 0, sizeof GSU); }
 
 void CrvFlushSuperFXCache()
 {

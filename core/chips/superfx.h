@@ -141,5 +141,5 @@ bool CrvCheckSuperFXBlock(const uint8_t *data, size_t size, int32_t version);
 // registers, the register numbers and the screen set-up; false (nothing
 // changed) when the check fails.
 bool CrvLoadSuperFXBlock(const uint8_t *data, size_t size, int32_t version);
-// Hands the block to the save-state engine (done by CrvInitSuperFX).
+// Hands the block to the save-state engine (done by the cartridge set-up).
 void CrvRegisterSuperFXStateBlock();

@@ -10,6 +10,7 @@
 #include "bridge/hooks.h"
 #include "chips/chip_hooks.h"
 #include "chips/dsp.h"
+#include "chips/superfx.h"
 #include "cpu/dma.h"
 #include "cpu/timing.h"
 #include "memory/byte_order.h"
@@ -87,6 +88,7 @@ void DetectChip(MemoryMap &map)
     case 0x1A30:
         CoreSettings.SuperFX = 1;
         CrvInitSuperFX();
+        CrvRegisterSuperFXStateBlock();
         map.SRAMSizeCode = rom[0x7FDA] == 0x33 ? rom[0x7FBD] : 5;
         break;
     case 0x2530: CoreSettings.OBC1 = 1; break;
