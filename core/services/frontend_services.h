@@ -9,15 +9,13 @@
 
 #include "services/controls.h"
 #include "services/input_commands.h"
+#include "services/movie.h"
 #include "services/rewind.h"
 #include "services/services_hooks.h"
 #include "services/snapshot_files.h"
 
 // Movies. Option bit 0 records from a hard reset with battery RAM.
-enum : uint8_t { MovieStartFromReset = 1 };
-int CrvMovieStartRecording(const char *path, uint8_t controllerMask, uint8_t options, const char *metadata,
-                           int metadataLength);
-int CrvMovieStartPlayback(const char *path, bool readOnly);
+enum : uint8_t { MovieStartFromReset = kMovieStartsFromReset };
 
 // Cheats: named groups of codes, kept in order.
 struct CheatCode {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-bool CrvMovieReadOnly();
+bool CrvMovieIsReadOnly();
 // Bytes of the movie data written into a snapshot ("MID").
 uint32_t CrvMovieSnapshotDataSize();
 void CrvMovieWriteSnapshotData(uint8_t *data);

@@ -226,7 +226,7 @@ bool CrvLoadStateFile(const char *name)
     }
     const char *format = "Loaded %s";
     if (CrvMovieIsActive())
-        format = CrvMovieReadOnly() ? "Movie rewind %s" : "Movie re-record %s";
+        format = CrvMovieIsReadOnly() ? "Movie rewind %s" : "Movie re-record %s";
     Post(MsgTypeInfo, kSnapshotMessage, format, base);
     return true;
 }
