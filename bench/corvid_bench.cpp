@@ -22,8 +22,9 @@
 #include "bridge/hooks.h"
 #include "harness.h"
 #include "memory/memmap.h"
-#include "services/snapshot_files.h"
 #include "memory/raw_files.h"
+#include "services/movie.h"
+#include "services/snapshot_files.h"
 #include "ppu/ppu_state.h"
 
 namespace {
@@ -34,6 +35,7 @@ void Usage()
                  "usage: corvid-bench ROM [--frames N] [--no-sound] [--png FILE] [--dump KIND=FILE]...\n"
                  "                        [--wav FILE] [--press FRAME:BUTTONS]... [--no-patches] [--save-sram]\n"
                  "                        [--save-state FILE@FRAME] [--load-state FILE]\n"
+                 "                        [--record-movie FILE | --play-movie FILE]\n"
                  "  KIND: wram, vram, cgram, oam, sram, aram\n"
                  "  BUTTONS: letters of A B X Y L R s(elect) S(tart) U D l(eft) r(ight), none to release\n");
 }
@@ -228,7 +230,7 @@ int main(int argc, char **argv)
     std::string png, wav;
     std::vector<DumpRequest> dumps;
     std::vector<PressRequest> presses;
-    std::string saveState, loadState;
+    std::string saveState, loadState, recordMovie, playMovie;
     int saveFrame = -1;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -280,6 +282,10 @@ int main(int argc, char **argv)
             saveFrame = static_cast<int>(frame);
         } else if (arg == "--load-state") {
             loadState = value();
+        } else if (arg == "--record-movie") {
+            recordMovie = value();
+        } else if (arg == "--play-movie") {
+            playMovie = value();
         } else if (arg == "--press") {
             PressRequest p;
             if (!ParsePress(value(), p)) {
@@ -306,6 +312,21 @@ int main(int argc, char **argv)
         Usage();
         return 2;
     }
+    if (!recordMovie.empty() && !playMovie.empty()) {
+        std::fprintf(stderr, "corvid-bench: --record-movie and --play-movie exclude each other\n");
+        return 2;
+    }
+    if (!playMovie.empty() && !presses.empty()) {
+        std::fprintf(stderr, "corvid-bench: --press has no effect while --play-movie replaces the input\n");
+        return 2;
+    }
+    // The movie starts with a reset, and the first frame after one carries no
+    // input of its own: it runs with every button released.
+    for (const PressRequest &p : presses)
+        if (!recordMovie.empty() && p.frame == 0 && p.buttons != 0) {
+            std::fprintf(stderr, "corvid-bench: a recorded movie holds no input for frame 0; press from frame 1\n");
+            return 2;
+        }
 
     std::unique_ptr<corvid::test::Host> owned;
     try {
@@ -354,6 +375,19 @@ int main(int argc, char **argv)
                      frames);
         return 2;
     }
+    // Recorded like the program records: all eight joypads, from power-on,
+    // or from the loaded state when one was given. Played back read-only.
+    if (!recordMovie.empty()) {
+        uint8_t options = loadState.empty() ? kMovieStartsFromReset : 0;
+        if (CrvMovieStartRecording(recordMovie.c_str(), 0xFF, options, nullptr, 0) != 1) {
+            std::fprintf(stderr, "corvid-bench: cannot record the movie %s\n", recordMovie.c_str());
+            return 1;
+        }
+    }
+    if (!playMovie.empty() && CrvMovieStartPlayback(playMovie.c_str(), true) != 1) {
+        std::fprintf(stderr, "corvid-bench: cannot play the movie %s\n", playMovie.c_str());
+        return 1;
+    }
 
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames && !Interrupted; i++) {
@@ -368,6 +402,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "corvid-bench: cannot save the state %s\n", saveState.c_str());
         return 1;
     }
+    // A recording is complete on disk only once it is closed.
+    if (CrvMovieIsRecording() && !CrvMovieFlush()) {
+        std::fprintf(stderr, "corvid-bench: cannot write the movie %s\n", recordMovie.c_str());
+        return 1;
+    }
+    CrvMovieClose(false);
     if (Interrupted) {
         std::fprintf(stderr, "corvid-bench: interrupted\n");
         int signal = Interrupted;

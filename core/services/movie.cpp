@@ -626,7 +626,10 @@ void CrvMovieAdvanceFrame(bool frame_end)
             std::printf("Error writing control data.\n");
         return;
     }
-    if (Movie.current_frame < Movie.header.frame_count && Movie.current_sample < Movie.header.sample_count) {
+    // The last recorded frame's own latch has a sample too: a latch plays
+    // while samples remain, and the movie ends only at a frame start.
+    bool frames_left = Movie.current_frame < Movie.header.frame_count || !frame_end;
+    if (frames_left && Movie.current_sample < Movie.header.sample_count) {
         if (frame_end)
             CrvMovieUpdateFrameText(0);
         CrvMovieApplySample(frame_end);
@@ -635,6 +638,8 @@ void CrvMovieAdvanceFrame(bool frame_end)
             Movie.current_frame++;
         return;
     }
+    if (!frame_end)
+        return;
     CrvMovieSetState(0);
     CrvPostMessage(MsgTypeInfo, kMovieMessage, "Movie end");
 }
