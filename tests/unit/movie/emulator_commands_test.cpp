@@ -11,8 +11,11 @@
 #include "bridge/hooks.h"
 #include "command_doubles.h"
 #include "harness.h"
+#include "memory/cart_filenames.h"
 #include "services/controls.h"
 #include "services/input_commands.h"
+#include "services/movie.h"
+#include "services/snapshot_files.h"
 
 namespace corvid::test {
 namespace {
@@ -214,12 +217,39 @@ TEST_F(EmulatorCommands, QuickSaveAndLoadUseTheNumberedSlot)
     Press("LoadOopsFile");
     EXPECT_TRUE(host.hasMessage(MsgTypeError, 18, "Oops file not found"));
 
+    // The oops snapshot is named after the ROM file.
+    ASSERT_TRUE(CrvSaveStateFile(CrvMakeROMFilename("oops", DirSnapshot).c_str()));
+    Press("LoadOopsFile");
+    EXPECT_EQ(lastShown(), "movie_input_trail.sfc.oops loaded");
+
     // A save that cannot be written says so and never claims success.
+    shownTexts.clear();
     host.setDirectory(DirSnapshot, host.tempDir() / "states");
     std::filesystem::remove_all(host.tempDir() / "states");
     Press("QuickSave004");
     EXPECT_TRUE(shownTexts.empty()) << lastShown();
     EXPECT_TRUE(host.hasMessage(MsgTypeError, 24, "Failed to save movie_input_trail.004"));
+}
+
+TEST_F(EmulatorCommands, MovieControls)
+{
+    const std::string path = (host.tempDir() / "run.qlr").string();
+    ASSERT_EQ(CrvMovieStartRecording(path.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0), 1);
+    host.runFrames(3);
+    Press("SoftReset");
+    EXPECT_TRUE(CrvMovieIsRecording()) << "a recording stores the reset";
+    EXPECT_EQ(CrvMovieGetFrame(), 3u);
+    host.clearMessages();
+    Press("EndRecordingMovie");
+    EXPECT_FALSE(CrvMovieIsActive());
+    EXPECT_TRUE(host.hasMessage(MsgTypeInfo, kMovieMessage, "Movie stop"));
+
+    ASSERT_EQ(CrvMovieStartPlayback(path.c_str(), false), 1);
+    host.runFrames(2);
+    host.clearMessages();
+    Press("SoftReset");
+    EXPECT_FALSE(CrvMovieIsActive()) << "a reset ends a playback";
+    EXPECT_TRUE(host.messages().empty()) << "quietly";
 }
 
 TEST_F(EmulatorCommands, UnknownNumbersAndQuietNamesChangeNothing)

@@ -288,6 +288,22 @@ TEST_F(MovieTest, DamagedFilesAreRefusedAndChangeNothing)
     EXPECT_TRUE(CrvMovieIsRecording());
 }
 
+TEST_F(MovieTest, EveryCutOfTheFileIsRefused)
+{
+    ASSERT_EQ(CrvMovieStartRecording(path.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0), 1);
+    host.runFrames(4);
+    CrvMovieClose(true);
+    const std::vector<uint8_t> good = ReadBytes(path);
+    const uint64_t ram = WorkRAMHash();
+    for (size_t length = 0; length < good.size(); length++) {
+        WriteBytes(path, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(length)));
+        ASSERT_LT(CrvMovieStartPlayback(path.c_str(), false), 0) << length << " bytes";
+        ASSERT_EQ(WorkRAMHash(), ram) << length << " bytes";
+    }
+    WriteBytes(path, good);
+    EXPECT_EQ(CrvMovieStartPlayback(path.c_str(), false), 1);
+}
+
 // Snapshots taken during a movie, loaded again during it.
 class MovieSnapshots : public MovieTest {
 protected:
