@@ -9,6 +9,7 @@
 #include "movie_fixture.h"
 #include "services/controls.h"
 #include "services/input_commands.h"
+#include "services/rewind.h"
 #include "services/snapshot_files.h"
 
 namespace movie_test {
@@ -286,6 +287,18 @@ TEST_F(MovieTest, DamagedFilesAreRefusedAndChangeNothing)
     EXPECT_EQ(CrvMovieStartPlayback((host.tempDir() / "missing.qlr").c_str(), false), -3);
     EXPECT_EQ(CrvMovieStartPlayback(host.tempDir().c_str(), false), -3) << "a folder is not a movie";
     EXPECT_TRUE(CrvMovieIsRecording());
+}
+
+TEST_F(MovieTest, TheRewindRingMeasuresMovieSnapshots)
+{
+    ASSERT_TRUE(RewindRing.setup(8u << 20));
+    const uint64_t plain = RewindRing.snapshotSize();
+    ASSERT_EQ(CrvMovieStartRecording(path.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0), 1);
+    EXPECT_GT(RewindRing.snapshotSize(), plain) << "snapshots now carry the movie data";
+    EXPECT_EQ(RewindRing.record(), 1);
+    CrvMovieClose(true);
+    EXPECT_EQ(RewindRing.snapshotSize(), plain);
+    RewindRing.release();
 }
 
 TEST_F(MovieTest, EveryCutOfTheFileIsRefused)
