@@ -297,17 +297,34 @@ bool IsResetSample(const uint8_t *sample, uint32_t size)
     return true;
 }
 
-// The whole file as it stands in memory: header, what lies before the
-// samples, then every sample.
-bool ReplaceFile(const std::string &path, std::string *why)
+// The whole file: header, what lies before the samples, then the first
+// `samples` + 1 samples, declared as `frames` frames.
+bool ReplaceFile(const std::string &path, uint32_t frames, uint32_t samples, std::string *why)
 {
+    MovieFileHeader h = Movie.header;
+    h.frame_count = frames;
+    h.sample_count = samples;
     uint8_t header[kMovieHeaderSize];
-    CrvPackMovieHeader(Movie.header, header);
+    CrvPackMovieHeader(h, header);
     std::vector<uint8_t> bytes(header, header + kMovieHeaderSize);
     bytes.insert(bytes.end(), Movie.preamble.begin(), Movie.preamble.end());
-    size_t samples = static_cast<size_t>(LoggedBytes());
-    bytes.insert(bytes.end(), Movie.input_buffer.begin(), Movie.input_buffer.begin() + samples);
+    size_t length = (static_cast<size_t>(samples) + 1) * Movie.bytes_per_sample;
+    bytes.insert(bytes.end(), Movie.input_buffer.begin(), Movie.input_buffer.begin() + length);
     return CrvReplaceRawFile(path, bytes.data(), bytes.size(), why);
+}
+
+// Writes the file through `samples` and goes on recording after them.
+bool FlushThrough(uint32_t frames, uint32_t samples)
+{
+    if (Movie.state == 0 || Movie.file_name.empty())
+        return false;
+    CloseFile();
+    std::string why;
+    bool ok = ReplaceFile(Movie.file_name, frames, samples, &why);
+    if (!ok)
+        std::printf("Movie flush failed.\n");
+    Reopen(Movie.header.input_offset + (static_cast<uint64_t>(samples) + 1) * Movie.bytes_per_sample);
+    return ok;
 }
 
 void Activate(uint32_t state, const std::string &path, bool read_only)
@@ -428,19 +445,7 @@ void CrvMovieApplySample(bool frame_end)
         TakeExtra(p, port, Movie.header.port_type[port], frame_end);
 }
 
-bool CrvMovieFlush()
-{
-    if (Movie.state == 0 || Movie.file_name.empty())
-        return false;
-    CloseFile();
-    std::string why;
-    bool ok = ReplaceFile(Movie.file_name, &why);
-    if (!ok)
-        std::printf("Movie flush failed.\n");
-    // Recording goes on just after the last sample.
-    Reopen(Movie.header.input_offset + LoggedBytes());
-    return ok;
-}
+bool CrvMovieFlush() { return FlushThrough(Movie.header.frame_count, Movie.header.sample_count); }
 
 void CrvMovieSetState(uint32_t state)
 {
@@ -538,7 +543,7 @@ int CrvMovieStartRecording(const char *path, uint8_t mask, uint8_t options, cons
     CrvMovieCaptureSample();
     Movie.file_name = name;
     std::string why;
-    if (!ReplaceFile(name, &why) || !Reopen(h.input_offset + Movie.bytes_per_sample)) {
+    if (!ReplaceFile(name, 0, 0, &why) || !Reopen(h.input_offset + Movie.bytes_per_sample)) {
         CloseFile();
         RestoreControllerSetUp();
         CrvPostFormattedMessage(MsgTypeError, kMovieMessage, "Cannot write the movie file %s: %s",
@@ -724,12 +729,10 @@ void CrvMovieLoadSnapshotData(const uint8_t *data, uint32_t size)
         Movie.header.rerecord_count++;
         QueryPorts(Movie.header.port_type, Movie.header.port_ids);
         std::memcpy(Movie.input_buffer.data(), d.log, static_cast<size_t>(LoggedBytes()));
-        CrvMovieFlush();
-        // The next recorded sample replaces sample S + 1.
-        if (Movie.file)
-            std::fseek(Movie.file,
-                       static_cast<long>(Movie.header.input_offset + (d.sample + 1) * Movie.bytes_per_sample),
-                       SEEK_SET);
+        // On disk the movie ends at the snapshot until the next flush, so
+        // the samples recorded from here on never mix with the old ones;
+        // the next recorded sample goes after sample S.
+        FlushThrough(d.frame, d.sample);
     }
     Movie.input_cursor = static_cast<size_t>(d.sample) * Movie.bytes_per_sample;
     CrvMovieApplySample(true);

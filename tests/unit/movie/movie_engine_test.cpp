@@ -444,6 +444,8 @@ TEST_F(MovieSnapshots, LoadingDuringAWritablePlaybackReRecords)
     EXPECT_EQ(Movie.header.rerecord_count, 1u);
     std::vector<uint8_t> f = ReadBytes(path);
     EXPECT_EQ(Le32(f, 12), 1u) << "flushed at once";
+    EXPECT_EQ(Le32(f, 16), 5u) << "on disk the movie ends at the snapshot";
+    EXPECT_EQ(f.size(), Le32(f, 28) + 6 * 2u);
     host.runFrames(2);
     EXPECT_EQ(Movie.header.frame_count, 7u) << "the samples after the snapshot's are dropped";
     ASSERT_EQ(Load(atFive), 1);
