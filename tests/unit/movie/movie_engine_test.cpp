@@ -301,6 +301,52 @@ TEST_F(MovieTest, TheRewindRingMeasuresMovieSnapshots)
     RewindRing.release();
 }
 
+// A start point that is gzip data but no snapshot: the snapshot reader's
+// code, and the set-up and the game as they were.
+TEST_F(MovieTest, AStartSnapshotThatCannotBeLoadedChangesNothing)
+{
+    CrvAssignController(1, CtlMouse, 0, 255, 255, 255);
+    ASSERT_EQ(CrvMovieStartRecording(path.c_str(), 0x01, 0, nullptr, 0), 1);
+    host.runFrames(3);
+    CrvMovieClose(true);
+    std::vector<uint8_t> f = ReadBytes(path);
+    const uint32_t input = Le32(f, 28);
+
+    const char junk[] = "#!crvsnp:0012\nnot a snapshot";
+    z_stream z = {};
+    ASSERT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::vector<uint8_t> packed(256);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(junk));
+    z.avail_in = sizeof junk;
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    std::vector<uint8_t> bad(f.begin(), f.begin() + 94);
+    bad.insert(bad.end(), packed.begin(), packed.end());
+    while (bad.size() % 16)
+        bad.push_back(0xCC);
+    PutLe32(bad, 28, static_cast<uint32_t>(bad.size()));
+    bad.insert(bad.end(), f.begin() + input, f.end());
+    WriteBytes(path, bad);
+
+    CrvAssignController(1, CtlSuperScope, 255, 255, 255, 255);
+    host.runFrames(1);
+    const uint64_t ram = WorkRAMHash();
+    host.clearMessages();
+    EXPECT_EQ(CrvMovieStartPlayback(path.c_str(), false), -1);
+    EXPECT_FALSE(CrvMovieIsActive());
+    EXPECT_EQ(WorkRAMHash(), ram);
+    int32_t type;
+    uint8_t id[4];
+    CrvQueryController(1, type, id[0], id[1], id[2], id[3]);
+    EXPECT_EQ(type, CtlSuperScope) << "the movie's set-up does not stay behind";
+    EXPECT_EQ(CoreSettings.SuperScopeMaster, 1);
+    EXPECT_TRUE(
+        host.hasMessage(MsgTypeError, kMovieMessage, "The movie run.qlr starts from a snapshot that cannot be loaded"));
+}
+
 TEST_F(MovieTest, EveryCutOfTheFileIsRefused)
 {
     ASSERT_EQ(CrvMovieStartRecording(path.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0), 1);
