@@ -309,6 +309,8 @@ bool ReplaceFile(const std::string &path, uint32_t frames, uint32_t samples, std
     std::vector<uint8_t> bytes(header, header + kMovieHeaderSize);
     bytes.insert(bytes.end(), Movie.preamble.begin(), Movie.preamble.end());
     size_t length = (static_cast<size_t>(samples) + 1) * Movie.bytes_per_sample;
+    if (length > Movie.input_buffer.size())
+        return false;
     bytes.insert(bytes.end(), Movie.input_buffer.begin(), Movie.input_buffer.begin() + length);
     return CrvReplaceRawFile(path, bytes.data(), bytes.size(), why);
 }
