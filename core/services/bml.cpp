@@ -47,7 +47,7 @@ void BMLNode::parseValue(const char *&cursor, const char *end)
         const char *p = cursor + 1;
         while (p < end && CrvIsBlank(*p))
             p++;
-        value.assign(p, end);
+        Value.assign(p, end);
         cursor = end;
         return;
     }
@@ -60,7 +60,7 @@ void BMLNode::parseValue(const char *&cursor, const char *end)
         while (q < end && *q != '"' && *q != '\r' && *q != '\n')
             q++;
         if (q < end && *q == '"') {
-            value.assign(p, q);
+            Value.assign(p, q);
             cursor = q + 1;
         } else {
             cursor = p;
@@ -75,14 +75,14 @@ void BMLNode::parseValue(const char *&cursor, const char *end)
         first++;
     while (last > first && last[-1] == '\t')
         last--;
-    value.assign(first, last);
+    Value.assign(first, last);
     cursor = q < end ? q : p;
 }
 
 const BMLNode *BMLNode::find(const std::string &key) const
 {
-    for (const BMLNode &child : children)
-        if (child.name == key)
+    for (const BMLNode &child : Children)
+        if (child.Name == key)
             return &child;
     return nullptr;
 }
@@ -101,12 +101,12 @@ void CrvParseBMLStream(BMLNode &root, std::istream &input)
             p++;
             depth++;
         }
-        while (stack.size() > 1 && stack.back()->depth >= depth)
+        while (stack.size() > 1 && stack.back()->Depth >= depth)
             stack.pop_back();
         BMLNode node;
-        node.depth = depth;
+        node.Depth = depth;
         const char *name_end = CrvSkipName(p, end);
-        node.name.assign(p, name_end);
+        node.Name.assign(p, name_end);
         p = name_end;
         node.parseValue(p, end);
         while (p < end && CrvIsBlank(*p)) {
@@ -116,16 +116,16 @@ void CrvParseBMLStream(BMLNode &root, std::istream &input)
             if (name_end == p)
                 break;
             BMLNode attribute;
-            attribute.name.assign(p, name_end);
-            attribute.depth = depth + 1;
-            attribute.attribute = true;
+            attribute.Name.assign(p, name_end);
+            attribute.Depth = depth + 1;
+            attribute.Attribute = true;
             p = name_end;
             attribute.parseValue(p, end);
-            node.children.push_back(std::move(attribute));
+            node.Children.push_back(std::move(attribute));
         }
         BMLNode *parent = stack.back();
-        parent->children.push_back(std::move(node));
-        stack.push_back(&parent->children.back());
+        parent->Children.push_back(std::move(node));
+        stack.push_back(&parent->Children.back());
     }
 }
 

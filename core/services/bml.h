@@ -9,12 +9,12 @@
 #include <vector>
 
 struct BMLNode {
-    std::string name;
-    std::string value;
-    int32_t depth = -1;
+    std::string Name;
+    std::string Value;
+    int32_t Depth = -1;
     // Attributes first, in line order, then the nodes of the deeper lines.
-    std::vector<BMLNode> children;
-    bool attribute = false;
+    std::vector<BMLNode> Children;
+    bool Attribute = false;
 
     // Reads a value at `cursor` (into a line ending at `end`) and moves the
     // cursor past what it took.

@@ -1,6 +1,6 @@
 // Each ROM's cheat file (markup, or the old 28-byte binary records) and the
 // cheat database keyed by the ROM's SHA-256.
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,8 +37,8 @@ bool CrvIsDuplicateGroup(const std::string &name, const std::string &code_text)
 {
     std::string normalized;
     bool normalized_once = false;
-    for (const CheatGroup &group : Cheat.groups) {
-        if (group.name != name)
+    for (const CheatGroup &group : Cheat.Groups) {
+        if (group.Name != name)
             continue;
         if (!normalized_once) {
             normalized = CrvNormalizeCheatCodes(code_text);
@@ -50,12 +50,14 @@ bool CrvIsDuplicateGroup(const std::string &name, const std::string &code_text)
     return false;
 }
 
-void CrvReportUnreadCheatFile(const std::string &path, const char *why)
+// A cheat file we could not take whole may hold cheats the list lacks: it is
+// kept from being deleted or written over for the rest of the session.
+void CrvReportUnreadCheatFile(const std::string &path, const std::string &why)
 {
-    Cheat.unreadFile = path;
-    std::string text = "Cheat file " + CrvGetBaseName(path) + " could not be read whole (" + why +
-                       "); it is left unchanged and will not be written over.";
-    CrvPostMessage(MsgTypeError, 0, text.c_str());
+    CrvKeepUnreadFile(path);
+    CrvPostFormattedMessage(MsgTypeError, 1,
+                            "The cheat file %s cannot be read whole (%s); it will not be written over.", path.c_str(),
+                            why.c_str());
 }
 
 // A name written on one line: it ends at its first NUL, and line breaks and
@@ -75,7 +77,7 @@ uint32_t CrvImportCheatNodes(const std::vector<BMLNode> &nodes)
 {
     uint32_t rejected = 0;
     for (const BMLNode &node : nodes) {
-        if (!CrvEqualsIgnoringCase(node.name, "cheat"))
+        if (!CrvEqualsIgnoringCase(node.Name, "cheat"))
             continue;
         const BMLNode *code = node.find("code");
         if (!code) {
@@ -83,11 +85,11 @@ uint32_t CrvImportCheatNodes(const std::vector<BMLNode> &nodes)
             continue;
         }
         const BMLNode *name_node = node.find("name");
-        std::string name = name_node ? name_node->value : std::string();
+        std::string name = name_node ? name_node->Value : std::string();
         bool enable = node.find("enable") != nullptr;
-        if (CrvIsDuplicateGroup(name, code->value))
+        if (CrvIsDuplicateGroup(name, code->Value))
             continue;
-        int32_t index = CrvCreateCheatGroup(name, code->value);
+        int32_t index = CrvCreateCheatGroup(name, code->Value);
         if (index < 0)
             rejected++;
         else if (enable)
@@ -115,61 +117,60 @@ bool CrvReadBinaryCheatFile(const std::string &path)
     if (file.gcount() > 0)
         CrvReportUnreadCheatFile(path, "it ends inside a record");
     else if (file.bad())
-        CrvReportUnreadCheatFile(path, std::strerror(EIO));
+        CrvReportUnreadCheatFile(path, CrvDescribeFileErrno(EIO));
     return true;
 }
 
 bool CrvReadCheatFile(const std::string &path)
 {
-    Cheat.unreadFile.clear();
-    Cheat.groupsRemoved = false;
+    Cheat.GroupsRemoved = false;
     // Only a missing file is no fault; anything else may hold cheats.
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT)
-            CrvReportUnreadCheatFile(path, std::strerror(errno));
+    CrvFileError error;
+    int fd = CrvOpenRegularFile(path, error);
+    if (fd < 0) {
+        if (error.problem == CrvFileProblem::Missing)
+            CrvReleaseUnreadFile(path);
+        else
+            CrvReportUnreadCheatFile(path, error.reason);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
-        CrvReportUnreadCheatFile(path, "not a file");
-        return false;
-    }
+    ::close(fd);
+    CrvReleaseUnreadFile(path);
     BMLNode root;
     if (!CrvParseBMLFile(root, path) || !root.find("cheat")) {
         if (CrvReadBinaryCheatFile(path))
             return true;
-        CrvReportUnreadCheatFile(path, std::strerror(errno));
+        CrvReportUnreadCheatFile(path, CrvDescribeFileErrno(errno));
         return false;
     }
-    uint32_t rejected = CrvImportCheatNodes(root.children);
-    if (rejected) {
-        char why[64];
-        std::snprintf(why, sizeof why, "%u cheat%s without a valid code", rejected, rejected == 1 ? "" : "s");
-        CrvReportUnreadCheatFile(path, why);
-    }
+    uint32_t rejected = CrvImportCheatNodes(root.Children);
+    if (rejected)
+        CrvReportUnreadCheatFile(
+            path, std::to_string(rejected) + (rejected == 1 ? " cheat" : " cheats") + " without a valid code");
     return true;
 }
 
 bool CrvWriteCheatFile(const std::string &path)
 {
-    if (!Cheat.unreadFile.empty() && path == Cheat.unreadFile) {
-        if (!Cheat.groups.empty())
+    if (CrvIsKeptUnreadFile(path)) {
+        if (!Cheat.Groups.empty())
             CrvLog("Cheats not saved: %s could not be read and is kept as it is.", path.c_str());
-        return Cheat.groups.empty();
+        return Cheat.Groups.empty();
     }
-    if (Cheat.groups.empty()) {
+    if (Cheat.Groups.empty()) {
         // Only a list the user emptied takes the file away.
-        if (Cheat.groupsRemoved)
+        if (Cheat.GroupsRemoved)
             std::remove(path.c_str());
         return true;
     }
     std::string text;
-    for (const CheatGroup &group : Cheat.groups) {
-        text += "cheat\n  name: " + CrvOneLineName(group.name) + "\n  code: " + CrvFormatCheatGroupCodes(group) + "\n" +
-                (group.enabled ? "  enable\n" : "") + "\n";
+    for (const CheatGroup &group : Cheat.Groups) {
+        text += "cheat\n  name: " + CrvOneLineName(group.Name) + "\n  code: " + CrvFormatCheatGroupCodes(group) + "\n" +
+                (group.Enabled ? "  enable\n" : "") + "\n";
     }
-    if (!CrvReplaceRawFile(path, text.data(), text.size())) {
-        CrvLog("Could not write the cheat file %s.", path.c_str());
+    std::string why;
+    if (!CrvReplaceRawFile(path, text.data(), text.size(), &why)) {
+        CrvLog("Could not write the cheat file %s (%s).", path.c_str(), why.c_str());
         return false;
     }
     return true;
@@ -183,13 +184,13 @@ int32_t CrvImportCheatDatabase(const std::string &path)
     char digest[65];
     for (int i = 0; i < 32; i++)
         std::snprintf(digest + 2 * i, 3, "%02x", Memory.ImageSHA256[i]);
-    for (const BMLNode &cartridge : root.children) {
-        if (!CrvEqualsIgnoringCase(cartridge.name, "cartridge"))
+    for (const BMLNode &cartridge : root.Children) {
+        if (!CrvEqualsIgnoringCase(cartridge.Name, "cartridge"))
             continue;
         const BMLNode *sha256 = cartridge.find("sha256");
-        if (!sha256 || !CrvEqualsIgnoringCase(sha256->value, digest))
+        if (!sha256 || !CrvEqualsIgnoringCase(sha256->Value, digest))
             continue;
-        uint32_t rejected = CrvImportCheatNodes(cartridge.children);
+        uint32_t rejected = CrvImportCheatNodes(cartridge.Children);
         if (rejected) {
             std::string text = std::to_string(rejected) + (rejected == 1 ? " cheat" : " cheats") + " in " +
                                CrvGetBaseName(path) + " had no valid code and " + (rejected == 1 ? "was" : "were") +

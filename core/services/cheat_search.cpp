@@ -10,22 +10,30 @@ namespace {
 
 struct SearchRegion {
     const uint8_t *live;
-    uint32_t watchOffset;
+    uint8_t *watch;
     uint32_t length;
-    uint32_t firstCandidate;
+    uint32_t first;  // its first position
 };
 
 constexpr int kRegionCount = 3;
 
-void CrvSearchRegions(const CheatState &state, SearchRegion (&regions)[kRegionCount])
+void CrvSearchRegions(CheatSearchState &search, SearchRegion (&regions)[kRegionCount])
 {
-    regions[0] = {state.workRAM, 0, kCheatWorkRAMSize, 0};
-    regions[1] = {state.sram, kCheatWorkRAMSize, kCheatSRAMSearchSize, kCheatSRAMCandidates};
-    regions[2] = {state.registers ? state.registers + kCheatRegisterStart : nullptr, kCheatWorkRAMSize + kCheatSRAMSize,
-                  kCheatRegisterSize, kCheatRegisterCandidates};
+    regions[0] = {search.RAM, search.WatchRAM, kCheatSearchRAMBytes, 0};
+    regions[1] = {search.SRAM, search.WatchSRAM, kCheatSearchSRAMBytes, kCheatSearchRAMBytes};
+    regions[2] = {search.Registers, search.WatchRegisters, kCheatSearchRegisterBytes,
+                  kCheatSearchRAMBytes + kCheatSearchSRAMBytes};
 }
 
-inline void CrvClearCandidate(CheatState &state, uint32_t n) { state.candidates[n >> 5] &= ~(1u << (n & 31)); }
+inline bool CrvIsCandidate(const CheatSearchState &search, uint32_t p)
+{
+    return search.Candidates[p >> 3] & (1u << (p & 7));
+}
+
+inline void CrvDropCandidate(CheatSearchState &search, uint32_t p)
+{
+    search.Candidates[p >> 3] &= static_cast<uint8_t>(~(1u << (p & 7)));
+}
 
 template <unsigned Size, bool Signed>
 inline std::conditional_t<Signed, int32_t, uint32_t> CrvSearchValue(const uint8_t *p)
@@ -62,27 +70,26 @@ inline bool CrvCompareHolds(T a, T b)
 // its bit only when test(region, offset) holds; the last Size - 1 of every
 // region, whose values would run past its end, are dropped.
 template <unsigned Size, typename Test>
-void CrvSearchStep(CheatState &state, bool update, Test test)
+void CrvSearchStep(CheatSearchState &search, bool update_watch, Test test)
 {
     SearchRegion regions[kRegionCount];
-    CrvSearchRegions(state, regions);
+    CrvSearchRegions(search, regions);
     for (const SearchRegion &r : regions) {
         if (!r.live) {
             for (uint32_t k = 0; k < r.length; k++)
-                CrvClearCandidate(state, r.firstCandidate + k);
+                CrvDropCandidate(search, r.first + k);
             continue;
         }
         for (uint32_t k = 0; k + Size <= r.length; k++) {
-            uint32_t n = r.firstCandidate + k;
-            if (!(state.candidates[n >> 5] & (1u << (n & 31))))
+            if (!CrvIsCandidate(search, r.first + k))
                 continue;
             if (!test(r, k))
-                CrvClearCandidate(state, n);
-            else if (update)
-                state.watch[r.watchOffset + k] = r.live[k];
+                CrvDropCandidate(search, r.first + k);
+            else if (update_watch)
+                r.watch[k] = r.live[k];
         }
         for (uint32_t k = r.length - (Size - 1); k < r.length; k++)
-            CrvClearCandidate(state, r.firstCandidate + k);
+            CrvDropCandidate(search, r.first + k);
     }
 }
 
@@ -121,38 +128,36 @@ void CrvWithSignedness(bool is_signed, F f)
 
 }  // namespace
 
-void CrvCheatSearchReset(CheatState &state)
+void CrvCheatSearchReset(CheatSearchState &search)
 {
-    std::memset(state.watch, 0, sizeof state.watch);
-    if (state.workRAM)
-        std::memcpy(state.watch, state.workRAM, kCheatWorkRAMSize);
-    if (state.sram)
-        std::memcpy(state.watch + kCheatWorkRAMSize, state.sram, kCheatSRAMSize);
-    if (state.registers)
-        std::memcpy(state.watch + kCheatWorkRAMSize + kCheatSRAMSize, state.registers + kCheatRegisterStart,
-                    kCheatRegisterSize);
-    std::memset(state.candidates, 0xFF, sizeof state.candidates);
+    if (search.RAM)
+        std::memcpy(search.WatchRAM, search.RAM, sizeof search.WatchRAM);
+    if (search.SRAM)
+        std::memcpy(search.WatchSRAM, search.SRAM, sizeof search.WatchSRAM);
+    if (search.Registers)
+        std::memcpy(search.WatchRegisters, search.Registers, sizeof search.WatchRegisters);
+    std::memset(search.Candidates, 0xFF, sizeof search.Candidates);
 }
 
-void CrvCheatSearchByChange(CheatState &state, int32_t compare, int32_t size_code, bool is_signed, bool update)
+void CrvCheatSearchByChange(CheatSearchState &search, int32_t compare, int32_t size_code, bool is_signed,
+                            bool update_watch)
 {
     CrvWithSize(size_code, [&](auto size) {
         CrvWithCompare(compare, [&](auto cmp) {
             CrvWithSignedness(is_signed, [&](auto sign) {
                 constexpr unsigned S = decltype(size)::value;
                 constexpr bool Signed = decltype(sign)::value;
-                const uint8_t *watch = state.watch;
-                CrvSearchStep<S>(state, update, [watch](const SearchRegion &r, uint32_t k) {
+                CrvSearchStep<S>(search, update_watch, [](const SearchRegion &r, uint32_t k) {
                     return CrvCompareHolds<decltype(cmp)::value>(CrvSearchValue<S, Signed>(r.live + k),
-                                                                 CrvSearchValue<S, Signed>(watch + r.watchOffset + k));
+                                                                 CrvSearchValue<S, Signed>(r.watch + k));
                 });
             });
         });
     });
 }
 
-void CrvCheatSearchByValue(CheatState &state, int32_t compare, int32_t size_code, uint32_t value, bool is_signed,
-                           bool update)
+void CrvCheatSearchByValue(CheatSearchState &search, int32_t compare, int32_t size_code, uint32_t value, bool is_signed,
+                           bool update_watch)
 {
     CrvWithSize(size_code, [&](auto size) {
         CrvWithCompare(compare, [&](auto cmp) {
@@ -161,7 +166,7 @@ void CrvCheatSearchByValue(CheatState &state, int32_t compare, int32_t size_code
                 constexpr bool Signed = decltype(sign)::value;
                 using T = std::conditional_t<Signed, int32_t, uint32_t>;
                 const T target = static_cast<T>(value);
-                CrvSearchStep<S>(state, update, [target](const SearchRegion &r, uint32_t k) {
+                CrvSearchStep<S>(search, update_watch, [target](const SearchRegion &r, uint32_t k) {
                     return CrvCompareHolds<decltype(cmp)::value>(CrvSearchValue<S, Signed>(r.live + k), target);
                 });
             });
@@ -169,21 +174,25 @@ void CrvCheatSearchByValue(CheatState &state, int32_t compare, int32_t size_code
     });
 }
 
-void CrvCheatSearchByAddress(CheatState &state, int32_t compare, int32_t size_code, int32_t index, bool update)
+void CrvCheatSearchByAddress(CheatSearchState &search, int32_t compare, int32_t size_code, uint32_t position,
+                             bool update_watch)
 {
-    // The frontend shows candidates at 0x7E0000 + index, and that is what a
-    // user types: such a number means the index it was shown for.
-    int64_t target = index >= static_cast<int32_t>(kCheatReportedBase) ? int64_t{index} - kCheatReportedBase : index;
+    // The frontend shows position p at 0x7E0000 + p, and that is what a user
+    // types back: such a number means the position it was shown for. Other
+    // numbers are positions, taken as signed.
+    int64_t target = position >= kCheatSearchShownBase && position <= 0xFFFFFF
+                         ? int64_t{position} - kCheatSearchShownBase
+                         : int64_t{static_cast<int32_t>(position)};
     CrvWithSize(size_code, [&](auto size) {
         CrvWithCompare(compare, [&](auto cmp) {
-            CrvSearchStep<decltype(size)::value>(state, update, [target](const SearchRegion &r, uint32_t k) {
-                return CrvCompareHolds<decltype(cmp)::value>(int64_t{r.firstCandidate + k}, target);
+            CrvSearchStep<decltype(size)::value>(search, update_watch, [target](const SearchRegion &r, uint32_t k) {
+                return CrvCompareHolds<decltype(cmp)::value>(int64_t{r.first + k}, target);
             });
         });
     });
 }
 
-bool CrvCheatCandidateSet(const CheatState &state, uint32_t index)
+bool CrvCheatCandidateSet(const CheatSearchState &search, uint32_t position)
 {
-    return index < kCheatCandidateCount && (state.candidates[index >> 5] & (1u << (index & 31)));
+    return position < kCheatSearchPositions && CrvIsCandidate(search, position);
 }

@@ -9,9 +9,9 @@ CheatState Cheat;
 
 void CrvBindCheatMemory()
 {
-    Cheat.workRAM = Memory.WorkRAM;
-    Cheat.registers = Memory.RegisterFile;
-    Cheat.sram = Memory.SRAM;
+    Cheat.Search.RAM = Memory.WorkRAM;
+    Cheat.Search.SRAM = Memory.SRAM;
+    Cheat.Search.Registers = Memory.RegisterFile ? Memory.RegisterFile + kCheatSearchRegisterOffset : nullptr;
 }
 
 // Cheats reach memory through the read map, writes included, so a cheat on a
@@ -40,25 +40,25 @@ void CrvCheatWriteByte(uint8_t byte, uint32_t address)
 
 void CrvRefreshCheatByte(CheatCode &code)
 {
-    if (!code.enabled)
+    if (!code.Enabled)
         return;
-    uint8_t c = CrvCheatReadByte(code.address);
-    if (c == code.byte) {
-        if (code.conditional && c == code.compare) {
-            code.conditionMet = true;
-            code.saved = c;
-            CrvCheatWriteByte(c, code.address);
+    uint8_t c = CrvCheatReadByte(code.Address);
+    if (c == code.Byte) {
+        if (code.Conditional && c == code.CompareByte) {
+            code.ConditionMet = true;
+            code.SavedByte = c;
+            CrvCheatWriteByte(c, code.Address);
         }
         return;
     }
-    code.saved = c;
-    if (!code.conditional) {
-        CrvCheatWriteByte(code.byte, code.address);
-    } else if (c == code.compare) {
-        code.conditionMet = true;
-        CrvCheatWriteByte(code.byte, code.address);
+    code.SavedByte = c;
+    if (!code.Conditional) {
+        CrvCheatWriteByte(code.Byte, code.Address);
+    } else if (c == code.CompareByte) {
+        code.ConditionMet = true;
+        CrvCheatWriteByte(code.Byte, code.Address);
     } else {
-        code.conditionMet = false;
+        code.ConditionMet = false;
     }
 }
 
@@ -66,38 +66,38 @@ namespace {
 
 void CrvApplyGroupCodes(CheatGroup &group)
 {
-    for (CheatCode &code : group.codes) {
-        if (code.enabled)
+    for (CheatCode &code : group.Codes) {
+        if (code.Enabled)
             continue;
-        code.enabled = true;
-        if (!Cheat.enabled)
+        code.Enabled = true;
+        if (!Cheat.Enabled)
             continue;
-        uint8_t c = CrvCheatReadByte(code.address);
-        if (code.conditional && c != code.compare)
+        uint8_t c = CrvCheatReadByte(code.Address);
+        if (code.Conditional && c != code.CompareByte)
             continue;
-        if (code.conditional)
-            code.conditionMet = true;
-        code.saved = c;
-        CrvCheatWriteByte(code.byte, code.address);
+        if (code.Conditional)
+            code.ConditionMet = true;
+        code.SavedByte = c;
+        CrvCheatWriteByte(code.Byte, code.Address);
     }
-    group.enabled = true;
+    group.Enabled = true;
 }
 
 void CrvTakeBackGroupCodes(CheatGroup &group)
 {
-    for (CheatCode &code : group.codes) {
-        if (!code.enabled)
+    for (CheatCode &code : group.Codes) {
+        if (!code.Enabled)
             continue;
-        if (!Cheat.enabled) {
-            code.enabled = false;
+        if (!Cheat.Enabled) {
+            code.Enabled = false;
             continue;
         }
         // A value the game wrote since the last frame is what goes back.
         CrvRefreshCheatByte(code);
-        code.enabled = false;
-        if (!code.conditional || code.conditionMet) {
-            CrvCheatWriteByte(code.saved, code.address);
-            code.conditionMet = false;
+        code.Enabled = false;
+        if (!code.Conditional || code.ConditionMet) {
+            CrvCheatWriteByte(code.SavedByte, code.Address);
+            code.ConditionMet = false;
         }
     }
 }
@@ -106,56 +106,56 @@ void CrvTakeBackGroupCodes(CheatGroup &group)
 
 void CrvActivateCheatGroup(uint32_t index)
 {
-    if (index < Cheat.groups.size())
-        CrvApplyGroupCodes(Cheat.groups[index]);
+    if (index < Cheat.Groups.size())
+        CrvApplyGroupCodes(Cheat.Groups[index]);
 }
 
 void CrvDeactivateCheatGroup(uint32_t index)
 {
-    if (index >= Cheat.groups.size())
+    if (index >= Cheat.Groups.size())
         return;
-    CrvTakeBackGroupCodes(Cheat.groups[index]);
-    Cheat.groups[index].enabled = false;
+    CrvTakeBackGroupCodes(Cheat.Groups[index]);
+    Cheat.Groups[index].Enabled = false;
 }
 
 void CrvRemoveCheatGroup(uint32_t index)
 {
-    if (index >= Cheat.groups.size())
+    if (index >= Cheat.Groups.size())
         return;
-    CrvTakeBackGroupCodes(Cheat.groups[index]);
-    Cheat.groups.erase(Cheat.groups.begin() + index);
-    Cheat.groupsRemoved = true;
+    CrvTakeBackGroupCodes(Cheat.Groups[index]);
+    Cheat.Groups.erase(Cheat.Groups.begin() + index);
+    Cheat.GroupsRemoved = true;
 }
 
 void CrvRemoveAllCheatGroups()
 {
-    for (CheatGroup &group : Cheat.groups)
+    for (CheatGroup &group : Cheat.Groups)
         CrvTakeBackGroupCodes(group);
-    Cheat.groupsRemoved = Cheat.groupsRemoved || !Cheat.groups.empty();
-    Cheat.groups.clear();
+    Cheat.GroupsRemoved = Cheat.GroupsRemoved || !Cheat.Groups.empty();
+    Cheat.Groups.clear();
 }
 
 void CrvSuspendCheats()
 {
-    if (!Cheat.enabled)
+    if (!Cheat.Enabled)
         return;
-    for (CheatGroup &group : Cheat.groups) {
-        if (group.enabled) {
+    for (CheatGroup &group : Cheat.Groups) {
+        if (group.Enabled) {
             CrvTakeBackGroupCodes(group);
-            group.enabled = true;
+            group.Enabled = true;
         }
     }
-    Cheat.enabled = false;
+    Cheat.Enabled = false;
 }
 
 void CrvResumeCheats()
 {
-    if (Cheat.enabled)
+    if (Cheat.Enabled)
         return;
-    Cheat.enabled = true;
-    for (CheatGroup &group : Cheat.groups) {
-        if (group.enabled) {
-            group.enabled = false;
+    Cheat.Enabled = true;
+    for (CheatGroup &group : Cheat.Groups) {
+        if (group.Enabled) {
+            group.Enabled = false;
             CrvApplyGroupCodes(group);
         }
     }
@@ -163,10 +163,10 @@ void CrvResumeCheats()
 
 void CrvReapplyCheats()
 {
-    if (!Cheat.enabled)
+    if (!Cheat.Enabled)
         return;
-    for (CheatGroup &group : Cheat.groups)
-        for (CheatCode &code : group.codes)
+    for (CheatGroup &group : Cheat.Groups)
+        for (CheatCode &code : group.Codes)
             CrvRefreshCheatByte(code);
 }
 
@@ -212,8 +212,8 @@ CheatCode CrvParseCheatCode(const std::string &text)
     uint32_t address = 0;
     uint8_t byte = 0;
     if (CrvDecodeGameGenieCode(text, address, byte)) {
-        code.address = address;
-        code.byte = byte;
+        code.Address = address;
+        code.Byte = byte;
         return code;
     }
     bool all_hex = text.size() == 8;
@@ -221,21 +221,21 @@ CheatCode CrvParseCheatCode(const std::string &text)
         all_hex = all_hex && CrvIsHexDigit(c);
     if (all_hex) {
         uint32_t v = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
-        code.address = v >> 8;
-        code.byte = static_cast<uint8_t>(v);
+        code.Address = v >> 8;
+        code.Byte = static_cast<uint8_t>(v);
         return code;
     }
     const char *s = text.c_str();
     unsigned a = 0, b = 0, c = 0;
     if (std::sscanf(s, "%x = %x ? %x", &a, &b, &c) == 3 || std::sscanf(s, "%x / %x / %x", &a, &b, &c) == 3) {
-        code.address = a;
-        code.compare = static_cast<uint8_t>(b);
-        code.byte = static_cast<uint8_t>(c);
-        code.conditional = true;
+        code.Address = a;
+        code.CompareByte = static_cast<uint8_t>(b);
+        code.Byte = static_cast<uint8_t>(c);
+        code.Conditional = true;
     } else if (std::sscanf(s, "%x = %x", &a, &b) == 2 || std::sscanf(s, "%x : %x", &a, &b) == 2 ||
                std::sscanf(s, "%x / %x", &a, &b) == 2) {
-        code.address = a;
-        code.byte = static_cast<uint8_t>(b);
+        code.Address = a;
+        code.Byte = static_cast<uint8_t>(b);
     }
     return code;
 }
@@ -265,11 +265,11 @@ std::vector<std::string> CrvSplitText(const std::string &text, char separator)
 CheatGroup CrvMakeCheatGroup(const std::string &name, const std::string &code_text)
 {
     CheatGroup group;
-    group.name = name;
+    group.Name = name;
     for (const std::string &piece : CrvSplitText(code_text, '+')) {
         CheatCode code = CrvParseCheatCode(piece);
-        if (code.address)
-            group.codes.push_back(code);
+        if (code.Address)
+            group.Codes.push_back(code);
     }
     return group;
 }
@@ -277,18 +277,18 @@ CheatGroup CrvMakeCheatGroup(const std::string &name, const std::string &code_te
 int32_t CrvCreateCheatGroup(const std::string &name, const std::string &code_text)
 {
     CheatGroup group = CrvMakeCheatGroup(name, code_text);
-    if (group.codes.empty())
+    if (group.Codes.empty())
         return -1;
-    Cheat.groups.push_back(std::move(group));
-    return static_cast<int32_t>(Cheat.groups.size() - 1);
+    Cheat.Groups.push_back(std::move(group));
+    return static_cast<int32_t>(Cheat.Groups.size() - 1);
 }
 
 int32_t CrvUpdateCheatGroup(uint32_t index, const std::string &name, const std::string &code_text)
 {
-    if (index >= Cheat.groups.size())
+    if (index >= Cheat.Groups.size())
         return -1;
-    CheatGroup &group = Cheat.groups[index];
-    bool was_enabled = group.enabled;
+    CheatGroup &group = Cheat.Groups[index];
+    bool was_enabled = group.Enabled;
     CrvTakeBackGroupCodes(group);
     group = CrvMakeCheatGroup(name, code_text);
     if (was_enabled)
@@ -299,17 +299,17 @@ int32_t CrvUpdateCheatGroup(uint32_t index, const std::string &name, const std::
 std::string CrvFormatCheatCode(const CheatCode &code)
 {
     char text[32];
-    if (code.conditional)
-        std::snprintf(text, sizeof text, "%06x=%02x?%02x", code.address, code.compare, code.byte);
+    if (code.Conditional)
+        std::snprintf(text, sizeof text, "%06x=%02x?%02x", code.Address, code.CompareByte, code.Byte);
     else
-        std::snprintf(text, sizeof text, "%06x=%02x", code.address, code.byte);
+        std::snprintf(text, sizeof text, "%06x=%02x", code.Address, code.Byte);
     return text;
 }
 
 std::string CrvFormatCheatGroupCodes(const CheatGroup &group)
 {
     std::string text;
-    for (const CheatCode &code : group.codes) {
+    for (const CheatCode &code : group.Codes) {
         if (!text.empty())
             text += '+';
         text += CrvFormatCheatCode(code);

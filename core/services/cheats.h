@@ -8,35 +8,32 @@
 #include <vector>
 
 struct CheatCode {
-    uint32_t address;  // 0: the text did not parse
-    uint8_t byte;
-    uint8_t saved;  // what a switch-off writes back
-    bool conditional;
-    bool conditionMet;
-    uint8_t compare;
-    bool enabled;
+    uint32_t Address;  // 0: the text did not parse
+    uint8_t Byte;
+    uint8_t SavedByte;  // what a switch-off writes back
+    bool Conditional;
+    bool ConditionMet;
+    uint8_t CompareByte;
+    bool Enabled;
 };
 
 struct CheatGroup {
-    std::string name;
-    bool enabled = false;
-    std::vector<CheatCode> codes;
+    std::string Name;
+    bool Enabled = false;
+    std::vector<CheatCode> Codes;
 };
 
-// The search's candidate index space: work RAM, the first 64 KB of battery
-// RAM, and the register file's $3000-$4FFF.
-constexpr uint32_t kCheatWorkRAMSize = 0x20000;
-constexpr uint32_t kCheatSRAMSize = 0x80000;
-constexpr uint32_t kCheatSRAMSearchSize = 0x10000;
-constexpr uint32_t kCheatRegisterStart = 0x3000;
-constexpr uint32_t kCheatRegisterSize = 0x2000;
-constexpr uint32_t kCheatSRAMCandidates = 0x20000;
-constexpr uint32_t kCheatRegisterCandidates = 0x30000;
-constexpr uint32_t kCheatCandidateCount = 0x32000;
-// Where the frontend reports candidate index n: 0x7E0000 + n.
-constexpr uint32_t kCheatReportedBase = 0x7E0000;
+// The RAM search runs over work RAM, the first 64 KB of battery RAM and 8 KB
+// of the register file from 0x3000, numbered one after the other.
+constexpr uint32_t kCheatSearchRAMBytes = 0x20000;
+constexpr uint32_t kCheatSearchSRAMBytes = 0x10000;
+constexpr uint32_t kCheatSearchRegisterBytes = 0x2000;
+constexpr uint32_t kCheatSearchRegisterOffset = 0x3000;
+constexpr uint32_t kCheatSearchPositions = kCheatSearchRAMBytes + kCheatSearchSRAMBytes + kCheatSearchRegisterBytes;
+// Where the frontend shows position p: 0x7E0000 + p.
+constexpr uint32_t kCheatSearchShownBase = 0x7E0000;
 
-enum CheatCompare : int32_t {
+enum CheatComparison : int32_t {
     CheatLess = 0,
     CheatGreater = 1,
     CheatLessOrEqual = 2,
@@ -45,21 +42,24 @@ enum CheatCompare : int32_t {
     CheatNotEqual = 5,  // and every other value
 };
 
+struct CheatSearchState {
+    uint8_t Candidates[kCheatSearchPositions / 8] = {};  // bit p % 8 of byte p / 8
+    // Bound by CrvBindCheatMemory.
+    uint8_t *RAM = nullptr;
+    uint8_t *SRAM = nullptr;
+    uint8_t *Registers = nullptr;  // from offset 0x3000
+    uint8_t WatchRAM[kCheatSearchRAMBytes] = {};
+    uint8_t WatchSRAM[0x80000] = {};  // all of battery RAM; the search reads the first 64 KB
+    uint8_t WatchRegisters[kCheatSearchRegisterBytes] = {};
+};
+
 struct CheatState {
-    std::vector<CheatGroup> groups;
-    bool enabled = false;  // the global switch
-    uint8_t *workRAM = nullptr;
-    uint8_t *registers = nullptr;
-    uint8_t *sram = nullptr;
-    // Work RAM at 0, battery RAM at kCheatWorkRAMSize, the registers behind.
-    uint8_t watch[kCheatWorkRAMSize + kCheatSRAMSize + kCheatRegisterSize] = {};
-    uint32_t candidates[kCheatCandidateCount / 32] = {};
-    // A cheat file that exists but could not be read whole is never deleted
-    // or written over in this session: it may hold cheats we did not take.
-    std::string unreadFile;
+    std::vector<CheatGroup> Groups;
+    bool Enabled = false;  // the global switch
     // Set when groups were removed since the cheat file was read: only then
     // does an empty list delete the file.
-    bool groupsRemoved = false;
+    bool GroupsRemoved = false;
+    CheatSearchState Search;
 };
 
 extern CheatState Cheat;
@@ -98,15 +98,21 @@ bool CrvReadCheatFile(const std::string &path);
 // The number of "cheat" nodes that gave no group (no valid code).
 uint32_t CrvImportCheatNodes(const std::vector<BMLNode> &nodes);
 bool CrvReadBinaryCheatFile(const std::string &path);
+// Writes through a temporary file; an empty list deletes the file only when
+// the user removed its cheats, and a file that could not be read whole is
+// never deleted or written over.
 bool CrvWriteCheatFile(const std::string &path);
 // 0 imported, -2 no cartridge of this ROM in the file, -1 unreadable.
 int32_t CrvImportCheatDatabase(const std::string &path);
 
-// The RAM search. Size codes 0-3 are 1-4 bytes (more count as 4).
-void CrvCheatSearchReset(CheatState &state);
-void CrvCheatSearchByChange(CheatState &state, int32_t compare, int32_t size_code, bool is_signed, bool update);
-void CrvCheatSearchByValue(CheatState &state, int32_t compare, int32_t size_code, uint32_t value, bool is_signed,
-                           bool update);
-// `index` is a candidate index, or a reported address (0x7E0000 and up).
-void CrvCheatSearchByAddress(CheatState &state, int32_t compare, int32_t size_code, int32_t index, bool update);
-bool CrvCheatCandidateSet(const CheatState &state, uint32_t index);
+// The RAM search: each step only drops candidates. Size codes 0-3 are 1-4
+// bytes (more count as 4); a value never reaches past its region.
+void CrvCheatSearchReset(CheatSearchState &search);
+void CrvCheatSearchByChange(CheatSearchState &search, int32_t compare, int32_t size_code, bool is_signed,
+                            bool update_watch);
+void CrvCheatSearchByValue(CheatSearchState &search, int32_t compare, int32_t size_code, uint32_t value, bool is_signed,
+                           bool update_watch);
+// `position` is a search position, or an address as shown (0x7E0000 + p).
+void CrvCheatSearchByAddress(CheatSearchState &search, int32_t compare, int32_t size_code, uint32_t position,
+                             bool update_watch);
+bool CrvCheatCandidateSet(const CheatSearchState &search, uint32_t position);

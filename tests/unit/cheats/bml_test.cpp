@@ -14,11 +14,11 @@ namespace {
 std::string Dump(const BMLNode &node)
 {
     std::string out;
-    for (const BMLNode &child : node.children) {
+    for (const BMLNode &child : node.Children) {
         if (!out.empty())
             out += ' ';
-        out += (child.attribute ? "@" : "") + child.name + "=" + child.value;
-        if (!child.children.empty())
+        out += (child.Attribute ? "@" : "") + child.Name + "=" + child.Value;
+        if (!child.Children.empty())
             out += "(" + Dump(child) + ")";
     }
     return out;
@@ -71,21 +71,21 @@ TEST(BMLReader, DepthsAndFind)
     BMLNode root;
     std::istringstream in("a\n  b\n    c\n  d\ne\n");
     CrvParseBMLStream(root, in);
-    ASSERT_EQ(root.children.size(), 2u);
-    EXPECT_EQ(root.depth, -1);
-    EXPECT_EQ(root.children[0].depth, 0);
-    EXPECT_EQ(root.children[0].children[0].depth, 2);
-    EXPECT_EQ(root.children[0].children[0].children[0].depth, 4);
+    ASSERT_EQ(root.Children.size(), 2u);
+    EXPECT_EQ(root.Depth, -1);
+    EXPECT_EQ(root.Children[0].Depth, 0);
+    EXPECT_EQ(root.Children[0].Children[0].Depth, 2);
+    EXPECT_EQ(root.Children[0].Children[0].Children[0].Depth, 4);
 
     BMLNode both;
     std::istringstream in2("cheat code=first\n  code: second\n  Code: third");
     CrvParseBMLStream(both, in2);
-    const BMLNode &cheat = both.children.at(0);
+    const BMLNode &cheat = both.Children.at(0);
     ASSERT_NE(cheat.find("code"), nullptr);
-    EXPECT_EQ(cheat.find("code")->value, "first") << "the attribute comes first";
-    EXPECT_TRUE(cheat.find("code")->attribute);
-    EXPECT_EQ(cheat.children[0].depth, 1);
-    EXPECT_EQ(cheat.find("Code")->value, "third") << "names are case-sensitive";
+    EXPECT_EQ(cheat.find("code")->Value, "first") << "the attribute comes first";
+    EXPECT_TRUE(cheat.find("code")->Attribute);
+    EXPECT_EQ(cheat.Children[0].Depth, 1);
+    EXPECT_EQ(cheat.find("Code")->Value, "third") << "names are case-sensitive";
     EXPECT_EQ(cheat.find("cod"), nullptr);
 }
 
@@ -95,7 +95,7 @@ TEST(BMLReader, FilesThatCannotBeOpened)
     BMLNode root;
     EXPECT_FALSE(CrvParseBMLFile(root, (host.tempDir() / "missing.bml").string()));
     EXPECT_FALSE(CrvParseBMLFile(root, host.tempDir().string())) << "a folder";
-    EXPECT_TRUE(root.children.empty());
+    EXPECT_TRUE(root.Children.empty());
 }
 
 }  // namespace

@@ -47,26 +47,26 @@ TEST(CheatCodes, EveryFormParsesToItsCodeAndCanonicalText)
     for (const CodeCase &c : kCodeCases) {
         SCOPED_TRACE(c.text);
         CheatCode code = CrvParseCheatCode(c.text);
-        EXPECT_EQ(code.address, c.address);
-        EXPECT_FALSE(code.enabled);
-        EXPECT_FALSE(code.conditionMet);
+        EXPECT_EQ(code.Address, c.address);
+        EXPECT_FALSE(code.Enabled);
+        EXPECT_FALSE(code.ConditionMet);
         if (!c.address) {
             EXPECT_EQ(CrvNormalizeCheatCodes(c.text), "");
             continue;
         }
-        EXPECT_EQ(code.byte, c.byte);
-        EXPECT_EQ(code.conditional, c.conditional);
+        EXPECT_EQ(code.Byte, c.byte);
+        EXPECT_EQ(code.Conditional, c.conditional);
         if (c.conditional) {
-            EXPECT_EQ(code.compare, c.compare);
+            EXPECT_EQ(code.CompareByte, c.compare);
         }
         EXPECT_EQ(CrvFormatCheatCode(code), c.canonical);
         EXPECT_EQ(CrvNormalizeCheatCodes(c.text), c.canonical);
         // The canonical text is itself a code with the same meaning.
         CheatCode again = CrvParseCheatCode(c.canonical);
-        EXPECT_EQ(again.address, code.address);
-        EXPECT_EQ(again.byte, code.byte);
-        EXPECT_EQ(again.conditional, code.conditional);
-        EXPECT_EQ(again.compare, code.compare);
+        EXPECT_EQ(again.Address, code.Address);
+        EXPECT_EQ(again.Byte, code.Byte);
+        EXPECT_EQ(again.Conditional, code.Conditional);
+        EXPECT_EQ(again.CompareByte, code.CompareByte);
     }
 }
 
@@ -97,8 +97,8 @@ TEST(CheatCodes, CodeTextSplitsAtPlusAndDropsInvalidPieces)
     EXPECT_TRUE(CrvSplitText("", '+').empty());
 
     CheatGroup group = CrvMakeCheatGroup("Two", text);
-    ASSERT_EQ(group.codes.size(), 2u);
-    EXPECT_FALSE(group.enabled);
+    ASSERT_EQ(group.Codes.size(), 2u);
+    EXPECT_FALSE(group.Enabled);
     EXPECT_EQ(CrvFormatCheatGroupCodes(group), "7e0010=05+7e0011=06");
     EXPECT_EQ(CrvNormalizeCheatCodes(text), "7e0010=05+7e0011=06");
     EXPECT_EQ(CrvNormalizeCheatCodes("junk++0=1"), "");

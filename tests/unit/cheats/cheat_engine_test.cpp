@@ -25,7 +25,7 @@ TEST_F(CheatEngine, PlainCodeWritesAndRestoresTheNewestValue)
     EXPECT_EQ(Memory.WorkRAM[0x10], 3) << "a new group is off";
     CrvActivateCheatGroup(g);
     EXPECT_EQ(Memory.WorkRAM[0x10], 9);
-    EXPECT_TRUE(Cheat.groups[g].enabled);
+    EXPECT_TRUE(Cheat.Groups[g].Enabled);
 
     Memory.WorkRAM[0x10] = 7;  // the game writes
     CrvReapplyCheats();
@@ -33,7 +33,7 @@ TEST_F(CheatEngine, PlainCodeWritesAndRestoresTheNewestValue)
     Memory.WorkRAM[0x10] = 8;  // again, just before the switch-off
     CrvDeactivateCheatGroup(g);
     EXPECT_EQ(Memory.WorkRAM[0x10], 8);
-    EXPECT_FALSE(Cheat.groups[g].enabled);
+    EXPECT_FALSE(Cheat.Groups[g].Enabled);
     CrvReapplyCheats();
     EXPECT_EQ(Memory.WorkRAM[0x10], 8) << "an off group is not refreshed";
 }
@@ -80,7 +80,7 @@ TEST_F(CheatEngine, GlobalSwitch)
 
     CrvSuspendCheats();
     EXPECT_EQ(Memory.WorkRAM[0x30], 1) << "suspending takes the byte back";
-    EXPECT_TRUE(Cheat.groups[before].enabled) << "and keeps the group's mark";
+    EXPECT_TRUE(Cheat.Groups[before].Enabled) << "and keeps the group's mark";
     uint32_t during = Create("On while off", "7e0031=0b");
     CrvActivateCheatGroup(during);
     CrvReapplyCheats();
@@ -100,7 +100,7 @@ TEST_F(CheatEngine, ListOperationsAndIndexesPastTheEnd)
     Create("B", "7e0041=02");
     Create("C", "7e0042=03");
     EXPECT_EQ(CrvCreateCheatGroup("Bad", "junk"), -1);
-    ASSERT_EQ(Cheat.groups.size(), 3u);
+    ASSERT_EQ(Cheat.Groups.size(), 3u);
     CrvActivateCheatGroup(a);
 
     // Out-of-range indexes change nothing.
@@ -109,13 +109,13 @@ TEST_F(CheatEngine, ListOperationsAndIndexesPastTheEnd)
     CrvRemoveCheatGroup(3);
     CrvActivateCheatGroup(0xFFFFFFFF);
     EXPECT_EQ(CrvUpdateCheatGroup(3, "X", "7e0050=01"), -1);
-    ASSERT_EQ(Cheat.groups.size(), 3u);
+    ASSERT_EQ(Cheat.Groups.size(), 3u);
 
     CrvRemoveCheatGroup(0);
     EXPECT_EQ(Memory.WorkRAM[0x40], 4) << "removing an on group takes its bytes back";
-    ASSERT_EQ(Cheat.groups.size(), 2u);
-    EXPECT_EQ(Cheat.groups[0].name, "B");
-    EXPECT_EQ(Cheat.groups[1].name, "C");
+    ASSERT_EQ(Cheat.Groups.size(), 2u);
+    EXPECT_EQ(Cheat.Groups[0].Name, "B");
+    EXPECT_EQ(Cheat.Groups[1].Name, "C");
 }
 
 TEST_F(CheatEngine, UpdateKeepsTheOnStateAndMovesThePatch)
@@ -127,11 +127,11 @@ TEST_F(CheatEngine, UpdateKeepsTheOnStateAndMovesThePatch)
     EXPECT_EQ(CrvUpdateCheatGroup(g, "New", "7e0061=02"), static_cast<int32_t>(g));
     EXPECT_EQ(Memory.WorkRAM[0x60], 6);
     EXPECT_EQ(Memory.WorkRAM[0x61], 2);
-    EXPECT_TRUE(Cheat.groups[g].enabled);
-    EXPECT_EQ(Cheat.groups[g].name, "New");
+    EXPECT_TRUE(Cheat.Groups[g].Enabled);
+    EXPECT_EQ(Cheat.Groups[g].Name, "New");
 
     CrvRemoveAllCheatGroups();
-    EXPECT_TRUE(Cheat.groups.empty());
+    EXPECT_TRUE(Cheat.Groups.empty());
     EXPECT_EQ(Memory.WorkRAM[0x61], 6);
 }
 

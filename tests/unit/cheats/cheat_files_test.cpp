@@ -27,8 +27,8 @@ std::string Hex(const uint8_t *bytes, int n, bool upper)
 std::string ListGroups()
 {
     std::string out;
-    for (const CheatGroup &g : Cheat.groups)
-        out += std::string(g.enabled ? "+" : "-") + g.name + "|" + CrvFormatCheatGroupCodes(g) + ";";
+    for (const CheatGroup &g : Cheat.Groups)
+        out += std::string(g.Enabled ? "+" : "-") + g.Name + "|" + CrvFormatCheatGroupCodes(g) + ";";
     return out;
 }
 
@@ -154,7 +154,7 @@ TEST_F(CheatFiles, AFileNotReadWholeIsReportedAndKept)
         EXPECT_EQ(ListGroups(), c.groups);
         ASSERT_EQ(host.messages().size(), 1u);
         EXPECT_EQ(host.messages()[0].type, MsgTypeError);
-        EXPECT_NE(host.messages()[0].text.find("image.cht could not be read whole"), std::string::npos)
+        EXPECT_NE(host.messages()[0].text.find("image.cht cannot be read whole"), std::string::npos)
             << host.messages()[0].text;
 
         // Neither an emptied list nor new cheats take what the file holds.
@@ -164,7 +164,7 @@ TEST_F(CheatFiles, AFileNotReadWholeIsReportedAndKept)
         ASSERT_GE(CrvCreateCheatGroup("New", "7e0050=01"), 0);
         EXPECT_FALSE(CrvWriteCheatFile(cheatFile().string()));
         EXPECT_EQ(ReadWholeFile(cheatFile()), c.content);
-        ASSERT_EQ(Cheat.groups.size(), 1u) << "the list stays";
+        ASSERT_EQ(Cheat.Groups.size(), 1u) << "the list stays";
     }
 
     // A folder where the file should be.
@@ -174,7 +174,7 @@ TEST_F(CheatFiles, AFileNotReadWholeIsReportedAndKept)
     std::filesystem::create_directory(cheatFile());
     EXPECT_FALSE(CrvReadCheatFile(cheatFile().string()));
     EXPECT_EQ(host.messages().size(), 1u);
-    EXPECT_TRUE(Cheat.groups.empty());
+    EXPECT_TRUE(Cheat.Groups.empty());
 }
 
 TEST_F(CheatFiles, AFailedWriteKeepsTheOldFileAndTheList)
@@ -182,7 +182,7 @@ TEST_F(CheatFiles, AFailedWriteKeepsTheOldFileAndTheList)
     WriteWholeFile(cheatFile(), "old");
     ASSERT_GE(CrvCreateCheatGroup("A", "7e0010=01"), 0);
     EXPECT_FALSE(CrvWriteCheatFile((host.tempDir() / "missing" / "image.cht").string()));
-    EXPECT_EQ(Cheat.groups.size(), 1u);
+    EXPECT_EQ(Cheat.Groups.size(), 1u);
     // What a save leaves beside the file: nothing.
     ASSERT_TRUE(CrvWriteCheatFile(cheatFile().string()));
     int entries = 0;
@@ -214,7 +214,7 @@ TEST_F(CheatFiles, DatabaseLookedUpByTheCartridgeDigest)
     WriteWholeFile(db, "cartridge sha256=" + std::string(64, 'f') + "\n  cheat\n    code: 7e0001=01\n");
     EXPECT_EQ(CrvImportCheatDatabase(db.string()), -2);
     EXPECT_EQ(CrvImportCheatDatabase((host.tempDir() / "none.bml").string()), -1);
-    EXPECT_EQ(Cheat.groups.size(), 1u);
+    EXPECT_EQ(Cheat.Groups.size(), 1u);
 }
 
 }  // namespace

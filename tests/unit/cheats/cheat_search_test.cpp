@@ -16,17 +16,17 @@ protected:
     void SetUp() override
     {
         CheatFixture::SetUp();
-        std::memset(Memory.WorkRAM, 0, kCheatWorkRAMSize);
-        std::memset(Memory.SRAM, 0, kCheatSRAMSize);
-        std::memset(Memory.RegisterFile + kCheatRegisterStart, 0, kCheatRegisterSize);
-        CrvCheatSearchReset(Cheat);
+        std::memset(Memory.WorkRAM, 0, kCheatSearchRAMBytes);
+        std::memset(Memory.SRAM, 0, 0x80000);
+        std::memset(Memory.RegisterFile + kCheatSearchRegisterOffset, 0, kCheatSearchRegisterBytes);
+        CrvCheatSearchReset(Cheat.Search);
     }
 
     static int CountSet()
     {
         int n = 0;
-        for (uint32_t i = 0; i < kCheatCandidateCount; i++)
-            n += CrvCheatCandidateSet(Cheat, i);
+        for (uint32_t i = 0; i < kCheatSearchPositions; i++)
+            n += CrvCheatCandidateSet(Cheat.Search, i);
         return n;
     }
 };
@@ -36,26 +36,26 @@ TEST_F(CheatSearch, ByChangeComparesWithTheSnapshot)
     Memory.WorkRAM[0x100] = 1;
     Memory.SRAM[0x20] = 2;
     Memory.RegisterFile[0x3004] = 3;
-    CrvCheatSearchByChange(Cheat, CheatNotEqual, 0, false, false);
+    CrvCheatSearchByChange(Cheat.Search, CheatNotEqual, 0, false, false);
     EXPECT_EQ(CountSet(), 3);
-    EXPECT_TRUE(CrvCheatCandidateSet(Cheat, 0x100));
-    EXPECT_TRUE(CrvCheatCandidateSet(Cheat, 0x20020));
-    EXPECT_TRUE(CrvCheatCandidateSet(Cheat, 0x30004));
+    EXPECT_TRUE(CrvCheatCandidateSet(Cheat.Search, 0x100));
+    EXPECT_TRUE(CrvCheatCandidateSet(Cheat.Search, 0x20020));
+    EXPECT_TRUE(CrvCheatCandidateSet(Cheat.Search, 0x30004));
 
-    CrvCheatSearchReset(Cheat);
+    CrvCheatSearchReset(Cheat.Search);
     Memory.WorkRAM[0x100] = 0;
-    CrvCheatSearchByChange(Cheat, CheatEqual, 0, false, false);
-    EXPECT_EQ(CountSet(), static_cast<int>(kCheatCandidateCount) - 1);
-    EXPECT_FALSE(CrvCheatCandidateSet(Cheat, 0x100));
+    CrvCheatSearchByChange(Cheat.Search, CheatEqual, 0, false, false);
+    EXPECT_EQ(CountSet(), static_cast<int>(kCheatSearchPositions) - 1);
+    EXPECT_FALSE(CrvCheatCandidateSet(Cheat.Search, 0x100));
 
     // Greater, with the update flag: each surviving location's first byte
     // becomes the new watched value.
-    CrvCheatSearchReset(Cheat);
+    CrvCheatSearchReset(Cheat.Search);
     Memory.WorkRAM[0x200] = 5;
-    CrvCheatSearchByChange(Cheat, CheatGreater, 0, false, true);
+    CrvCheatSearchByChange(Cheat.Search, CheatGreater, 0, false, true);
     EXPECT_EQ(CountSet(), 1);
-    EXPECT_EQ(Cheat.watch[0x200], 5);
-    CrvCheatSearchByChange(Cheat, CheatGreater, 0, false, false);
+    EXPECT_EQ(Cheat.Search.WatchRAM[0x200], 5);
+    CrvCheatSearchByChange(Cheat.Search, CheatGreater, 0, false, false);
     EXPECT_EQ(CountSet(), 0);
 }
 
@@ -63,23 +63,24 @@ TEST_F(CheatSearch, WideValuesNeverRunPastTheirRegion)
 {
     for (int size_code = 0; size_code < 4; size_code++) {
         SCOPED_TRACE(size_code);
-        CrvCheatSearchReset(Cheat);
-        CrvCheatSearchByAddress(Cheat, CheatNotEqual, size_code, -1, false);
-        const uint32_t ends[] = {kCheatSRAMCandidates, kCheatRegisterCandidates, kCheatCandidateCount};
-        const uint32_t lengths[] = {kCheatWorkRAMSize, kCheatSRAMSearchSize, kCheatRegisterSize};
+        CrvCheatSearchReset(Cheat.Search);
+        CrvCheatSearchByAddress(Cheat.Search, CheatNotEqual, size_code, -1, false);
+        const uint32_t ends[] = {kCheatSearchRAMBytes, (kCheatSearchRAMBytes + kCheatSearchSRAMBytes),
+                                 kCheatSearchPositions};
+        const uint32_t lengths[] = {kCheatSearchRAMBytes, kCheatSearchSRAMBytes, kCheatSearchRegisterBytes};
         for (int r = 0; r < 3; r++) {
             const uint32_t last = (r == 0 ? 0 : ends[r - 1]) + lengths[r] - 1;
-            EXPECT_TRUE(CrvCheatCandidateSet(Cheat, last - size_code)) << "region " << r;
+            EXPECT_TRUE(CrvCheatCandidateSet(Cheat.Search, last - size_code)) << "region " << r;
             for (int k = 0; k < size_code; k++)
-                EXPECT_FALSE(CrvCheatCandidateSet(Cheat, last - k)) << "region " << r;
+                EXPECT_FALSE(CrvCheatCandidateSet(Cheat.Search, last - k)) << "region " << r;
         }
     }
-    CrvCheatSearchReset(Cheat);
-    CrvCheatSearchByAddress(Cheat, CheatNotEqual, 1, -1, false);
-    EXPECT_FALSE(CrvCheatCandidateSet(Cheat, 0x1FFFF));
-    EXPECT_FALSE(CrvCheatCandidateSet(Cheat, 0x2FFFF));
-    EXPECT_FALSE(CrvCheatCandidateSet(Cheat, 0x31FFF));
-    EXPECT_TRUE(CrvCheatCandidateSet(Cheat, 0x1FFFE));
+    CrvCheatSearchReset(Cheat.Search);
+    CrvCheatSearchByAddress(Cheat.Search, CheatNotEqual, 1, -1, false);
+    EXPECT_FALSE(CrvCheatCandidateSet(Cheat.Search, 0x1FFFF));
+    EXPECT_FALSE(CrvCheatCandidateSet(Cheat.Search, 0x2FFFF));
+    EXPECT_FALSE(CrvCheatCandidateSet(Cheat.Search, 0x31FFF));
+    EXPECT_TRUE(CrvCheatCandidateSet(Cheat.Search, 0x1FFFE));
 }
 
 struct ValueCase {
@@ -113,40 +114,40 @@ TEST_F(CheatSearch, ByValueSignedAndUnsigned)
                                           << c.compare << " value " << c.value);
         std::memset(Memory.WorkRAM + 0x40, 0, 8);
         std::memcpy(Memory.WorkRAM + 0x40, c.bytes.data(), c.bytes.size());
-        CrvCheatSearchReset(Cheat);
-        CrvCheatSearchByValue(Cheat, c.compare, c.size_code, c.value, c.is_signed, false);
-        EXPECT_EQ(CrvCheatCandidateSet(Cheat, 0x40), c.kept);
+        CrvCheatSearchReset(Cheat.Search);
+        CrvCheatSearchByValue(Cheat.Search, c.compare, c.size_code, c.value, c.is_signed, false);
+        EXPECT_EQ(CrvCheatCandidateSet(Cheat.Search, 0x40), c.kept);
     }
 }
 
 TEST_F(CheatSearch, ByAddressTakesIndexesAndShownAddresses)
 {
-    CrvCheatSearchByAddress(Cheat, CheatLess, 0, 0x20000, false);
-    EXPECT_EQ(CountSet(), static_cast<int>(kCheatWorkRAMSize));
-    EXPECT_TRUE(CrvCheatCandidateSet(Cheat, 0x1FFFF));
+    CrvCheatSearchByAddress(Cheat.Search, CheatLess, 0, 0x20000, false);
+    EXPECT_EQ(CountSet(), static_cast<int>(kCheatSearchRAMBytes));
+    EXPECT_TRUE(CrvCheatCandidateSet(Cheat.Search, 0x1FFFF));
 
     // Candidates are shown at 0x7E0000 + index; typing that back finds them.
-    const std::pair<int32_t, uint32_t> shown[] = {
+    const std::pair<uint32_t, uint32_t> shown[] = {
         {0x7E0123, 0x123}, {0x7FFFFF, 0x1FFFF}, {0x800010, 0x20010}, {0x810005, 0x30005}};
     for (const auto &[address, index] : shown) {
-        CrvCheatSearchReset(Cheat);
-        CrvCheatSearchByAddress(Cheat, CheatEqual, 0, address, false);
+        CrvCheatSearchReset(Cheat.Search);
+        CrvCheatSearchByAddress(Cheat.Search, CheatEqual, 0, address, false);
         EXPECT_EQ(CountSet(), 1) << std::hex << address;
-        EXPECT_TRUE(CrvCheatCandidateSet(Cheat, index)) << std::hex << address;
+        EXPECT_TRUE(CrvCheatCandidateSet(Cheat.Search, index)) << std::hex << address;
     }
-    CrvCheatSearchReset(Cheat);
-    CrvCheatSearchByAddress(Cheat, CheatGreaterOrEqual, 0, 0x800000, false);
-    EXPECT_EQ(CountSet(), static_cast<int>(kCheatSRAMSearchSize + kCheatRegisterSize));
+    CrvCheatSearchReset(Cheat.Search);
+    CrvCheatSearchByAddress(Cheat.Search, CheatGreaterOrEqual, 0, 0x800000, false);
+    EXPECT_EQ(CountSet(), static_cast<int>(kCheatSearchSRAMBytes + kCheatSearchRegisterBytes));
 }
 
 TEST_F(CheatSearch, NothingIsACandidateBeforeTheFirstReset)
 {
-    auto fresh = std::make_unique<CheatState>();
-    fresh->workRAM = Memory.WorkRAM;
-    fresh->sram = Memory.SRAM;
-    fresh->registers = Memory.RegisterFile;
+    auto fresh = std::make_unique<CheatSearchState>();
+    fresh->RAM = Memory.WorkRAM;
+    fresh->SRAM = Memory.SRAM;
+    fresh->Registers = Memory.RegisterFile + kCheatSearchRegisterOffset;
     CrvCheatSearchByAddress(*fresh, CheatNotEqual, 0, -1, false);
-    for (uint32_t i = 0; i < kCheatCandidateCount; i++)
+    for (uint32_t i = 0; i < kCheatSearchPositions; i++)
         ASSERT_FALSE(CrvCheatCandidateSet(*fresh, i)) << i;
 }
 

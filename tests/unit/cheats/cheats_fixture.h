@@ -57,11 +57,7 @@ protected:
         host.clearMessages();
     }
 
-    void TearDown() override
-    {
-        CrvRemoveAllCheatGroups();
-        Cheat.unreadFile.clear();
-    }
+    void TearDown() override { CrvRemoveAllCheatGroups(); }
 
     std::filesystem::path cheatFile() const { return host.tempDir() / "image.cht"; }
 

@@ -11,11 +11,7 @@ constexpr uint32_t kSeen = 0x0011, kRomSeen = 0x0012, kFrames = 0x0013;
 
 class CheatsROM : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        CrvRemoveAllCheatGroups();
-        Cheat.unreadFile.clear();
-    }
+    void TearDown() override { CrvRemoveAllCheatGroups(); }
     Host host;
 };
 
@@ -51,9 +47,9 @@ TEST_F(CheatsROM, CheatsFromTheListAndFromTheCheatFileActOnTheGame)
     ASSERT_TRUE(CrvWriteCheatFile(cht));
     CrvRemoveAllCheatGroups();
     ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/cheat_target.sfc"));
-    ASSERT_EQ(Cheat.groups.size(), 2u);
-    EXPECT_TRUE(Cheat.groups[0].enabled);
-    EXPECT_FALSE(Cheat.groups[1].enabled);
+    ASSERT_EQ(Cheat.Groups.size(), 2u);
+    EXPECT_TRUE(Cheat.Groups[0].Enabled);
+    EXPECT_FALSE(Cheat.Groups[1].Enabled);
     host.runFrames(4);
     EXPECT_EQ(Memory.WorkRAM[kSeen], 0x63);
     EXPECT_EQ(Memory.WorkRAM[kRomSeen], 0x11);
