@@ -60,6 +60,23 @@ void CrvReportUnreadCheatFile(const std::string &path, const std::string &why)
                             why.c_str());
 }
 
+// Old binary records always hold NUL bytes (unused fields, name padding); a
+// file without any is text, and reading it as records would make nonsense
+// cheats that the next save writes over the user's file.
+bool CrvHoldsNoNulByte(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char chunk[4096];
+    bool any = false;
+    while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+        size_t n = static_cast<size_t>(file.gcount());
+        any = true;
+        if (std::memchr(chunk, 0, n))
+            return false;
+    }
+    return any;
+}
+
 // A name written on one line: it ends at its first NUL, and line breaks and
 // tabs, which would start new lines or nodes, become spaces.
 std::string CrvOneLineName(const std::string &name)
@@ -138,6 +155,10 @@ bool CrvReadCheatFile(const std::string &path)
     CrvReleaseUnreadFile(path);
     BMLNode root;
     if (!CrvParseBMLFile(root, path) || !root.find("cheat")) {
+        if (CrvHoldsNoNulByte(path)) {
+            CrvReportUnreadCheatFile(path, "no \"cheat\" entries in it");
+            return false;
+        }
         if (CrvReadBinaryCheatFile(path))
             return true;
         CrvReportUnreadCheatFile(path, CrvDescribeFileErrno(errno));

@@ -144,6 +144,8 @@ TEST_F(CheatFiles, AFileNotReadWholeIsReportedAndKept)
         {"a cheat without a code", "cheat\n  name: A\n  code: 7e0010=01\ncheat\n  name: B\n", "-A|7e0010=01;"},
         {"a code that does not parse", "cheat\n  name: A\n  code: 7e00101\n", ""},
         {"a cut record", std::string(30, '\0'), ""},
+        // Two records long: read as records it would give two nonsense cheats.
+        {"text without cheat entries", "Cheat\n  code: 7e0010=01\n  name: two whole records......\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
