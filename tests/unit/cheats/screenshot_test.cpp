@@ -163,5 +163,33 @@ TEST_F(Screenshots, FailuresAreReportedAndLeaveNoFile)
     EXPECT_TRUE(FolderNames(good).empty()) << FolderNames(good).front();
 }
 
+TEST_F(Screenshots, ARequestIsServedAtTheFrameEndWithThatFrame)
+{
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/demo.sfc"));
+    const std::filesystem::path folder = host.tempDir() / "frames";
+    host.setDirectory(DirScreenshot, folder);
+    host.runFrames(60);
+    CoreSettings.ScreenshotRequested = 1;
+    host.runFrames(1);
+    EXPECT_EQ(CoreSettings.ScreenshotRequested, 0);
+    const std::vector<std::string> names = FolderNames(folder);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("demo-", 0), 0u) << names[0];
+
+    DecodedPNG png;
+    ASSERT_TRUE(ReadScreenshot(folder / names[0], png));
+    ASSERT_EQ(png.width, host.frameWidth());
+    ASSERT_EQ(png.height, host.frameHeight());
+    int lit = 0;
+    for (size_t i = 0; i < host.framePixels().size(); i++) {
+        const uint16_t p = host.framePixels()[i];
+        lit += p != 0;
+        ASSERT_EQ(png.significant[i * 3 + 0], p >> 11) << i;
+        ASSERT_EQ(png.significant[i * 3 + 1], (p >> 6) & 0x1F) << i;
+        ASSERT_EQ(png.significant[i * 3 + 2], p & 0x1F) << i;
+    }
+    EXPECT_GT(lit, png.width * png.height / 4) << "the demo draws a picture";
+}
+
 }  // namespace
 }  // namespace corvid::test
