@@ -19,4 +19,3 @@ enum : uint8_t { MovieStartFromReset = 1 };
 int CrvMovieStartRecording(const char *path, uint8_t controllerMask, uint8_t options, const char *metadata,
                            int metadataLength);
 int CrvMovieStartPlayback(const char *path, bool readOnly);
-
