@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one for a while (default
 # 60 s): scripts/fuzz.sh [SECONDS] [extra libFuzzer options]. The target is
-# CORVID_FUZZ_TARGET: patch (default), jma, lzma, snd or snapshot.
+# CORVID_FUZZ_TARGET: patch (default), jma, lzma, snd, snapshot or cheat.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
@@ -12,6 +12,7 @@ case "$target" in
   jma|lzma) dict="$here/tests/fuzz/jma.dict" ;;
   snd) dict="$here/tests/fuzz/snd.dict" ;;
   snapshot) dict="$here/tests/fuzz/snapshot.dict" ;;
+  cheat) dict="$here/tests/fuzz/cheat.dict" ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 build="${CORVID_FUZZ_BUILD_DIR:-$here/build-fuzz}"

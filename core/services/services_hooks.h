@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "services/cheats.h"
 #include "services/controls.h"
+#include "services/screenshot.h"
 
 void CrvMovieAdvanceFrame(bool frame_end);
 void CrvMovieClose(bool quiet);
 bool CrvMovieIsActive();
 bool CrvMovieIsPlaying();
 void CrvAutoSaveOops(bool suppress);
-void CrvBindCheatMemory();
-void CrvRemoveAllCheatGroups();
-void CrvReadCheatFile(const std::string &path);
-
-void CrvReapplyCheats();
-void CrvSaveScreenshot(int width, int height);

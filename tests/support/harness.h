@@ -106,7 +106,8 @@ private:
 // 64-bit FNV-1a over a byte range (for pinned frame and memory hashes).
 uint64_t Fnv1a64(const void *data, size_t size);
 
-// RGB565 to 8-bit RGB by bit replication, written as a PNG file.
+// RGB565 to 8-bit RGB by bit replication, written as a PNG file (all six
+// green bits kept).
 bool WriteRGB565PNG(const std::filesystem::path &path, const uint16_t *pixels, int width, int height, int pitch_pixels);
 // A PNG written by WriteRGB565PNG read back as RGB565 (exactly).
 bool ReadRGB565PNG(const std::filesystem::path &path, std::vector<uint16_t> &pixels, int &width, int &height);
