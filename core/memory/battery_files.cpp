@@ -93,8 +93,16 @@ std::string ClockFilePath() { return CrvMakeROMFilename(".rtc", DirSRAM); }
 
 }  // namespace
 
+namespace {
+bool batterySavesWithheld = false;
+}  // namespace
+
+void CrvWithholdBatterySaves() { batterySavesWithheld = true; }
+bool CrvBatterySavesWithheld() { return batterySavesWithheld; }
+
 bool CrvLoadSRAMFile(MemoryMap &map, const char *path)
 {
+    batterySavesWithheld = false;
     std::memset(map.SRAM, SRAMFillByte, map.SRAMBufferSize);
 
     if (HasSubCartBattery(map)) {
@@ -130,6 +138,8 @@ bool CrvLoadSRAMFile(MemoryMap &map, const char *path)
 
 bool CrvSaveSRAMFile(MemoryMap &map, const char *path)
 {
+    if (batterySavesWithheld)
+        return false;
     // Cartridges whose RAM has no battery.
     if (CoreSettings.SuperFX && map.CartridgeType < 0x15)
         return true;

@@ -16,6 +16,10 @@ bool CrvSetUpMultiCart(MemoryMap &map);
 // Battery RAM to and from `path` (and the sub-cartridge's own file).
 bool CrvLoadSRAMFile(MemoryMap &map, const char *path);
 bool CrvSaveSRAMFile(MemoryMap &map, const char *path);
+// Battery RAM that does not belong to the player (a movie's own) is not
+// saved over the player's files until a game's battery save is read again.
+void CrvWithholdBatterySaves();
+bool CrvBatterySavesWithheld();
 // The clock chips' 20 bytes in the cartridge's ".rtc" file.
 bool CrvReadClockFile();
 bool CrvWriteClockFile();

@@ -19,6 +19,7 @@
 #include "cpu/cpu.h"
 #include "memory/cart_filenames.h"
 #include "memory/memmap.h"
+#include "memory/multicart.h"
 #include "memory/raw_files.h"
 #include "ppu/graphics_state.h"
 #include "services/controls.h"
@@ -581,6 +582,11 @@ int CrvMovieStartPlayback(const char *path, bool read_only)
     if (m.header.options & kMovieStartsFromReset) {
         CrvHardReset();
         CrvClearDeviceStates();
+        // The player's save file must not take the movie's battery RAM.
+        if (!CrvBatterySavesWithheld())
+            CrvPostMessage(MsgTypeInfo, 27,
+                           "The movie brings its own battery RAM: it is not saved until the game is loaded again.");
+        CrvWithholdBatterySaves();
         std::memcpy(Memory.SRAM, m.start.data(), kMovieBatteryRAMSize);
     } else if ((r = CrvReadStateFromBuffer(m.start.data(), m.start.size())) != 1) {
         std::fclose(file);

@@ -19,6 +19,7 @@
 #include "memory/memmap.h"
 #include "memory/multicart.h"
 #include "patch_fixtures.h"
+#include "services/movie.h"
 
 namespace {
 
@@ -76,6 +77,37 @@ TEST_F(BatteryTest, RoundTripIsRawAndExact)
     for (const auto &entry : fs::directory_iterator(host.tempDir()))
         files += entry.path().filename().string().rfind("game.srm", 0) == 0;
     EXPECT_EQ(files, 1);
+}
+
+// A movie played from power-on brings its own battery RAM; the player's
+// save file must not take it until the game's own save is read again.
+TEST_F(BatteryTest, MovieBatteryRAMIsNotSavedOverThePlayers)
+{
+    loadCart();
+    const Bytes players = Pattern(0x2000, 0x21);
+    WriteFile(srm, players);
+    ASSERT_TRUE(loadSRAM());
+
+    const std::string movie = (host.tempDir() / "run.qlr").string();
+    const Bytes movies = Pattern(0x2000, 0x77);
+    std::memcpy(Memory.SRAM, movies.data(), movies.size());
+    ASSERT_EQ(CrvMovieStartRecording(movie.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0), 1);
+    host.runFrames(2);
+    CrvMovieClose(true);
+    EXPECT_TRUE(host.saveSRAM()) << "recording is the player's own game";
+    WriteFile(srm, players);
+    ASSERT_TRUE(loadSRAM());
+
+    ASSERT_EQ(CrvMovieStartPlayback(movie.c_str(), true), 1);
+    EXPECT_TRUE(sramEquals(movies));
+    host.runFrames(2);
+    CrvMovieClose(true);
+    EXPECT_FALSE(host.saveSRAM());
+    EXPECT_EQ(ReadFile(srm), players);
+
+    ASSERT_TRUE(loadSRAM());
+    EXPECT_TRUE(sramEquals(players));
+    EXPECT_TRUE(host.saveSRAM()) << "reading the game's save again lifts the hold";
 }
 
 TEST_F(BatteryTest, FileSizeRules)
