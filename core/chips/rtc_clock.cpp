@@ -8,6 +8,7 @@
 #include "bridge/core_settings.h"
 #include "chips/chip_hooks.h"
 #include "memory/byte_order.h"
+#include "services/snapshot.h"
 
 uint8_t RTCClockData[kRTCClockDataSize];
 
@@ -229,4 +230,10 @@ void CrvLoadClockBlock(const uint8_t *data, uint32_t, int)
         CrvUpdateSRTCClock();
     if (CoreSettings.SPC7110RTC)
         CrvUpdateSPC7110Clock(0);
+}
+
+void CrvRegisterClockStateBlock()
+{
+    CrvRegisterChipStateBlock(
+        {"CLK", CrvClockBlockPresent, CrvClockBlockSize, CrvSaveClockBlock, CrvCheckClockBlock, CrvLoadClockBlock});
 }

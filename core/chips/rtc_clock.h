@@ -25,7 +25,9 @@ void CrvUpdateSPC7110Clock(int64_t offset);
 // 0 = Sunday.
 int CrvComputeSRTCWeekday(int year, int month, int day);
 
-// The block "CLK": the 20 bytes as they are.
+// The block "CLK": the 20 bytes as they are. Registered with the snapshot
+// engine by the set-up of either clock chip.
+void CrvRegisterClockStateBlock();
 bool CrvClockBlockPresent();
 uint32_t CrvClockBlockSize(int version);
 void CrvSaveClockBlock(uint8_t *data);

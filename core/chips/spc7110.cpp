@@ -367,6 +367,7 @@ void CrvApplySPC7110SRAMSwitch()
 
 void CrvInitSPC7110()
 {
+    CrvRegisterSPC7110StateBlocks();
     ResetRegisters();
     std::memset(RTCClockData, 0, kRTCClockDataSize);
 }

@@ -98,7 +98,9 @@ uint8_t CrvReadRTC4513Data();
 // RAM when set, the same read-only otherwise.
 void CrvApplySPC7110SRAMSwitch();
 
-// The block "S71", 219 bytes, big-endian.
+// The block "S71", 219 bytes, big-endian (snapshots from version 6 on);
+// registered with "CLK" by the chip's set-up.
+void CrvRegisterSPC7110StateBlocks();
 constexpr uint32_t kSPC7110BlockSize = 219;
 bool CrvSPC7110BlockPresent();
 uint32_t CrvSPC7110BlockSize(int version);

@@ -10,6 +10,7 @@
 #include "chips/rtc_clock.h"
 #include "chips/spc7110.h"
 #include "memory/byte_order.h"
+#include "services/snapshot.h"
 
 namespace {
 
@@ -96,8 +97,10 @@ void CrvSaveSPC7110Block(uint8_t *data)
     WalkFields(SPC7110, w);
 }
 
-bool CrvCheckSPC7110Block(const uint8_t *data, uint32_t size, int, const char **reason)
+bool CrvCheckSPC7110Block(const uint8_t *data, uint32_t size, int version, const char **reason)
 {
+    if (version < kFirstVersion)
+        return true;  // no block to apply
     if (size < kSPC7110BlockSize) {
         *reason = "the SPC7110 block is too short";
         return false;
@@ -114,8 +117,10 @@ bool CrvCheckSPC7110Block(const uint8_t *data, uint32_t size, int, const char **
     return true;
 }
 
-void CrvLoadSPC7110Block(const uint8_t *data, uint32_t, int)
+void CrvLoadSPC7110Block(const uint8_t *data, uint32_t, int version)
 {
+    if (version < kFirstVersion)
+        return;
     FieldWalker<false> w{data};
     WalkFields(SPC7110, w);
     SPC7110.r4814_latch = SPC7110.r4814_latch ? 1 : 0;
@@ -133,4 +138,11 @@ void CrvRestoreSPC7110AfterLoad()
     CrvApplySPC7110SRAMSwitch();
     if (CoreSettings.SPC7110RTC)
         CrvUpdateSPC7110Clock(0);
+}
+
+void CrvRegisterSPC7110StateBlocks()
+{
+    CrvRegisterChipStateBlock({"S71", CrvSPC7110BlockPresent, CrvSPC7110BlockSize, CrvSaveSPC7110Block,
+                               CrvCheckSPC7110Block, CrvLoadSPC7110Block});
+    CrvRegisterClockStateBlock();
 }

@@ -9,6 +9,7 @@
 #include "chips/rtc_clock.h"
 #include "cpu/cpu_state.h"
 #include "memory/byte_order.h"
+#include "services/snapshot.h"
 
 SRTCState SRTC;
 
@@ -16,7 +17,8 @@ namespace {
 
 enum : uint32_t { SRTCReady = 0, SRTCCommand = 1, SRTCRead = 2, SRTCWrite = 3 };
 
-constexpr int kDigitCount = 13;  // seconds to weekday
+constexpr int kDigitCount = 13;   // seconds to weekday
+constexpr int kFirstVersion = 6;  // snapshots before it have no "SRT"
 
 void StartReadCycle()
 {
@@ -42,6 +44,9 @@ void WriteDigit(uint8_t nibble)
 
 void CrvInitSRTC()
 {
+    CrvRegisterChipStateBlock(
+        {"SRT", CrvSRTCBlockPresent, CrvSRTCBlockSize, CrvSaveSRTCBlock, CrvCheckSRTCBlock, CrvLoadSRTCBlock});
+    CrvRegisterClockStateBlock();
     StartReadCycle();
     std::memset(RTCClockData, 0, kRTCClockDataSize);
 }
@@ -96,7 +101,7 @@ uint8_t CrvReadSRTCRegister(uint16_t address)
 
 bool CrvSRTCBlockPresent() { return CoreSettings.SRTC != 0; }
 
-uint32_t CrvSRTCBlockSize(int version) { return version >= 6 ? kSRTCBlockSize : 0; }
+uint32_t CrvSRTCBlockSize(int version) { return version >= kFirstVersion ? kSRTCBlockSize : 0; }
 
 void CrvSaveSRTCBlock(uint8_t *data)
 {
@@ -104,8 +109,10 @@ void CrvSaveSRTCBlock(uint8_t *data)
     CrvStoreBE32(data + 4, static_cast<uint32_t>(SRTC.rtc_index));
 }
 
-bool CrvCheckSRTCBlock(const uint8_t *data, uint32_t size, int, const char **reason)
+bool CrvCheckSRTCBlock(const uint8_t *data, uint32_t size, int version, const char **reason)
 {
+    if (version < kFirstVersion)
+        return true;  // no block to apply
     if (size < kSRTCBlockSize) {
         *reason = "the S-RTC block is too short";
         return false;
@@ -123,8 +130,10 @@ bool CrvCheckSRTCBlock(const uint8_t *data, uint32_t size, int, const char **rea
     return true;
 }
 
-void CrvLoadSRTCBlock(const uint8_t *data, uint32_t, int)
+void CrvLoadSRTCBlock(const uint8_t *data, uint32_t, int version)
 {
+    if (version < kFirstVersion)
+        return;
     SRTC.rtc_mode = CrvLoadBE32(data);
     SRTC.rtc_index = static_cast<int32_t>(CrvLoadBE32(data + 4));
     CrvUpdateSRTCClock();
