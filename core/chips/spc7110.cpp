@@ -63,7 +63,7 @@ void StartDecompression()
     uint32_t mode = CrvReadSPC7110DataByte(entry);
     uint32_t offset = (CrvReadSPC7110DataByte(entry + 1) << 16) | (CrvReadSPC7110DataByte(entry + 2) << 8) |
                       CrvReadSPC7110DataByte(entry + 3);
-    uint32_t skip = ((SPC7110.r4806 << 8) | SPC7110.r4805) << (mode & 31);
+    uint32_t skip = static_cast<uint32_t>((SPC7110.r4806 << 8) | SPC7110.r4805) << (mode & 31);
     SPC7110.decomp.init(mode, offset, skip);
     SPC7110.r480c = 0x80;
 }
