@@ -26,7 +26,7 @@ void CrvUpdateSPC7110Clock(int64_t offset);
 int CrvComputeSRTCWeekday(int year, int month, int day);
 
 // The block "CLK": the 20 bytes as they are. Registered with the snapshot
-// engine by the set-up of either clock chip.
+// engine with either clock chip's blocks.
 void CrvRegisterClockStateBlock();
 bool CrvClockBlockPresent();
 uint32_t CrvClockBlockSize(int version);

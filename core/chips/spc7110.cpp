@@ -367,7 +367,6 @@ void CrvApplySPC7110SRAMSwitch()
 
 void CrvInitSPC7110()
 {
-    CrvRegisterSPC7110StateBlocks();
     ResetRegisters();
     std::memset(RTCClockData, 0, kRTCClockDataSize);
 }

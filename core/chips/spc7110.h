@@ -99,7 +99,7 @@ uint8_t CrvReadRTC4513Data();
 void CrvApplySPC7110SRAMSwitch();
 
 // The block "S71", 219 bytes, big-endian (snapshots from version 6 on);
-// registered with "CLK" by the chip's set-up.
+// registered with "CLK" by the cartridge set-up.
 void CrvRegisterSPC7110StateBlocks();
 constexpr uint32_t kSPC7110BlockSize = 219;
 bool CrvSPC7110BlockPresent();

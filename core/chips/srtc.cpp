@@ -44,9 +44,6 @@ void WriteDigit(uint8_t nibble)
 
 void CrvInitSRTC()
 {
-    CrvRegisterChipStateBlock(
-        {"SRT", CrvSRTCBlockPresent, CrvSRTCBlockSize, CrvSaveSRTCBlock, CrvCheckSRTCBlock, CrvLoadSRTCBlock});
-    CrvRegisterClockStateBlock();
     StartReadCycle();
     std::memset(RTCClockData, 0, kRTCClockDataSize);
 }
@@ -137,4 +134,11 @@ void CrvLoadSRTCBlock(const uint8_t *data, uint32_t, int version)
     SRTC.rtc_mode = CrvLoadBE32(data);
     SRTC.rtc_index = static_cast<int32_t>(CrvLoadBE32(data + 4));
     CrvUpdateSRTCClock();
+}
+
+void CrvRegisterSRTCStateBlocks()
+{
+    CrvRegisterChipStateBlock(
+        {"SRT", CrvSRTCBlockPresent, CrvSRTCBlockSize, CrvSaveSRTCBlock, CrvCheckSRTCBlock, CrvLoadSRTCBlock});
+    CrvRegisterClockStateBlock();
 }

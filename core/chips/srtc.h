@@ -14,7 +14,9 @@ constexpr uint32_t kSRTCBlockSize = 8;
 void CrvHandleSRTCNibble(uint8_t nibble);
 
 // The block "SRT": rtc_mode and rtc_index, 4 bytes each, big-endian
-// (snapshots from version 6 on); registered with "CLK" by CrvInitSRTC.
+// (snapshots from version 6 on); registered with "CLK" by the cartridge
+// set-up.
+void CrvRegisterSRTCStateBlocks();
 bool CrvSRTCBlockPresent();
 uint32_t CrvSRTCBlockSize(int version);
 void CrvSaveSRTCBlock(uint8_t *data);
