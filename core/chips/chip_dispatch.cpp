@@ -9,9 +9,6 @@ CrvSetaWriteHandler SetaWriteHandler;
 DSPMapInfoRecord DSPMapInfo;
 SuperFXConfigRecord SuperFXConfig;
 BSXState BSX;
-uint8_t RTCClockData[20];
-SPC7110Decompressor SPC7110Decoder;
-SPC7110Chip SPC7110;
 
 uint8_t CrvReadDSP(uint32_t a) { return DSPReadHandler(a); }
 void CrvWriteDSP(uint8_t v, uint32_t a) { DSPWriteHandler(v, a); }

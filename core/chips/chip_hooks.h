@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "chips/spc7110.h"
+
 uint8_t CrvReadDSP(uint32_t address);
 void CrvWriteDSP(uint8_t value, uint32_t address);
 uint8_t CrvReadSeta(uint32_t address);
@@ -25,21 +27,11 @@ uint8_t *CrvGetBSXFetchBase(uint32_t address);
 uint8_t *CrvGetC4MemPointer(uint32_t address);
 uint8_t *CrvGetOBC1MemPointer(uint32_t address);
 
-// DMA sources. S-DD1: decompresses into length bytes (0 meaning 65536).
-void CrvDecompressSDD1(uint8_t *output, const uint8_t *input, uint16_t length);
-
-// The SPC7110 data-port decompressor: read() gives the next byte.
-struct SPC7110Decompressor {
-    uint8_t read();
-};
-extern SPC7110Decompressor SPC7110Decoder;
-
-// SPC7110 registers the DMA touches: the decompression length counter.
-struct SPC7110Chip {
-    uint8_t r4809;
-    uint8_t r480a;
-};
-extern SPC7110Chip SPC7110;
+// DMA sources. S-DD1: decompresses into length bytes (0 meaning 65536);
+// input bytes at `end` and beyond read as 0.
+void CrvDecompressSDD1(uint8_t *output, const uint8_t *input, const uint8_t *end, uint16_t length);
+// The SPC7110 data-port decompressor (SPC7110Decoder.read()) and the
+// decompression length counter (SPC7110.r4809, r480a).
 
 using CrvChipReadHandler = uint8_t (*)(uint32_t address);
 using CrvChipWriteHandler = void (*)(uint8_t value, uint32_t address);

@@ -7,6 +7,14 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/dsp4.cpp
   ${CORVID_SUBDIR}/dsp_state.cpp
   ${CORVID_SUBDIR}/msu1_files.cpp
+  ${CORVID_SUBDIR}/rtc4513.cpp
+  ${CORVID_SUBDIR}/rtc_clock.cpp
+  ${CORVID_SUBDIR}/sdd1.cpp
+  ${CORVID_SUBDIR}/sdd1_decompressor.cpp
+  ${CORVID_SUBDIR}/spc7110.cpp
+  ${CORVID_SUBDIR}/spc7110_decompressor.cpp
+  ${CORVID_SUBDIR}/spc7110_snapshot.cpp
+  ${CORVID_SUBDIR}/srtc.cpp
   ${CORVID_SUBDIR}/superfx.cpp
   ${CORVID_SUBDIR}/superfx_ops.cpp
   ${CORVID_SUBDIR}/superfx_plot.cpp

@@ -24,8 +24,12 @@ const uint8_t *CrvPrepareDMASource(DMAChannel &d, uint32_t n, int32_t &step)
         if (d.AAddressFixed && Memory.RegisterFile[0x4801]) {
             step = d.AAddressDecrement ? -1 : 1;
             uint8_t *block = CrvGetBlockHostPointer(CrvDMAAddress(d.ABank, d.AAddress));
-            if (block)
-                CrvDecompressSDD1(SDD1DMABuffer, block + d.AAddress, d.DMACount_Or_HDMAIndirectAddress);
+            if (block) {
+                // The stream may run to the end of the memory behind it, never past.
+                const uint8_t *input = block + d.AAddress;
+                CrvDecompressSDD1(SDD1DMABuffer, input, input + CrvHostBytesBehind(input),
+                                  d.DMACount_Or_HDMAIndirectAddress);
+            }
             source = SDD1DMABuffer;
         }
         Memory.RegisterFile[0x4801] = 0;

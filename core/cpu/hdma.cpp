@@ -95,6 +95,7 @@ uint8_t *CrvGetHDMASourcePointer(uint32_t address)
             return nullptr;
         return Memory.MultiCart.SRAMB + (Memory.MultiCart.SRAMMaskB & CrvLowSRAMOffset(address));
     case BlkHighSRAM:
+    case BlkHighSRAMReadOnly:
         if ((Memory.SRAMMask & 0xFFF) != 0xFFF)
             return nullptr;
         return Memory.SRAM + (Memory.SRAMMask & CrvHighSRAMOffset(address));

@@ -16,7 +16,8 @@ uint8_t CrvReadBusHandlerByte(BlockEntry e, uint32_t a)
     case BlkSubCartSRAM:
         return Memory.MultiCart.SRAMB ? Memory.MultiCart.SRAMB[CrvLowSRAMOffset(a) & Memory.MultiCart.SRAMMaskB]
                                       : OpenBus;
-    case BlkHighSRAM: return Memory.SRAM[CrvHighSRAMOffset(a) & Memory.SRAMMask];
+    case BlkHighSRAM:
+    case BlkHighSRAMReadOnly: return Memory.SRAM[CrvHighSRAMOffset(a) & Memory.SRAMMask];
     case BlkDSP: return CrvReadDSP(a);
     case BlkBWRAM: return Memory.BWRAMWindow[(a & 0x7FFF) - 0x6000];
     case BlkSPC7110ROM: return CrvReadSPC7110DataROM(a);
@@ -76,14 +77,16 @@ struct SRAMView {
     uint8_t *memory;
     uint32_t mask;
     bool high;
+    bool readOnly;
 };
 
 bool CrvSRAMViewOf(BlockEntry e, SRAMView &view)
 {
     switch (e) {
-    case BlkLowSRAM: view = {Memory.SRAM, Memory.SRAMMask, false}; return true;
-    case BlkHighSRAM: view = {Memory.SRAM, Memory.SRAMMask, true}; return true;
-    case BlkSubCartSRAM: view = {Memory.MultiCart.SRAMB, Memory.MultiCart.SRAMMaskB, false}; return true;
+    case BlkLowSRAM: view = {Memory.SRAM, Memory.SRAMMask, false, false}; return true;
+    case BlkHighSRAM: view = {Memory.SRAM, Memory.SRAMMask, true, false}; return true;
+    case BlkHighSRAMReadOnly: view = {Memory.SRAM, Memory.SRAMMask, true, true}; return true;
+    case BlkSubCartSRAM: view = {Memory.MultiCart.SRAMB, Memory.MultiCart.SRAMMaskB, false, false}; return true;
     default: return false;
     }
 }
@@ -150,7 +153,7 @@ void CrvWriteBusWordSlow(BlockEntry e, uint16_t v, uint32_t a, int32_t n, CrvWri
     uint8_t lo = static_cast<uint8_t>(v), hi = static_cast<uint8_t>(v >> 8);
     SRAMView view;
     if (CrvSRAMViewOf(e, view)) {
-        if (view.mask && view.memory) {
+        if (view.mask && view.memory && !view.readOnly) {
             view.memory[CrvSRAMOffset(view, a) & view.mask] = lo;
             view.memory[CrvSRAMOffset(view, a + 1) & view.mask] = hi;
             CPU.SRAMDirty = 1;

@@ -10,6 +10,8 @@
 #include "bridge/hooks.h"
 #include "chips/chip_hooks.h"
 #include "chips/dsp.h"
+#include "chips/spc7110.h"
+#include "chips/srtc.h"
 #include "chips/superfx.h"
 #include "cpu/dma.h"
 #include "cpu/timing.h"
@@ -102,6 +104,7 @@ void DetectChip(MemoryMap &map)
     case 0x5535:
         CoreSettings.SRTC = 1;
         CrvInitSRTC();
+        CrvRegisterSRTCStateBlocks();
         break;
     case 0xF320: CoreSettings.C4 = 1; break;
     case 0xF530:
@@ -128,6 +131,7 @@ void DetectChip(MemoryMap &map)
     case 0xF53A:
         CoreSettings.SPC7110 = 1;
         CrvInitSPC7110();
+        CrvRegisterSPC7110StateBlocks();
         break;
     default: break;
     }

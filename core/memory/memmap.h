@@ -20,6 +20,7 @@ enum MapCode : uint8_t {
     BlkBWRAMBitmapWindow = 9,
     BlkSPC7110ROM = 10,
     BlkSPC7110DataPort = 11,
+    BlkHighSRAMReadOnly = 12,
     BlkC4 = 13,
     BlkOBC1 = 14,
     BlkSetaDSP = 15,

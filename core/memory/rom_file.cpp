@@ -201,8 +201,13 @@ bool CrvLoadROMFile(MemoryMap &map, const char *path)
             break;
         uint32_t patched = static_cast<uint32_t>(size);
         CrvApplyAutoPatches(path, map.CopierHeaderCount != 0, patched);
+        uint8_t skipped = CoreSettings.SkipInterleaveCheck;
         if (CrvPrepareROMImage(map, static_cast<int32_t>(patched)))
             return true;
+        // Only a de-interleave found wrong asks for the second pass; any
+        // other refusal stands.
+        if (skipped || !CoreSettings.SkipInterleaveCheck)
+            break;
         CoreSettings.ForceInterleaved = 0;
     }
     backup.restore();

@@ -38,8 +38,10 @@ uint32_t CrvStripCopierHeaders(MemoryMap &map, uint32_t size, uint8_t *data);
 int32_t CrvScoreHiROMHeader(const MemoryMap &map, bool skip_header, int32_t offset);
 int32_t CrvScoreLoROMHeader(const MemoryMap &map, bool skip_header, int32_t offset);
 
-// Finds the header, puts the image in order and sets the cartridge up;
-// false asks the caller to read the file again (interleave check off).
+// Finds the header, puts the image in order and sets the cartridge up.
+// False either asks the caller to read the file again, when it has just
+// switched the interleave check off, or refuses the image (an error was
+// posted).
 bool CrvPrepareROMImage(MemoryMap &map, int32_t size);
 
 // Undoes the block interleave of `units` 64 KB units in place.

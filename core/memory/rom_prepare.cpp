@@ -84,6 +84,14 @@ bool KeepsSmallLayout(const uint8_t *rom)
     return key == 0xF53A || key == 0xF93A;  // SPC7110
 }
 
+// The SPC7110's data ROM lies from 1 MB on: an image no larger has none.
+bool LacksSPC7110DataROM(const MemoryMap &map)
+{
+    const uint8_t *h = map.ROM + CrvROMHeaderOffset(map);
+    uint32_t key = (h[0x26] << 8) | h[0x25];
+    return (key == 0xF53A || key == 0xF93A) && map.ImageSize <= 0x100000;
+}
+
 }  // namespace
 
 int32_t CrvScoreHiROMHeader(const MemoryMap &map, bool skip_header, int32_t offset)
@@ -275,6 +283,10 @@ bool CrvPrepareROMImage(MemoryMap &map, int32_t signed_size)
         }
     }
 
+    if (LacksSPC7110DataROM(map)) {
+        CrvPostMessage(MsgTypeError, 1, "This SPC7110 cartridge image is too small: its data ROM starts at 1 MB.");
+        return false;
+    }
     CrvStartLoadedCartridge(map);
     return true;
 }

@@ -4,8 +4,5 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/msu1_seams.cpp
   ${CORVID_SUBDIR}/netplay_seams.cpp
   ${CORVID_SUBDIR}/obc1_seams.cpp
-  ${CORVID_SUBDIR}/sdd1_seams.cpp
   ${CORVID_SUBDIR}/seta_seams.cpp
-  ${CORVID_SUBDIR}/spc7110_seams.cpp
-  ${CORVID_SUBDIR}/srtc_seams.cpp
 )

@@ -8,6 +8,7 @@
 #include "apu/apu.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
+#include "chips/sdd1.h"
 #include "cpu/cpu_state.h"
 #include "cpu/cpu_status.h"
 #include "cpu/dma.h"
@@ -233,6 +234,10 @@ void ApplyBlocks(const ReadBlocks &b)
     std::memcpy(Memory.WorkRAM, b.ram.get(), kWorkRAMSize);
     std::memcpy(Memory.SRAM, b.sram.get(), b.sramSize);
     std::memcpy(Memory.RegisterFile, b.fil.get(), kRegisterFileSize);
+    // The S-DD1's bank registers live in the register area: map them again
+    // before anything fetches from $C0-$FF.
+    if (CoreSettings.SDD1)
+        CrvRestoreSDD1AfterLoad();
 
     CrvLoadAPUSnapshotBlock(b.snd.get(), kAPUStateSize, v);
 
