@@ -6,8 +6,10 @@
 #include <QMetaType>
 #include <QThread>
 
+#include "avi_writer.h"
 #include "emu_core.h"
 #include "emu_thread.h"
+#include "sound/sound_driver.h"
 #include "ui/emu_main_window.h"
 
 namespace {
@@ -31,7 +33,11 @@ EmuApplication::~EmuApplication()
     stopThread();
     // The window and the configuration still exist while the core shuts down.
     core->deinitialize();
+    // A recording in progress is finished; the consumer goes before its driver.
+    aviWriter.reset();
     emuThread.reset();
+    core->sampleConsumer = nullptr;
+    soundDriver.reset();
     window.reset();
     config.reset();
     qtApplication.reset();
@@ -109,6 +115,8 @@ void EmuApplication::pause()
     if (emuThread)
         emuThread->pause();
     core->setPaused(true);
+    if (soundDriver)
+        soundDriver->stop();
 }
 
 void EmuApplication::unpause()
@@ -118,6 +126,8 @@ void EmuApplication::unpause()
     if (before > 1)
         return;
     core->setPaused(false);
+    if (core->gameActive && soundDriver)
+        soundDriver->start();
     if (emuThread)
         emuThread->unpause();
 }

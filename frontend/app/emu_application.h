@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "emu_config.h"
 
+class AVIWriter;
+class CrvSoundDriver;
 class EmuCore;
 class EmuMainWindow;
 class EmuThread;
@@ -64,6 +67,14 @@ public:
     std::string romFolder() const;
     std::string stateDirectory() const;
     std::string movieDirectory() const;
+    bool startAviRecording(const std::string &path);
+    void stopAviRecording();
+    bool isAviRecording() const;
+
+    // Sound: the driver the settings name, opened afresh; and the consumer
+    // of each mixed block (values may be changed in place).
+    void restartAudio();
+    void consumeSamples(int16_t *values, int count);
 
     // The input rate that matches a display refreshing at `hz`.
     static int automaticInputRate(double hz);
@@ -71,7 +82,9 @@ public:
     std::unique_ptr<QApplication> qtApplication;
     std::unique_ptr<EmuConfig> config;
     std::unique_ptr<EmuMainWindow> window;
+    std::unique_ptr<CrvSoundDriver> soundDriver;
     std::unique_ptr<EmuThread> emuThread;
+    std::unique_ptr<AVIWriter> aviWriter;
     EmuCore *core = nullptr;
     int saveSlot = 0;
     int pauseCount = 0;
@@ -82,7 +95,12 @@ public:
 private:
     void mainLoopStep();
     bool confirmSlot(int slot, bool saving);
+    void reportAviStop();
 };
+
+// Scales each value by volume / 100, truncated and clamped; 100 leaves the
+// block as it is.
+void ApplyVolume(int16_t *values, int count, int volume);
 
 // The live application object, or null.
 EmuApplication *getApplication();

@@ -89,7 +89,11 @@ void EmuConfig::setDefaults(int)
     showRomInfoOnLoad = true;
     sramSaveInterval = 30;
     transparency = true;
+    soundDriver = "cubeb";
     playbackRate = 48000;
+    bufferSize = 64;
+    volumeRegular = 100;
+    volumeTurbo = 100;
     inputRate = 32040;
     dynamicRateLimit = 0.005;
     fastForwardSkipFrames = 9;
@@ -132,12 +136,18 @@ bool EmuConfig::config(const std::string &path, bool write)
     k.end();
 
     k.section("Sound");
+    k.value("SoundDriver", soundDriver);
     k.value("PlaybackRate", playbackRate);
+    k.value("BufferSize", bufferSize);
     k.value("AdjustInputRateAutomatically", adjustInputRateAutomatically);
     k.value("InputRate", inputRate);
     k.value("DynamicRateControl", dynamicRateControl);
     k.value("DynamicRateLimit", dynamicRateLimit);
     k.value("Mute", mute);
+    k.value("MuteAudioDuringAlternateSpeed", muteAudioDuringAlternateSpeed);
+    k.value("MuteAudioDuringFrameAdvance", muteAudioDuringFrameAdvance);
+    k.value("VolumeRegular", volumeRegular);
+    k.value("VolumeTurbo", volumeTurbo);
     k.end();
 
     k.section("Emulation");
@@ -148,6 +158,7 @@ bool EmuConfig::config(const std::string &path, bool write)
     k.value("RewindBufferSize", rewindBufferSize);
     k.value("RewindFrameInterval", rewindFrameInterval);
     k.value("ApplyCheats", applyCheats);
+    k.value("AVIHighResolution", aviHighResolution);
     k.value("AllowInvalidVRAMAccess", allowInvalidVRAMAccess);
     k.value("AllowOpposingDpadDirections", allowOpposingDpadDirections);
     k.value("Overclock", overclock);

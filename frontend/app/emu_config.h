@@ -36,12 +36,18 @@ struct EmuConfig {
     int displayMessages = Onscreen;
 
     // Sound
+    std::string soundDriver;
     int playbackRate = 0;
+    int bufferSize = 0;
     bool adjustInputRateAutomatically = false;
     int inputRate = 0;
     bool dynamicRateControl = false;
     double dynamicRateLimit = 0;
     bool mute = false;
+    bool muteAudioDuringAlternateSpeed = false;
+    bool muteAudioDuringFrameAdvance = false;
+    int volumeRegular = 0;
+    int volumeTurbo = 0;
 
     // Emulation
     int speedSyncMethod = Timer;
@@ -51,6 +57,7 @@ struct EmuConfig {
     int rewindBufferSize = 0;
     int rewindFrameInterval = 0;
     bool applyCheats = false;
+    bool aviHighResolution = false;
     bool allowInvalidVRAMAccess = false;
     bool allowOpposingDpadDirections = false;
     int overclock = 0;

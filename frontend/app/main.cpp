@@ -31,6 +31,7 @@ int main(int argc, char **argv)
     else
         app.window->show();
     app.updateSettings();
+    app.restartAudio();
 
     platform::HandleQuitSignals([&app] {
         if (app.window)

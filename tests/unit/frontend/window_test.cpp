@@ -61,6 +61,8 @@ private slots:
         EmuApplication app;
         app.config = std::make_unique<EmuConfig>();
         app.config->setDefaults(-1);
+        // No sound card here: SDL's dummy output (SDL_AUDIO_DRIVER) plays.
+        app.config->soundDriver = "sdl";
         app.startThread();
         app.window = std::make_unique<EmuMainWindow>(&app);
         app.window->show();
@@ -111,6 +113,11 @@ private slots:
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        QVERIFY(QDir().mkpath(home.filePath("config/Corvid")));
+        QFile conf(home.filePath("config/Corvid/pellucid-qt.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[Sound]\nSoundDriver=sdl\n");
+        conf.close();
         QProcess pellucid;
         pellucid.setProcessEnvironment(env);
         pellucid.setProcessChannelMode(QProcess::ForwardedErrorChannel);
