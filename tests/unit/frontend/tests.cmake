@@ -21,6 +21,14 @@ if(CORVID_ENABLE_FRONTEND)
   set_tests_properties(frontend_thread_test frontend_bridge_test PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CORVID_QT_TEST_LSAN}")
 
+  # Sound: the drivers play through SDL's dummy output and, for cubeb, a
+  # PulseAudio null sink the test starts (skipped, saying why, without one).
+  corvid_add_qt_test(frontend_sound_driver_test ${CORVID_TEST_SUBDIR}/sound_driver_test.cpp)
+  target_link_libraries(frontend_sound_driver_test PRIVATE SDL3::SDL3)
+  add_test(NAME frontend_sound_driver_test COMMAND frontend_sound_driver_test)
+  set_tests_properties(frontend_sound_driver_test PROPERTIES LABELS unit
+    ENVIRONMENT "SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+
   corvid_add_qt_test(frontend_window_test ${CORVID_TEST_SUBDIR}/window_test.cpp)
   add_dependencies(frontend_window_test pellucid)
   target_compile_definitions(frontend_window_test PRIVATE PELLUCID_PATH="$<TARGET_FILE:pellucid>"
