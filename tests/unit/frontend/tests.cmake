@@ -28,6 +28,11 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_sound_driver_test COMMAND frontend_sound_driver_test)
   set_tests_properties(frontend_sound_driver_test PROPERTIES LABELS unit
     ENVIRONMENT "SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+  corvid_add_qt_test(frontend_sound_output_test ${CORVID_TEST_SUBDIR}/sound_output_test.cpp)
+  target_link_libraries(frontend_sound_output_test PRIVATE SDL3::SDL3)
+  add_test(NAME frontend_sound_output_test COMMAND frontend_sound_output_test)
+  set_tests_properties(frontend_sound_output_test PROPERTIES LABELS unit
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
 
   corvid_add_qt_test(frontend_window_test ${CORVID_TEST_SUBDIR}/window_test.cpp)
   add_dependencies(frontend_window_test pellucid)
