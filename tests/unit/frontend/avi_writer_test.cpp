@@ -15,18 +15,16 @@
 #include "avi_writer.h"
 
 namespace {
-uint32_t U32(const QByteArray &b, int at)
+// Little-endian fields; 0 past the end of the file.
+uint32_t Field(const QByteArray &b, int at, int size)
 {
     uint32_t v = 0;
-    std::memcpy(&v, b.constData() + at, 4);
+    for (int i = size - 1; i >= 0; i--)
+        v = v << 8 | (at >= 0 && at + i < b.size() ? static_cast<uint8_t>(b.at(at + i)) : 0);
     return v;
 }
-uint16_t U16(const QByteArray &b, int at)
-{
-    uint16_t v = 0;
-    std::memcpy(&v, b.constData() + at, 2);
-    return v;
-}
+uint32_t U32(const QByteArray &b, int at) { return Field(b, at, 4); }
+uint16_t U16(const QByteArray &b, int at) { return static_cast<uint16_t>(Field(b, at, 2)); }
 QByteArray ReadAll(const QString &path)
 {
     QFile f(path);
