@@ -220,6 +220,36 @@ private slots:
         driver->deinit();
     }
 
+    // What SDL is handed is the values in their order: its file output
+    // keeps them.
+    void sdl3PlaysTheValuesItWasGiven()
+    {
+        QTemporaryDir dir;
+        QString out = dir.filePath("out.raw");
+        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "disk", SDL_HINT_OVERRIDE);
+        SDL_SetHint("SDL_AUDIO_DISK_OUTPUT_FILE", out.toUtf8().constData());
+        auto driver = CrvCreateSDL3SoundDriver();
+        driver->init();
+        bool opened = driver->openDevice(48000, 64);
+        auto block = Ramp(4000, -2000);
+        if (opened) {
+            QVERIFY(driver->writeSamples(block.data(), 4000));
+            driver->start();
+            QVERIFY(WaitFor([&] { return Used(*driver) == 0; }, 3000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            driver->deinit();
+        }
+        driver.reset();
+        SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+        SDL_ResetHint("SDL_AUDIO_DISK_OUTPUT_FILE");
+        QVERIFY(opened);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray played = f.readAll();
+        QByteArray expected(reinterpret_cast<const char *>(block.data()), 8000);
+        QVERIFY2(played.contains(expected), qPrintable(QString("%1 bytes played").arg(played.size())));
+    }
+
     void sdl3FailedStreamIsAnOpenFailure()
     {
         // Over the environment's choice of output.
