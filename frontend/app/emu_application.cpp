@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QMetaType>
 #include <QThread>
+#include <QTimer>
 
 #include "emu_core.h"
 #include "emu_thread.h"
+#include "input/emu_joystick_manager.h"
 #include "ui/emu_main_window.h"
 
 namespace {
@@ -29,10 +31,15 @@ EmuApplication::~EmuApplication()
     // Normally the window's close has stopped it already; a running thread
     // must not be destroyed, nor be in the core while it shuts down.
     stopThread();
+    joysticksChangedCallback = nullptr;
+    bindingCaptureCallback = nullptr;
+    pollTimer.reset();
+    bindingMap.clear();
     // The window and the configuration still exist while the core shuts down.
     core->deinitialize();
     emuThread.reset();
     window.reset();
+    joystickManager.reset();
     config.reset();
     qtApplication.reset();
 }

@@ -19,6 +19,8 @@ void EmuApplication::startGame()
             window->output(pixels, width, height, QImage::Format_RGB16, pitch, rate);
     };
     updateSettings();
+    if (config)
+        updateBindings();
     if (emuThread)
         emuThread->setMainLoop([this] { mainLoopStep(); });
     unsuspendThread();
@@ -29,6 +31,7 @@ bool EmuApplication::loadROM(const std::string &path)
 {
     if (window)
         window->closeCheatDialogs();
+    restoreSwappedControllers();
     updateSettings();
     suspendThread();
     bool ok = core->loadROM(path);
@@ -47,6 +50,7 @@ bool EmuApplication::loadMultiCart(const std::string &pathA, const std::string &
         return false;
     if (window)
         window->closeCheatDialogs();
+    restoreSwappedControllers();
     updateSettings();
     suspendThread();
     bool ok = core->loadMultiCart(pathA, pathB);
@@ -58,6 +62,8 @@ void EmuApplication::closeGame()
 {
     if (!core)
         return;
+    if (config)
+        restoreSwappedControllers();
     suspendThread();
     if (config && config->saveStateOnClose && core->gameActive)
         core->saveStateFile(core->resumeStateFilename());
