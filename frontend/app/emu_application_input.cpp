@@ -59,7 +59,9 @@ void EmuApplication::reportBinding(const EmuBinding &binding, bool pressed)
     if (entry == bindingMap.end())
         return;
     if (entry->second.uiHandled) {
-        handleBinding(entry->second.name, pressed);
+        // A copy: the shortcut may rebuild the map (a controller swap).
+        std::string name = entry->second.name;
+        handleBinding(name, pressed);
         return;
     }
     EmuCore *bridge = core;
