@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QMetaType>
 #include <QThread>
+#include <QTimer>
 
 #include "avi_writer.h"
 #include "emu_core.h"
 #include "emu_thread.h"
 #include "sound/sound_driver.h"
+#include "input/emu_joystick_manager.h"
 #include "ui/emu_main_window.h"
 
 namespace {
@@ -31,6 +33,10 @@ EmuApplication::~EmuApplication()
     // Normally the window's close has stopped it already; a running thread
     // must not be destroyed, nor be in the core while it shuts down.
     stopThread();
+    joysticksChangedCallback = nullptr;
+    bindingCaptureCallback = nullptr;
+    pollTimer.reset();
+    bindingMap.clear();
     // The window and the configuration still exist while the core shuts down.
     core->deinitialize();
     // A recording in progress is finished; the consumer goes before its driver.
@@ -39,6 +45,7 @@ EmuApplication::~EmuApplication()
     core->sampleConsumer = nullptr;
     soundDriver.reset();
     window.reset();
+    joystickManager.reset();
     config.reset();
     qtApplication.reset();
 }

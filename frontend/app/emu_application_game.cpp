@@ -28,6 +28,8 @@ void EmuApplication::startGame()
             window->output(pixels, width, height, QImage::Format_RGB16, pitch, rate);
     };
     updateSettings();
+    if (config)
+        updateBindings();
     if (emuThread)
         emuThread->setMainLoop([this] { mainLoopStep(); });
     unsuspendThread();
@@ -40,6 +42,7 @@ bool EmuApplication::loadROM(const std::string &path)
         window->closeCheatDialogs();
     if (isAviRecording())
         stopAviRecording();
+    restoreSwappedControllers();
     updateSettings();
     suspendThread();
     bool ok = core->loadROM(path);
@@ -60,6 +63,7 @@ bool EmuApplication::loadMultiCart(const std::string &pathA, const std::string &
         window->closeCheatDialogs();
     if (isAviRecording())
         stopAviRecording();
+    restoreSwappedControllers();
     updateSettings();
     suspendThread();
     bool ok = core->loadMultiCart(pathA, pathB);
@@ -71,6 +75,8 @@ void EmuApplication::closeGame()
 {
     if (!core)
         return;
+    if (config)
+        restoreSwappedControllers();
     suspendThread();
     if (aviWriter) {
         aviWriter->stop();

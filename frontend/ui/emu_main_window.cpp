@@ -1,6 +1,7 @@
 #include "emu_main_window.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPainter>
@@ -40,6 +41,7 @@ EmuMainWindow::EmuMainWindow(EmuApplication *application) : app(application)
         height = app->config->mainWindowHeight;
     }
     resize(width, height);
+    qApp->installEventFilter(this);
 }
 
 EmuMainWindow::~EmuMainWindow() = default;
@@ -52,6 +54,7 @@ void EmuMainWindow::output(const uint16_t *pixels, int width, int height, QImage
         std::lock_guard<std::mutex> lock(frameMutex);
         frame = wrapped.copy();
     }
+    lastFrameRate = frameRate;
     framesShown_++;
     QMetaObject::invokeMethod(view, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     pacer.wait(frameRate);

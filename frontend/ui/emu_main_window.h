@@ -29,6 +29,20 @@ public:
     void closeCheatDialogs() {}
     bool isActivelyDrawing() const;
 
+    // Input and the shortcuts' window actions (emu_main_window_input.cpp).
+    void pauseContinue();
+    void pauseAndAdvanceFrame();
+    void toggleFullscreen();
+    void toggleMouseGrab();
+    void autoGrabMouse();
+    void selectAndOpenFile();
+    void showCheatsDialog() {}
+    void showCheatSearchDialog() {}
+    bool hasCanvas() const { return framesShown_.load() > 0; }
+    double frameRate() const { return lastFrameRate.load(); }
+    bool isMouseGrabbed() const { return mouseGrabbed; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     // The last frame shown and how many have arrived.
     QImage lastFrame() const;
     int framesShown() const { return framesShown_.load(); }
@@ -48,4 +62,8 @@ private:
     QImage frame;
     std::atomic<int> framesShown_ = 0;
     platform::FramePacer pacer;
+    std::atomic<double> lastFrameRate = 0;
+    bool manualPause = false;
+    bool mouseGrabbed = false;
+    bool filterMouseEvent(QEvent *event);
 };

@@ -10,10 +10,13 @@
 #include "emu_application.h"
 #include "emu_config.h"
 #include "emu_core.h"
+#include "memory/memmap.h"
 #include "ui/emu_main_window.h"
 
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
+// Keeps in work RAM what it read of the joypads: $0300-$0301 is pad 1.
+const std::string kJoypadROM = CORVID_TEST_ROM_DIR "/controls_joypads.sfc";
 
 int ChannelDistance(QRgb a, QRgb b)
 {
@@ -102,6 +105,30 @@ private slots:
         QVERIFY(!reference.isNull());
         double off = Mismatch(small, reference.convertToFormat(QImage::Format_RGB32), 40);
         QVERIFY2(off < 0.05, qPrintable(QString("%1% differs from the reference picture").arg(off * 100)));
+
+        // Keys pressed in the window, with the default bindings, are what
+        // the game reads from pad 1.
+        QVERIFY(app.window->openFile(kJoypadROM));
+        auto workRAM = [&](int address) {
+            int value = -1;
+            app.runOnThread([&] { value = Memory.WorkRAM[address]; }, true);
+            return value;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x200), 0xA5, 5000);
+        QCOMPARE(workRAM(0x300), 0);
+        QWindow *surface = app.window->windowHandle();
+        QTest::keyPress(surface, Qt::Key_D);
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300), 0x80, 2000);  // A
+        QTest::keyPress(surface, Qt::Key_Up);
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x301), 0x08, 2000);  // Up
+        QTest::keyRelease(surface, Qt::Key_D);
+        QTest::keyRelease(surface, Qt::Key_Up);
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300) | workRAM(0x301), 0, 2000);
+        // An unbound key reaches nothing.
+        QTest::keyPress(surface, Qt::Key_J);
+        QTest::qWait(100);
+        QCOMPARE(workRAM(0x300) | workRAM(0x301), 0);
+        QTest::keyRelease(surface, Qt::Key_J);
 
         app.window->close();
         QVERIFY(!app.emuThread);
