@@ -61,10 +61,10 @@ int PortReadLength(uint8_t opcode)
 bool IsConditionalBranch(uint8_t opcode) { return (opcode & 0x1F) == 0x10; }
 
 // PC starts a loop of two instructions: a read of an input port ($F4-$F7)
-// and a conditional branch back to it.
-bool AtPortPoll(const SMPState &s)
+// and a conditional branch back to it. Its bytes go to code (5 bytes).
+bool AtPortPoll(const SMPState &s, uint8_t *code)
 {
-    uint8_t code[5];
+    std::memset(code, 0, 5);
     if (s.P != 0 || !ReadStillCode(s, s.PC, code[0]))
         return false;
     const int length = PortReadLength(code[0]);
@@ -112,6 +112,24 @@ void RunIdleClocks(SMPState &s, int32_t n)
     APUClock.dspClockDebt += n;
 }
 
+// A poll loop seen to come back to the state it started from: that state,
+// the ports and code it read, and the clocks of one pass. A pass from the
+// same state, ports and code is the same pass.
+struct RepeatingPoll {
+    bool known;
+    SMPState state;
+    uint8_t ports[4];
+    uint8_t code[5];
+    int32_t clocks;
+};
+RepeatingPoll LastPoll;
+
+bool IsLastPoll(const SMPState &s, const uint8_t *code)
+{
+    return LastPoll.known && SameButClocks(LastPoll.state, s) &&
+           std::memcmp(LastPoll.ports, APUClock.inputPorts, 4) == 0 && std::memcmp(LastPoll.code, code, 5) == 0;
+}
+
 // A poll of an input port repeats the same instructions with the same result
 // until the main CPU writes the port, which it does only after catching the
 // SPC700 up: no write can come within this run. When one pass of the loop
@@ -120,18 +138,25 @@ void RunIdleClocks(SMPState &s, int32_t n)
 // clocks, the rest runs as usual.
 void SkipPortPoll(SMPState &s)
 {
-    if (s.cycleStep != 0 || !AtPortPoll(s))
+    uint8_t code[5];
+    if (s.cycleStep != 0 || !AtPortPoll(s, code))
         return;
-    const SMPState before = s;
-    RunInstruction(s);
-    if (s.clockCounter < 0 && s.cycleStep == 0)
+    if (!IsLastPoll(s, code)) {
+        const SMPState before = s;
         RunInstruction(s);
-    if (s.clockCounter >= 0 || !SameButClocks(before, s))
-        return;
-    const int32_t pass = s.clockCounter - before.clockCounter;
-    const int32_t passes = (-s.clockCounter - 1) / pass;
+        if (s.clockCounter < 0 && s.cycleStep == 0)
+            RunInstruction(s);
+        if (s.clockCounter >= 0 || !SameButClocks(before, s))
+            return;
+        LastPoll.known = true;
+        LastPoll.state = before;
+        std::memcpy(LastPoll.ports, APUClock.inputPorts, 4);
+        std::memcpy(LastPoll.code, code, 5);
+        LastPoll.clocks = s.clockCounter - before.clockCounter;
+    }
+    const int32_t passes = (-s.clockCounter - 1) / LastPoll.clocks;
     if (passes > 0)
-        RunIdleClocks(s, passes * pass);
+        RunIdleClocks(s, passes * LastPoll.clocks);
 }
 
 }  // namespace
