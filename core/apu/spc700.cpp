@@ -1,6 +1,8 @@
 // SPC700 run loop and I/O registers $F0-$FF.
 #include "apu/spc700.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "apu/apu_records.h"
@@ -61,21 +63,36 @@ int PortReadLength(uint8_t opcode)
 bool IsConditionalBranch(uint8_t opcode) { return (opcode & 0x1F) == 0x10; }
 
 // PC starts a loop of two instructions: a read of an input port ($F4-$F7)
-// and a conditional branch back to it. Its bytes go to code (5 bytes).
-bool AtPortPoll(const SMPState &s, uint8_t *code)
+// or of a timer's output ($FD-$FF), and a conditional branch back to it.
+// Its bytes go to code (5 bytes); the address read is returned (0: no poll).
+uint16_t PolledAddress(const SMPState &s, uint8_t *code)
 {
     std::memset(code, 0, 5);
     if (s.P != 0 || !ReadStillCode(s, s.PC, code[0]))
-        return false;
+        return 0;
     const int length = PortReadLength(code[0]);
     if (length == 0)
-        return false;
+        return 0;
     for (int k = 1; k < length + 2; k++)
         if (!ReadStillCode(s, static_cast<uint16_t>(s.PC + k), code[k]))
-            return false;
-    const uint8_t port = code[length - 1];
+            return 0;
+    const uint8_t address = code[length - 1];
     const int8_t back = static_cast<int8_t>(code[length + 1]);
-    return port >= 0xF4 && port <= 0xF7 && IsConditionalBranch(code[length]) && back == -(length + 2);
+    const bool polled = (address >= 0xF4 && address <= 0xF7) || address >= 0xFD;
+    return polled && IsConditionalBranch(code[length]) && back == -(length + 2) ? address : 0;
+}
+
+// Clocks from now until the tick that raises the timer's output: reading
+// the output in any earlier clock gives what it holds now.
+int32_t ClocksUntilTimerOutput(const SMPTimer &t, int n)
+{
+    const int32_t length = kSMPTimerLength[n];
+    if (!t.enabled)
+        return INT32_MAX;
+    if (t.stage >= length)
+        return 0;
+    const int32_t steps = ((t.target - t.counter - 1) & 0xFF) + 1;
+    return (length - t.stage) + (steps - 1) * length;
 }
 
 // Everything an instruction can read or change, but the clocks.
@@ -132,29 +149,41 @@ bool IsLastPoll(const SMPState &s, const uint8_t *code)
 
 // A poll of an input port repeats the same instructions with the same result
 // until the main CPU writes the port, which it does only after catching the
-// SPC700 up: no write can come within this run. When one pass of the loop
-// leaves everything but the clocks as it found it, every further pass does
-// the same; the passes that end before the run does are skipped as their
+// SPC700 up: no write can come within this run. A poll of a timer's output
+// reads 0 and leaves it 0 until the tick that raises it, a known clock. When
+// one pass of the loop leaves everything but the clocks as it found it, every
+// further pass that reads the same does the same; those that end before the
+// run does (and before the polled timer ticks up) are skipped as their
 // clocks, the rest runs as usual.
-void SkipPortPoll(SMPState &s)
+void SkipIdlePoll(SMPState &s)
 {
     uint8_t code[5];
-    if (s.cycleStep != 0 || !AtPortPoll(s, code))
+    const uint16_t address = s.cycleStep == 0 ? PolledAddress(s, code) : 0;
+    if (address == 0)
         return;
+    const bool timer = address >= 0xFD;
+    const SMPTimer &polled = s.timers[timer ? address - 0xFD : 0];
+    if (timer && polled.output != 0)
+        return;
+    int32_t quiet = timer ? ClocksUntilTimerOutput(polled, address - 0xFD) : INT32_MAX;
     if (!IsLastPoll(s, code)) {
         const SMPState before = s;
         RunInstruction(s);
         if (s.clockCounter < 0 && s.cycleStep == 0)
             RunInstruction(s);
-        if (s.clockCounter >= 0 || !SameButClocks(before, s))
+        const int32_t clocks = s.clockCounter - before.clockCounter;
+        if (s.clockCounter >= 0 || clocks >= quiet || !SameButClocks(before, s))
             return;
         LastPoll.known = true;
         LastPoll.state = before;
         std::memcpy(LastPoll.ports, APUClock.inputPorts, 4);
         std::memcpy(LastPoll.code, code, 5);
-        LastPoll.clocks = s.clockCounter - before.clockCounter;
+        LastPoll.clocks = clocks;
+        if (quiet != INT32_MAX)
+            quiet -= clocks;
     }
-    const int32_t passes = (-s.clockCounter - 1) / LastPoll.clocks;
+    const int32_t budget = std::min(-s.clockCounter, quiet) - 1;
+    const int32_t passes = budget / LastPoll.clocks;
     if (passes > 0)
         RunIdleClocks(s, passes * LastPoll.clocks);
 }
@@ -165,7 +194,7 @@ void CrvRunSMP(SMPState &s)
 {
     // A poll is found where the last run left it, or one instruction on.
     for (int tries = 0; tries < 2 && s.clockCounter < 0; tries++) {
-        SkipPortPoll(s);
+        SkipIdlePoll(s);
         if (s.clockCounter < 0)
             RunInstruction(s);
     }

@@ -98,7 +98,8 @@ protected:
 
 TEST_F(SMPPollTest, SkippedPollsEndAsSteppedOnes)
 {
-    // Each loop at $0200 waits on port 0 ($F4) or 1 ($F5), then counts X up.
+    // Each loop at $0200 waits on port 0 ($F4) or 1 ($F5) or a timer, then
+    // counts X up.
     struct Loop {
         const char *name;
         std::initializer_list<uint8_t> program;
@@ -109,6 +110,10 @@ TEST_F(SMPPollTest, SkippedPollsEndAsSteppedOnes)
         {"MOV A,dp; BPL", {0xE4, 0xF4, 0x10, 0xFC, 0x3D, 0x2F, 0xFE}},
         {"MOV X,dp; BNE (port 1)", {0xF8, 0xF5, 0xD0, 0xFC, 0x3D, 0x2F, 0xFE}},
         {"MOV Y,dp; BMI", {0xEB, 0xF4, 0x30, 0xFC, 0x3D, 0x2F, 0xFE}},
+        // Timer outputs, polled again after each tick: X counts them.
+        {"MOV A,$FD; BEQ (timer 0)", {0xE4, 0xFD, 0xF0, 0xFC, 0x3D, 0x2F, 0xF9}},
+        {"CMP $FE,#0; BEQ (timer 1)", {0x78, 0x00, 0xFE, 0xF0, 0xFB, 0x3D, 0x2F, 0xF8}},
+        {"MOV Y,$FF; BEQ (timer 2)", {0xEB, 0xFF, 0xF0, 0xFC, 0x3D, 0x2F, 0xF9}},
     };
     for (const Loop &loop : loops) {
         for (uint32_t seed : {1u, 2u, 3u}) {
