@@ -96,12 +96,17 @@ inline void WriteMathPixel(uint32_t column, uint8_t pixel, uint32_t offset, uint
 }
 
 // Columns first .. end - 1 of `lines` tile rows, starting at entry byte
-// rowByte and moving one (interlaced: two) rows per line.
-template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool HFlip, bool VFlip>
+// rowByte and moving one (interlaced: two) rows per line. Whole: all eight
+// columns, known when compiling, so that the column loop unrolls.
+template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool HFlip, bool VFlip, bool Whole>
 inline void DrawRows(const PixelTarget &t, const uint8_t *entry, int32_t rowByte, uint32_t offset, uint32_t stride,
                      uint32_t rowPos, int32_t lines, uint32_t first, uint32_t end)
 {
     constexpr int32_t rowStep = VFlip ? -kRowBytes<L> : kRowBytes<L>;
+    if constexpr (Whole) {
+        first = 0;
+        end = 8;
+    }
     for (int32_t l = 0; l < lines; l++, rowByte += rowStep, offset += stride) {
         const uint8_t *row = entry + rowByte;
         for (uint32_t c = first; c < end; c++) {
@@ -162,7 +167,8 @@ inline uint32_t RowPosition(uint32_t offset)
 // Apart is a separate instantiation for the clipped members of the halving
 // operations outside the hires layouts: sharing one with the whole-tile
 // member makes the compiler give up specialising that one for eight columns.
-template <PixelLayout L, ColourMathOp Op, bool Apart>
+// Whole: the columns are 0 to 7 (first and end are not read).
+template <PixelLayout L, ColourMathOp Op, bool Apart, bool Whole = false>
 inline void DrawColumns(uint32_t tileWord, uint32_t offset, uint32_t first, uint32_t end, uint32_t rowOffset,
                         int32_t lines, const uint8_t *entry)
 {
@@ -173,8 +179,8 @@ inline void DrawColumns(uint32_t tileWord, uint32_t offset, uint32_t first, uint
     WithFlips(tileWord, [&](auto h, auto v) {
         int32_t start = decltype(v)::value ? 56 - base : base;
         WithClip<L, Op>([&](auto k) {
-            DrawRows<L, Op, decltype(k)::value, decltype(h)::value, decltype(v)::value>(t, entry, start, offset, stride,
-                                                                                        rowPos, lines, first, end);
+            DrawRows<L, Op, decltype(k)::value, decltype(h)::value, decltype(v)::value, Whole>(
+                t, entry, start, offset, stride, rowPos, lines, first, end);
         });
     });
 }
@@ -191,7 +197,7 @@ void TileDrawerSet<L, Op>::Tile(uint32_t TileWord, uint32_t Offset, uint32_t Row
     int32_t lines = static_cast<int32_t>(LineCount);
     if (lines <= 0)
         return;
-    DrawColumns<L, Op, false>(TileWord, Offset, 0, 8, RowOffset, lines, entry);
+    DrawColumns<L, Op, false, true>(TileWord, Offset, 0, 8, RowOffset, lines, entry);
 }
 
 template <PixelLayout L, ColourMathOp Op>
