@@ -66,7 +66,8 @@ inline const uint8_t *FetchTile(uint32_t tileWord)
 // One opaque pixel p of tile column (or block position) `column`, on the line
 // whose column 0 lies at `line`.
 template <PixelLayout L, ColourMathOp Op, bool ClipToBlack>
-inline void PutPixel(const PixelTarget &t, uint32_t line, uint32_t rowPos, uint32_t column, uint8_t p)
+[[gnu::always_inline]] inline void PutPixel(const PixelTarget &t, uint32_t line, uint32_t rowPos, uint32_t column,
+                                            uint8_t p)
 {
     if constexpr (IsHires(L)) {
         CrvHiresPixel<Op, ClipToBlack>(t, column, 1, line, rowPos, p, t.Test, t.Write);
