@@ -57,7 +57,7 @@ inline int32_t VoiceOutput(const SDSPState &d, const SDSPVoice &voice)
     return voice.envelope == 0 ? 0 : ScaledVoiceSample(d, voice);
 }
 
-void Stage3c(SDSPState &d, int v)
+[[gnu::always_inline]] inline void Stage3c(SDSPState &d, int v)
 {
     SDSPVoice &voice = Voice(d, v);
     if (d.pmonLatch & voice.voiceBit)
@@ -99,7 +99,13 @@ void Stage3c(SDSPState &d, int v)
             voice.envelopeMode = EnvelopeAttack;
         }
     }
-    if (!voice.keyOnDelay)
+    // Release (the state of every silent voice) is stepped here, the rest
+    // by the full envelope step.
+    if (voice.keyOnDelay)
+        return;
+    if (voice.envelopeMode == EnvelopeRelease)
+        CrvStepReleaseEnvelope(voice);
+    else
         CrvStepEnvelope(d, voice);
 }
 
@@ -117,7 +123,7 @@ inline void Output(SDSPState &d, int v, int c)
         d.echoSum[c] = CrvClamp16(d.echoSum[c] + amp);
 }
 
-void Stage4(SDSPState &d, int v)
+[[gnu::always_inline]] inline void Stage4(SDSPState &d, int v)
 {
     SDSPVoice &voice = Voice(d, v);
     d.loopedBits = 0;
