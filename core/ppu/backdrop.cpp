@@ -2,6 +2,7 @@
 // (depth byte 0) takes the backdrop colour, combined by the span's
 // colour-math operation. One member per layout and operation, so the fill
 // loops test nothing but the depth byte.
+#include <algorithm>
 #include <cstring>
 
 #include "bridge/core_settings.h"
@@ -96,10 +97,47 @@ void FillUniformBackdrop(uint32_t offset, uint32_t left, uint32_t right)
     }
 }
 
+// FillBackdrop for the hires layout: the pairs that neither start the
+// buffer row nor end it (x = rowPos + 2 column is not 0, the row's last pair
+// or past it) are written without those tests, and where the even depth
+// bytes of four pairs are all taken, the four are passed over. The pairs at
+// the edges are written as FillBackdrop writes them.
+template <ColourMathOp Op, bool ClipToBlack>
+void FillHiresBackdrop(uint32_t offset, uint32_t left, uint32_t right)
+{
+    const PixelTarget t = CrvCurrentPixelTarget();
+    const uint32_t rowPos = offset % t.RowPixels;
+    // Columns lo .. hi - 1 lie inside the row.
+    const uint32_t lo = rowPos == 0 && left == 0 ? 1 : left;
+    const uint32_t last = rowPos <= t.RowPixels - 2 ? (t.RowPixels - 2 - rowPos) / 2 : 0;
+    const uint32_t hi = std::max(lo, std::min(right, last));
+    auto edge = [&](uint32_t x) { CrvHiresPixel<Op, ClipToBlack>(t, x, 1, offset, rowPos, 0, 1, 1); };
+    auto inside = [&](uint32_t x) { CrvHiresPixel<Op, ClipToBlack, true>(t, x, 1, offset, rowPos, 0, 1, 1); };
+    for (uint32_t y = GFX.FirstLine; y <= GFX.LastLine; y++, offset += GFX.LineStride) {
+        uint32_t x = left;
+        for (; x < lo && x < right; x++)
+            edge(x);
+        for (; x + 4 <= hi; x += 4) {
+            uint64_t depths;
+            std::memcpy(&depths, t.Depth + offset + 2 * x, 8);
+            if (!HasZeroByte(depths | 0xFF00FF00FF00FF00ull))
+                continue;
+            for (uint32_t k = 0; k < 4; k++)
+                inside(x + k);
+        }
+        for (; x < hi; x++)
+            inside(x);
+        for (; x < right; x++)
+            edge(x);
+    }
+}
+
 template <PixelLayout L, ColourMathOp Op, bool ClipToBlack>
 void FillBackdropSpan(uint32_t offset, uint32_t left, uint32_t right)
 {
-    if constexpr (L != LayoutHires && kUniformBackdrop<Op>)
+    if constexpr (L == LayoutHires)
+        FillHiresBackdrop<Op, ClipToBlack>(offset, left, right);
+    else if constexpr (kUniformBackdrop<Op>)
         FillUniformBackdrop<L, Op, ClipToBlack>(offset, left, right);
     else
         FillBackdrop<L, Op, ClipToBlack>(offset, left, right);
