@@ -192,9 +192,9 @@ void HandleHello(int slot, const NetplayMessageHeader &header)
     }
     // Two bits carry the joypad count: no more than four players.
     if (slot >= kNetplayMaxPlayers) {
-        CrvNetplayServerDisconnectClient(slot, false);
         CrvNetplaySetWarningFormatted("SERVER: Player %d refused: a game holds at most %d players.", slot + 1,
                                       kNetplayMaxPlayers);
+        CrvNetplayServerDisconnectClient(slot, false);
         return;
     }
     if (S.clientCount <= 1)
