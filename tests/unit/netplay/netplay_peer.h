@@ -109,7 +109,7 @@ public:
             pollfd pfd = {fd_, POLLIN, 0};
             if (left <= 0 || poll(&pfd, 1, left) <= 0)
                 return false;
-            ssize_t n = recv(fd_, p, size, 0);
+            ssize_t n = ::read(fd_, p, size);
             if (n <= 0)
                 return false;
             p += n;
@@ -161,7 +161,7 @@ public:
             pollfd pfd = {fd_, POLLIN, 0};
             if (left <= 0 || poll(&pfd, 1, left) <= 0)
                 return false;
-            ssize_t n = recv(fd_, scratch, sizeof scratch, 0);
+            ssize_t n = ::read(fd_, scratch, sizeof scratch);
             if (n <= 0)
                 return true;
         }
