@@ -52,6 +52,21 @@ bool Receive(NetplayClientState &c, void *data, size_t size)
     return CrvNetReceiveAll(c.connection.fd.load(), data, size, c.peerStallMs);
 }
 
+// A large payload, with room made as its bytes arrive: a length claimed by
+// a peer that then sends nothing costs no more than a chunk.
+bool ReceiveGrowing(NetplayClientState &c, std::vector<uint8_t> &data, size_t size)
+{
+    constexpr size_t kChunk = 1 << 20;
+    data.clear();
+    while (data.size() < size) {
+        size_t at = data.size();
+        data.resize(at + std::min(kChunk, size - at));
+        if (!Receive(c, data.data() + at, data.size() - at))
+            return false;
+    }
+    return true;
+}
+
 // Takes one heartbeat, waiting in 1 ms steps with local input polled.
 bool WaitPolling(NetplayClientState &c, int ms)
 {
@@ -89,8 +104,8 @@ bool ReceiveROMImage(NetplayClientState &c, uint32_t payload)
         return false;
     }
     // Received whole before anything of the running cartridge changes.
-    std::vector<uint8_t> image(size);
-    if (!Receive(c, image.data(), size)) {
+    std::vector<uint8_t> image;
+    if (!ReceiveGrowing(c, image, size)) {
         Fail(c, "Error while receiving ROM image from server.");
         return false;
     }
@@ -142,8 +157,8 @@ bool ReceiveFreeze(NetplayClientState &c, uint32_t payload)
         return false;
     }
     c.frameCounter = CrvLoadBE32(frame);
-    std::vector<uint8_t> data(payload - 4);
-    if (!data.empty() && !Receive(c, data.data(), data.size())) {
+    std::vector<uint8_t> data;
+    if (!ReceiveGrowing(c, data, payload - 4)) {
         Fail(c, "Error while receiving freeze file from server.");
         return false;
     }
