@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "cpu/cpu_state.h"
 #include "harness.h"
 #include "memory/memmap.h"
 #include "netplay/netplay_internal.h"
@@ -374,6 +376,25 @@ TEST_F(NetplayClientTest, ARomImageKeepsOnlyTheBaseOfItsFileName)
     EXPECT_EQ(Memory.ImageSize, rom.size());
     EXPECT_EQ(std::memcmp(Memory.ROM, rom.data(), rom.size()), 0);
     EXPECT_EQ(CoreSettings.NoGameRunning, 0);
+}
+
+TEST_F(NetplayClientTest, BatteryRAMIsNotAutoSavedDuringASession)
+{
+    static int saves;
+    saves = 0;
+    CrvHostHooks kept = CrvHooks;
+    CrvHooks.autoSaveSRAM = [] { saves++; };
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/demo.sfc"));
+    CoreSettings.SRAMSaveInterval = 1;
+    // The server's save RAM must not go over the player's own file.
+    CoreSettings.NetPlay = 1;
+    CPU.SRAMDirty = 1;
+    host.runFrames(150);
+    EXPECT_EQ(saves, 0);
+    CoreSettings.NetPlay = 0;
+    host.runFrames(150);
+    EXPECT_EQ(saves, 1) << "outside a session the save is due again";
+    CrvHooks = kept;
 }
 
 Bytes Header(uint8_t opcodeByte, uint32_t word, Bytes payload = {})

@@ -3,6 +3,7 @@
 // synchronisation, and malformed client messages.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "bridge/core_settings.h"
@@ -177,6 +178,31 @@ TEST_F(NetplayServerTest, AJoinWithResetSendsSaveRAMThenResetsEveryone)
     EXPECT_EQ(m.size(), 15u);
     ASSERT_TRUE(WaitUntil([] { return NetplayClient.ringWrite > 0; }));
     EXPECT_EQ(m.header.word, NetplayClient.ringFrames[0]) << "the same frame reaches both";
+}
+
+TEST_F(NetplayServerTest, AStalledServerResumesThePaceInsteadOfBursting)
+{
+    CoreSettings.FrameTime = 16639;
+    Peer p = join();
+    // A task that waits for a local player who keeps running holds the
+    // server thread; slot 5 has no player, so the game is not held.
+    auto local = std::make_unique<NetplayClientState>();
+    local->connected = true;
+    NetplayServer.localClient = local.get();
+    ASSERT_TRUE(CrvNetplayServerQueueTask(TaskSRAMSlot, 5));
+    // The task starts at the end of the current frame time: 150 ms from
+    // here leaves the tick more than five frame times behind.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    uint32_t before = NetplayServer.broadcasts;
+    local->stalled = true;
+    // The frame that was due, the restarted tick's and the one sent before
+    // its wait go out, then the pace is a frame time again; without the
+    // restart the nine missed frames would go out at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    uint32_t after = NetplayServer.broadcasts;
+    NetplayServer.localClient = &NetplayClient;
+    EXPECT_LE(after - before, 3u);
+    EXPECT_FALSE(NetplayServer.hold);
 }
 
 TEST_F(NetplayServerTest, TheSessionTakesTheFirstROMNameCutTo29)
