@@ -237,8 +237,12 @@ void ServerThread()
         first = false;
         if (tick == 0)
             tick = Now();
-        for (uint64_t now = Now(); now < tick && !S.quit; now = Now()) {
-            uint64_t remaining = tick - now;
+        // A late pass still looks at the sockets once, so a server that
+        // cannot keep up goes on hearing its clients.
+        bool looked = false;
+        for (uint64_t now = Now(); (now < tick || !looked) && !S.quit; now = Now()) {
+            looked = true;
+            uint64_t remaining = now < tick ? tick - now : 0;
             uint64_t wait = remaining < 2001 ? 0 : std::min<uint64_t>(remaining, 200000) - 1000;
             fds.assign(1, {S.listenFd, POLLIN, 0});
             slots.assign(1, -1);
