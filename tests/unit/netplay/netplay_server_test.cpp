@@ -3,11 +3,13 @@
 // synchronisation, and malformed client messages.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "bridge/core_settings.h"
 #include "harness.h"
+#include "memory/byte_order.h"
 #include "memory/memmap.h"
 #include "netplay/netplay_internal.h"
 #include "netplay_peer.h"
@@ -15,6 +17,9 @@
 using namespace netplay_test;
 
 namespace {
+
+uint32_t BigEndian32(const uint8_t *p) { return CrvLoadBE32(p); }
+uint32_t BigEndian32(const Bytes &b) { return CrvLoadBE32(b.data()); }
 
 class NetplayServerTest : public ::testing::Test {
 protected:
@@ -203,6 +208,51 @@ TEST_F(NetplayServerTest, AStalledServerResumesThePaceInsteadOfBursting)
     NetplayServer.localClient = &NetplayClient;
     EXPECT_LE(after - before, 3u);
     EXPECT_FALSE(NetplayServer.hold);
+}
+
+TEST_F(NetplayServerTest, AJoinWithASnapshotSendsTheServersState)
+{
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/demo.sfc"));
+    CoreSettings.NoGameRunning = 0;
+    host.runFrames(3);
+    CrvNetplayServerSetOptions(false, false);
+    ASSERT_TRUE(CrvNetplayConnect("127.0.0.1", port, "GAME"));
+    ASSERT_TRUE(WaitUntil([] { return NetplayServer.clients[0].inGame.load(); }));
+
+    Peer p = greet();
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
+    Message m;
+    ASSERT_TRUE(p.readMessage(m, true));
+    ASSERT_EQ(m.header.opcodeByte, ServerFreezeFile);
+    ASSERT_GT(m.payload.size(), 6u);
+    EXPECT_EQ(m.header.word, m.size());
+    EXPECT_EQ(BigEndian32(m.payload), NetplayServer.frameNumber.load());
+    EXPECT_EQ(m.payload[4], 0x1F) << "a snapshot as its file holds it (gzip)";
+    EXPECT_TRUE(CrvNetplayLoadFreezeData(m.payload.data() + 4, m.payload.size() - 4));
+    EXPECT_TRUE(NetplayServer.hold) << "held until the new player has loaded it";
+    EXPECT_TRUE(broadcastsStay());
+
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
+    ASSERT_TRUE(p.readUntil(m, true, ServerJoypad));
+    EXPECT_EQ(m.header.opcodeByte, ServerJoypad | (1 << 6));
+}
+
+TEST_F(NetplayServerTest, ARomImageGoesToAClientThatWantsIt)
+{
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/demo.sfc"));
+    CrvNetplayServerSetOptions(true, true);
+    Peer first = join();
+    Peer p = greet();
+    EXPECT_EQ(welcome.header.opcodeByte, ServerWelcome | kNetplayWelcomeROMFollows);
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientROMImageWanted)));
+    Message m;
+    ASSERT_TRUE(p.readUntil(m, true, ServerROMImage));
+    ASSERT_EQ(m.payload.size(), 5u + Memory.ImageSize + std::string("demo.sfc").size() + 1);
+    EXPECT_EQ(m.payload[0], Memory.IsHighROM);
+    EXPECT_EQ(BigEndian32(m.payload.data() + 1), Memory.ImageSize);
+    EXPECT_EQ(std::memcmp(m.payload.data() + 5, Memory.ROM, Memory.ImageSize), 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(m.payload.data() + 5 + Memory.ImageSize), "demo.sfc")
+        << "the base name only";
 }
 
 TEST_F(NetplayServerTest, TheSessionTakesTheFirstROMNameCutTo29)
