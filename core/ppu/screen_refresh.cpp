@@ -68,7 +68,9 @@ void SpreadDrawnLines(uint32_t first)
 
 void RunAutoSave()
 {
-    if (!CPU.SRAMDirty)
+    // In a netplay session the battery RAM may be the server's: saving it
+    // would overwrite the player's own file.
+    if (!CPU.SRAMDirty || CoreSettings.NetPlay)
         return;
     if (CPU.SRAMSaveCountdown != 0) {
         if (--CPU.SRAMSaveCountdown == 0) {
