@@ -127,3 +127,4 @@ void CrvWriteSDD1BankRegister(uint8_t index, uint8_t slice);
 void CrvRegisterC4StateBlock();
 void CrvRegisterOBC1StateBlocks();
 void CrvRegisterMSU1StateBlock();
+void CrvRegisterSetaStateBlock();

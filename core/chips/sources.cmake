@@ -15,6 +15,7 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/rtc_clock.cpp
   ${CORVID_SUBDIR}/sdd1.cpp
   ${CORVID_SUBDIR}/sdd1_decompressor.cpp
+  ${CORVID_SUBDIR}/seta.cpp
   ${CORVID_SUBDIR}/spc7110.cpp
   ${CORVID_SUBDIR}/spc7110_decompressor.cpp
   ${CORVID_SUBDIR}/spc7110_snapshot.cpp

@@ -129,6 +129,7 @@ void DetectChip(MemoryMap &map)
             CoreSettings.Seta = 1;
             SetaReadHandler = CrvReadST010;
             SetaWriteHandler = CrvWriteST010;
+            CrvRegisterSetaStateBlock();
         }
         map.SRAMSizeCode = 2;
         SRAMFillByte = 0;

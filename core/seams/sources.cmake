@@ -1,5 +1,4 @@
 list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/bsx_seams.cpp
   ${CORVID_SUBDIR}/netplay_seams.cpp
-  ${CORVID_SUBDIR}/seta_seams.cpp
 )
