@@ -24,7 +24,12 @@ if(CORVID_ENABLE_FRONTEND)
     set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_JOYSTICK_HIDAPI=0;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
   endforeach()
-  set_tests_properties(frontend_thread_test frontend_bridge_test PROPERTIES LABELS unit
+  corvid_add_qt_test(frontend_game_list_test ${CORVID_TEST_SUBDIR}/game_list_test.cpp)
+  add_test(NAME frontend_game_list_test COMMAND frontend_game_list_test)
+  corvid_add_qt_test(frontend_theme_test ${CORVID_TEST_SUBDIR}/theme_test.cpp)
+  add_test(NAME frontend_theme_test COMMAND frontend_theme_test)
+  set_tests_properties(frontend_thread_test frontend_bridge_test frontend_game_list_test frontend_theme_test
+    PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CORVID_QT_TEST_LSAN}")
 
   # Sound: the drivers play through SDL's dummy output and, for cubeb, a
