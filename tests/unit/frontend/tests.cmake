@@ -52,7 +52,13 @@ if(CORVID_ENABLE_FRONTEND)
   add_dependencies(frontend_window_test pellucid)
   target_compile_definitions(frontend_window_test PRIVATE PELLUCID_PATH="$<TARGET_FILE:pellucid>"
                                                           CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  corvid_add_qt_test(frontend_library_page_test ${CORVID_TEST_SUBDIR}/library_page_test.cpp)
+  target_compile_definitions(frontend_library_page_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   if(XVFB_RUN)
+    add_test(NAME frontend_library_page_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_library_page_test>)
+    set_tests_properties(frontend_library_page_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;${CORVID_QT_TEST_LSAN}")
     add_test(NAME frontend_window_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
     set_tests_properties(frontend_window_test PROPERTIES LABELS unit
