@@ -10,6 +10,7 @@
 #include "input/emu_joystick_manager.h"
 #include "platform/file_associations.h"
 #include "platform/quit_signals.h"
+#include "settings/emu_themes.h"
 #include "ui/emu_main_window.h"
 
 int main(int argc, char **argv)
@@ -30,6 +31,7 @@ int main(int argc, char **argv)
         registerFileAssociations(true, romExtensionsForRegistry());
     app.joystickManager = std::make_unique<EmuJoystickManager>();
     setBackgroundGamepadInput(app.config->backgroundGamepadInput);
+    applyTheme(themeIdForIndex(app.config->theme));
 
     app.window = std::make_unique<EmuMainWindow>(&app);
     if (app.config->mainWindowMaximized)

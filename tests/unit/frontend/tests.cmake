@@ -24,7 +24,12 @@ if(CORVID_ENABLE_FRONTEND)
     set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_JOYSTICK_HIDAPI=0;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
   endforeach()
-  set_tests_properties(frontend_thread_test frontend_bridge_test PROPERTIES LABELS unit
+  corvid_add_qt_test(frontend_game_list_test ${CORVID_TEST_SUBDIR}/game_list_test.cpp)
+  add_test(NAME frontend_game_list_test COMMAND frontend_game_list_test)
+  corvid_add_qt_test(frontend_theme_test ${CORVID_TEST_SUBDIR}/theme_test.cpp)
+  add_test(NAME frontend_theme_test COMMAND frontend_theme_test)
+  set_tests_properties(frontend_thread_test frontend_bridge_test frontend_game_list_test frontend_theme_test
+    PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CORVID_QT_TEST_LSAN}")
 
   # Sound: the drivers play through SDL's dummy output and, for cubeb, a
@@ -47,7 +52,13 @@ if(CORVID_ENABLE_FRONTEND)
   add_dependencies(frontend_window_test pellucid)
   target_compile_definitions(frontend_window_test PRIVATE PELLUCID_PATH="$<TARGET_FILE:pellucid>"
                                                           CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  corvid_add_qt_test(frontend_library_page_test ${CORVID_TEST_SUBDIR}/library_page_test.cpp)
+  target_compile_definitions(frontend_library_page_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   if(XVFB_RUN)
+    add_test(NAME frontend_library_page_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_library_page_test>)
+    set_tests_properties(frontend_library_page_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;${CORVID_QT_TEST_LSAN}")
     add_test(NAME frontend_window_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
     set_tests_properties(frontend_window_test PROPERTIES LABELS unit
