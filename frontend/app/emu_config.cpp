@@ -125,10 +125,24 @@ bool EmuConfig::config(const std::string &path, bool write)
     k.end();
 
     k.section("Display");
+    k.value("DisplayDriver", displayDriver);
+    k.value("DisplayDevice", displayDevice);
+    k.value("VSync", enableVSync);
+    k.value("ReduceInputLag", reduceInputLag);
+    k.value("TripleBuffering", tripleBuffering);
+    k.value("BilinearFilter", bilinearFilter);
+    k.value("UseShader", useShader);
+    k.value("Shader", shaderFile);
+    k.value("ScaleImage", scaleImage);
+    k.value("MaintainAspectRatio", maintainAspectRatio);
+    k.value("UseIntegerScaling", useIntegerScaling);
+    k.value("AspectRatioNumerator", aspectRatioNumerator);
+    k.value("AspectRatioDenominator", aspectRatioDenominator);
     k.value("ShowOverscan", showOverscan);
     k.value("Transparency", transparency);
     k.value("HighResolutionEffect", highResolutionEffect, {"LeaveAlone", "ScaleDown", "ScaleUp"});
     k.value("DisplayMessages", displayMessages, {"Onscreen", "Inscreen", "None"});
+    k.value("OSDSize", osdSize);
     k.end();
 
     k.section("Sound");
@@ -145,6 +159,7 @@ bool EmuConfig::config(const std::string &path, bool write)
     k.value("FixedFrameRate", fixedFrameRate);
     k.value("FastForwardSkipFrames", fastForwardSkipFrames);
     k.value("FixedFrameSkip", fixedFrameSkip);
+    k.value("MaxFrameSkip", maxFrameSkip);
     k.value("RewindBufferSize", rewindBufferSize);
     k.value("RewindFrameInterval", rewindFrameInterval);
     k.value("ApplyCheats", applyCheats);

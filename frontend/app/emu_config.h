@@ -30,6 +30,20 @@ struct EmuConfig {
     int sramSaveInterval = 0;
 
     // Display
+    std::string displayDriver = "vulkan";
+    int displayDevice = 0;
+    bool enableVSync = true;
+    bool reduceInputLag = true;
+    bool tripleBuffering = false;
+    bool bilinearFilter = true;
+    bool useShader = false;
+    std::string shaderFile;
+    bool scaleImage = true;
+    bool maintainAspectRatio = true;
+    bool useIntegerScaling = false;
+    int aspectRatioNumerator = 4;
+    int aspectRatioDenominator = 3;
+    int osdSize = 24;
     bool showOverscan = false;
     bool transparency = false;
     int highResolutionEffect = LeaveAlone;
@@ -48,6 +62,7 @@ struct EmuConfig {
     double fixedFrameRate = 0;
     int fastForwardSkipFrames = 0;
     int fixedFrameSkip = 0;
+    int maxFrameSkip = 0;
     int rewindBufferSize = 0;
     int rewindFrameInterval = 0;
     bool applyCheats = false;

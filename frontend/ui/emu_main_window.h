@@ -1,17 +1,15 @@
-// The least main window: it shows each finished frame, scaled to fill the
-// window, reports core errors and shuts the emulation down on close.
+// The least main window: it owns the display canvas of the configured
+// driver and hands it every finished frame, reports core errors and shuts
+// the emulation down on close.
 #pragma once
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
 #include <atomic>
-#include <mutex>
 #include <string>
 
-#include "platform/frame_pacer.h"
-
 class EmuApplication;
-class FrameView;
+class EmuCanvas;
 
 class EmuMainWindow : public QMainWindow {
     Q_OBJECT
@@ -20,8 +18,8 @@ public:
     explicit EmuMainWindow(EmuApplication *app);
     ~EmuMainWindow() override;
 
-    // On the emulation thread, for every finished frame: keeps a copy for
-    // painting and holds the thread back to the frame rate.
+    // On the emulation thread, for every finished frame: passed to the
+    // canvas, or dropped when there is none.
     void output(const uint16_t *pixels, int width, int height, QImage::Format format, int bytesPerLine,
                 double frameRate);
     // Loads the ROM and starts it; false when it could not be loaded.
@@ -29,8 +27,16 @@ public:
     void closeCheatDialogs() {}
     bool isActivelyDrawing() const;
 
-    // The last frame shown and how many have arrived.
-    QImage lastFrame() const;
+    // The canvas of DisplayDriver, falling back to the Qt canvas when its
+    // context cannot be made.
+    void createCanvas();
+    void destroyCanvas();
+    void recreateCanvas();
+    void recreateUIAssets();
+    void shaderChanged();
+    QStringList getDisplayDeviceList();
+    EmuCanvas *canvas = nullptr;
+
     int framesShown() const { return framesShown_.load(); }
 
 public slots:
@@ -38,14 +44,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    friend class FrameView;
-
     EmuApplication *app;
-    FrameView *view;
-    mutable std::mutex frameMutex;
-    QImage frame;
     std::atomic<int> framesShown_ = 0;
-    platform::FramePacer pacer;
 };

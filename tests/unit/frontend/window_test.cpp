@@ -11,6 +11,7 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "ui/emu_main_window.h"
+#include "video/emu_canvas.h"
 
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
@@ -61,6 +62,8 @@ private slots:
         EmuApplication app;
         app.config = std::make_unique<EmuConfig>();
         app.config->setDefaults(-1);
+        app.config->displayDriver = "qt";
+        app.config->bilinearFilter = false;
         app.startThread();
         app.window = std::make_unique<EmuMainWindow>(&app);
         app.window->show();
@@ -72,7 +75,11 @@ private slots:
         app.pause();
         QTest::qWait(200);  // the last frame's repaint
 
-        QImage produced = app.window->lastFrame().convertToFormat(QImage::Format_RGB32);
+        EmuCanvas *canvas = app.window->canvas;
+        QVERIFY(canvas && canvas->hasFrame());
+        QImage produced = QImage(reinterpret_cast<const uchar *>(canvas->buffer), canvas->frame_width,
+                                 canvas->frame_height, canvas->bytes_per_line, QImage::Format_RGB16)
+                              .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(produced.size(), QSize(256, 224));
         QWidget *view = app.window->centralWidget();
         QPoint origin = view->mapTo(app.window.get(), QPoint(0, 0));
