@@ -256,10 +256,14 @@ void EmuCanvasOpenGL::resizeEvent(QResizeEvent *event)
 
 void EmuCanvasOpenGL::deInit()
 {
-    if (context)
+    // Normally run on the emulation thread, which owns the context; after
+    // that thread is gone the GL objects go with the context unreleased.
+    const bool current = context && context->usableHere();
+    if (current)
         context->makeCurrent();
     if (onScreenDisplayExists()) {
-        ImGui_ImplOpenGL3_Shutdown();
+        if (current)
+            ImGui_ImplOpenGL3_Shutdown();
         destroyOnScreenDisplay();
     }
     context.reset();

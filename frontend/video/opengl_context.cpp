@@ -1,11 +1,12 @@
 #include "opengl_context.h"
 
 #include <QOpenGLContext>
+#include <QThread>
 #include <QWindow>
 
 QtGLContext::~QtGLContext()
 {
-    if (context)
+    if (context && usableHere())
         context->doneCurrent();
 }
 
@@ -50,3 +51,5 @@ void QtGLContext::setSwapInterval(int interval)
 }
 
 void QtGLContext::makeCurrent() { context->makeCurrent(window); }
+
+bool QtGLContext::usableHere() const { return context && context->thread() == QThread::currentThread(); }

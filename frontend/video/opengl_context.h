@@ -17,6 +17,8 @@ public:
     virtual void setSwapInterval(int interval) = 0;
     virtual void makeCurrent() = 0;
     virtual bool ready() { return true; }
+    // The context may be made current on the calling thread.
+    virtual bool usableHere() const { return true; }
 
     // The drawable's size in device pixels.
     int width = 0;
@@ -33,6 +35,7 @@ public:
     void swapBuffers() override;
     void setSwapInterval(int interval) override;
     void makeCurrent() override;
+    bool usableHere() const override;
 
 private:
     QWindow *window = nullptr;

@@ -18,7 +18,9 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_thread_test COMMAND frontend_thread_test)
   corvid_add_qt_test(frontend_bridge_test ${CORVID_TEST_SUBDIR}/bridge_test.cpp)
   add_test(NAME frontend_bridge_test COMMAND frontend_bridge_test)
-  set_tests_properties(frontend_thread_test frontend_bridge_test PROPERTIES LABELS unit
+  corvid_add_qt_test(frontend_canvas_logic_test ${CORVID_TEST_SUBDIR}/canvas_logic_test.cpp)
+  add_test(NAME frontend_canvas_logic_test COMMAND frontend_canvas_logic_test)
+  set_tests_properties(frontend_thread_test frontend_bridge_test frontend_canvas_logic_test PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CORVID_QT_TEST_LSAN}")
 
   corvid_add_qt_test(frontend_window_test ${CORVID_TEST_SUBDIR}/window_test.cpp)
@@ -30,5 +32,17 @@ if(CORVID_ENABLE_FRONTEND)
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
     set_tests_properties(frontend_window_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${CORVID_QT_TEST_LSAN}")
+  endif()
+
+  corvid_add_qt_test(frontend_canvas_render_test ${CORVID_TEST_SUBDIR}/canvas_render_test.cpp)
+  target_compile_definitions(frontend_canvas_render_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  if(XVFB_RUN)
+    # The Vulkan canvas runs under the validation layer: any error it
+    # reports fails the test.
+    add_test(NAME frontend_canvas_render_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_canvas_render_test>)
+    set_tests_properties(frontend_canvas_render_test PROPERTIES LABELS unit
+      FAIL_REGULAR_EXPRESSION "Validation Error"
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_QT_TEST_LSAN}")
   endif()
 endif()
