@@ -38,8 +38,7 @@ VulkanSimpleOutput::~VulkanSimpleOutput()
 {
     auto &vk = context.vk;
     context.wait_device_idle();
-    for (auto &t : textures)
-        t.release();
+    textures.clear();
     if (descriptor_pool) {
         vk.vkDestroyDescriptorPool(device, descriptor_pool, nullptr);
         vk.vkDestroySampler(device, linear_sampler, nullptr);
@@ -174,11 +173,10 @@ void VulkanSimpleOutput::create_frame_resources()
     poolInfo.poolSizeCount = 1;
     poolInfo.pPoolSizes = &size;
     vk.vkCreateDescriptorPool(device, &poolInfo, nullptr, &descriptor_pool);
-    for (int i = 0; i < slot_count; i++) {
-        descriptor_sets[i] = allocate_set();
-        textures[i].attach(context);
-        textures[i].create(256, 224, format, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, filter_linear, false);
-    }
+    const int wanted = slot_count;
+    slot_count = 0;
+    for (int i = 0; i < wanted; i++)
+        add_slot();
     VkSamplerCreateInfo sampler{};
     sampler.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
     sampler.magFilter = sampler.minFilter = VK_FILTER_LINEAR;
@@ -187,6 +185,15 @@ void VulkanSimpleOutput::create_frame_resources()
     vk.vkCreateSampler(device, &sampler, nullptr, &linear_sampler);
     sampler.magFilter = sampler.minFilter = VK_FILTER_NEAREST;
     vk.vkCreateSampler(device, &sampler, nullptr, &nearest_sampler);
+}
+
+void VulkanSimpleOutput::add_slot()
+{
+    descriptor_sets.push_back(allocate_set());
+    textures.push_back(std::make_unique<VulkanTexture>());
+    textures.back()->attach(context);
+    textures.back()->create(256, 224, format, VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, filter_linear, false);
+    slot_count++;
 }
 
 VkDescriptorSet VulkanSimpleOutput::allocate_set()
@@ -228,7 +235,12 @@ bool VulkanSimpleOutput::do_frame_without_swap(const void *pixels, int width, in
     auto &vk = context.vk;
     VkCommandBuffer cmd = swapchain.current_command_buffer();
     VkExtent2D extent = swapchain.get_extent();
-    VulkanTexture &texture = textures[current_slot];
+    // A slot is rewritten only once the frame that last used it is done:
+    // the swapchain's fences cover image-count frames, so there are at
+    // least as many slots as images.
+    while (slot_count < static_cast<int>(swapchain.get_image_count()) && slot_count < 16)
+        add_slot();
+    VulkanTexture &texture = *textures[current_slot];
     texture.record_upload(cmd, pixels, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
                           static_cast<uint32_t>(bytes_per_line));
     swapchain.begin_present_render_pass();

@@ -2,7 +2,8 @@
 // is in use: one texture per frame slot, one triangle over the viewport,
 // inside the swapchain's present render pass. The canvas presents.
 #pragma once
-#include <array>
+#include <memory>
+#include <vector>
 #include <vulkan/vulkan.h>
 
 #include "vulkan_texture.h"
@@ -38,6 +39,7 @@ private:
     bool create_pipeline();
     void create_frame_resources();
     void write_set(VkDescriptorSet set, VkSampler sampler, VkImageView view);
+    void add_slot();
 
     VulkanContext &context;
     VkDevice device;
@@ -49,7 +51,7 @@ private:
     VkSampler linear_sampler = VK_NULL_HANDLE;
     VkSampler nearest_sampler = VK_NULL_HANDLE;
     VkFormat format;
-    std::array<VulkanTexture, 3> textures;
-    std::array<VkDescriptorSet, 3> descriptor_sets{};
+    std::vector<std::unique_ptr<VulkanTexture>> textures;
+    std::vector<VkDescriptorSet> descriptor_sets;
     bool filter_linear = true;
 };
