@@ -3,6 +3,10 @@
 if(CORVID_ENABLE_FRONTEND)
   find_program(XVFB_RUN xvfb-run)
   set(CORVID_QT_TEST_LSAN "LSAN_OPTIONS=suppressions=${CORVID_TEST_SUBDIR}/lsan.supp")
+  # Mesa's software drivers leave allocations behind and are unloaded before
+  # the leak check runs, so their leaks cannot be suppressed by name: the
+  # tests that draw through them check memory errors but not leaks.
+  set(CORVID_GPU_TEST_LSAN "LSAN_OPTIONS=detect_leaks=0")
 
   function(corvid_add_qt_test name)
     add_executable(${name} ${ARGN})
@@ -31,7 +35,7 @@ if(CORVID_ENABLE_FRONTEND)
     add_test(NAME frontend_window_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
     set_tests_properties(frontend_window_test PROPERTIES LABELS unit
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${CORVID_QT_TEST_LSAN}")
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${CORVID_GPU_TEST_LSAN}")
   endif()
 
   corvid_add_qt_test(frontend_canvas_render_test ${CORVID_TEST_SUBDIR}/canvas_render_test.cpp)
@@ -43,6 +47,6 @@ if(CORVID_ENABLE_FRONTEND)
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_canvas_render_test>)
     set_tests_properties(frontend_canvas_render_test PROPERTIES LABELS unit
       FAIL_REGULAR_EXPRESSION "Validation Error"
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_QT_TEST_LSAN}")
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_GPU_TEST_LSAN}")
   endif()
 endif()
