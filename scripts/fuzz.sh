@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one for a while (default
 # 60 s): scripts/fuzz.sh [SECONDS] [extra libFuzzer options]. The target is
-# CORVID_FUZZ_TARGET: patch (default), jma, lzma, snd, snapshot or cheat.
+# CORVID_FUZZ_TARGET: patch (default), jma, lzma, snd, snapshot, cheat or netplay.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
@@ -13,12 +13,14 @@ case "$target" in
   snd) dict="$here/tests/fuzz/snd.dict" ;;
   snapshot) dict="$here/tests/fuzz/snapshot.dict" ;;
   cheat) dict="$here/tests/fuzz/cheat.dict" ;;
+  netplay) dict="$here/tests/fuzz/netplay.dict" ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 build="${CORVID_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 # The snapshot target reads snapshots of the test ROMs, built with the tests.
 tests=OFF
 [ "$target" = snapshot ] && tests=ON
+[ "$target" = netplay ] && tests=ON
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCORVID_ENABLE_FUZZERS=ON -DCORVID_ENABLE_TESTS=$tests -DCORVID_ENABLE_BENCH=OFF
 cmake --build "$build" --target "corvid-$target-fuzzer"

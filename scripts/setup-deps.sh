@@ -25,6 +25,7 @@ PACKAGES=(
   clang libclang-rt-14-dev   # the libFuzzer targets (scripts/fuzz.sh)
   clang-format               # scripts/format.sh and the CI check
   libasound2-dev libpulse-dev libpipewire-0.3-dev libudev-dev libdbus-1-dev
+  pulseaudio pulseaudio-utils   # a null sink for the tests that stream through cubeb
 )
 
 missing=()

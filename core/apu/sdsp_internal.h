@@ -32,3 +32,6 @@ inline int32_t CrvClamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 
 int32_t CrvInterpolateVoice(const SDSPVoice &voice);
 void CrvDecodeBRRSamples(SDSPState &d, SDSPVoice &voice);
 void CrvStepEnvelope(SDSPState &d, SDSPVoice &voice);
+
+// The release step: 8 down each sample, whatever the rates.
+inline void CrvStepReleaseEnvelope(SDSPVoice &voice) { voice.envelope = voice.envelope > 8 ? voice.envelope - 8 : 0; }

@@ -1,5 +1,7 @@
 // The S-DSP's 32-clock sample schedule: voice stages, the once-per-sample
 // latches, rate counter and noise, and the echo path with its output.
+#include <utility>
+
 #include "apu/apu_records.h"
 #include "apu/sdsp_internal.h"
 #include "bridge/core_settings.h"
@@ -39,7 +41,23 @@ inline void Stage3b(SDSPState &d, int v)
     d.brrHeader = d.ram[voice.blockAddress & 0xFFFF];
 }
 
-void Stage3c(SDSPState &d, int v)
+// The voice's sample scaled by its envelope, the general form.
+inline int32_t ScaledVoiceSample(const SDSPState &d, const SDSPVoice &voice)
+{
+    int32_t output = CrvInterpolateVoice(voice);
+    if (d.nonLatch & voice.voiceBit)
+        output = static_cast<int16_t>(d.noiseState * 2);
+    return ((output * voice.envelope) >> 11) & ~1;
+}
+
+// A silent voice (envelope 0) gives 0 whatever it would interpolate, and the
+// interpolation changes nothing: it is skipped.
+inline int32_t VoiceOutput(const SDSPState &d, const SDSPVoice &voice)
+{
+    return voice.envelope == 0 ? 0 : ScaledVoiceSample(d, voice);
+}
+
+[[gnu::always_inline]] inline void Stage3c(SDSPState &d, int v)
 {
     SDSPVoice &voice = Voice(d, v);
     if (d.pmonLatch & voice.voiceBit)
@@ -66,10 +84,7 @@ void Stage3c(SDSPState &d, int v)
         d.pitch = 0;
     }
 
-    int32_t output = CrvInterpolateVoice(voice);
-    if (d.nonLatch & voice.voiceBit)
-        output = static_cast<int16_t>(d.noiseState * 2);
-    d.voiceOutput = ((output * voice.envelope) >> 11) & ~1;
+    d.voiceOutput = VoiceOutput(d, voice);
     voice.envxValue = static_cast<uint8_t>(voice.envelope >> 4);
 
     if ((d.regs[RegFLG] & 0x80) || (d.brrHeader & 3) == 1) {
@@ -84,12 +99,21 @@ void Stage3c(SDSPState &d, int v)
             voice.envelopeMode = EnvelopeAttack;
         }
     }
-    if (!voice.keyOnDelay)
+    // Release (the state of every silent voice) is stepped here, the rest
+    // by the full envelope step.
+    if (voice.keyOnDelay)
+        return;
+    if (voice.envelopeMode == EnvelopeRelease)
+        CrvStepReleaseEnvelope(voice);
+    else
         CrvStepEnvelope(d, voice);
 }
 
 inline void Output(SDSPState &d, int v, int c)
 {
+    // Adding 0 to sums that are always within 16 bits changes nothing.
+    if (d.voiceOutput == 0)
+        return;
     SDSPVoice &voice = Voice(d, v);
     int32_t amp = (d.voiceOutput * static_cast<int8_t>(VoiceReg(d, v, RegVolL + c))) >> 7;
     if (!((d.voiceEnableMask >> (voice.voiceIndex + 8 * c)) & 1))
@@ -99,7 +123,7 @@ inline void Output(SDSPState &d, int v, int c)
         d.echoSum[c] = CrvClamp16(d.echoSum[c] + amp);
 }
 
-void Stage4(SDSPState &d, int v)
+[[gnu::always_inline]] inline void Stage4(SDSPState &d, int v)
 {
     SDSPVoice &voice = Voice(d, v);
     d.loopedBits = 0;
@@ -269,7 +293,7 @@ void Phase30Globals(SDSPState &d)
     }
 }
 
-void RunPhase(SDSPState &d, int phase)
+[[gnu::always_inline]] inline void RunPhase(SDSPState &d, int phase)
 {
     // clang-format off
     switch (phase) {
@@ -319,13 +343,28 @@ void RunPhase(SDSPState &d, int phase)
     // clang-format on
 }
 
+// The 32 phases of a sample in order: the same calls as 32 steps of
+// RunPhase, with the phase known at compile time instead of dispatched.
+template <int... Phase>
+void RunWholeSample(SDSPState &d, std::integer_sequence<int, Phase...>)
+{
+    (RunPhase(d, Phase), ...);
+}
+
 }  // namespace
 
 void CrvRunSDSP(SDSPState &d, int32_t clocks)
 {
     int phase = d.clockPhase & 31;
     d.clockPhase = (phase + clocks) & 31;
-    for (int32_t k = 0; k < clocks; k++) {
+    int32_t k = 0;
+    for (; k < clocks && phase != 0; k++) {
+        RunPhase(d, phase);
+        phase = (phase + 1) & 31;
+    }
+    for (; clocks - k >= 32; k += 32)
+        RunWholeSample(d, std::make_integer_sequence<int, 32>());
+    for (; k < clocks; k++) {
         RunPhase(d, phase);
         phase = (phase + 1) & 31;
     }

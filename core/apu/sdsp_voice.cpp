@@ -66,7 +66,7 @@ void CrvStepEnvelope(SDSPState &d, SDSPVoice &v)
 {
     int32_t env = v.envelope;
     if (v.envelopeMode == EnvelopeRelease) {
-        v.envelope = env > 8 ? env - 8 : 0;
+        CrvStepReleaseEnvelope(v);
         return;
     }
     const uint8_t *regs = d.regs + v.voiceRegs;

@@ -4,8 +4,8 @@
 
 CrvChipReadHandler DSPReadHandler;
 CrvChipWriteHandler DSPWriteHandler;
-CrvSetaReadHandler SetaReadHandler;
-CrvSetaWriteHandler SetaWriteHandler;
+CrvSetaReadHandler SetaReadHandler = CrvReadST010;
+CrvSetaWriteHandler SetaWriteHandler = CrvWriteST010;
 DSPMapInfoRecord DSPMapInfo;
 SuperFXConfigRecord SuperFXConfig;
 BSXState BSX;

@@ -122,3 +122,9 @@ uint8_t CrvReadSRTCRegister(uint16_t address);
 void CrvWriteSRTCRegister(uint8_t value, uint16_t address);
 void CrvWriteSPC7110Register(uint8_t value, uint16_t address);
 void CrvWriteSDD1BankRegister(uint8_t index, uint8_t slice);
+
+// Save-state blocks of the chips, registered by cartridge set-up.
+void CrvRegisterC4StateBlock();
+void CrvRegisterOBC1StateBlocks();
+void CrvRegisterMSU1StateBlock();
+void CrvRegisterSetaStateBlock();

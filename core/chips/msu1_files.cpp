@@ -8,6 +8,7 @@
 
 #include "bridge/hooks.h"
 #include "memory/cart_filenames.h"
+#include "memory/memmap.h"
 #include "memory/raw_files.h"
 #include "memory/stream.h"
 
@@ -30,6 +31,13 @@ unzFile OpenMSU1Pack(int kind)
     return path.empty() || !IsRegularFile(path) ? nullptr : unzOpen(path.c_str());
 }
 
+// The pack beside the ROM, else the one in the patches folder.
+unzFile OpenAnyMSU1Pack()
+{
+    unzFile archive = OpenMSU1Pack(DirROM);
+    return archive ? archive : OpenMSU1Pack(DirPatch);
+}
+
 }  // namespace
 
 Stream *CrvOpenMSU1File(const std::string &suffix, bool archiveOnly)
@@ -44,9 +52,7 @@ Stream *CrvOpenMSU1File(const std::string &suffix, bool archiveOnly)
         }
     }
 
-    unzFile archive = OpenMSU1Pack(DirROM);
-    if (!archive)
-        archive = OpenMSU1Pack(DirPatch);
+    unzFile archive = OpenAnyMSU1Pack();
     if (!archive)
         return nullptr;
 
@@ -65,4 +71,16 @@ Stream *CrvOpenMSU1File(const std::string &suffix, bool archiveOnly)
     }
     unzClose(archive);
     return nullptr;
+}
+
+bool CrvHasMSU1Pack()
+{
+    PathParts parts = CrvSplitPath(Memory.ROMPath);
+    if (strcasecmp(parts.extension.c_str(), ".msu1") == 0)
+        return true;
+    unzFile archive = OpenAnyMSU1Pack();
+    if (!archive)
+        return false;
+    unzClose(archive);
+    return true;
 }

@@ -8,3 +8,6 @@ class Stream;
 // member of the pack stem + ".msu1" (beside the ROM, else in the patches
 // folder) whose name ends with the suffix ignoring case. Null when none.
 Stream *CrvOpenMSU1File(const std::string &suffix, bool archiveOnly);
+// The loaded ROM is itself a ".msu1" pack, or a pack stem + ".msu1" opens
+// beside the ROM or in the patches folder.
+bool CrvHasMSU1Pack();

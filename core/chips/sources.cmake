@@ -1,16 +1,21 @@
 list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/chip_dispatch.cpp
+  ${CORVID_SUBDIR}/cx4.cpp
+  ${CORVID_SUBDIR}/cx4_draw.cpp
   ${CORVID_SUBDIR}/dsp1.cpp
   ${CORVID_SUBDIR}/dsp1_tables.cpp
   ${CORVID_SUBDIR}/dsp2.cpp
   ${CORVID_SUBDIR}/dsp3.cpp
   ${CORVID_SUBDIR}/dsp4.cpp
   ${CORVID_SUBDIR}/dsp_state.cpp
+  ${CORVID_SUBDIR}/msu1.cpp
   ${CORVID_SUBDIR}/msu1_files.cpp
+  ${CORVID_SUBDIR}/obc1.cpp
   ${CORVID_SUBDIR}/rtc4513.cpp
   ${CORVID_SUBDIR}/rtc_clock.cpp
   ${CORVID_SUBDIR}/sdd1.cpp
   ${CORVID_SUBDIR}/sdd1_decompressor.cpp
+  ${CORVID_SUBDIR}/seta.cpp
   ${CORVID_SUBDIR}/spc7110.cpp
   ${CORVID_SUBDIR}/spc7110_decompressor.cpp
   ${CORVID_SUBDIR}/spc7110_snapshot.cpp

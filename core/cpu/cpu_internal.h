@@ -5,6 +5,10 @@
 // The frame loop stops a CPU whose line time passes this many cycles.
 constexpr int32_t kDeadlockCycles = 1000000;
 
+// Called by the frame loop at the boundary after a WAI or STP: charges at
+// once the repeats that nothing can end (see frame_loop.cpp).
+void CrvSkipIdleRepeats();
+
 // Interrupt entry: pushes PB (native mode), PC and P and jumps through the vector.
 void CrvTakeNMI();
 void CrvTakeIRQ();

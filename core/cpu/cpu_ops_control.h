@@ -1,6 +1,8 @@
 // Branches, jumps, calls and returns, BRK and COP, block moves, REP, SEP,
 // XCE, the flag instructions, WAI, STP, WDM and NOP.
 #pragma once
+#include <type_traits>
+
 #include "cpu/cpu_ops_load.h"
 
 // Jump within the current program bank.
@@ -394,6 +396,8 @@ struct InsnWAI {
         C::WaitingForInterrupt() = 1;
         CrvPC<C>()--;
         C::AddCycles(C::WAICycles());
+        if constexpr (std::is_same_v<C, CrvMainCPU>)
+            C::Flags() |= CPUFlagIdleRepeat;
     }
 };
 
@@ -409,6 +413,8 @@ struct InsnSTP {
         CrvPC<C>()--;
         C::Flags() |= CPUFlagHalted | 0x0001;
         C::AddCycles(C::WAICycles());
+        if constexpr (std::is_same_v<C, CrvMainCPU>)
+            C::Flags() |= CPUFlagIdleRepeat;
     }
 };
 

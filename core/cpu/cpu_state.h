@@ -42,6 +42,9 @@ enum : uint16_t {
 
 enum : uint32_t {
     CPUFlagFrameEnd = 0x10,
+    // Set by WAI and STP, taken by the frame loop at the next boundary
+    // (never left set outside the loop).
+    CPUFlagIdleRepeat = 0x20,
     CPUFlagHalted = 0x1000,
 };
 

@@ -1,8 +1,11 @@
 // The main CPU's frame loop: interrupt intake, opcode fetch and dispatch
 // until the scheduler marks the end of the frame's visible lines.
+#include <algorithm>
+
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "cpu/cpu.h"
+#include "cpu/cpu_context.h"
 #include "cpu/cpu_internal.h"
 #include "cpu/cpu_io.h"
 #include "cpu/cpu_state.h"
@@ -50,6 +53,34 @@ void StopDeadlockedCPU()
 
 }  // namespace
 
+// WAI waiting and STP stopped run again and again, each time passing the
+// loop's interrupt checks, paying the opcode fetch and one internal cycle
+// and changing nothing but the time. Until the next line event, the NMI or
+// IRQ timer position or the deadlock limit, nothing can wake or stop them
+// (the events are what raise interrupts, and no IRQ line is up now): the
+// repeats that end before the first of those are charged at once, and the
+// loop goes on from there as usual. A coprocessor run from the loop would
+// need every repeat.
+void CrvSkipIdleRepeats()
+{
+    if (CoreSettings.SA1 || !CPU.FetchBase || Timings.IRQFlagChanging || CPU.IRQLine || CPU.IRQExternal)
+        return;
+    const uint16_t pc = Registers.PC.s.PCw;
+    const uint8_t opcode = CPU.FetchBase[pc];
+    const bool waiting = opcode == 0xCB && CPU.WaitingForInterrupt;
+    const bool stopped = opcode == 0xDB && (CPU.Flags & CPUFlagHalted);
+    if ((!waiting && !stopped) || (pc & 0xFFF) == 0xFFF)
+        return;
+    int32_t limit = std::min(CPU.NextEvent, Timings.NextIRQTimer);
+    if (CPU.NMIPending)
+        limit = std::min(limit, Timings.NMITriggerPos);
+    limit = std::min(limit, kDeadlockCycles);
+    const int32_t repeat = CPU.MemSpeed + CrvMainCPU::WAICycles();
+    if (CPU.Cycles >= limit || repeat <= 0)
+        return;
+    CPU.Cycles += (limit - 1 - CPU.Cycles) / repeat * repeat;
+}
+
 void CrvRunFrame()
 {
     if (CPU.Flags & CPUFlagFrameEnd) {
@@ -89,8 +120,14 @@ void CrvRunFrame()
         }
         ApplyPendingIFlagChange();
 
-        if (CPU.Flags & CPUFlagFrameEnd)
-            break;
+        if (CPU.Flags & (CPUFlagFrameEnd | CPUFlagIdleRepeat)) [[unlikely]] {
+            const bool idle = CPU.Flags & CPUFlagIdleRepeat;
+            CPU.Flags &= ~CPUFlagIdleRepeat;
+            if (CPU.Flags & CPUFlagFrameEnd)
+                break;
+            if (idle)
+                CrvSkipIdleRepeats();
+        }
 
         uint8_t opcode;
         const CrvOpcodeHandler *table;

@@ -93,7 +93,10 @@ void DetectChip(MemoryMap &map)
         CrvRegisterSuperFXStateBlock();
         map.SRAMSizeCode = rom[0x7FDA] == 0x33 ? rom[0x7FBD] : 5;
         break;
-    case 0x2530: CoreSettings.OBC1 = 1; break;
+    case 0x2530:
+        CoreSettings.OBC1 = 1;
+        CrvRegisterOBC1StateBlocks();
+        break;
     case 0x3423:
     case 0x3523:
         CoreSettings.SA1 = 1;
@@ -106,7 +109,10 @@ void DetectChip(MemoryMap &map)
         CrvInitSRTC();
         CrvRegisterSRTCStateBlocks();
         break;
-    case 0xF320: CoreSettings.C4 = 1; break;
+    case 0xF320:
+        CoreSettings.C4 = 1;
+        CrvRegisterC4StateBlock();
+        break;
     case 0xF530:
         CoreSettings.Seta = 3;
         SetaReadHandler = nullptr;
@@ -123,6 +129,7 @@ void DetectChip(MemoryMap &map)
             CoreSettings.Seta = 1;
             SetaReadHandler = CrvReadST010;
             SetaWriteHandler = CrvWriteST010;
+            CrvRegisterSetaStateBlock();
         }
         map.SRAMSizeCode = 2;
         SRAMFillByte = 0;
@@ -485,6 +492,7 @@ void CrvSetUpLoadedROM(MemoryMap &map)
     ChooseDSP(map, header);
     DetectChip(map);
     CoreSettings.MSU1 = CrvDetectMSU1Files() ? 1 : 0;
+    CrvRegisterMSU1StateBlock();
 
     CrvClearBlockMaps(map);
     CrvClearHDMASourcePointers();  // they may point into the old cartridge's memory

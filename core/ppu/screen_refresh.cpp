@@ -68,7 +68,9 @@ void SpreadDrawnLines(uint32_t first)
 
 void RunAutoSave()
 {
-    if (!CPU.SRAMDirty)
+    // In a netplay session the battery RAM may be the server's: saving it
+    // would overwrite the player's own file.
+    if (!CPU.SRAMDirty || CoreSettings.NetPlay)
         return;
     if (CPU.SRAMSaveCountdown != 0) {
         if (--CPU.SRAMSaveCountdown == 0) {
@@ -80,6 +82,18 @@ void RunAutoSave()
         CPU.SRAMSaveCountdown = static_cast<int32_t>(frames);
         if (frames == 0)
             CPU.SRAMDirty = 0;
+    }
+}
+
+// Both depth planes start each frame at 0. Every line is drawn once a frame,
+// and the drawers of a line read and write only its own row, within the
+// rendered width: clearing the rows as they are drawn gives the same
+// depths as clearing the whole planes when the frame starts.
+void ClearDepthRows(uint32_t first, uint32_t last)
+{
+    for (uint32_t y = first; y <= last; y++) {
+        std::memset(GFX.DepthBuffer + y * GFX.LineStride, 0, IPPU.RenderedWidth);
+        std::memset(GFX.SubDepthBuffer + y * GFX.LineStride, 0, IPPU.RenderedWidth);
     }
 }
 
@@ -156,8 +170,6 @@ void CrvStartScreenRefresh()
         PPU.RecomputeClipWindows = 1;
         IPPU.CurrentLine = 0;
         IPPU.FirstUndrawnLine = 0;
-        std::memset(GFX.DepthBuffer, 0, GFX.PlaneSize);
-        std::memset(GFX.SubDepthBuffer, 0, GFX.PlaneSize);
     }
 
     if (++IPPU.FramesThisSecond == static_cast<uint32_t>(Memory.FrameRate)) {
@@ -236,6 +248,7 @@ void CrvRenderPendingLines()
         GFX.FixedColour = CrvPackColour(row[PPU.FixedColourRed], row[PPU.FixedColourGreen], row[PPU.FixedColourBlue]);
     }
 
+    ClearDepthRows(GFX.FirstLine, GFX.LastLine);
     bool hires = PPU.BGMode == 5 || PPU.BGMode == 6 || IPPU.PseudoHires;
     if (hires || (math_on && (rf[0x2130] & 2) && (rf[0x212D] & 0x1F)))
         CrvRenderScreen(1);

@@ -13,8 +13,10 @@
 // Pair at Offset + 2 x column; rowPos is Offset modulo RowPixels. Pixel 0
 // writes nothing, nor does a pair whose even depth byte is not below z1.
 // MathNone is the plain write: the pixel's colour in the odd column, the sub
-// screen (black while clipped) in the even ones.
-template <ColourMathOp Op, bool ClipToBlack>
+// screen (black while clipped) in the even ones. Inside: the caller knows the
+// pair neither starts a buffer row nor ends one (the same writes, without
+// the tests).
+template <ColourMathOp Op, bool ClipToBlack, bool Inside = false>
 inline void CrvHiresPixel(const PixelTarget &t, uint32_t column, uint32_t pixel, uint32_t offset, uint32_t rowPos,
                           uint8_t index, uint8_t z1, uint8_t z2)
 {
@@ -24,8 +26,8 @@ inline void CrvHiresPixel(const PixelTarget &t, uint32_t column, uint32_t pixel,
     if (t.Depth[pos] >= z1)
         return;
     uint32_t x = rowPos + 2 * column;
-    bool rightInRow = x != t.RowPixels - 2;
-    bool startsRow = x == 0 || x == t.RowPixels;
+    bool rightInRow = Inside || x != t.RowPixels - 2;
+    bool startsRow = !Inside && (x == 0 || x == t.RowPixels);
     auto even = [&](uint32_t p) -> uint32_t { return ClipToBlack ? 0 : t.Sub[p]; };
 
     if constexpr (Op == MathNone) {

@@ -57,7 +57,7 @@ inline Mode7LineStart CrvMode7StartLine(const LineMatrixRecord &m, int32_t line,
 }
 
 // The pixel byte at a plane position that wraps every 1024 pixels.
-inline uint8_t CrvMode7SampleWrapped(const uint8_t *vram, uint32_t x, uint32_t y)
+[[gnu::always_inline]] inline uint8_t CrvMode7SampleWrapped(const uint8_t *vram, uint32_t x, uint32_t y)
 {
     uint32_t tile = vram[((y >> 11) & 127) * 256 + ((x >> 11) & 127) * 2];
     return vram[tile * 128 + ((y >> 8) & 7) * 16 + ((x >> 8) & 7) * 2 + 1];
@@ -65,7 +65,8 @@ inline uint8_t CrvMode7SampleWrapped(const uint8_t *vram, uint32_t x, uint32_t y
 
 // The pixel byte at a plane position with the plane's edge tested: outside
 // it, character 0's pixel when outsideTile0 is set, else 0 (transparent).
-inline uint8_t CrvMode7SampleBounded(const uint8_t *vram, uint32_t x, uint32_t y, bool outsideTile0)
+[[gnu::always_inline]] inline uint8_t CrvMode7SampleBounded(const uint8_t *vram, uint32_t x, uint32_t y,
+                                                            bool outsideTile0)
 {
     int32_t u = static_cast<int32_t>(x) >> 8;
     int32_t v = static_cast<int32_t>(y) >> 8;

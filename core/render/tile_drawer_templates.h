@@ -65,11 +65,12 @@ inline const uint8_t *FetchTile(uint32_t tileWord)
 
 // One opaque pixel p of tile column (or block position) `column`, on the line
 // whose column 0 lies at `line`.
-template <PixelLayout L, ColourMathOp Op, bool ClipToBlack>
-inline void PutPixel(const PixelTarget &t, uint32_t line, uint32_t rowPos, uint32_t column, uint8_t p)
+template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool Inside = false>
+[[gnu::always_inline]] inline void PutPixel(const PixelTarget &t, uint32_t line, uint32_t rowPos, uint32_t column,
+                                            uint8_t p)
 {
     if constexpr (IsHires(L)) {
-        CrvHiresPixel<Op, ClipToBlack>(t, column, 1, line, rowPos, p, t.Test, t.Write);
+        CrvHiresPixel<Op, ClipToBlack, Inside>(t, column, 1, line, rowPos, p, t.Test, t.Write);
     } else {
         // Double width: the even column decides and both take the colour.
         constexpr uint32_t step = IsDoubleWidth(L) ? 2 : 1;
@@ -96,20 +97,34 @@ inline void WriteMathPixel(uint32_t column, uint8_t pixel, uint32_t offset, uint
 }
 
 // Columns first .. end - 1 of `lines` tile rows, starting at entry byte
-// rowByte and moving one (interlaced: two) rows per line.
-template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool HFlip, bool VFlip>
+// rowByte and moving one (interlaced: two) rows per line. Whole: all eight
+// columns, known when compiling, so that the column loop unrolls.
+template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool HFlip, bool VFlip, bool Whole, bool Inside = false>
 inline void DrawRows(const PixelTarget &t, const uint8_t *entry, int32_t rowByte, uint32_t offset, uint32_t stride,
                      uint32_t rowPos, int32_t lines, uint32_t first, uint32_t end)
 {
     constexpr int32_t rowStep = VFlip ? -kRowBytes<L> : kRowBytes<L>;
+    if constexpr (Whole) {
+        first = 0;
+        end = 8;
+    }
     for (int32_t l = 0; l < lines; l++, rowByte += rowStep, offset += stride) {
         const uint8_t *row = entry + rowByte;
         for (uint32_t c = first; c < end; c++) {
             uint8_t p = HFlip ? row[7 - c] : row[c];
             if (p)
-                PutPixel<L, Op, ClipToBlack>(t, offset, rowPos, c, p);
+                PutPixel<L, Op, ClipToBlack, Inside>(t, offset, rowPos, c, p);
         }
     }
+}
+
+// A whole hires tile whose pairs lie inside the buffer row: x = rowPos + 2c
+// for c in 0-7 is neither 0 nor the row's last pair (nor past it), the same
+// on every line of the tile (each starts a stride further on).
+template <PixelLayout L>
+inline bool HiresTileInside(uint32_t rowPos)
+{
+    return IsHires(L) && rowPos > 0 && rowPos + 14 < GFX.RowPixels - 2;
 }
 
 // Block positions width - 1 down to 0 on each line, all of pixel p.
@@ -162,7 +177,8 @@ inline uint32_t RowPosition(uint32_t offset)
 // Apart is a separate instantiation for the clipped members of the halving
 // operations outside the hires layouts: sharing one with the whole-tile
 // member makes the compiler give up specialising that one for eight columns.
-template <PixelLayout L, ColourMathOp Op, bool Apart>
+// Whole: the columns are 0 to 7 (first and end are not read).
+template <PixelLayout L, ColourMathOp Op, bool Apart, bool Whole = false>
 inline void DrawColumns(uint32_t tileWord, uint32_t offset, uint32_t first, uint32_t end, uint32_t rowOffset,
                         int32_t lines, const uint8_t *entry)
 {
@@ -173,8 +189,15 @@ inline void DrawColumns(uint32_t tileWord, uint32_t offset, uint32_t first, uint
     WithFlips(tileWord, [&](auto h, auto v) {
         int32_t start = decltype(v)::value ? 56 - base : base;
         WithClip<L, Op>([&](auto k) {
-            DrawRows<L, Op, decltype(k)::value, decltype(h)::value, decltype(v)::value>(t, entry, start, offset, stride,
-                                                                                        rowPos, lines, first, end);
+            constexpr bool clip = decltype(k)::value, hflip = decltype(h)::value, vflip = decltype(v)::value;
+            if constexpr (Whole && IsHires(L)) {
+                if (HiresTileInside<L>(rowPos)) {
+                    DrawRows<L, Op, clip, hflip, vflip, true, true>(t, entry, start, offset, stride, rowPos, lines, 0,
+                                                                    8);
+                    return;
+                }
+            }
+            DrawRows<L, Op, clip, hflip, vflip, Whole>(t, entry, start, offset, stride, rowPos, lines, first, end);
         });
     });
 }
@@ -191,7 +214,7 @@ void TileDrawerSet<L, Op>::Tile(uint32_t TileWord, uint32_t Offset, uint32_t Row
     int32_t lines = static_cast<int32_t>(LineCount);
     if (lines <= 0)
         return;
-    DrawColumns<L, Op, false>(TileWord, Offset, 0, 8, RowOffset, lines, entry);
+    DrawColumns<L, Op, false, true>(TileWord, Offset, 0, 8, RowOffset, lines, entry);
 }
 
 template <PixelLayout L, ColourMathOp Op>

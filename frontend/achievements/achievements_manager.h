@@ -3,10 +3,31 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 class AchievementsManager {
 public:
+    struct UserInfo {
+        std::string displayName, userName, token;
+        int score = 0;
+    };
+    struct GameInfo {
+        std::string title;
+        int earned = 0, total = 0;
+    };
+    struct Achievement {
+        std::string title, description;
+        bool unlocked = false;
+    };
+
+    void loginWithPassword(const std::string &, const std::string &) {}
+    void logout() {}
+    std::optional<UserInfo> userInfo() const { return std::nullopt; }
+    std::string lastError() const { return {}; }
+    std::optional<GameInfo> gameInfo() const { return std::nullopt; }
+    std::vector<Achievement> achievementList() const { return {}; }
     void doFrame() {}
     void idle() {}
     void loginWithToken(const std::string &, const std::string &) {}

@@ -5,9 +5,13 @@
 #include <QCoreApplication>
 #include <QMetaType>
 #include <QThread>
+#include <QTimer>
 
+#include "avi_writer.h"
 #include "emu_core.h"
 #include "emu_thread.h"
+#include "sound/sound_driver.h"
+#include "input/emu_joystick_manager.h"
 #include "ui/emu_main_window.h"
 
 namespace {
@@ -29,10 +33,19 @@ EmuApplication::~EmuApplication()
     // Normally the window's close has stopped it already; a running thread
     // must not be destroyed, nor be in the core while it shuts down.
     stopThread();
+    joysticksChangedCallback = nullptr;
+    bindingCaptureCallback = nullptr;
+    pollTimer.reset();
+    bindingMap.clear();
     // The window and the configuration still exist while the core shuts down.
     core->deinitialize();
+    // A recording in progress is finished; the consumer goes before its driver.
+    aviWriter.reset();
     emuThread.reset();
+    core->sampleConsumer = nullptr;
+    soundDriver.reset();
     window.reset();
+    joystickManager.reset();
     config.reset();
     qtApplication.reset();
 }
@@ -109,6 +122,8 @@ void EmuApplication::pause()
     if (emuThread)
         emuThread->pause();
     core->setPaused(true);
+    if (soundDriver)
+        soundDriver->stop();
 }
 
 void EmuApplication::unpause()
@@ -118,6 +133,8 @@ void EmuApplication::unpause()
     if (before > 1)
         return;
     core->setPaused(false);
+    if (core->gameActive && soundDriver)
+        soundDriver->start();
     if (emuThread)
         emuThread->unpause();
 }

@@ -5,16 +5,25 @@
 #include <QApplication>
 #include <QStringList>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "achievements/achievements_manager.h"
 #include "emu_config.h"
+#include "emu_core.h"
 
+class AVIWriter;
+class CrvSoundDriver;
 class EmuCore;
+class EmuJoystickManager;
 class EmuMainWindow;
 class EmuThread;
+class QTimer;
 
 class EmuApplication {
 public:
@@ -64,25 +73,99 @@ public:
     std::string romFolder() const;
     std::string stateDirectory() const;
     std::string movieDirectory() const;
+    bool startAviRecording(const std::string &path);
+    void stopAviRecording();
+    bool isAviRecording() const;
+
+    // Sound: the driver the settings name, opened afresh; and the consumer
+    // of each mixed block (values may be changed in place).
+    void restartAudio();
+    void consumeSamples(int16_t *values, int count);
+
+    // Binding map and input dispatch
+    void updateBindings();
+    void reportBinding(const EmuBinding &binding, bool pressed);
+    void handleBinding(const std::string &name, bool pressed);
+    bool isBound(const EmuBinding &binding) const;
+    void reportPointer(int dx, int dy);
+    void reportAbsolutePointer(int x, int y);
+    void reportMouseButton(int button, bool pressed);
+    void startPollTimer();
+    void pollJoysticks();
+    void restoreSwappedControllers();
+
+    // Cheats and cheat search
+    std::vector<EmuCore::CheatEntry> cheatList();
+    void restoreCheats(const std::vector<EmuCore::CheatEntry> &entries, bool enabled);
+    bool addCheat(const std::string &description, const std::string &code);
+    int modifyCheat(int index, const std::string &description, const std::string &code);
+    std::string validateCheatCode(const std::string &code);
+    int importCheatsFromDatabase(const std::string &path);
+    void enableCheat(int index);
+    void disableCheat(int index);
+    void deleteCheat(int index);
+    void deleteAllCheats();
+    void disableAllCheats();
+    void setCheatsEnabled(bool enabled);
+    bool cheatsEnabled();
+    void resetCheatSearch();
+    std::vector<EmuCore::SearchCandidate> searchCheats(int comparison, int size, int kind, uint32_t value,
+                                                       bool isSigned);
+
+    // Achievements
+    void achievementsLogin(const std::string &user, const std::string &password);
+    void achievementsLogout();
+    void achievementsLoadGame();
+    void achievementsIdle();
+    bool achievementsLoginPending() const;
+    bool achievementsLoggedIn() const;
+    std::optional<AchievementsManager::UserInfo> achievementsUserInfo() const;
+    std::string achievementsLoginError() const;
+    bool achievementsGameLoaded() const;
+    std::optional<AchievementsManager::GameInfo> achievementsGameSummary() const;
+    std::vector<AchievementsManager::Achievement> achievementsList() const;
 
     // The input rate that matches a display refreshing at `hz`.
     static int automaticInputRate(double hz);
 
     std::unique_ptr<QApplication> qtApplication;
     std::unique_ptr<EmuConfig> config;
+    std::unique_ptr<EmuJoystickManager> joystickManager;
     std::unique_ptr<EmuMainWindow> window;
+    std::unique_ptr<CrvSoundDriver> soundDriver;
     std::unique_ptr<EmuThread> emuThread;
+    std::unique_ptr<AVIWriter> aviWriter;
     EmuCore *core = nullptr;
     int saveSlot = 0;
     int pauseCount = 0;
     int suspendCount = 0;
     bool controllersSwapped = false;
+    struct BindingEntry {
+        std::string name;
+        bool uiHandled;
+    };
+    // Binding hash to what it does.
+    std::map<uint32_t, BindingEntry> bindingMap;
+    std::unique_ptr<QTimer> pollTimer;
+    // Armed by a binding panel: takes the next press instead of dispatch.
+    std::function<void(const EmuBinding &)> bindingCaptureCallback;
+    bool captureSkipsModifierKeys = false;
+    std::function<void()> joysticksChangedCallback;
     std::atomic<bool> frameAdvancing = false;
 
 private:
     void mainLoopStep();
     bool confirmSlot(int slot, bool saving);
+    void reportAviStop();
+    void handleGameBinding(const std::string &name, bool pressed);
+    void swapControllers1and2();
+    void changeSpeed(bool faster);
+    void showMessage(const std::string &text);
 };
+
+// Scales each value by volume / 100, truncated and clamped; 100 leaves the
+// block as it is.
+void ApplyVolume(int16_t *values, int count, int volume);
 
 // The live application object, or null.
 EmuApplication *getApplication();

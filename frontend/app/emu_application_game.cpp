@@ -5,20 +5,31 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "avi_writer.h"
 #include "bridge/hooks.h"
 #include "emu_application.h"
 #include "emu_core.h"
 #include "emu_thread.h"
+#include "sound/sound_driver.h"
 #include "ui/emu_main_window.h"
 
 void EmuApplication::startGame()
 {
     suspendThread();
+    if (!soundDriver && config)
+        restartAudio();
     core->frameCallback = [this](const uint16_t *pixels, int width, int height, int pitch, double rate) {
+        // The recording takes the frame before any filter.
+        if (aviWriter && aviWriter->isRecording()) {
+            aviWriter->addFrame(pixels, width, height, pitch, rate);
+            reportAviStop();
+        }
         if (window)
             window->output(pixels, width, height, QImage::Format_RGB16, pitch, rate);
     };
     updateSettings();
+    if (config)
+        updateBindings();
     if (emuThread)
         emuThread->setMainLoop([this] { mainLoopStep(); });
     unsuspendThread();
@@ -29,6 +40,9 @@ bool EmuApplication::loadROM(const std::string &path)
 {
     if (window)
         window->closeCheatDialogs();
+    if (isAviRecording())
+        stopAviRecording();
+    restoreSwappedControllers();
     updateSettings();
     suspendThread();
     bool ok = core->loadROM(path);
@@ -47,6 +61,9 @@ bool EmuApplication::loadMultiCart(const std::string &pathA, const std::string &
         return false;
     if (window)
         window->closeCheatDialogs();
+    if (isAviRecording())
+        stopAviRecording();
+    restoreSwappedControllers();
     updateSettings();
     suspendThread();
     bool ok = core->loadMultiCart(pathA, pathB);
@@ -58,7 +75,15 @@ void EmuApplication::closeGame()
 {
     if (!core)
         return;
+    if (config)
+        restoreSwappedControllers();
     suspendThread();
+    if (aviWriter) {
+        aviWriter->stop();
+        reportAviStop();
+    }
+    if (soundDriver)
+        soundDriver->stop();
     if (config && config->saveStateOnClose && core->gameActive)
         core->saveStateFile(core->resumeStateFilename());
     suspendThread();

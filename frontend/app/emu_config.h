@@ -1,61 +1,107 @@
-// The program's settings: one field per configuration key, read from and
-// written to "pellucid-qt.conf" (Qt INI format).
+// The program's settings record: one field per configuration key, the
+// controller, mouse, Super Scope and shortcut binding tables, and the
+// run-time values saved while the variable-refresh overrides are on. Read
+// from and written to "pellucid-qt.conf" (Qt INI format).
 #pragma once
+#include <array>
 #include <string>
+#include <vector>
+
+#include "input/emu_binding.h"
+
+// The 18 controller buttons, 5 Super Scope inputs and 65 shortcuts, in
+// table order.
+extern const char *const snesButtonNames[18];
+extern const char *const superscopeButtonNames[5];
+const char *const *shortcutNames();
+constexpr int kShortcutCount = 65;
 
 struct EmuConfig {
     enum FileLocation { ROMDirectory = 0, ConfigDirectory = 1, Custom = 2 };
     enum HighResolutionEffectMode { LeaveAlone = 0, ScaleDown = 1, ScaleUp = 2 };
     enum DisplayMessagesMode { Onscreen = 0, Inscreen = 1, NoMessages = 2 };
     enum SpeedSync { Timer = 0, TimerFrameskip = 1, SoundSync = 2, Unlimited = 3 };
+    enum PortConfigurationMode { OneController = 0, TwoControllers = 1, Mouse = 2, SuperScope = 3, Multitap = 4 };
+
+    static constexpr int kControllers = 5;
+    static constexpr int kControllerButtons = 18;
+    static constexpr int kSlots = 4;
+    // List counts beyond this are taken as damaged, not as a list to grow to.
+    static constexpr int kMaxListEntries = 256;
+
+    using Slots = std::array<EmuBinding, kSlots>;
 
     // Run-time only, never stored.
     bool vrrOverridesActive = false;
+    int savedInputRate = 0;
+    double savedFixedFrameRate = 0;
+    int savedSpeedSyncMethod = 0;
+    bool savedVSync = false;
 
     // Operational
-    std::string lastROMFolder;
+    std::string lastROMFolder, lastMultiCartFolder, lastMultiCartSlotA, lastMultiCartSlotB;
     int mainWindowWidth = 0;
     int mainWindowHeight = 0;
     bool mainWindowMaximized = false;
+    int cheatDialogWidth = 0, cheatDialogHeight = 0;
+    int shaderParametersDialogWidth = 0, shaderParametersDialogHeight = 0;
+    std::vector<std::string> recentlyUsed;
+    std::vector<std::string> libraryFolder;
 
     // General
+    bool fullscreenOnOpen = false;
+    bool disableScreensaver = false;
+    bool pauseEmulationWhenUnfocused = false;
+    bool backgroundGamepadInput = false;
     bool confirmSaveLoad = false;
+    bool addToRegistry = false;
     bool saveStateOnClose = false;
+    int theme = 0;
     bool showFrameRate = false;
     bool showPing = false;
     bool showIndicators = false;
     bool showPressedKeys = false;
     bool showTime = false;
     bool showRomInfoOnLoad = false;
-    int sramSaveInterval = 0;
 
     // Display
-    std::string displayDriver = "vulkan";
+    std::string displayDriver;
     int displayDevice = 0;
-    bool enableVSync = true;
-    bool reduceInputLag = true;
+    bool vsync = false;
+    bool bilinearFilter = false;
+    bool reduceInputLag = false;
     bool tripleBuffering = false;
-    bool bilinearFilter = true;
+    bool adjustForVRR = false;
     bool useShader = false;
-    std::string shaderFile;
-    bool scaleImage = true;
-    bool maintainAspectRatio = true;
+    std::string shader;
+    std::string lastShaderFolder;
+    bool scaleImage = false;
+    bool maintainAspectRatio = false;
     bool useIntegerScaling = false;
-    int aspectRatioNumerator = 4;
-    int aspectRatioDenominator = 3;
-    int osdSize = 24;
+    int aspectRatioNumerator = 0;
+    int aspectRatioDenominator = 0;
     bool showOverscan = false;
     bool transparency = false;
     int highResolutionEffect = LeaveAlone;
+    int softwareFilter = 0;
+    bool ntscScanlines = false;
     int displayMessages = Onscreen;
+    int osdSize = 0;
 
     // Sound
+    std::string soundDriver;
+    std::string soundDevice;
     int playbackRate = 0;
+    int bufferSize = 0;
     bool adjustInputRateAutomatically = false;
     int inputRate = 0;
     bool dynamicRateControl = false;
     double dynamicRateLimit = 0;
     bool mute = false;
+    bool muteAudioDuringAlternateSpeed = false;
+    bool muteAudioDuringFrameAdvance = false;
+    int volumeRegular = 0;
+    int volumeTurbo = 0;
 
     // Emulation
     int speedSyncMethod = Timer;
@@ -66,6 +112,7 @@ struct EmuConfig {
     int rewindBufferSize = 0;
     int rewindFrameInterval = 0;
     bool applyCheats = false;
+    bool aviHighResolution = false;
     bool allowInvalidVRAMAccess = false;
     bool allowOpposingDpadDirections = false;
     int overclock = 0;
@@ -74,23 +121,66 @@ struct EmuConfig {
     int superFXClockMultiplier = 0;
     int soundFilter = 0;
 
-    // Files: location and folder of each kind of file.
+    // Files: where each kind of file goes, and its folder for Custom.
     int sramLocation = ROMDirectory, stateLocation = ROMDirectory, cheatLocation = ROMDirectory;
-    int patchLocation = ROMDirectory, screenshotLocation = ROMDirectory, biosLocation = ROMDirectory;
-    int movieLocation = ROMDirectory, spcLocation = ROMDirectory, satellaviewLocation = ROMDirectory;
-    std::string sramFolder, stateFolder, cheatFolder, patchFolder, screenshotFolder, biosFolder, movieFolder, spcFolder,
-        satellaviewFolder;
+    int patchLocation = ROMDirectory, exportLocation = ROMDirectory, screenshotLocation = ROMDirectory;
+    int biosLocation = ROMDirectory, movieLocation = ROMDirectory, spcLocation = ROMDirectory;
+    int satellaviewLocation = ROMDirectory;
+    std::string sramFolder, stateFolder, cheatFolder, patchFolder, exportFolder, screenshotFolder, biosFolder,
+        movieFolder, spcFolder, satellaviewFolder;
+    int sramSaveInterval = 0;
+
+    // Ports
+    int portConfiguration = OneController;
+
+    // Netplay
+    std::string netplayLastROM, netplayLastHost;
+    int netplayLastPort = 0;
+    int netplayDefaultPort = 0;
+    bool netplaySyncReset = false;
+    bool netplaySendROM = false;
+    int netplayMaxFrameLoss = 0;
+    bool netplayIsServer = false;
 
     // RetroAchievements
     bool achievementsEnabled = false;
     bool hardcoreMode = false;
+    bool spectatorMode = false;
+    bool encoreMode = false;
+    bool trackUnofficial = false;
+    bool notifications = false;
+    bool leaderboardNotifications = false;
+    bool leaderboardTrackers = false;
+    bool progressIndicators = false;
+    bool challengeIndicators = false;
+    int notificationDuration = 0;
+    int notificationLocation = 0;
+    std::string username;
+    // Kept enciphered as the achievements login made it.
+    std::string apiToken;
 
-    // Every section (-1) back to its defaults.
-    void setDefaults(int section = -1);
+    // Binding tables
+    std::array<std::array<Slots, kControllerButtons>, kControllers> controllerBindings;
+    std::array<Slots, 2> mouseBindings;
+    std::array<Slots, 5> superscopeBindings;
+    std::array<Slots, kShortcutCount> shortcutBindings;
+
+    // Resets one section (the settings window's panel number), every one
+    // for -1; true when a value that needs the display or the sound driver
+    // rebuilt was changed.
+    bool setDefaults(int section = -1);
     // Reads the file into the record (keys it lacks keep their values), or
-    // writes every key. False when the file cannot be read or written.
+    // writes every key; the written file replaces the old one whole.
     bool config(const std::string &path, bool write);
+    void setVrrOverrides(bool enable);
+
+    bool operator==(const EmuConfig &) const = default;
 
     static std::string configDirectory();
     static std::string configFilePath();
+    static const char *const *defaultShortcutKeys();
+
+private:
+    void setDefaultControllerBindings();
+    void setDefaultShortcutBindings();
 };

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "achievements/achievements_manager.h"
+#include "input/emu_binding.h"
 
 struct EmuConfig;
 
@@ -53,6 +56,8 @@ public:
     void achievementsIdle();
     void achievementsLoadGame();
     void achievementsUnloadGame();
+    void achievementsLogin(const std::string &user, const std::string &password);
+    void achievementsLogout();
 
     // Hooks
     void toggleSoundChannel(int channel);
@@ -88,6 +93,15 @@ public:
     void showMessage(const std::string &text);
     bool isHardcore() const;
     void leaveHardcore();
+
+    // Controller ports, bindings and the button queue
+    void updateBindings(const EmuConfig &config);
+    static bool isCoreCommand(const std::string &name);
+    // On the user-interface thread; the emulation thread reports the queue
+    // in arrival order with processButtonEvents.
+    void queueButtonEvent(const EmuBinding &binding, bool pressed);
+    void processButtonEvents();
+    void reportButton(const EmuBinding &binding, bool pressed);
 
     // Cheats
     std::vector<CheatEntry> cheatList();
@@ -125,6 +139,12 @@ public:
     bool achievementsEnabled = true;
     bool tokenLoginTried = false;
     bool tokenLoginPending = false;
+    // The emulated pointer, moved on the emulation thread.
+    int16_t pointerX = 0;
+    int16_t pointerY = 0;
+    std::vector<std::pair<EmuBinding, bool>> buttonEvents;
+    std::mutex buttonMutex;
+    std::atomic<bool> buttonEventsPending = false;
 
 private:
     EmuCore();

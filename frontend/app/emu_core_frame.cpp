@@ -66,6 +66,14 @@ void EmuCore::achievementsLoadGame()
 
 void EmuCore::achievementsUnloadGame() { achievements->unloadGame(); }
 
+void EmuCore::achievementsLogin(const std::string &user, const std::string &password)
+{
+    achievements->loginWithPassword(user, password);
+    tokenLoginPending = true;
+}
+
+void EmuCore::achievementsLogout() { achievements->logout(); }
+
 bool EmuCore::finishFrame(uint16_t *pixels, int width, int height)
 {
     if (!frameCallback)

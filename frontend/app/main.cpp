@@ -7,6 +7,8 @@
 
 #include "emu_application.h"
 #include "emu_config.h"
+#include "input/emu_joystick_manager.h"
+#include "platform/file_associations.h"
 #include "platform/quit_signals.h"
 #include "ui/emu_main_window.h"
 
@@ -24,6 +26,10 @@ int main(int argc, char **argv)
     app.config = std::make_unique<EmuConfig>();
     app.config->setDefaults(-1);
     app.config->config(EmuConfig::configFilePath(), false);
+    if (app.config->addToRegistry)
+        registerFileAssociations(true, romExtensionsForRegistry());
+    app.joystickManager = std::make_unique<EmuJoystickManager>();
+    setBackgroundGamepadInput(app.config->backgroundGamepadInput);
 
     app.window = std::make_unique<EmuMainWindow>(&app);
     if (app.config->mainWindowMaximized)
@@ -31,6 +37,9 @@ int main(int argc, char **argv)
     else
         app.window->show();
     app.updateSettings();
+    app.updateBindings();
+    app.restartAudio();
+    app.startPollTimer();
 
     platform::HandleQuitSignals([&app] {
         if (app.window)
@@ -41,6 +50,7 @@ int main(int argc, char **argv)
 
     app.qtApplication->exec();
     app.stopThread();
+    app.restoreSwappedControllers();
     app.config->config(EmuConfig::configFilePath(), true);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "emu_main_window.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -20,6 +21,7 @@ EmuMainWindow::EmuMainWindow(EmuApplication *application) : app(application)
         height = app->config->mainWindowHeight;
     }
     resize(width, height);
+    qApp->installEventFilter(this);
 }
 
 EmuMainWindow::~EmuMainWindow() { destroyCanvas(); }
@@ -30,6 +32,7 @@ void EmuMainWindow::output(const uint16_t *pixels, int width, int height, QImage
     if (!canvas)
         return;
     canvas->output(pixels, width, height, format, bytesPerLine, frameRate);
+    lastFrameRate = frameRate;
     framesShown_++;
 }
 
@@ -71,7 +74,6 @@ void EmuMainWindow::createCanvas()
         canvas = new EmuCanvasQt(config, this);
         setCentralWidget(canvas);
     }
-    canvas->installEventFilter(this);
     canvas->show();
 }
 
@@ -81,7 +83,6 @@ void EmuMainWindow::destroyCanvas()
         return;
     EmuCanvas *old = canvas;
     canvas = nullptr;
-    old->removeEventFilter(this);
     old->deInit();
     // The central widget is deleted here, not by the window.
     if (centralWidget() == old)
@@ -111,7 +112,7 @@ void EmuMainWindow::shaderChanged()
 
 QStringList EmuMainWindow::getDisplayDeviceList() { return canvas ? canvas->getDeviceList() : QStringList{"Default"}; }
 
-bool EmuMainWindow::eventFilter(QObject *watched, QEvent *event)
+bool EmuMainWindow::handOffCanvasEvent(QObject *watched, QEvent *event)
 {
     // The OpenGL and Vulkan canvases draw only on the emulation thread,
     // which owns their context: their paints and resizes are handed to it.
@@ -122,7 +123,7 @@ bool EmuMainWindow::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    return false;
 }
 
 bool EmuMainWindow::openFile(const std::string &path)
@@ -149,10 +150,8 @@ void EmuMainWindow::closeEvent(QCloseEvent *event)
     app->suspendThread();
     QCoreApplication::processEvents();
     // The canvas lets go of its context on the thread that drew with it.
-    if (EmuCanvas *c = canvas) {
-        c->removeEventFilter(this);
+    if (EmuCanvas *c = canvas)
         app->runOnThread([c] { c->deInit(); }, true);
-    }
     app->stopThread();
     event->accept();
 }

@@ -1,6 +1,6 @@
 // The least main window: it owns the display canvas of the configured
-// driver and hands it every finished frame, reports core errors and shuts
-// the emulation down on close.
+// driver and hands it every finished frame, turns key and mouse events into
+// bindings, reports core errors and shuts the emulation down on close.
 #pragma once
 #include <QImage>
 #include <QMainWindow>
@@ -37,6 +37,21 @@ public:
     QStringList getDisplayDeviceList();
     EmuCanvas *canvas = nullptr;
 
+    // Input and the shortcuts' window actions (emu_main_window_input.cpp).
+    void pauseContinue();
+    void pauseAndAdvanceFrame();
+    void toggleFullscreen();
+    void toggleMouseGrab();
+    void autoGrabMouse();
+    void selectAndOpenFile();
+    void showCheatsDialog() {}
+    void showCheatSearchDialog() {}
+    bool hasCanvas() const { return framesShown_.load() > 0; }
+    double frameRate() const { return lastFrameRate.load(); }
+    bool isMouseGrabbed() const { return mouseGrabbed; }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // How many frames have arrived.
     int framesShown() const { return framesShown_.load(); }
 
 public slots:
@@ -44,9 +59,15 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     EmuApplication *app;
     std::atomic<int> framesShown_ = 0;
+    std::atomic<double> lastFrameRate = 0;
+    bool manualPause = false;
+    bool mouseGrabbed = false;
+    bool filterMouseEvent(QEvent *event);
+    // Paints and resizes of a canvas that draws on the emulation thread go
+    // there.
+    bool handOffCanvasEvent(QObject *watched, QEvent *event);
 };

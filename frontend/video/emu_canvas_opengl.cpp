@@ -107,7 +107,7 @@ void EmuCanvasOpenGL::setUpShader()
     // This build has no OpenGL shader chain yet: a preset cannot be loaded,
     // and the built-in program draws the picture.
     using_shader = false;
-    const std::string &path = config->shaderFile;
+    const std::string &path = config->shader;
     auto endsWith = [&path](const char *end) {
         const size_t n = std::strlen(end);
         return path.size() >= n && path.compare(path.size() - n, n, end) == 0;
@@ -148,7 +148,7 @@ bool EmuCanvasOpenGL::createContext()
     gl->glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    context->setSwapInterval(config->enableVSync ? 1 : 0);
+    context->setSwapInterval(config->vsync ? 1 : 0);
     paintEvent(nullptr);
     return true;
 }
@@ -158,7 +158,7 @@ void EmuCanvasOpenGL::draw()
     if (!isVisible() || !context)
         return;
     context->makeCurrent();
-    context->setSwapInterval(config->enableVSync ? 1 : 0);
+    context->setSwapInterval(config->vsync ? 1 : 0);
     QOpenGLExtraFunctions *gl = GL();
 
     gl->glActiveTexture(GL_TEXTURE0);

@@ -140,8 +140,8 @@ void EmuCanvasVulkan::setUpShader()
     // Shader presets belong to the Vulkan shader chain, which this build
     // does not have yet: a chosen preset is reported once per path and the
     // simple output draws.
-    if (config->useShader && !config->shaderFile.empty()) {
-        current_shader = config->shaderFile;
+    if (config->useShader && !config->shader.empty()) {
+        current_shader = config->shader;
         reportShaderPresetError(current_shader);
     }
     simple_output = std::make_unique<VulkanSimpleOutput>(*context, VK_FORMAT_R5G6B5_UNORM_PACK16);
@@ -152,7 +152,7 @@ void EmuCanvasVulkan::draw()
     if (!context || !window || !window->isExposed())
         return;
     VulkanSwapchain &swapchain = *context->swapchain;
-    swapchain.apply_vsync(config->enableVSync);
+    swapchain.apply_vsync(config->vsync);
 
     if (onScreenDisplayExists() && simple_output && GFX.OSDImage.ImageGeneration != osd_generation) {
         const OSDImageState &image = GFX.OSDImage;
@@ -220,7 +220,7 @@ void EmuCanvasVulkan::resizeEvent(QResizeEvent *event)
     if (!context)
         return;
     const double r = devicePixelRatioF();
-    context->swapchain->apply_vsync(config->enableVSync);
+    context->swapchain->apply_vsync(config->vsync);
     context->swapchain->resize(static_cast<int>(event->size().width() * r),
                                static_cast<int>(event->size().height() * r));
 }
@@ -250,7 +250,7 @@ void EmuCanvasVulkan::shaderChanged()
         current_shader.clear();
         return;
     }
-    if (current_shader == config->shaderFile)
+    if (current_shader == config->shader)
         return;
     setUpShader();
 }

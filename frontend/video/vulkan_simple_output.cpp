@@ -1,7 +1,7 @@
 #include "vulkan_simple_output.h"
 
 #include "vulkan_context.h"
-#include "vulkan_glsl.h"
+#include "video/slang/slang_shader.h"
 #include "vulkan_swapchain.h"
 
 namespace {

@@ -112,7 +112,9 @@ TEST_F(SDSPTest, AnySplitOfTheClocksGivesTheSameStateAndOutput)
         start();
         int left = kClocks;
         while (left > 0) {
-            int n = std::min<int>(left, 1 + random() % 70);
+            // Round 0 steps clock by clock, the others in runs that may
+            // hold whole samples.
+            int n = round == 0 ? 1 : std::min<int>(left, 1 + random() % 70);
             CrvRunSDSP(SDSP, n);
             left -= n;
         }

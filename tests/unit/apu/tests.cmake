@@ -3,7 +3,8 @@ corvid_add_unit_test(apu_spc700_test
   ${CORVID_TEST_SUBDIR}/spc700_ops_test.cpp
   ${CORVID_TEST_SUBDIR}/spc700_io_test.cpp
   ${CORVID_TEST_SUBDIR}/spc700_state_test.cpp
-  ${CORVID_TEST_SUBDIR}/spc700_ipl_test.cpp)
+  ${CORVID_TEST_SUBDIR}/spc700_ipl_test.cpp
+  ${CORVID_TEST_SUBDIR}/spc700_poll_test.cpp)
 
 corvid_add_unit_test(apu_sdsp_test
   ${CORVID_TEST_SUBDIR}/sdsp_test.cpp

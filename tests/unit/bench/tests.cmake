@@ -4,3 +4,5 @@ if(CORVID_ENABLE_BENCH)
   target_compile_definitions(bench_cli_test PRIVATE CORVID_BENCH_PATH="$<TARGET_FILE:corvid-bench>")
   add_dependencies(bench_cli_test corvid-bench)
 endif()
+# The workloads' frames and samples, pinned.
+corvid_add_unit_test(bench_hashes_test ${CORVID_TEST_SUBDIR}/bench_hashes_test.cpp)

@@ -38,6 +38,7 @@ enum : uint8_t {
     OpSEI = 0x78,
     OpWAI = 0xCB,
     OpNOP = 0xEA,
+    OpSteppedWAI = 0x22,  // WAI without the skip: every repeat dispatched
 };
 
 constexpr uint16_t kNMINative = 0x0400, kNMIEmulation = 0x0480, kIRQNative = 0x0500, kIRQEmulation = 0x0580;
@@ -85,6 +86,14 @@ void WAI()
     Registers.PC.s.PCw--;
 }
 
+// WAI as the core's handler ends: asking the loop to skip the repeats that
+// nothing can end.
+void SkippingWAI()
+{
+    WAI();
+    CPU.Flags |= CPUFlagIdleRepeat;
+}
+
 void JMP()
 {
     Trace();
@@ -115,7 +124,8 @@ std::array<CrvOpcodeHandler, 256> MakeTable()
     t[OpJMP] = JMP;
     t[OpCLI] = CLI;
     t[OpSEI] = SEI;
-    t[OpWAI] = WAI;
+    t[OpWAI] = SkippingWAI;
+    t[OpSteppedWAI] = WAI;
     return t;
 }
 
@@ -182,6 +192,53 @@ protected:
     }
 };
 
+// WAI's skipped repeats against every repeat dispatched: the same
+// instructions after the wake, at the same cycle, whatever wakes it and
+// whichever line events come between.
+TEST_F(FrameLoopTest, SkippedWAIRepeatsEndWhereDispatchedOnesDo)
+{
+    struct Case {
+        const char *name;
+        int32_t nmi_pos;
+        int32_t irq_timer;
+    } cases[] = {
+        {"timer IRQ held by I", -1, 100},
+        {"NMI", 30, kNoIRQTimer},
+        {"NMI past two line events", 1500, kNoIRQTimer},
+        {"timer IRQ on a later line", -1, 2500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> after[2];
+        int32_t cycles[2], line[2];
+        for (int stepped = 0; stepped < 2; stepped++) {
+            NextRow();
+            CPU.Cycles = 0;
+            CPU.WhichEvent = HBlankStartEvent;
+            CPU.NextEvent = Timings.HBlankStart;
+            CPU.V_Counter = 100;
+            trace.clear();
+            Program(kProgram, {stepped ? OpSteppedWAI : OpWAI, OpNOP, OpEndFrame});
+            Memory.WorkRAM[kIRQEmulation] = OpEndFrame;
+            SetI(true);
+            CPU.NMIPending = c.nmi_pos >= 0;
+            Timings.NMITriggerPos = c.nmi_pos >= 0 ? c.nmi_pos : kNoNMITrigger;
+            CPU.IRQLine = 0;
+            Timings.NextIRQTimer = c.irq_timer;
+            CrvRunFrame();
+            for (uint32_t pc : trace)
+                if (pc != kProgram)
+                    after[stepped].push_back(pc);
+            cycles[stepped] = CPU.Cycles;
+            line[stepped] = CPU.V_Counter;
+        }
+        EXPECT_FALSE(after[0].empty());
+        EXPECT_EQ(after[0], after[1]);
+        EXPECT_EQ(cycles[0], cycles[1]);
+        EXPECT_EQ(line[0], line[1]);
+    }
+}
+
 TEST_F(FrameLoopTest, InterruptIntakeAtBoundaries)
 {
     struct Case {
@@ -210,10 +267,14 @@ TEST_F(FrameLoopTest, InterruptIntakeAtBoundaries)
          {0x200, kIRQEmulation}},
         {"timer IRQ at the first boundary past it", {OpNOP, OpNOP, OpNOP, OpEndFrame}, false, -1, 0, 15,
          OpEndFrame, 100, {0x200, 0x201, kIRQEmulation}},
-        {"WAI with I set wakes without an interrupt", {OpWAI, OpNOP, OpEndFrame}, true, -1, 0, 100, OpEndFrame, 100,
-         {0x200, 0x200, 0x200, 0x200, 0x200, 0x200, 0x200, 0x200, 0x201, 0x202}},
-        {"NMI wakes WAI", {OpWAI, OpNOP, OpEndFrame}, true, 30, 0, kNoIRQTimer, OpEndFrame, 100,
+        {"WAI with I set wakes without an interrupt", {OpSteppedWAI, OpNOP, OpEndFrame}, true, -1, 0, 100, OpEndFrame,
+         100, {0x200, 0x200, 0x200, 0x200, 0x200, 0x200, 0x200, 0x200, 0x201, 0x202}},
+        {"NMI wakes WAI", {OpSteppedWAI, OpNOP, OpEndFrame}, true, 30, 0, kNoIRQTimer, OpEndFrame, 100,
          {0x200, 0x200, 0x200, kNMIEmulation}},
+        // The repeats that nothing can end are charged at once: the first
+        // and the last are run.
+        {"WAI repeats skipped", {OpWAI, OpNOP, OpEndFrame}, true, -1, 0, 100, OpEndFrame, 100,
+         {0x200, 0x200, 0x201, 0x202}},
         {"late NMI enable is taken 6 cycles on", {OpLateNMI, OpNOP, OpNOP, OpEndFrame}, true, -1, 0, kNoIRQTimer,
          OpEndFrame, 100, {0x200, 0x201, kNMIEmulation}},
         {"a held IRQ line is taken again after RTI", {OpNOP, OpEndFrame}, false, -1, 1, kNoIRQTimer, OpRTI, 4,

@@ -22,10 +22,32 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_thread_test COMMAND frontend_thread_test)
   corvid_add_qt_test(frontend_bridge_test ${CORVID_TEST_SUBDIR}/bridge_test.cpp)
   add_test(NAME frontend_bridge_test COMMAND frontend_bridge_test)
+  foreach(name binding config dispatch joystick file_associations window_input)
+    corvid_add_qt_test(frontend_${name}_test ${CORVID_TEST_SUBDIR}/${name}_test.cpp)
+    add_test(NAME frontend_${name}_test COMMAND frontend_${name}_test)
+    set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_JOYSTICK_HIDAPI=0;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+  endforeach()
   corvid_add_qt_test(frontend_canvas_logic_test ${CORVID_TEST_SUBDIR}/canvas_logic_test.cpp)
   add_test(NAME frontend_canvas_logic_test COMMAND frontend_canvas_logic_test)
   set_tests_properties(frontend_thread_test frontend_bridge_test frontend_canvas_logic_test PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CORVID_QT_TEST_LSAN}")
+
+  # Sound: the drivers play through SDL's dummy output and, for cubeb, a
+  # PulseAudio null sink the test starts (skipped, saying why, without one).
+  corvid_add_qt_test(frontend_sound_driver_test ${CORVID_TEST_SUBDIR}/sound_driver_test.cpp)
+  target_link_libraries(frontend_sound_driver_test PRIVATE SDL3::SDL3)
+  add_test(NAME frontend_sound_driver_test COMMAND frontend_sound_driver_test)
+  set_tests_properties(frontend_sound_driver_test PROPERTIES LABELS unit
+    ENVIRONMENT "SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+  corvid_add_qt_test(frontend_avi_writer_test ${CORVID_TEST_SUBDIR}/avi_writer_test.cpp)
+  add_test(NAME frontend_avi_writer_test COMMAND frontend_avi_writer_test)
+  set_tests_properties(frontend_avi_writer_test PROPERTIES LABELS unit ENVIRONMENT "${CORVID_QT_TEST_LSAN}")
+  corvid_add_qt_test(frontend_sound_output_test ${CORVID_TEST_SUBDIR}/sound_output_test.cpp)
+  target_link_libraries(frontend_sound_output_test PRIVATE SDL3::SDL3)
+  add_test(NAME frontend_sound_output_test COMMAND frontend_sound_output_test)
+  set_tests_properties(frontend_sound_output_test PROPERTIES LABELS unit
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
 
   corvid_add_qt_test(frontend_window_test ${CORVID_TEST_SUBDIR}/window_test.cpp)
   add_dependencies(frontend_window_test pellucid)
@@ -35,7 +57,7 @@ if(CORVID_ENABLE_FRONTEND)
     add_test(NAME frontend_window_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
     set_tests_properties(frontend_window_test PROPERTIES LABELS unit
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${CORVID_GPU_TEST_LSAN}")
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;${CORVID_GPU_TEST_LSAN}")
   endif()
 
   corvid_add_qt_test(frontend_canvas_render_test ${CORVID_TEST_SUBDIR}/canvas_render_test.cpp)

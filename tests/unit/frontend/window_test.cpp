@@ -10,11 +10,14 @@
 #include "emu_application.h"
 #include "emu_config.h"
 #include "emu_core.h"
+#include "memory/memmap.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas.h"
 
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
+// Keeps in work RAM what it read of the joypads: $0300-$0301 is pad 1.
+const std::string kJoypadROM = CORVID_TEST_ROM_DIR "/controls_joypads.sfc";
 
 int ChannelDistance(QRgb a, QRgb b)
 {
@@ -64,6 +67,8 @@ private slots:
         app.config->setDefaults(-1);
         app.config->displayDriver = "qt";
         app.config->bilinearFilter = false;
+        // No sound card here: SDL's dummy output (SDL_AUDIO_DRIVER) plays.
+        app.config->soundDriver = "sdl";
         app.startThread();
         app.window = std::make_unique<EmuMainWindow>(&app);
         app.window->show();
@@ -108,6 +113,30 @@ private slots:
         double off = Mismatch(small, reference.convertToFormat(QImage::Format_RGB32), 40);
         QVERIFY2(off < 0.05, qPrintable(QString("%1% differs from the reference picture").arg(off * 100)));
 
+        // Keys pressed in the window, with the default bindings, are what
+        // the game reads from pad 1.
+        QVERIFY(app.window->openFile(kJoypadROM));
+        auto workRAM = [&](int address) {
+            int value = -1;
+            app.runOnThread([&] { value = Memory.WorkRAM[address]; }, true);
+            return value;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x200), 0xA5, 5000);
+        QCOMPARE(workRAM(0x300), 0);
+        QWindow *surface = app.window->windowHandle();
+        QTest::keyPress(surface, Qt::Key_D);
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300), 0x80, 2000);  // A
+        QTest::keyPress(surface, Qt::Key_Up);
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x301), 0x08, 2000);  // Up
+        QTest::keyRelease(surface, Qt::Key_D);
+        QTest::keyRelease(surface, Qt::Key_Up);
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300) | workRAM(0x301), 0, 2000);
+        // An unbound key reaches nothing.
+        QTest::keyPress(surface, Qt::Key_J);
+        QTest::qWait(100);
+        QCOMPARE(workRAM(0x300) | workRAM(0x301), 0);
+        QTest::keyRelease(surface, Qt::Key_J);
+
         app.window->close();
         QVERIFY(!app.emuThread);
         app.window.reset();
@@ -118,6 +147,11 @@ private slots:
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        QVERIFY(QDir().mkpath(home.filePath("config/Corvid")));
+        QFile conf(home.filePath("config/Corvid/pellucid-qt.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("[Sound]\nSoundDriver=sdl\n");
+        conf.close();
         QProcess pellucid;
         pellucid.setProcessEnvironment(env);
         pellucid.setProcessChannelMode(QProcess::ForwardedErrorChannel);

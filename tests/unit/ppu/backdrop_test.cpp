@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "bridge/core_settings.h"
 #include "harness.h"
@@ -11,6 +14,8 @@
 #include "ppu/ppu_state.h"
 #include "render/colour_math.h"
 #include "render/drawers.h"
+#include "render/hires_writers.h"
+#include "render/pixel_target.h"
 
 namespace {
 
@@ -134,6 +139,83 @@ TEST_F(BackdropTest, EmptyPassOrSpanDrawsNothing)
     HiresBackdropDrawers[MathAdd](2 * 512, 7, 7);
     EXPECT_EQ(GFX.Screen[2 * 512 + 14], 0x5555);
     EXPECT_EQ(GFX.DepthBuffer[2 * 512 + 14], 0);
+}
+
+// CrvPutPixel with the layout, operation and clipping chosen at run time.
+template <bool DoubleWidth, bool Clip, int... Op>
+void PutWithOp(int op, const PixelTarget &t, uint32_t pos, uint32_t c, std::integer_sequence<int, Op...>)
+{
+    ((op == Op ? CrvPutPixel<DoubleWidth, ColourMathOp(Op), Clip>(t, pos, c, 1, 1) : void()), ...);
+}
+
+template <bool Clip, int... Op>
+void HiresWithOp(int op, const PixelTarget &t, uint32_t x, uint32_t offset, std::integer_sequence<int, Op...>)
+{
+    ((op == Op ? CrvHiresPixel<ColourMathOp(Op), Clip>(t, x, 1, offset, offset % t.RowPixels, 0, 1, 1) : void()), ...);
+}
+
+void PutReferencePixel(bool doubleWidth, int op, bool clip, const PixelTarget &t, uint32_t pos, uint32_t c)
+{
+    constexpr auto ops = std::make_integer_sequence<int, 9>();
+    if (doubleWidth)
+        clip ? PutWithOp<true, true>(op, t, pos, c, ops) : PutWithOp<true, false>(op, t, pos, c, ops);
+    else
+        clip ? PutWithOp<false, true>(op, t, pos, c, ops) : PutWithOp<false, false>(op, t, pos, c, ops);
+}
+
+// The one-colour fills store runs of pixels at once, and the hires fill
+// passes over covered pairs and skips the row-edge tests inside the row:
+// they must leave the same screen and depths as writing every pixel of the
+// span through CrvPutPixel (hires: CrvHiresPixel), whatever the layers left,
+// in every layout, for every operation, clipped or not.
+TEST_F(BackdropTest, WholeRunFillsMatchPixelByPixelWrites)
+{
+    std::mt19937 random(11);
+    const size_t rows = 4 * 512;
+    const CrvBackdropDrawer *drawers[] = {NormalBackdropDrawers, DoubleWidthBackdropDrawers, HiresBackdropDrawers};
+    constexpr auto ops = std::make_integer_sequence<int, 9>();
+    for (int layout = 0; layout < 3; layout++) {
+        for (int op = 0; op < 9; op++) {
+            for (int clip = 0; clip < 2; clip++) {
+                for (auto [left, right] :
+                     {std::pair{0u, 256u}, std::pair{3u, 250u}, std::pair{17u, 22u}, std::pair{250u, 256u}}) {
+                    SCOPED_TRACE(::testing::Message() << "layout " << layout << " op " << op << " clip " << clip
+                                                      << " span " << left << "-" << right);
+                    // Depths: empty runs, covered runs and a mix, per row.
+                    for (size_t i = 0; i < rows; i++) {
+                        uint32_t r = random();
+                        GFX.DepthBuffer[i] = (i / 64) % 3 == 0 ? 0 : (i / 64) % 3 == 1 ? 1 + r % 40 : (r & 1) * 7;
+                        GFX.SubDepthBuffer[i] = static_cast<uint8_t>(r >> 8);
+                        GFX.SubScreen[i] = static_cast<uint16_t>(r >> 16);
+                        GFX.Screen[i] = 0x5555;
+                    }
+                    GFX.ClipToBlack = static_cast<uint8_t>(clip);
+                    std::vector<uint8_t> depth(GFX.DepthBuffer, GFX.DepthBuffer + rows);
+                    std::vector<uint16_t> screen(GFX.Screen, GFX.Screen + rows);
+
+                    drawers[layout][op](2 * 512, left, right);
+                    std::vector<uint8_t> fastDepth(GFX.DepthBuffer, GFX.DepthBuffer + rows);
+                    std::vector<uint16_t> fastScreen(GFX.Screen, GFX.Screen + rows);
+
+                    std::copy(depth.begin(), depth.end(), GFX.DepthBuffer);
+                    std::copy(screen.begin(), screen.end(), GFX.Screen);
+                    const PixelTarget t = CrvCurrentPixelTarget();
+                    const uint32_t c = t.Map[0];
+                    for (uint32_t y = GFX.FirstLine; y <= GFX.LastLine; y++) {
+                        for (uint32_t x = left; x < right; x++) {
+                            if (layout == 2)
+                                clip ? HiresWithOp<true>(op, t, x, y * 512, ops)
+                                     : HiresWithOp<false>(op, t, x, y * 512, ops);
+                            else
+                                PutReferencePixel(layout == 1, op, clip == 1, t, y * 512 + (layout ? 2 : 1) * x, c);
+                        }
+                    }
+                    ASSERT_TRUE(std::vector<uint8_t>(GFX.DepthBuffer, GFX.DepthBuffer + rows) == fastDepth);
+                    ASSERT_TRUE(std::vector<uint16_t>(GFX.Screen, GFX.Screen + rows) == fastScreen);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -59,13 +59,16 @@ TEST_F(RefreshTest, ForceBlankedFrameIsBlack)
 {
     W(0x2100, 0x8F);
     std::fill(GFX.Screen, GFX.Screen + 478 * 512, 0xFFFF);
+    std::fill(GFX.DepthBuffer, GFX.DepthBuffer + GFX.PlaneSize, 7);
     RunFrame();
     ASSERT_EQ(host.frameWidth(), 256);
     ASSERT_EQ(host.frameHeight(), 224);
     for (uint16_t p : host.framePixels())
         ASSERT_EQ(p, 0);
+    // Nothing is drawn: the depths stay for the lines that are, which clear
+    // their rows first.
     for (uint32_t i = 0; i < GFX.PlaneSize; i++)
-        ASSERT_EQ(GFX.DepthBuffer[i], 0);
+        ASSERT_EQ(GFX.DepthBuffer[i], 7);
     EXPECT_EQ(Pixel(0, 256), 0xFFFF);  // only the frame's width is cleared
 }
 

@@ -24,7 +24,8 @@ protected:
         CrvInvalidateTileCaches(kTileBase + name * 32);
     }
 
-    DrawCall RandomCall(PixelLayout layout, DrawerKind kind, uint32_t name)
+    // x: the tile's first column on the line (random when negative).
+    DrawCall RandomCall(PixelLayout layout, DrawerKind kind, uint32_t name, int32_t x_at = -1)
     {
         bool interlaced = ReferenceDrawer::Interlaced(layout);
         uint32_t pairs = interlaced ? 4 : 8;
@@ -32,6 +33,8 @@ protected:
         c.kind = kind;
         c.tileWord = name | ((rng() & 7) << 10) | (rng() & 0x2000) | (rng() & 0xC000);
         uint32_t x = rng() % 249;  // tile column 0 on the 256-pixel line
+        if (x_at >= 0)
+            x = static_cast<uint32_t>(x_at);
         uint32_t line = rng() % 4;
         c.offset = line * GFX.LineStride + (layout == LayoutNormal ? x : 2 * x);
         uint32_t row = rng() % pairs;
@@ -64,7 +67,10 @@ TEST_F(TileDrawersTest, EveryMemberMatchesTheReference)
                     Randomise();
                     uint32_t name = rng() % 1024;
                     RandomTile(name);
-                    DrawCall c = RandomCall(layout, kind, name);
+                    // The first rounds put the tile at the ends of the line,
+                    // where the hires pairs meet the row's edges.
+                    const int32_t edges[] = {0, 1, 240, 241, 248};
+                    DrawCall c = RandomCall(layout, kind, name, round < 5 ? edges[round] : -1);
                     GFX.ClipToBlack = rng() & 1;
                     GFX.FixedColour = rng() & 0xFFFF;
                     GFX.DepthTest = static_cast<uint8_t>(1 + rng() % 40);

@@ -1,0 +1,255 @@
+// The binding map and input dispatch: every key, mouse button and gamepad
+// input arrives as a binding and goes to a capturing binding panel, to a
+// frontend shortcut, to the core's button queue, or to a core command.
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+#include "emu_application.h"
+#include "emu_core.h"
+#include "input/emu_joystick_manager.h"
+#include "services/input_commands.h"
+#include "ui/emu_main_window.h"
+
+namespace {
+constexpr uint32_t kPointerId = 0x0F000000;
+constexpr double kNominalFrameRate = 60.098813;
+const std::string kControllerInput = "Corvid";
+}  // namespace
+
+void EmuApplication::updateBindings()
+{
+    bindingMap.clear();
+    for (int i = 0; i < kShortcutCount; i++) {
+        std::string name = shortcutNames()[i];
+        bool uiHandled = !EmuCore::isCoreCommand(name);
+        for (const EmuBinding &binding : config->shortcutBindings[i])
+            if (binding.type != EmuBinding::None)
+                bindingMap.try_emplace(binding.hash(), BindingEntry{name, uiHandled});
+    }
+    auto addInputs = [this](const EmuConfig::Slots &bindings) {
+        for (const EmuBinding &binding : bindings)
+            if (binding.hash() != 0)
+                bindingMap.try_emplace(binding.hash(), BindingEntry{kControllerInput, false});
+    };
+    for (int button = 0; button < EmuConfig::kControllerButtons; button++)
+        for (int controller = 0; controller < EmuConfig::kControllers; controller++)
+            addInputs(config->controllerBindings[controller][button]);
+    for (const auto &bindings : config->mouseBindings)
+        addInputs(bindings);
+    for (const auto &bindings : config->superscopeBindings)
+        addInputs(bindings);
+
+    suspendThread();
+    core->updateBindings(*config);
+    unsuspendThread();
+    if (window)
+        window->autoGrabMouse();
+}
+
+bool EmuApplication::isBound(const EmuBinding &binding) const { return bindingMap.count(binding.hash()) != 0; }
+
+void EmuApplication::reportBinding(const EmuBinding &binding, bool pressed)
+{
+    if (pressed && bindingCaptureCallback) {
+        bindingCaptureCallback(binding);
+        return;
+    }
+    auto entry = bindingMap.find(binding.hash());
+    if (entry == bindingMap.end())
+        return;
+    if (entry->second.uiHandled) {
+        // A copy: the shortcut may rebuild the map (a controller swap).
+        std::string name = entry->second.name;
+        handleBinding(name, pressed);
+        return;
+    }
+    EmuCore *bridge = core;
+    if (entry->second.name == kControllerInput) {
+        core->queueButtonEvent(binding, pressed);
+        runOnThread([bridge] { bridge->processButtonEvents(); }, false);
+        return;
+    }
+    runOnThread([bridge, binding, pressed] { bridge->reportButton(binding, pressed); }, false);
+}
+
+void EmuApplication::swapControllers1and2()
+{
+    std::swap(config->controllerBindings[0], config->controllerBindings[1]);
+    updateBindings();
+    controllersSwapped = !controllersSwapped;
+}
+
+void EmuApplication::restoreSwappedControllers()
+{
+    if (!controllersSwapped)
+        return;
+    swapControllers1and2();
+    controllersSwapped = false;
+}
+
+void EmuApplication::showMessage(const std::string &text)
+{
+    EmuCore *bridge = core;
+    runOnThread([bridge, text] { bridge->showMessage(text); }, false);
+}
+
+void EmuApplication::changeSpeed(bool faster)
+{
+    double base = window && window->hasCanvas() ? window->frameRate() : kNominalFrameRate;
+    double rate = config->fixedFrameRate > 0 ? config->fixedFrameRate : base;
+    double step = 0.1 * base;
+    rate += faster ? step : -step;
+    rate = std::min(10 * base, std::max(step, rate));
+    config->fixedFrameRate = rate;
+    updateSettings();
+    showMessage("Speed: " + std::to_string(int(rate / base * 100)) + "%");
+}
+
+void EmuApplication::handleBinding(const std::string &name, bool pressed)
+{
+    if (core->gameActive)
+        handleGameBinding(name, pressed);
+
+    if (name == "Quit" && pressed) {
+        if (window)
+            window->close();
+    } else if (name == "OpenROM" && pressed) {
+        if (window)
+            window->selectAndOpenFile();
+    } else if (name == "ToggleFullscreen" && !pressed) {
+        if (window)
+            window->toggleFullscreen();
+    }
+}
+
+void EmuApplication::handleGameBinding(const std::string &name, bool pressed)
+{
+    if (name == "Rewind") {
+        core->rewinding = pressed;
+        return;
+    }
+    if (!pressed)
+        return;
+
+    if (name == "IncreaseSlot" || name == "DecreaseSlot") {
+        saveSlot += name == "IncreaseSlot" ? 1 : -1;
+        if (saveSlot > 999)
+            saveSlot = 0;
+        if (saveSlot < 0)
+            saveSlot = 999;
+        EmuCore *bridge = core;
+        int slot = saveSlot;
+        runOnThread(
+            [bridge, slot] {
+                bridge->showMessage("Current slot: " + std::to_string(slot) +
+                                    (bridge->isStateSlotUsed(slot) ? " [used]" : " [empty]"));
+            },
+            false);
+    } else if (name == "PauseContinue") {
+        if (window)
+            window->pauseContinue();
+    } else if (name == "SaveState") {
+        saveState(saveSlot);
+    } else if (name == "LoadState") {
+        loadState(saveSlot);
+    } else if (name == "UndoState") {
+        loadUndoState();
+    } else if (name == "SwapControllers1and2") {
+        swapControllers1and2();
+        showMessage(controllersSwapped ? "Swap pads: P1=Joypad2 P2=Joypad1" : "Swap pads: P1=Joypad1 P2=Joypad2");
+    } else if (name == "GrabMouse") {
+        if (config->portConfiguration == EmuConfig::Mouse && window)
+            window->toggleMouseGrab();
+    } else if (name == "SpeedUp" || name == "SpeedDown") {
+        changeSpeed(name == "SpeedUp");
+    } else if (name == "FrameSkipUp" || name == "FrameSkipDown") {
+        config->fixedFrameSkip = std::clamp(config->fixedFrameSkip + (name == "FrameSkipUp" ? 1 : -1), 0, 59);
+        updateSettings();
+        showMessage("Frame skip: " + std::to_string(config->fixedFrameSkip));
+    } else if (name == "ToggleMute") {
+        config->mute = !config->mute;
+        updateSettings();
+    } else if (name == "FrameAdvance") {
+        if (window)
+            window->pauseAndAdvanceFrame();
+    } else if (name == "ToggleCheats") {
+        setCheatsEnabled(!cheatsEnabled());
+    } else if (name == "CheatsEditor") {
+        if (window)
+            window->showCheatsDialog();
+    } else if (name == "CheatsSearch") {
+        if (window)
+            window->showCheatSearchDialog();
+    }
+}
+
+void EmuApplication::reportPointer(int dx, int dy)
+{
+    EmuCore *bridge = core;
+    runOnThread(
+        [bridge, dx, dy] {
+            bridge->pointerX = int16_t(bridge->pointerX + dx);
+            bridge->pointerY = int16_t(bridge->pointerY + dy);
+            CrvReportPointer(kPointerId, bridge->pointerX, bridge->pointerY);
+        },
+        false);
+}
+
+void EmuApplication::reportAbsolutePointer(int x, int y)
+{
+    EmuCore *bridge = core;
+    runOnThread(
+        [bridge, x, y] {
+            bridge->pointerX = int16_t(x);
+            bridge->pointerY = int16_t(y);
+            CrvReportPointer(kPointerId, bridge->pointerX, bridge->pointerY);
+        },
+        false);
+}
+
+void EmuApplication::reportMouseButton(int button, bool pressed)
+{
+    runOnThread([button, pressed] { CrvReportButton(kPointerId + uint32_t(button), pressed); }, false);
+}
+
+void EmuApplication::startPollTimer()
+{
+    pollTimer = std::make_unique<QTimer>();
+    pollTimer->setTimerType(Qt::PreciseTimer);
+    pollTimer->setInterval(1);
+    pollTimer->setSingleShot(false);
+    QObject::connect(pollTimer.get(), &QTimer::timeout, [this] { pollJoysticks(); });
+    pollTimer->start();
+}
+
+void EmuApplication::pollJoysticks()
+{
+    if (!joystickManager)
+        return;
+    while (auto event = joystickManager->pollEvent()) {
+        switch (event->type) {
+        case SDL_EVENT_JOYSTICK_AXIS_MOTION:
+            for (auto &t : joystickManager->axisTransitions(event->jaxis, 33))
+                reportBinding(EmuBinding::joystickAxis(t.guid, t.axis, t.direction), t.pressed);
+            break;
+        case SDL_EVENT_JOYSTICK_HAT_MOTION:
+            for (auto &t : joystickManager->hatTransitions(event->jhat))
+                reportBinding(EmuBinding::joystickHat(t.guid, t.hat, t.direction), t.pressed);
+            break;
+        case SDL_EVENT_JOYSTICK_BUTTON_DOWN:
+        case SDL_EVENT_JOYSTICK_BUTTON_UP: {
+            std::string guid = joystickManager->guidOf(event->jbutton.which);
+            reportBinding(EmuBinding::joystickButton(guid, event->jbutton.button), event->jbutton.down);
+            break;
+        }
+        case SDL_EVENT_JOYSTICK_ADDED:
+        case SDL_EVENT_JOYSTICK_REMOVED:
+            if (joysticksChangedCallback)
+                joysticksChangedCallback();
+            updateBindings();
+            break;
+        default: break;
+        }
+    }
+}

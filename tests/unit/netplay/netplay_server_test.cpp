@@ -1,0 +1,358 @@
+// The netplay server on 127.0.0.1 with scripted clients (and the process's
+// own client): slots, the per-frame broadcast, holding it, joining with a
+// synchronisation, and malformed client messages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "bridge/core_settings.h"
+#include "harness.h"
+#include "memory/byte_order.h"
+#include "memory/memmap.h"
+#include "netplay/netplay_internal.h"
+#include "netplay_peer.h"
+
+using namespace netplay_test;
+
+namespace {
+
+uint32_t BigEndian32(const uint8_t *p) { return CrvLoadBE32(p); }
+uint32_t BigEndian32(const Bytes &b) { return CrvLoadBE32(b.data()); }
+
+class NetplayServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CrvNetplayClearMessages();
+        CoreSettings.FrameTime = 2000;
+        CoreSettings.Paused = 0;
+        CoreSettings.ForcedPause = 0;
+        CoreSettings.NoGameRunning = 0;
+        NetplayServer.peerStallMs = 100;
+        NetplayServer.localStallPollMs = 1;
+        NetplayClient.drainQuietMs = 10;
+        NetplayClient.peerStallMs = 500;
+        CrvNetplayServerSetOptions(false, true);
+        ASSERT_TRUE(CrvNetplayStartServer(0, "127.0.0.1"));
+        port = ServerPort();
+    }
+    void TearDown() override
+    {
+        CrvNetplayDisconnect();
+        CrvNetplayStopServer();
+        CoreSettings.NetPlay = 0;
+    }
+
+    // Connects and greets; the WELCOME goes to `welcome`.
+    Peer greet(const std::string &rom = "GAME")
+    {
+        Peer p;
+        EXPECT_TRUE(p.connect(port));
+        EXPECT_TRUE(p.send(CrvNetplayHello(16639, rom.c_str())));
+        EXPECT_TRUE(p.readMessage(welcome, true));
+        return p;
+    }
+
+    // Greets and sends READY; returns once the server has the player in the game.
+    Peer join(const std::string &rom = "GAME")
+    {
+        Peer p = greet(rom);
+        EXPECT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
+        int slot = welcome.payload.size() > 1 ? welcome.payload[1] - 1 : 0;
+        EXPECT_TRUE(WaitUntil([&] { return NetplayServer.clients[slot].inGame.load(); }));
+        return p;
+    }
+
+    bool countReaches(int n)
+    {
+        return WaitUntil([&] { return NetplayServer.clientCount == n; });
+    }
+
+    // No JOYPAD is broadcast for a while.
+    bool broadcastsStay()
+    {
+        uint32_t before = NetplayServer.broadcasts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return NetplayServer.broadcasts == before;
+    }
+
+    int port = 0;
+    corvid::test::Host host;
+    Message welcome;
+};
+
+TEST_F(NetplayServerTest, WelcomesAClientAndSendsOneJoypadPerFrame)
+{
+    Peer p = join();
+    EXPECT_EQ(welcome.header.magic, kNetplayServerMagic);
+    EXPECT_EQ(welcome.header.sequence, 0);
+    EXPECT_EQ(welcome.payload[0], kNetplayProtocolVersion);
+    EXPECT_EQ(welcome.payload[1], 1) << "slot 0 is player 1";
+    Message m;
+    ASSERT_TRUE(p.readMessage(m, true));
+    EXPECT_EQ(m.size(), 11u) << "one client, one joypad";
+    EXPECT_EQ(m.header.opcodeByte, ServerJoypad);
+    uint32_t frame = m.header.word;
+    EXPECT_GE(frame, 1u);
+    EXPECT_EQ(m.payload, Bytes(4, 0)) << "nothing sent yet";
+
+    ASSERT_TRUE(p.send(CrvNetplayClientJoypad(0x80001234)));
+    ASSERT_TRUE(WaitUntil([&] { return p.readMessage(m, true) && m.payload == Bytes{0x80, 0, 0x12, 0x34}; }));
+    EXPECT_GT(m.header.word, frame);
+    EXPECT_EQ(m.header.sequence, static_cast<uint8_t>(m.header.word)) << "WELCOME was 0, then one per frame";
+}
+
+TEST_F(NetplayServerTest, TheNinthConnectionIsRefused)
+{
+    Peer peers[8];
+    for (Peer &p : peers)
+        ASSERT_TRUE(p.connect(port));
+    ASSERT_TRUE(countReaches(8));
+    Peer ninth;
+    ASSERT_TRUE(ninth.connect(port));
+    EXPECT_TRUE(ninth.closedByPeer());
+    EXPECT_EQ(ErrorText(), "SERVER: Maximum number of NetPlay Clients have already connected.");
+    EXPECT_EQ(NetplayServer.clientCount, 8);
+    // The first slot still answers.
+    ASSERT_TRUE(peers[0].send(CrvNetplayHello(16639, "GAME")));
+    Message m;
+    ASSERT_TRUE(peers[0].readMessage(m, true));
+    EXPECT_EQ(m.payload[1], 1);
+}
+
+TEST_F(NetplayServerTest, AFifthPlayerIsRefused)
+{
+    Peer players[4];
+    for (Peer &p : players)
+        p = join();
+    Peer fifth;
+    ASSERT_TRUE(fifth.connect(port));
+    ASSERT_TRUE(fifth.send(CrvNetplayHello(16639, "GAME")));
+    EXPECT_TRUE(fifth.closedByPeer());
+    EXPECT_TRUE(countReaches(4));
+    EXPECT_EQ(WarningText(), "SERVER: Player 5 refused: a game holds at most 4 players.");
+}
+
+TEST_F(NetplayServerTest, APausedClientHoldsTheBroadcastForEverybody)
+{
+    Peer p = join();
+    Message m;
+    ASSERT_TRUE(p.readUntil(m, true, ServerJoypad));
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientPause | kNetplayClientPausedBit)));
+    ASSERT_TRUE(WaitUntil([] { return NetplayServer.hold.load(); }));
+    EXPECT_EQ(WarningText(), "SERVER: Client 1 has paused.");
+    EXPECT_TRUE(broadcastsStay());
+
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientPause)));
+    ASSERT_TRUE(WaitUntil([] { return !NetplayServer.hold; }));
+    EXPECT_EQ(WarningText(), "SERVER: Client 1 has resumed.");
+    uint32_t before = NetplayServer.broadcasts;
+    EXPECT_TRUE(WaitUntil([&] { return NetplayServer.broadcasts > before + 2; }));
+}
+
+TEST_F(NetplayServerTest, AJoinWithResetSendsSaveRAMThenResetsEveryone)
+{
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/demo.sfc"));
+    // The server machine's own player: slot 0.
+    ASSERT_TRUE(CrvNetplayConnect("127.0.0.1", port, "GAME"));
+    ASSERT_TRUE(WaitUntil([] { return CoreSettings.NetPlay != 0; }));
+    ASSERT_TRUE(WaitUntil([] { return NetplayServer.clients[0].inGame.load(); }));
+
+    Peer p = greet();
+    EXPECT_EQ(welcome.payload[1], 2);
+    EXPECT_EQ(welcome.header.opcodeByte, ServerWelcome) << "no ROM image without SendROM";
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
+    Message m;
+    ASSERT_TRUE(p.readMessage(m, true));
+    EXPECT_EQ(m.header.opcodeByte, ServerSRAM);
+    EXPECT_EQ(m.size(), 7u) << "the demo cartridge has no save RAM";
+    ASSERT_TRUE(p.readMessage(m, true));
+    EXPECT_EQ(m.header.opcodeByte, ServerReset);
+    EXPECT_EQ(m.header.word, NetplayServer.frameNumber.load());
+    // The own client resets too and answers READY; the new one has not.
+    ASSERT_TRUE(WaitUntil([] { return NetplayServer.clients[0].ready.load(); }));
+    EXPECT_TRUE(NetplayServer.hold);
+    EXPECT_TRUE(broadcastsStay());
+    EXPECT_FALSE(p.readMessage(m, true, 20));
+
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
+    ASSERT_TRUE(p.readMessage(m, true));
+    EXPECT_EQ(m.header.opcodeByte, ServerJoypad | (1 << 6)) << "two joypads";
+    EXPECT_EQ(m.size(), 15u);
+    ASSERT_TRUE(WaitUntil([] { return NetplayClient.ringWrite > 0; }));
+    EXPECT_EQ(m.header.word, NetplayClient.ringFrames[0]) << "the same frame reaches both";
+}
+
+TEST_F(NetplayServerTest, AStalledServerResumesThePaceInsteadOfBursting)
+{
+    CoreSettings.FrameTime = 16639;
+    Peer p = join();
+    // A task that waits for a local player who keeps running holds the
+    // server thread; slot 5 has no player, so the game is not held.
+    auto local = std::make_unique<NetplayClientState>();
+    local->connected = true;
+    NetplayServer.localClient = local.get();
+    ASSERT_TRUE(CrvNetplayServerQueueTask(TaskSRAMSlot, 5));
+    // The task starts at the end of the current frame time: 150 ms from
+    // here leaves the tick more than five frame times behind.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    uint32_t before = NetplayServer.broadcasts;
+    local->stalled = true;
+    // The frame that was due, the restarted tick's and the one sent before
+    // its wait go out, then the pace is a frame time again; without the
+    // restart the nine missed frames would go out at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    uint32_t after = NetplayServer.broadcasts;
+    NetplayServer.localClient = &NetplayClient;
+    EXPECT_LE(after - before, 3u);
+    EXPECT_FALSE(NetplayServer.hold);
+}
+
+TEST_F(NetplayServerTest, AJoinWithASnapshotSendsTheServersState)
+{
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/demo.sfc"));
+    CoreSettings.NoGameRunning = 0;
+    host.runFrames(3);
+    CrvNetplayServerSetOptions(false, false);
+    ASSERT_TRUE(CrvNetplayConnect("127.0.0.1", port, "GAME"));
+    ASSERT_TRUE(WaitUntil([] { return NetplayServer.clients[0].inGame.load(); }));
+
+    Peer p = greet();
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
+    Message m;
+    ASSERT_TRUE(p.readMessage(m, true));
+    ASSERT_EQ(m.header.opcodeByte, ServerFreezeFile);
+    ASSERT_GT(m.payload.size(), 6u);
+    EXPECT_EQ(m.header.word, m.size());
+    EXPECT_EQ(BigEndian32(m.payload), NetplayServer.frameNumber.load());
+    EXPECT_EQ(m.payload[4], 0x1F) << "a snapshot as its file holds it (gzip)";
+    EXPECT_TRUE(CrvNetplayLoadFreezeData(m.payload.data() + 4, m.payload.size() - 4));
+    EXPECT_TRUE(NetplayServer.hold) << "held until the new player has loaded it";
+    EXPECT_TRUE(broadcastsStay());
+
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
+    ASSERT_TRUE(p.readUntil(m, true, ServerJoypad));
+    EXPECT_EQ(m.header.opcodeByte, ServerJoypad | (1 << 6));
+}
+
+TEST_F(NetplayServerTest, ARomImageGoesToAClientThatWantsIt)
+{
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/demo.sfc"));
+    CrvNetplayServerSetOptions(true, true);
+    Peer first = join();
+    Peer p = greet();
+    EXPECT_EQ(welcome.header.opcodeByte, ServerWelcome | kNetplayWelcomeROMFollows);
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientROMImageWanted)));
+    Message m;
+    ASSERT_TRUE(p.readUntil(m, true, ServerROMImage));
+    ASSERT_EQ(m.payload.size(), 5u + Memory.ImageSize + std::string("demo.sfc").size() + 1);
+    EXPECT_EQ(m.payload[0], Memory.IsHighROM);
+    EXPECT_EQ(BigEndian32(m.payload.data() + 1), Memory.ImageSize);
+    EXPECT_EQ(std::memcmp(m.payload.data() + 5, Memory.ROM, Memory.ImageSize), 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(m.payload.data() + 5 + Memory.ImageSize), "demo.sfc")
+        << "the base name only";
+}
+
+TEST_F(NetplayServerTest, TheSessionTakesTheFirstROMNameCutTo29)
+{
+    const std::string name40 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";
+    Peer first = greet(name40);
+    std::string name;
+    ASSERT_TRUE(CrvNetplayNameField(&welcome.payload[6], welcome.payload.size() - 6, name));
+    EXPECT_EQ(name, name40.substr(0, 29));
+    Peer second = greet("OTHER");
+    ASSERT_TRUE(CrvNetplayNameField(&welcome.payload[6], welcome.payload.size() - 6, name));
+    EXPECT_EQ(name, name40.substr(0, 29));
+    EXPECT_EQ(NetplayServer.clients[1].romName, "OTHER");
+}
+
+TEST_F(NetplayServerTest, MalformedClientMessagesCloseOnlyThatConnection)
+{
+    Peer good = join();
+    Bytes noTerminator = CrvNetplayHello(16639, "GAME");
+    noTerminator.back() = 'X';
+    Bytes badMagic = CrvNetplayHello(16639, "GAME");
+    badMagic[0] = 0x53;
+    Bytes shortHello = {0x43, 0, 0, 0, 0, 0, 11, 0, 0, 0, 0};
+    Bytes hugeHello = {0x43, 0, 0, 0, 1, 0, 1};           // 65537 bytes claimed
+    Bytes stalledHello = {0x43, 0, 0, 0, 1, 0, 0, 1, 2};  // 65536 claimed, 2 sent
+    const struct {
+        const char *name;
+        Bytes message;
+        const char *warning;
+    } cases[] = {
+        {"HELLO of 11 bytes", shortHello, "Player 2 on '127.0.0.1' has disconnected."},
+        {"HELLO of 65537 bytes", hugeHello, "Player 2 on '127.0.0.1' has disconnected."},
+        {"HELLO without its 0", noTerminator, "Player 2 on '127.0.0.1' has disconnected."},
+        {"server magic", badMagic, "Player 2 on '127.0.0.1' has disconnected."},
+        {"HELLO that stops half-way", stalledHello, "Player 2 on '127.0.0.1' has disconnected."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Peer bad;
+        ASSERT_TRUE(bad.connect(port));
+        ASSERT_TRUE(countReaches(2));
+        ASSERT_TRUE(bad.sendRaw(c.message));
+        EXPECT_TRUE(bad.closedByPeer());
+        ASSERT_TRUE(countReaches(1));
+        EXPECT_EQ(WarningText(), c.warning);
+        // The player in the game carries on.
+        uint32_t before = NetplayServer.broadcasts;
+        EXPECT_TRUE(WaitUntil([&] { return NetplayServer.broadcasts > before + 2; }));
+        Message m;
+        EXPECT_TRUE(good.readUntil(m, true, ServerJoypad));
+    }
+}
+
+TEST_F(NetplayServerTest, NoOneJoinsWithoutAGreeting)
+{
+    Peer p;
+    ASSERT_TRUE(p.connect(port));
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
+    ASSERT_TRUE(p.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientROMImageWanted)));
+    Message m;
+    EXPECT_FALSE(p.readMessage(m, true, 50));
+    EXPECT_FALSE(NetplayServer.clients[0].inGame);
+}
+
+TEST_F(NetplayServerTest, SwapJoypadsReachesEveryPlayer)
+{
+    Peer p = join();
+    CrvNetplayBroadcastSwapJoypads();
+    Message m;
+    ASSERT_TRUE(p.readUntil(m, true, ServerSwapJoypads));
+    EXPECT_EQ(m.size(), 7u);
+    EXPECT_EQ(m.header.word, 7u);
+}
+
+TEST_F(NetplayServerTest, ALeavingPlayerIsAnnounced)
+{
+    Peer p = join();
+    p.close();
+    ASSERT_TRUE(countReaches(0));
+    EXPECT_EQ(ErrorText(), "Player 1 on '127.0.0.1' has disconnected.");
+    EXPECT_FALSE(NetplayServer.hold);
+}
+
+TEST(NetplayServerTasks, TheRingRefusesATaskWhenFull)
+{
+    CrvNetplayClearMessages();
+    for (int i = 0; i < kNetplayTaskRingSize - 1; i++)
+        ASSERT_TRUE(CrvNetplayServerQueueTask(TaskResetAll, 0)) << i;
+    EXPECT_FALSE(CrvNetplayServerQueueTask(TaskResetAll, 0));
+    EXPECT_EQ(WarningText(), "SERVER: Too many netplay tasks are waiting; one was dropped.");
+    std::lock_guard<std::mutex> guard(NetplayServer.taskLock);
+    NetplayServer.taskHead = NetplayServer.taskTail = 0;
+}
+
+TEST(NetplayServerStart, APortInUseIsReported)
+{
+    CrvNetplayClearMessages();
+    Listener taken;
+    EXPECT_FALSE(CrvNetplayStartServer(taken.port(), "127.0.0.1"));
+    EXPECT_EQ(ErrorText(), "NetPlay Server: Can't bind socket to port number.\nPort already in use?");
+}
+
+}  // namespace
