@@ -17,7 +17,8 @@ PACKAGES=(
   libcubeb-dev
   glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev
   libimgui-dev
-  libvulkan-dev vulkan-tools mesa-vulkan-drivers
+  libvulkan-dev vulkan-tools mesa-vulkan-drivers vulkan-validationlayers
+  fonts-droid-fallback       # Japanese glyphs of the on-screen display
   zlib1g-dev libminizip-dev libpng-dev libstb-dev libx11-dev libxcb1-dev
   xvfb xauth mesa-utils libgl1-mesa-dri libglx-mesa0
   libgtest-dev libgmock-dev googletest cc65 python3

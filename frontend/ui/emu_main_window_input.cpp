@@ -49,6 +49,8 @@ int MouseButtonNumber(Qt::MouseButton button)
 
 bool EmuMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (handOffCanvasEvent(watched, event))
+        return true;
     QEvent::Type type = event->type();
     if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
         // Key events reach the window's surface first; taking them there

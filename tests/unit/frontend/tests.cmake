@@ -3,6 +3,10 @@
 if(CORVID_ENABLE_FRONTEND)
   find_program(XVFB_RUN xvfb-run)
   set(CORVID_QT_TEST_LSAN "LSAN_OPTIONS=suppressions=${CORVID_TEST_SUBDIR}/lsan.supp")
+  # Mesa's software drivers leave allocations behind and are unloaded before
+  # the leak check runs, so their leaks cannot be suppressed by name: the
+  # tests that draw through them check memory errors but not leaks.
+  set(CORVID_GPU_TEST_LSAN "LSAN_OPTIONS=detect_leaks=0")
 
   function(corvid_add_qt_test name)
     add_executable(${name} ${ARGN})
@@ -28,8 +32,10 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_game_list_test COMMAND frontend_game_list_test)
   corvid_add_qt_test(frontend_theme_test ${CORVID_TEST_SUBDIR}/theme_test.cpp)
   add_test(NAME frontend_theme_test COMMAND frontend_theme_test)
+  corvid_add_qt_test(frontend_canvas_logic_test ${CORVID_TEST_SUBDIR}/canvas_logic_test.cpp)
+  add_test(NAME frontend_canvas_logic_test COMMAND frontend_canvas_logic_test)
   set_tests_properties(frontend_thread_test frontend_bridge_test frontend_game_list_test frontend_theme_test
-    PROPERTIES LABELS unit
+    frontend_canvas_logic_test PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CORVID_QT_TEST_LSAN}")
 
   # Sound: the drivers play through SDL's dummy output and, for cubeb, a
@@ -62,6 +68,18 @@ if(CORVID_ENABLE_FRONTEND)
     add_test(NAME frontend_window_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
     set_tests_properties(frontend_window_test PROPERTIES LABELS unit
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;${CORVID_GPU_TEST_LSAN}")
+  endif()
+
+  corvid_add_qt_test(frontend_canvas_render_test ${CORVID_TEST_SUBDIR}/canvas_render_test.cpp)
+  target_compile_definitions(frontend_canvas_render_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  if(XVFB_RUN)
+    # The Vulkan canvas runs under the validation layer: any error it
+    # reports fails the test.
+    add_test(NAME frontend_canvas_render_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_canvas_render_test>)
+    set_tests_properties(frontend_canvas_render_test PROPERTIES LABELS unit
+      FAIL_REGULAR_EXPRESSION "Validation Error"
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_GPU_TEST_LSAN}")
   endif()
 endif()

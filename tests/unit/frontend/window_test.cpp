@@ -12,6 +12,7 @@
 #include "emu_core.h"
 #include "memory/memmap.h"
 #include "ui/emu_main_window.h"
+#include "video/emu_canvas.h"
 
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
@@ -64,6 +65,8 @@ private slots:
         EmuApplication app;
         app.config = std::make_unique<EmuConfig>();
         app.config->setDefaults(-1);
+        app.config->displayDriver = "qt";
+        app.config->bilinearFilter = false;
         // No sound card here: SDL's dummy output (SDL_AUDIO_DRIVER) plays.
         app.config->soundDriver = "sdl";
         app.startThread();
@@ -77,7 +80,11 @@ private slots:
         app.pause();
         QTest::qWait(200);  // the last frame's repaint
 
-        QImage produced = app.window->lastFrame().convertToFormat(QImage::Format_RGB32);
+        EmuCanvas *canvas = app.window->canvas;
+        QVERIFY(canvas && canvas->hasFrame());
+        QImage produced = QImage(reinterpret_cast<const uchar *>(canvas->buffer), canvas->frame_width,
+                                 canvas->frame_height, canvas->bytes_per_line, QImage::Format_RGB16)
+                              .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(produced.size(), QSize(256, 224));
         QWidget *view = app.window->centralWidget();
         QPoint origin = view->mapTo(app.window.get(), QPoint(0, 0));

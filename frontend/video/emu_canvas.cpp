@@ -1,0 +1,159 @@
+#include "emu_canvas.h"
+
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QWindow>
+#include <QResizeEvent>
+#include <cstdio>
+
+#include "app/emu_config.h"
+#include "bridge/hooks.h"
+#include "ui/emu_main_window.h"
+
+EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *parent)
+    : QWidget(nullptr), main_window(qobject_cast<EmuMainWindow *>(parent)), config(config)
+{
+    setFocus();
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+}
+
+EmuCanvas::~EmuCanvas() = default;
+
+void EmuCanvas::setThrottleRate()
+{
+    frame_throttle.setRate(config->fixedFrameRate != 0.0 ? config->fixedFrameRate : frame_rate);
+}
+
+void EmuCanvas::output(const uint16_t *buffer_, int width_, int height_, QImage::Format format_, int bytesPerLine,
+                       double frameRate)
+{
+    buffer = buffer_;
+    frame_width = width_;
+    frame_height = height_;
+    format = format_;
+    bytes_per_line = bytesPerLine;
+    frame_rate = frameRate;
+    has_frame = true;
+
+    if (config->speedSyncMethod == EmuConfig::TimerFrameskip) {
+        setThrottleRate();
+        if (frame_throttle.framesLate() >= 1.0 &&
+            (config->maxFrameSkip <= 0 || skipped_frames < config->maxFrameSkip)) {
+            skipped_frames++;
+            frame_throttle.advance();
+            if (config->speedSyncMethod == EmuConfig::TimerFrameskip) {
+                setThrottleRate();
+                if (frame_throttle.framesLate() >= 1.0)
+                    frame_throttle.reset();
+            }
+            return;
+        }
+    }
+    skipped_frames = 0;
+    draw();
+}
+
+void EmuCanvas::throttle()
+{
+    if (config->speedSyncMethod > EmuConfig::TimerFrameskip)
+        return;
+    setThrottleRate();
+    frame_throttle.waitForFrame();
+}
+
+QRect EmuCanvas::applyAspect(const QRect &rect) const
+{
+    const int W = rect.width(), H = rect.height();
+    const int fw = frame_width, fh = frame_height;
+    if (!config->scaleImage)
+        return QRect((W - fw) / 2, (H - fh) / 2, fw, fh);
+    if (!config->maintainAspectRatio)
+        return rect;
+
+    int a = config->aspectRatioNumerator, b = config->aspectRatioDenominator;
+    // A ratio with a zero side would divide by zero below.
+    if (a <= 0 || b <= 0) {
+        a = 4;
+        b = 3;
+    }
+    if (config->showOverscan) {
+        a *= 224;
+        b *= 239;
+    }
+
+    if (config->useIntegerScaling) {
+        int k = 19;
+        for (int i = 1; i <= 18; i++)
+            if (((i + 1) * fh) * a / b > W || (i + 1) * fh > H) {
+                k = i;
+                break;
+            }
+        const int sh = fh * k, sw = a * sh / b;
+        return QRect((W - sw) / 2, (H - sh) / 2, sw, sh);
+    }
+
+    if (static_cast<double>(W) / H > static_cast<double>(a) / b) {
+        const int nw = H * a / b;
+        return QRect((W - nw) / 2, rect.top(), nw, H);
+    }
+    const int nh = W * b / a;
+    return QRect(rect.left(), (H - nh) / 2, W, nh);
+}
+
+void EmuCanvas::handleOnEmulationThread(QEvent *event)
+{
+    if (event->type() == QEvent::Paint)
+        paintEvent(static_cast<QPaintEvent *>(event));
+    else if (event->type() == QEvent::Resize)
+        resizeEvent(static_cast<QResizeEvent *>(event));
+}
+
+bool EmuCanvas::isActivelyDrawing() const { return main_window && main_window->isActivelyDrawing(); }
+
+void EmuCanvas::reportShaderPresetError(const std::string &path)
+{
+    std::string text = "Couldn't load shader preset: " + path;
+    std::printf("%s\n", text.c_str());
+    CrvPostMessage(4, 0, text.c_str());
+}
+
+QRect EmuCanvas::deviceRect() const
+{
+    const double r = devicePixelRatioF();
+    return QRect(0, 0, static_cast<int>(QWidget::width() * r), static_cast<int>(QWidget::height() * r));
+}
+
+void EmuCanvas::setMinimumPictureSize()
+{
+    const double r = devicePixelRatioF();
+    setMinimumSize(static_cast<int>(256 / r), static_cast<int>(224 / r));
+}
+
+void EmuCanvas::makeNativeSurface()
+{
+    setUpdatesEnabled(false);
+    setAutoFillBackground(false);
+    if (QGuiApplication::platformName() == "wayland") {
+        if (parentWidget())
+            parentWidget()->winId();
+        return;
+    }
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void EmuCanvas::prepareNativeSurface()
+{
+    winId();
+    QWindow *window = windowHandle();
+    if (!window || window->surfaceType() == nativeSurfaceType())
+        return;
+    // A widget's native window is made for raster painting; an OpenGL or
+    // Vulkan surface needs the platform window made anew with that type.
+    window->destroy();
+    window->setSurfaceType(nativeSurfaceType());
+    window->create();
+}

@@ -1,0 +1,42 @@
+#include "emu_canvas_qt.h"
+
+#include <QPainter>
+#include <cstring>
+
+#include "app/emu_config.h"
+
+EmuCanvasQt::EmuCanvasQt(EmuConfig *config, QWidget *parent) : EmuCanvas(config, parent) { setMinimumPictureSize(); }
+
+void EmuCanvasQt::draw()
+{
+    {
+        std::lock_guard<std::mutex> lock(image_lock);
+        if (image.width() != frame_width || image.height() != frame_height || image.format() != format)
+            image = QImage(frame_width, frame_height, format);
+        if (!image.isNull()) {
+            const size_t rowBytes = static_cast<size_t>(frame_width) * 2;
+            const auto *source = reinterpret_cast<const uint8_t *>(buffer);
+            for (int i = 0; i < frame_height; i++)
+                std::memcpy(image.scanLine(i), source + static_cast<size_t>(i) * bytes_per_line, rowBytes);
+        }
+    }
+    throttle();
+    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+void EmuCanvasQt::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!has_frame) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, config->bilinearFilter);
+    QRect target = rect();
+    if (config->maintainAspectRatio) {
+        painter.fillRect(rect(), Qt::black);
+        target = applyAspect(rect());
+    }
+    std::lock_guard<std::mutex> lock(image_lock);
+    painter.drawImage(QRectF(target), image, QRectF(0, 0, frame_width, frame_height));
+}

@@ -1,0 +1,267 @@
+#include "emu_canvas_vulkan.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QResizeEvent>
+#include <QWindow>
+#include <imgui.h>
+#include <imgui_impl_vulkan.h>
+
+#include "app/emu_config.h"
+#include "on_screen_display.h"
+#include "ppu/graphics_state.h"
+#include "vulkan_context.h"
+#include "vulkan_simple_output.h"
+#include "vulkan_swapchain.h"
+#include "vulkan_texture.h"
+
+namespace {
+PFN_vkVoidFunction LoadImGuiFunction(const char *name, void *user)
+{
+    auto *context = static_cast<VulkanContext *>(user);
+    PFN_vkVoidFunction f = context->vk.vkGetDeviceProcAddr(context->device, name);
+    return f ? f : context->vk.vkGetInstanceProcAddr(context->instance, name);
+}
+}  // namespace
+
+EmuCanvasVulkan::EmuCanvasVulkan(EmuConfig *config, QWidget *parent) : EmuCanvas(config, parent)
+{
+    setMinimumPictureSize();
+    makeNativeSurface();
+}
+
+EmuCanvasVulkan::~EmuCanvasVulkan()
+{
+    deInit();
+    // The window's surface goes first, then the instance it came from.
+    if (keeper)
+        destroy(true, true);
+    keeper.reset();
+}
+
+bool EmuCanvasVulkan::createContext()
+{
+    if (context)
+        return true;
+    QGuiApplication::sync();
+    auto made = std::make_unique<VulkanContext>();
+    made->preferred_device = config->displayDevice;
+    made->swapchain->desired_image_count = config->tripleBuffering ? 3 : -1;
+    window = windowHandle();
+    bool ok = made->init() && made->create_window_surface(window);
+    keeper = made->keeper;
+    if (!ok || !made->swapchain->rebuild())
+        return false;
+    context = std::move(made);
+
+    if (config->displayMessages == EmuConfig::Onscreen)
+        setUpOnScreenDisplay();
+    setUpShader();
+    context->wait_device_idle();
+    QGuiApplication::sync();
+    return true;
+}
+
+bool EmuCanvasVulkan::setUpOnScreenDisplay()
+{
+    OnScreenDisplaySettings settings;
+    settings.fontSize = config->osdSize;
+    settings.spacing = static_cast<int>(config->osdSize / 2.4);
+    createOnScreenDisplay(&settings);
+    if (!ImGui_ImplVulkan_LoadFunctions(LoadImGuiFunction, context.get()))
+        return false;
+
+    auto &vk = context->vk;
+    if (osd_descriptor_pool)
+        vk.vkDestroyDescriptorPool(context->device, osd_descriptor_pool, nullptr);
+    VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 1000},
+                                     {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 1000}};
+    VkDescriptorPoolCreateInfo pool{};
+    pool.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    pool.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
+    pool.maxSets = 1000;
+    pool.poolSizeCount = 2;
+    pool.pPoolSizes = sizes;
+    vk.vkCreateDescriptorPool(context->device, &pool, nullptr, &osd_descriptor_pool);
+
+    ImGui_ImplVulkan_InitInfo info{};
+    info.Instance = context->instance;
+    info.PhysicalDevice = context->physical_device;
+    info.Device = context->device;
+    info.QueueFamily = context->queue_family;
+    info.Queue = context->queue;
+    info.DescriptorPool = osd_descriptor_pool;
+    info.MinImageCount = info.ImageCount = std::max(2u, context->swapchain->get_image_count());
+    info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
+    ImGui_ImplVulkan_Init(&info, context->swapchain->present_render_pass());
+    imgui_vulkan = true;
+
+    VkCommandBuffer cmd = context->begin_one_time_commands();
+    ImGui_ImplVulkan_CreateFontsTexture(cmd);
+    context->submit_one_time_commands();
+    context->wait_device_idle();
+    ImGui_ImplVulkan_DestroyFontUploadObjects();
+    return true;
+}
+
+void EmuCanvasVulkan::tearDownOnScreenDisplay()
+{
+    if (!onScreenDisplayExists())
+        return;
+    if (context)
+        context->wait_device_idle();
+    releaseOnScreenImage();
+    if (imgui_vulkan) {
+        ImGui_ImplVulkan_Shutdown();
+        imgui_vulkan = false;
+    }
+    if (osd_descriptor_pool && context) {
+        context->vk.vkDestroyDescriptorPool(context->device, osd_descriptor_pool, nullptr);
+        osd_descriptor_pool = VK_NULL_HANDLE;
+    }
+    destroyOnScreenDisplay();
+}
+
+void EmuCanvasVulkan::releaseOnScreenImage()
+{
+    if (osd_image_handle && simple_output)
+        simple_output->free_set(osd_image_handle);
+    osd_image_handle = VK_NULL_HANDLE;
+    osd_image.reset();
+    osd_generation = 0;
+    setOnScreenImage(nullptr, false);
+}
+
+void EmuCanvasVulkan::setUpShader()
+{
+    if (!context)
+        return;
+    simple_output.reset();
+    // Shader presets belong to the Vulkan shader chain, which this build
+    // does not have yet: a chosen preset is reported once per path and the
+    // simple output draws.
+    if (config->useShader && !config->shader.empty()) {
+        current_shader = config->shader;
+        reportShaderPresetError(current_shader);
+    }
+    simple_output = std::make_unique<VulkanSimpleOutput>(*context, VK_FORMAT_R5G6B5_UNORM_PACK16);
+}
+
+void EmuCanvasVulkan::draw()
+{
+    if (!context || !window || !window->isExposed())
+        return;
+    VulkanSwapchain &swapchain = *context->swapchain;
+    swapchain.apply_vsync(config->vsync);
+
+    if (onScreenDisplayExists() && simple_output && GFX.OSDImage.ImageGeneration != osd_generation) {
+        const OSDImageState &image = GFX.OSDImage;
+        const uint32_t generation = image.ImageGeneration;
+        context->wait_device_idle();
+        releaseOnScreenImage();
+        osd_generation = generation;
+        if (image.ImageWidth > 0 && image.ImageHeight > 0) {
+            osd_image = std::make_unique<VulkanTexture>();
+            osd_image->attach(*context);
+            osd_image->create(image.ImageWidth, image.ImageHeight, VK_FORMAT_R8G8B8A8_UNORM,
+                              VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE, true, false);
+            osd_image->upload_now(image.ImagePixels.data(), image.ImageWidth, image.ImageHeight, 0);
+            osd_image_handle = simple_output->register_texture(*osd_image);
+        }
+        setOnScreenImage(reinterpret_cast<ImTextureID>(osd_image_handle), false);
+    }
+
+    const QRect device = deviceRect();
+    if (onScreenDisplayExists() && imgui_vulkan) {
+        ImGui_ImplVulkan_NewFrame();
+        if (buildOnScreenDisplay(device.width(), device.height())) {
+            swapchain.set_overlay_callback([this, &swapchain] {
+                VkCommandBuffer cmd = swapchain.current_command_buffer();
+                ImGui_ImplVulkan_RenderDrawData(ImGui::GetDrawData(), cmd);
+                ImVec2 min, max;
+                if (osd_image_handle && onScreenImageRect(min, max))
+                    simple_output->draw_texture(cmd, osd_image_handle, min.x, min.y, max.x - min.x, max.y - min.y);
+            });
+        }
+    }
+
+    const QRect viewport = applyAspect(device);
+    if (!simple_output)
+        return;
+    simple_output->set_filter(config->bilinearFilter);
+    if (!simple_output->do_frame_without_swap(buffer, frame_width, frame_height, bytes_per_line, viewport.left(),
+                                              viewport.top(), viewport.width(), viewport.height()))
+        return;
+
+    throttle();
+    bool marked = config->reduceInputLag && context->mark_present_stage();
+    swapchain.present_frame();
+    if (config->reduceInputLag && !marked) {
+        context->wait_device_idle();
+        swapchain.wait_for_present();
+    }
+}
+
+void EmuCanvasVulkan::prepareFrame()
+{
+    if (context && config->reduceInputLag)
+        context->mark_input_stage();
+}
+
+void EmuCanvasVulkan::paintEvent(QPaintEvent *)
+{
+    if (context && isVisible() && has_frame && !isActivelyDrawing())
+        draw();
+}
+
+void EmuCanvasVulkan::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (!context)
+        return;
+    const double r = devicePixelRatioF();
+    context->swapchain->apply_vsync(config->vsync);
+    context->swapchain->resize(static_cast<int>(event->size().width() * r),
+                               static_cast<int>(event->size().height() * r));
+}
+
+void EmuCanvasVulkan::deInit()
+{
+    tearDownOnScreenDisplay();
+    releaseOnScreenImage();
+    simple_output.reset();
+    context.reset();
+}
+
+void EmuCanvasVulkan::recreateUIAssets()
+{
+    if (!context)
+        return;
+    tearDownOnScreenDisplay();
+    if (config->displayMessages == EmuConfig::Onscreen)
+        setUpOnScreenDisplay();
+}
+
+void EmuCanvasVulkan::shaderChanged()
+{
+    if (!context)
+        return;
+    if (!config->useShader) {
+        current_shader.clear();
+        return;
+    }
+    if (current_shader == config->shader)
+        return;
+    setUpShader();
+}
+
+QStringList EmuCanvasVulkan::getDeviceList() { return VulkanContext::list_devices(); }
+
+void EmuCanvasVulkan::showParametersDialog()
+{
+    if (!context)
+        QMessageBox::warning(this, tr("Vulkan Driver"), tr("The vulkan display driver hasn't properly loaded."));
+    else
+        QMessageBox::warning(this, tr("Vulkan Driver"),
+                             tr("The driver isn't using a specialized shader preset right now."));
+}
