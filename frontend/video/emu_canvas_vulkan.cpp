@@ -11,6 +11,7 @@
 #include "on_screen_display.h"
 #include "ppu/graphics_state.h"
 #include "vulkan_context.h"
+#include "vulkan_shader_chain.h"
 #include "vulkan_simple_output.h"
 #include "vulkan_swapchain.h"
 #include "vulkan_texture.h"
@@ -136,15 +137,19 @@ void EmuCanvasVulkan::setUpShader()
 {
     if (!context)
         return;
-    simple_output.reset();
-    // Shader presets belong to the Vulkan shader chain, which this build
-    // does not have yet: a chosen preset is reported once per path and the
-    // simple output draws.
+    shader_chain.reset();
+    // Numbers in presets are read the same whatever the locale, so the
+    // process locale is left alone.
     if (config->useShader && !config->shader.empty()) {
         current_shader = config->shader;
-        reportShaderPresetError(current_shader);
+        shader_chain = std::make_unique<VulkanShaderChain>(*context);
+        if (!shader_chain->load_preset(current_shader)) {
+            reportShaderPresetError(current_shader);
+            shader_chain.reset();
+        }
     }
-    simple_output = std::make_unique<VulkanSimpleOutput>(*context, VK_FORMAT_R5G6B5_UNORM_PACK16);
+    if (!simple_output)
+        simple_output = std::make_unique<VulkanSimpleOutput>(*context, VK_FORMAT_R5G6B5_UNORM_PACK16);
 }
 
 void EmuCanvasVulkan::draw()
@@ -186,12 +191,19 @@ void EmuCanvasVulkan::draw()
     }
 
     const QRect viewport = applyAspect(device);
-    if (!simple_output)
-        return;
-    simple_output->set_filter(config->bilinearFilter);
-    if (!simple_output->do_frame_without_swap(buffer, frame_width, frame_height, bytes_per_line, viewport.left(),
-                                              viewport.top(), viewport.width(), viewport.height()))
-        return;
+    if (shader_chain) {
+        if (!shader_chain->render_frame(buffer, frame_width, frame_height, bytes_per_line,
+                                        VK_FORMAT_R5G6B5_UNORM_PACK16, viewport.left(), viewport.top(),
+                                        viewport.width(), viewport.height()))
+            return;
+    } else {
+        if (!simple_output)
+            return;
+        simple_output->set_filter(config->bilinearFilter);
+        if (!simple_output->do_frame_without_swap(buffer, frame_width, frame_height, bytes_per_line, viewport.left(),
+                                                  viewport.top(), viewport.width(), viewport.height()))
+            return;
+    }
 
     throttle();
     bool marked = config->reduceInputLag && context->mark_present_stage();
@@ -229,6 +241,7 @@ void EmuCanvasVulkan::deInit()
 {
     tearDownOnScreenDisplay();
     releaseOnScreenImage();
+    shader_chain.reset();
     simple_output.reset();
     context.reset();
 }
@@ -248,6 +261,8 @@ void EmuCanvasVulkan::shaderChanged()
         return;
     if (!config->useShader) {
         current_shader.clear();
+        if (shader_chain)
+            setUpShader();
         return;
     }
     if (current_shader == config->shader)
@@ -261,7 +276,16 @@ void EmuCanvasVulkan::showParametersDialog()
 {
     if (!context)
         QMessageBox::warning(this, tr("Vulkan Driver"), tr("The vulkan display driver hasn't properly loaded."));
-    else
+    else if (!shader_chain)
         QMessageBox::warning(this, tr("Vulkan Driver"),
                              tr("The driver isn't using a specialized shader preset right now."));
+    else if (shader_chain->preset->parameters.empty())
+        QMessageBox::information(this, tr("Vulkan Driver"),
+                                 tr("This shader preset doesn't offer any configurable parameters."));
+}
+
+void EmuCanvasVulkan::saveParameters(const std::string &path)
+{
+    if (shader_chain && shader_chain->preset)
+        shader_chain->preset->save_to_file(path);
 }

@@ -1,7 +1,7 @@
 // The Vulkan display back-end and the default one. Its context is made on
 // the user-interface thread; frames are drawn and presented on the
-// emulation thread. Without a shader chain the simple output draws the
-// picture; the on-screen display is drawn by Dear ImGui's Vulkan renderer
+// emulation thread. A configured slang preset is drawn by the shader
+// chain, anything else by the simple output; the on-screen display is drawn by Dear ImGui's Vulkan renderer
 // at the end of the present render pass, its image by a quad of our own.
 #pragma once
 #include <memory>
@@ -11,6 +11,7 @@
 #include "emu_canvas.h"
 
 class VulkanContext;
+class VulkanShaderChain;
 class VulkanSimpleOutput;
 class VulkanTexture;
 struct VulkanInstanceKeeper;
@@ -29,12 +30,14 @@ public:
     QStringList getDeviceList() override;
     void showParametersDialog() override;
     void shaderChanged() override;
+    void saveParameters(const std::string &path) override;
     void prepareFrame() override;
     bool drawsOnEmulationThread() const override { return true; }
     QSurface::SurfaceType nativeSurfaceType() const override { return QSurface::VulkanSurface; }
     QPaintEngine *paintEngine() const override { return nullptr; }
 
     VulkanContext *vulkanContext() const { return context.get(); }
+    VulkanShaderChain *shaderChain() const { return shader_chain.get(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -48,7 +51,9 @@ private:
 
     VkDescriptorPool osd_descriptor_pool = VK_NULL_HANDLE;
     std::unique_ptr<VulkanContext> context;
+    // Also draws the on-screen display's image, so it stays beside a chain.
     std::unique_ptr<VulkanSimpleOutput> simple_output;
+    std::unique_ptr<VulkanShaderChain> shader_chain;
     std::string current_shader;
     QWindow *window = nullptr;
     std::unique_ptr<VulkanTexture> osd_image;

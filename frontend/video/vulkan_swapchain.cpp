@@ -5,6 +5,7 @@
 #include <vulkan/vulkan.hpp>
 
 #include "vulkan_context.h"
+#include "vulkan_objects.h"
 
 namespace {
 constexpr uint64_t kFrameTimeout = 33333333;
@@ -52,35 +53,8 @@ VulkanSwapchain::~VulkanSwapchain()
 
 bool VulkanSwapchain::create_render_pass()
 {
-    VkAttachmentDescription colour{};
-    colour.format = surface_format.format;
-    colour.samples = VK_SAMPLE_COUNT_1_BIT;
-    colour.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-    colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    colour.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    colour.stencilStoreOp = VK_ATTACHMENT_STORE_OP_STORE;
-    colour.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    colour.finalLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-    VkAttachmentReference ref{0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL};
-    VkSubpassDescription subpass{};
-    subpass.pipelineBindPoint = VK_PIPELINE_BIND_POINT_GRAPHICS;
-    subpass.colorAttachmentCount = 1;
-    subpass.pColorAttachments = &ref;
-    VkSubpassDependency dependency{};
-    dependency.srcSubpass = VK_SUBPASS_EXTERNAL;
-    dependency.dstSubpass = 0;
-    dependency.srcStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-    dependency.dstStageMask = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-    dependency.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
-    VkRenderPassCreateInfo info{};
-    info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
-    info.attachmentCount = 1;
-    info.pAttachments = &colour;
-    info.subpassCount = 1;
-    info.pSubpasses = &subpass;
-    info.dependencyCount = 1;
-    info.pDependencies = &dependency;
-    return context.vk.vkCreateRenderPass(context.device, &info, nullptr, &render_pass) == VK_SUCCESS;
+    render_pass = CreateColourRenderPass(context, surface_format.format, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    return render_pass != VK_NULL_HANDLE;
 }
 
 void VulkanSwapchain::destroy_records()

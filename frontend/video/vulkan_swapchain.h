@@ -29,6 +29,8 @@ public:
     bool acquire_frame();
     VkCommandBuffer current_command_buffer() const { return frames[frame_index].command_buffer; }
     VkImage current_image() const { return images[image_index].image; }
+    // Signalled when the frame being recorded has executed.
+    VkFence current_fence() const { return frames[frame_index].fence; }
     VkRenderPass present_render_pass() const { return render_pass; }
     VkExtent2D get_extent() const { return extent; }
     void begin_present_render_pass();

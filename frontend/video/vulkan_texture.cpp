@@ -6,6 +6,7 @@
 #include <vk_mem_alloc.h>
 
 #include "vulkan_context.h"
+#include "vulkan_objects.h"
 
 uint32_t VulkanMipLevels(uint32_t width, uint32_t height, bool mipmap)
 {
@@ -83,6 +84,38 @@ void record_layout_transition_base_level(const VulkanContext &context, VkCommand
     record_layout_transition(context, cmd, image, old_layout, new_layout, {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1});
 }
 
+void record_mip_chain(const VulkanContext &context, VkCommandBuffer cmd, VkImage image, uint32_t width, uint32_t height,
+                      uint32_t levels)
+{
+    auto level = [](uint32_t i) { return VkImageSubresourceRange{VK_IMAGE_ASPECT_COLOR_BIT, i, 1, 0, 1}; };
+    int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+    for (uint32_t i = 1; i < levels; i++) {
+        if (i >= 2)
+            record_layout_transition(context, cmd, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, level(i - 1));
+        record_layout_transition(context, cmd, image, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                 level(i));
+        const int32_t nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
+        VkImageBlit blit{};
+        blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, i - 1, 0, 1};
+        blit.srcOffsets[1] = {w, h, 1};
+        blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, i, 0, 1};
+        blit.dstOffsets[1] = {nw, nh, 1};
+        context.vk.vkCmdBlitImage(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, image,
+                                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
+        record_layout_transition(context, cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, level(i - 1));
+        w = nw;
+        h = nh;
+    }
+    if (levels >= 2)
+        record_layout_transition(context, cmd, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, level(levels - 1));
+    else
+        record_layout_transition(context, cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, level(0));
+}
+
 void VulkanTexture::attach(VulkanContext &context_) { context = &context_; }
 
 void VulkanTexture::create(uint32_t width_, uint32_t height_, VkFormat format_, VkSamplerAddressMode address_mode_,
@@ -95,22 +128,9 @@ void VulkanTexture::create(uint32_t width_, uint32_t height_, VkFormat format_, 
     format = format_;
     levels = VulkanMipLevels(width_, height_, mipmap);
 
-    VkImageCreateInfo info{};
-
-    info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-    info.imageType = VK_IMAGE_TYPE_2D;
-    info.format = format;
-    info.extent = {width_, height_, 1};
-    info.mipLevels = levels;
-    info.arrayLayers = 1;
-    info.samples = VK_SAMPLE_COUNT_1_BIT;
-    info.tiling = VK_IMAGE_TILING_OPTIMAL;
-    info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    VmaAllocationCreateInfo imageAlloc{};
-    imageAlloc.usage = VMA_MEMORY_USAGE_AUTO;
-    vmaCreateImage(context->allocator, &info, &imageAlloc, &image, &image_allocation, nullptr);
+    CreateVulkanImage2D(*context, width_, height_, format, levels,
+                        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT,
+                        &image, &image_allocation);
 
     staging_size = static_cast<uint64_t>(width_) * height_ * (format == VK_FORMAT_R5G6B5_UNORM_PACK16 ? 2 : 4);
     VkBufferCreateInfo buffer{};
@@ -124,14 +144,7 @@ void VulkanTexture::create(uint32_t width_, uint32_t height_, VkFormat format_, 
     bufferAlloc.requiredFlags = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT;
     vmaCreateBuffer(context->allocator, &buffer, &bufferAlloc, &staging_buffer, &staging_allocation, nullptr);
 
-    VkImageViewCreateInfo viewInfo{};
-
-    viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-    viewInfo.image = image;
-    viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
-    viewInfo.format = format;
-    viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, levels, 0, 1};
-    vk.vkCreateImageView(context->device, &viewInfo, nullptr, &view);
+    view = CreateVulkanImageView(*context, image, format, levels);
     width = width_;
     height = height_;
 
@@ -174,32 +187,14 @@ void VulkanTexture::record_upload(VkCommandBuffer cmd, const void *pixels, uint3
     copy.imageExtent = {width, height, 1};
     vk.vkCmdCopyBufferToImage(cmd, staging_buffer, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
 
-    if (mipmap && levels > 1) {
-        int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
-        for (uint32_t i = 1; i < levels; i++) {
-            record_layout_transition(*context, cmd, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                                     VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, level(i - 1));
-            record_layout_transition(*context, cmd, image, VK_IMAGE_LAYOUT_UNDEFINED,
-                                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, level(i));
-            const int32_t nw = std::max(w / 2, 1), nh = std::max(h / 2, 1);
-            VkImageBlit blit{};
-            blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, i - 1, 0, 1};
-            blit.srcOffsets[1] = {w, h, 1};
-            blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, i, 0, 1};
-            blit.dstOffsets[1] = {nw, nh, 1};
-            vk.vkCmdBlitImage(cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, image,
-                              VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
-            record_layout_transition(*context, cmd, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                                     VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, level(i - 1));
-            w = nw;
-            h = nh;
-        }
-        record_layout_transition(*context, cmd, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                                 VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, level(levels - 1));
-    } else {
+    if (levels < 2) {
         record_layout_transition(*context, cmd, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
                                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, level(0));
+        return;
     }
+    record_layout_transition(*context, cmd, image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                             VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, level(0));
+    record_mip_chain(*context, cmd, image, width, height, levels);
 }
 
 void VulkanTexture::upload_now(const void *pixels, uint32_t width_, uint32_t height_, uint32_t stride)

@@ -19,6 +19,11 @@ void record_layout_transition(const VulkanContext &context, VkCommandBuffer cmd,
                               VkImageLayout old_layout, VkImageLayout new_layout, const VkImageSubresourceRange &range);
 void record_layout_transition_base_level(const VulkanContext &context, VkCommandBuffer cmd, VkImage image,
                                          VkImageLayout old_layout, VkImageLayout new_layout);
+// The mip levels of an image whose level 0 is in the transfer-source
+// layout: each level blitted from the one above; every level ends in the
+// shader-read layout.
+void record_mip_chain(const VulkanContext &context, VkCommandBuffer cmd, VkImage image, uint32_t width, uint32_t height,
+                      uint32_t levels);
 
 class VulkanTexture {
 public:
