@@ -437,6 +437,38 @@ void main()
             }
         QVERIFY2(far < small.width() * small.height() / 20, "differs from the reference picture");
 
+        // A new window size rebuilds the swapchain under the chain: the
+        // picture is letterboxed at the new size, black at the sides.
+        window->resize(820, 420);
+        QTRY_COMPARE(canvas->size(), QSize(820, 420));
+        QTest::qWait(100);
+        app->runOnThread(
+            [&] {
+                for (int i = 0; i < 4; i++)
+                    canvas->output(picture.data(), kWidth, kHeight, QImage::Format_RGB16, kPitchPixels * 2, 60.098813);
+            },
+            true);
+        QTest::qWait(300);
+        origin = canvas->mapTo(window, QPoint(0, 0));
+        const QImage wide = window->screen()
+                                ->grabWindow(window->winId(), origin.x(), origin.y(), canvas->width(), canvas->height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        QVERIFY(wide.save(CORVID_TEST_OUT_DIR "/canvas_vulkan_preset_wide.png"));
+        const QRect box = canvas->applyAspect(QRect(QPoint(0, 0), wide.size()));
+        QVERIFY(box.left() > 0);
+        long dark = 0, lit = 0;
+        for (int y = 0; y < wide.height(); y++)
+            for (int x = 0; x < wide.width(); x++) {
+                const QRgb p = wide.pixel(x, y);
+                if (!box.contains(x, y))
+                    dark += qRed(p) + qGreen(p) + qBlue(p) > 24;
+                else if ((y - box.top()) % 2 == 0)
+                    lit += qRed(p) + qGreen(p) + qBlue(p) > 60;
+            }
+        QCOMPARE(dark, 0L);
+        QVERIFY2(lit > box.width() * box.height() / 4, qPrintable(QString("%1 lit pixels").arg(lit)));
+
         // Turning the preset off goes back to the simple output.
         app->config->useShader = false;
         app->runOnThread([&] { canvas->shaderChanged(); }, true);
