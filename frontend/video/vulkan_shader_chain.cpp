@@ -179,6 +179,8 @@ void VulkanShaderChain::push_original(VkCommandBuffer cmd, const void *pixels, i
                                             0, 0, nullptr, 0, nullptr, 0, nullptr);
         }
         if (texture->width != w || texture->height != h || texture->format != format) {
+            // Frames still in flight may read the old image.
+            context.wait_device_idle();
             const VkSamplerAddressMode mode = texture->address_mode;
             const bool linear = texture->linear, mipmap = texture->mipmap;
             texture->release();
@@ -243,6 +245,14 @@ bool VulkanShaderChain::targets_ready(int slot) const
     return true;
 }
 
+void VulkanShaderChain::remake_targets(int slot)
+{
+    // Besides the frame that drew into a slot's targets, the one after it
+    // read them as feedback: neither may still run when they go.
+    context.wait_device_idle();
+    ensure_targets(slot);
+}
+
 void VulkanShaderChain::wait_for_slot(int slot)
 {
     // A slot's targets, uniforms and descriptor sets are rewritten only
@@ -294,10 +304,8 @@ void VulkanShaderChain::write_pass_descriptors(VkCommandBuffer cmd, size_t pass_
             break;
         case PassFeedback:
             if (n >= 0 && un < pass_count && (un + 1 < pass_count || preset->last_pass_feedback)) {
-                if (!targets_ready(previous_slot)) {
-                    wait_for_slot(previous_slot);
-                    ensure_targets(previous_slot);
-                }
+                if (!targets_ready(previous_slot))
+                    remake_targets(previous_slot);
                 SlangPassTarget &target = pipelines[un]->frame_slots[static_cast<size_t>(previous_slot)].target;
                 if (target.image) {
                     if (!target.written)
@@ -378,7 +386,8 @@ bool VulkanShaderChain::render_frame(const void *pixels, int width, int height, 
     wait_for_slot(current_slot);
 
     compute_pass_sizes(width, height, vw, vh);
-    ensure_targets(current_slot);
+    if (!targets_ready(current_slot))
+        remake_targets(current_slot);
     const bool ready = targets_ready(current_slot);
     push_original(cmd, pixels, width, height, stride, format);
     frame_state.picture = {width, height};

@@ -49,6 +49,7 @@ public:
 
 private:
     void ensure_targets(int slot);
+    void remake_targets(int slot);
     bool targets_ready(int slot) const;
     void wait_for_slot(int slot);
     void copy_feedback(VkCommandBuffer cmd, int vx, int vy, int vw, int vh);

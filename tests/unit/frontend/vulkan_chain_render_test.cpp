@@ -22,6 +22,7 @@
 #include "video/vulkan_context.h"
 #include "video/vulkan_shader_chain.h"
 #include "video/vulkan_swapchain.h"
+#include "video/vulkan_texture.h"
 
 namespace {
 constexpr int kWidth = 256, kHeight = 224, kPitchPixels = 512;
@@ -107,10 +108,11 @@ struct ChainWindow {
         return chain->load_preset(preset.toStdString());
     }
 
-    bool frame(const std::vector<uint16_t> &pixels, QRect viewport, bool idle = true)
+    bool frame(const std::vector<uint16_t> &pixels, QRect viewport, bool idle = true, QSize size = {kWidth, kHeight})
     {
-        if (!chain->render_frame(pixels.data(), kWidth, kHeight, kPitchPixels * 2, VK_FORMAT_R5G6B5_UNORM_PACK16,
-                                 viewport.x(), viewport.y(), viewport.width(), viewport.height()))
+        if (!chain->render_frame(pixels.data(), size.width(), size.height(), kPitchPixels * 2,
+                                 VK_FORMAT_R5G6B5_UNORM_PACK16, viewport.x(), viewport.y(), viewport.width(),
+                                 viewport.height()))
             return false;
         context->swapchain->present_frame();
         if (idle)
@@ -303,8 +305,18 @@ void main()
         QVERIFY(w.load(kPresets + "feedback_history.slangp"));
         for (int t = 0; t < 12; t++)
             QVERIFY(w.frame(Picture(t), QRect(0, 0, kWidth, kHeight), false));
+        // The picture changes size (a high-resolution mode) while frames
+        // are in flight: history pictures and targets are made anew.
+        std::vector<uint16_t> wide(kPitchPixels * kHeight * 2);
+        for (size_t i = 0; i < wide.size(); i++)
+            wide[i] = static_cast<uint16_t>(i * 2654435761u >> 16);
+        for (int t = 0; t < 6; t++)
+            QVERIFY(w.frame(wide, QRect(0, 0, kWidth, kHeight), false, QSize(512, 448)));
         w.context->wait_device_idle();
-        QCOMPARE(w.chain->frame_counter, 12u);
+        QCOMPARE(w.chain->frame_counter, 18u);
+        QCOMPARE(w.chain->pipelines[0]->output_size, (SlangSize{512, 448}));
+        for (const auto &picture : w.chain->history)
+            QCOMPARE(picture->width, 512u);
     }
 
     // Presets the chain must refuse, whatever stage notices it.
