@@ -257,6 +257,10 @@ void CrvInitBSX()
     MemoryMap &map = Memory;
     uint8_t *rom = map.ROM;
     CoreSettings.BS = 0;
+    // Nothing of the previous cartridge: a pair's pack takes commands before
+    // any read has looked it up.
+    BSXFetchBase = nullptr;
+    BSXFlashBase = CurrentFlash();
     CrvForgetBSXReports();
     CrvRegisterBSXStateBlock();
     if (map.ImageSize == kBIOSSize && HasBIOSTitle(rom)) {

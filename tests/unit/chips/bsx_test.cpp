@@ -168,6 +168,26 @@ TEST(BSXSetUp, BIOSFallbacksAndRefusals)
     }
 }
 
+TEST(BSXSetUp, APairsPackTakesCommandsBeforeAnyRead)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROMImage(PackImage(false).image));  // leaves its flash behind
+    CartImage cart(0x100000, false, 0x20);
+    std::memcpy(&cart.at(0x02), "ZABJ", 4);
+    WriteFile(host.tempDir() / "ready.sfc", cart.image);
+    ASSERT_TRUE(CrvLoadMultiCartFiles(Memory, (host.tempDir() / "ready.sfc").c_str(), ""));
+    ASSERT_EQ(Memory.MultiCart.Kind, 3);
+    ASSERT_EQ(Memory.MultiCart.OffsetB, 0x100000u);
+    uint8_t *pack = Memory.ROM + 0x100000;
+    pack[0x40010] = 0x12;
+    const uint8_t game = Memory.ROM[0x40010];
+
+    Write(0xC4B456, 0x20);  // the pack's blocks at $C0-$EF go through the unit
+    Write(0xC4B456, 0xD0);
+    EXPECT_EQ(pack[0x40010], 0xFF) << "the pack's 64 KB block was erased";
+    EXPECT_EQ(Memory.ROM[0x40010], game) << "not the cartridge's own ROM";
+}
+
 // The BIOS itself is loaded: the memory pack is the cleared first megabyte.
 class BSXUnit : public ::testing::Test {
 protected:
