@@ -8,7 +8,6 @@ CrvSetaReadHandler SetaReadHandler = CrvReadST010;
 CrvSetaWriteHandler SetaWriteHandler = CrvWriteST010;
 DSPMapInfoRecord DSPMapInfo;
 SuperFXConfigRecord SuperFXConfig;
-BSXState BSX;
 
 uint8_t CrvReadDSP(uint32_t a) { return DSPReadHandler(a); }
 void CrvWriteDSP(uint8_t v, uint32_t a) { DSPWriteHandler(v, a); }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "chips/bsx.h"
 #include "chips/spc7110.h"
 
 uint8_t CrvReadDSP(uint32_t address);
@@ -75,11 +76,7 @@ void CrvWriteST010(uint32_t address, uint8_t value);
 uint8_t CrvReadST011(uint32_t address);
 void CrvWriteST011(uint32_t address, uint8_t value);
 
-// Satellaview base unit: the memory-controller registers the map builders set.
-struct BSXState {
-    uint8_t MMC[16];
-};
-extern BSXState BSX;
+// Satellaview base unit: the map builders preset its memory-controller registers.
 
 // The clock record of the S-RTC and the SPC7110's RTC-4513, kept whole in the
 // cartridge's ".rtc" file.

@@ -1,4 +1,6 @@
 list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/bsx.cpp
+  ${CORVID_SUBDIR}/bsx_receiver.cpp
   ${CORVID_SUBDIR}/chip_dispatch.cpp
   ${CORVID_SUBDIR}/cx4.cpp
   ${CORVID_SUBDIR}/cx4_draw.cpp

@@ -208,6 +208,7 @@ uint8_t *CrvHostPointerOfEntry(BlockEntry e, uint32_t a)
     case BlkSPC7110ROM: return CrvGetSPC7110BasePointer(a);
     case BlkC4: return CrvGetC4BasePointer(a);
     case BlkOBC1: return CrvGetOBC1BasePointer(a);
+    case BlkBSX: return CrvGetBSXFetchBase(a);
     default: return nullptr;
     }
 }
@@ -223,5 +224,5 @@ void CrvSetProgramFetchBase(uint32_t a)
     CPU.MemSpeed = CrvAccessSpeed(a);
     CPU.MemSpeedx2 = 2 * CPU.MemSpeed;
     BlockEntry e = Memory.ReadBlockMap[CrvBlockOf(a)];
-    CPU.FetchBase = e == BlkBSX ? CrvGetBSXFetchBase(a) : CrvHostPointerOfEntry(e, a);
+    CPU.FetchBase = CrvHostPointerOfEntry(e, a);
 }

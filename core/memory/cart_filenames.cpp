@@ -83,3 +83,10 @@ std::string CrvFindCompanionFile(const std::string &path)
     }
     return best.empty() ? std::string() : parts.directory + best;
 }
+
+std::string CrvFirmwarePath(const std::string &stem, const std::string &extension)
+{
+    std::string path = CrvMakePath(CrvResolveDirectory(DirBIOS), stem, extension);
+    std::string found = CrvFindCompanionFile(path);
+    return found.empty() ? path : found;
+}

@@ -44,7 +44,7 @@ bool CrvInitMemory()
     Memory.ROM = Memory.ROMBuffer.data() + 0x8000;
     Memory.C4Memory = Memory.ROM + 0x410000;
     Memory.OBC1Memory = Memory.ROM + 0x400000;
-    Memory.MemoryPack = Memory.ROM + 0x400000;
+    Memory.BSXPSRAM = Memory.ROM + 0x400000;
     Memory.BIOSImage = Memory.ROM + 0x300000;
 
     SuperFXConfig.RegisterSpace = Memory.RegisterFile + 0x3000;

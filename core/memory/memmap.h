@@ -69,7 +69,7 @@ struct MemoryMap {
     uint8_t *BWRAMWindow;
     uint8_t *C4Memory;
     uint8_t *OBC1Memory;
-    uint8_t *MemoryPack;
+    uint8_t *BSXPSRAM;  // 512 KB, sharing its place with the OBC1 RAM
     uint8_t *BIOSImage;
     BlockEntry ReadBlockMap[0x1000];
     BlockEntry WriteBlockMap[0x1000];

@@ -39,7 +39,7 @@ bool IsSatellaviewReady(const uint8_t *data, uint32_t header)
 // or is not the Sufami Turbo BIOS.
 bool ReadSufamiBIOS(MemoryMap &map)
 {
-    std::string path = CrvCompanionPath(CrvMakePath(CrvResolveDirectory(DirBIOS), "STBIOS", ".bin"));
+    std::string path = CrvFirmwarePath("STBIOS", ".bin");
     std::vector<uint8_t> bios(kBIOSSize + 1);
     CrvFileError error;
     int64_t got = CrvReadRawFile(path, bios.data(), bios.size(), error);

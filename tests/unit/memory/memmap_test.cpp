@@ -21,7 +21,7 @@ TEST_F(MemMapTest, InitLaysOutTheBuffers)
     EXPECT_EQ(Memory.ROM, Memory.ROMBuffer.data() + 0x8000);
     EXPECT_EQ(Memory.BIOSImage, Memory.ROM + 0x300000);
     EXPECT_EQ(Memory.OBC1Memory, Memory.ROM + 0x400000);
-    EXPECT_EQ(Memory.MemoryPack, Memory.ROM + 0x400000);
+    EXPECT_EQ(Memory.BSXPSRAM, Memory.ROM + 0x400000);
     EXPECT_EQ(Memory.C4Memory, Memory.ROM + 0x410000);
     EXPECT_EQ(Memory.SRAMBuffer.size(), Memory.SRAMBufferSize);
     EXPECT_EQ(SuperFXConfig.RegisterSpace, Memory.RegisterFile + 0x3000);

@@ -1,3 +1,0 @@
-list(APPEND CORVID_CORE_SOURCES
-  ${CORVID_SUBDIR}/bsx_seams.cpp
-)

@@ -1,0 +1,1 @@
+corvid_add_test_rom(bsx_bios bsx/bsx_bios.s bsx/bsx_bios.cfg)
