@@ -11,11 +11,10 @@
 #include <fstream>
 #include <set>
 
+#include "picture_checks.h"
 #include "video/gl_shader_chain.h"
 
 namespace {
-
-uint16_t RGB565(int r, int g, int b) { return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
 
 // What a channel of an RGB565 texel reads as once drawn to an 8-bit target.
 int Expand5(int v) { return static_cast<int>(std::lround((v >> 3) * 255.0 / 31.0)); }
@@ -43,40 +42,14 @@ Frame MakeFrame(int blue)
     return frame;
 }
 
-const char *const kGLSLVertex = R"(#if defined(VERTEX)
-in vec4 VertexCoord;
-in vec4 TexCoord;
-out vec2 uv;
-uniform mat4 MVPMatrix;
-void main() { gl_Position = MVPMatrix * VertexCoord; uv = TexCoord.xy; }
-#elif defined(FRAGMENT)
-in vec2 uv;
-out vec4 FragColor;
-)";
-
 std::string GLSL(const std::string &fragment, const std::string &first_line = "")
 {
-    return first_line + kGLSLVertex + fragment + "\n#endif\n";
+    return GLSLPassSource(fragment, first_line);
 }
 
-const char *const kSlangHead = R"(#version 450
-layout(push_constant) uniform Push { vec4 SourceSize; } params;
-layout(std140, set = 0, binding = 0) uniform UBO { mat4 MVP; float Strength; } global;
-#pragma stage vertex
-layout(location = 0) in vec4 Position;
-layout(location = 1) in vec2 TexCoord;
-layout(location = 0) out vec2 uv;
-void main() { gl_Position = global.MVP * Position; uv = TexCoord; }
-#pragma stage fragment
-layout(location = 0) in vec2 uv;
-layout(location = 0) out vec4 FragColor;
-)";
+const char *const kSlangHead = kSlangPassHead;
 
-int Distance(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
-                     std::abs(qAlpha(a) - qAlpha(b))});
-}
+int DistanceWithAlpha(QRgb a, QRgb b) { return std::max(Distance(a, b), std::abs(qAlpha(a) - qAlpha(b))); }
 
 }  // namespace
 
@@ -130,14 +103,13 @@ class GLShaderRenderTest : public QObject {
     }
 
     // Every pixel against the reference; the first mismatch is reported.
-    bool matches(const QImage &shown, const std::function<QRgb(int, int)> &expected, const QString &name,
-                 QString &why)
+    bool matches(const QImage &shown, const std::function<QRgb(int, int)> &expected, const QString &name, QString &why)
     {
         shown.save(CORVID_TEST_OUT_DIR "/gl_chain_" + name + ".png");
         for (int y = 0; y < shown.height(); y++)
             for (int x = 0; x < shown.width(); x++) {
                 const QRgb got = shown.pixel(x, y), want = expected(x, y);
-                if (Distance(got, want) > 2) {
+                if (DistanceWithAlpha(got, want) > 2) {
                     why = QString("%1: pixel (%2, %3) is %4 %5 %6 %7, expected %8 %9 %10 %11")
                               .arg(name)
                               .arg(x)
@@ -221,13 +193,14 @@ private slots:
                                      "void main() { vec4 c = texture(Texture, uv); FragColor = vec4(c.b, c.g * Gain, "
                                      "c.r, 1.0); }",
                                      "#version 330\n"));
-        const std::string preset = write("glsl/two.glslp", "shaders = \"2\"\n"
-                                                           "shader0 = \"invert.glsl\"\n"
-                                                           "scale_type0 = \"source\"\n"
-                                                           "filter_linear0 = \"false\"\n"
-                                                           "shader1 = \"swap.glsl\"\n"
-                                                           "filter_linear1 = \"false\"\n"
-                                                           "Gain = \"0.9\"\n");
+        const std::string preset = write("glsl/two.glslp",
+                                         "shaders = \"2\"\n"
+                                         "shader0 = \"invert.glsl\"\n"
+                                         "scale_type0 = \"source\"\n"
+                                         "filter_linear0 = \"false\"\n"
+                                         "shader1 = \"swap.glsl\"\n"
+                                         "filter_linear1 = \"false\"\n"
+                                         "Gain = \"0.9\"\n");
         GLShaderChain chain;
         QVERIFY(chain.load(preset.c_str()));
         QCOMPARE(chain.parameters.size(), size_t(1));
@@ -275,12 +248,13 @@ private slots:
                                         "    FrameCount == 1 ? texture(PrevTexture, uv).b : texture(Pass1Texture, "
                                         "uv).a);\n"
                                         "}"));
-        const std::string preset = write("names/three.glslp", "shaders = \"3\"\n"
-                                                              "shader0 = \"half.glsl\"\n"
-                                                              "shader1 = \"invert.glsl\"\n"
-                                                              "shader2 = \"gather.glsl\"\n"
-                                                              "filter_linear2 = \"false\"\n"
-                                                              "frame_count_mod2 = \"2\"\n");
+        const std::string preset = write("names/three.glslp",
+                                         "shaders = \"3\"\n"
+                                         "shader0 = \"half.glsl\"\n"
+                                         "shader1 = \"invert.glsl\"\n"
+                                         "shader2 = \"gather.glsl\"\n"
+                                         "filter_linear2 = \"false\"\n"
+                                         "frame_count_mod2 = \"2\"\n");
         GLShaderChain chain;
         QVERIFY(chain.load(preset.c_str()));
         QCOMPARE(chain.history_length, 7);
@@ -340,11 +314,13 @@ private slots:
         png.setPixel(1, 1, qRgb(100, 110, 120));
         QVERIFY(png.save(temp.filePath("lut/colours.PNG"), "PNG"));
         write("lut/lut.glsl", GLSL("uniform sampler2D lut;\nvoid main() { FragColor = texture(lut, uv); }"));
-        const std::string tga_preset = write("lut/tga.glslp", "shaders = \"1\"\nshader0 = \"lut.glsl\"\n"
-                                                              "textures = \"lut\"\nlut = \"colours.tga\"\n");
-        const std::string png_preset = write("lut/png.glslp", "shaders = \"1\"\nshader0 = \"lut.glsl\"\n"
-                                                              "textures = \"lut;skipped\"\nlut = \"colours.PNG\"\n"
-                                                              "skipped = \"nothing.bmp\"\n");
+        const std::string tga_preset = write("lut/tga.glslp",
+                                             "shaders = \"1\"\nshader0 = \"lut.glsl\"\n"
+                                             "textures = \"lut\"\nlut = \"colours.tga\"\n");
+        const std::string png_preset = write("lut/png.glslp",
+                                             "shaders = \"1\"\nshader0 = \"lut.glsl\"\n"
+                                             "textures = \"lut;skipped\"\nlut = \"colours.PNG\"\n"
+                                             "skipped = \"nothing.bmp\"\n");
         const QRgb tga_colours[2][2] = {{qRgb(0, 0, 255), qRgb(255, 255, 255)}, {qRgb(255, 0, 0), qRgb(0, 255, 0)}};
         for (const std::string &preset : {tga_preset, png_preset}) {
             GLShaderChain chain;
@@ -384,13 +360,14 @@ private slots:
                                      "layout(set = 0, binding = 4) uniform sampler2D OriginalHistory2;\n"
                                      "void main() { FragColor = vec4(texture(PassOutput0, uv).r, texture(Original, "
                                      "uv).g, global.Strength, texture(OriginalHistory2, uv).b); }\n");
-        const std::string preset = write("slang/two.slangp", "shaders = \"2\"\n"
-                                                             "shader0 = \"invert.slang\"\n"
-                                                             "scale_type0 = \"source\"\n"
-                                                             "filter_linear0 = \"false\"\n"
-                                                             "shader1 = \"mix.slang\"\n"
-                                                             "filter_linear1 = \"false\"\n"
-                                                             "Strength = \"0.25\"\n");
+        const std::string preset = write("slang/two.slangp",
+                                         "shaders = \"2\"\n"
+                                         "shader0 = \"invert.slang\"\n"
+                                         "scale_type0 = \"source\"\n"
+                                         "filter_linear0 = \"false\"\n"
+                                         "shader1 = \"mix.slang\"\n"
+                                         "filter_linear1 = \"false\"\n"
+                                         "Strength = \"0.25\"\n");
         GLShaderChain chain;
         QVERIFY(chain.load(preset.c_str()));
         QVERIFY(chain.is_slang);
@@ -433,10 +410,11 @@ private slots:
                                          "layout(set = 0, binding = 3) uniform sampler2D PassFeedback0;\n"
                                          "void main() { vec4 c = texture(Source, uv); FragColor = vec4(c.rgb, "
                                          "texture(PassFeedback0, uv).b + 0.0 * global.Strength); }\n");
-        const std::string preset = write("feedback/echo.slangp", "shaders = \"1\"\n"
-                                                                 "shader0 = \"echo.slang\"\n"
-                                                                 "scale_type0 = \"viewport\"\n"
-                                                                 "filter_linear0 = \"false\"\n");
+        const std::string preset = write("feedback/echo.slangp",
+                                         "shaders = \"1\"\n"
+                                         "shader0 = \"echo.slang\"\n"
+                                         "scale_type0 = \"viewport\"\n"
+                                         "filter_linear0 = \"false\"\n");
         GLShaderChain chain;
         QVERIFY(chain.load(preset.c_str()));
         QVERIFY(chain.uses_feedback);
