@@ -210,18 +210,43 @@ private slots:
         GLuint texture = 0;
         gl()->glGenTextures(1, &texture);
         const Frame frame = MakeFrame(200);
-        const QImage shown = render(chain, texture, frame);
+        // Into a viewport twice the frame's size: the first pass keeps the
+        // frame's size, the last (scale undefined) takes the viewport's.
+        const QImage shown = render(chain, texture, frame, kW * 2, kH * 2);
         QCOMPARE(chain.passes[1].width, kW);
-        QCOMPARE(chain.passes[2].height, kH);
+        QCOMPARE(chain.passes[1].height, kH);
+        QCOMPARE(chain.passes[2].width, kW * 2);
+        QCOMPARE(chain.passes[2].height, kH * 2);
         QString why;
         QVERIFY2(matches(
                      shown,
                      [&](int x, int y) {
-                         return qRgba(255 - frame.b(), static_cast<int>(std::lround((255 - frame.g(y)) * 0.5)),
-                                      255 - frame.r(x), 255);
+                         return qRgba(255 - frame.b(), static_cast<int>(std::lround((255 - frame.g(y / 2)) * 0.5)),
+                                      255 - frame.r(x / 2), 255);
                      },
                      "glsl_two_passes", why),
                  qPrintable(why));
+
+        // An absolute last pass reports its own size and is still drawn
+        // into the whole viewport.
+        const std::string absolute = write("glsl/absolute.glslp",
+                                           "shaders = \"1\"\n"
+                                           "shader0 = \"invert.glsl\"\n"
+                                           "scale_type0 = \"absolute\"\n"
+                                           "scale_x0 = \"320\"\n"
+                                           "scale_y0 = \"240\"\n"
+                                           "filter_linear0 = \"false\"\n");
+        GLShaderChain fixed;
+        QVERIFY(fixed.load(absolute.c_str()));
+        const QImage placed = render(fixed, texture, frame, kW * 2, kH * 2);
+        QCOMPARE(fixed.passes[1].width, 320);
+        QCOMPARE(fixed.passes[1].height, 240);
+        QVERIFY2(
+            matches(
+                placed,
+                [&](int x, int y) { return qRgba(255 - frame.r(x / 2), 255 - frame.g(y / 2), 255 - frame.b(), 255); },
+                "glsl_absolute", why),
+            qPrintable(why));
         gl()->glDeleteTextures(1, &texture);
     }
 
