@@ -140,14 +140,15 @@ void EmuCanvasOpenGL::drawWithShaderChain(const QRect &viewport)
     QOpenGLExtraFunctions *gl = GL();
     // The rectangle is centred, so its top offset serves as the bottom one.
     gl->glViewport(viewport.left(), viewport.top(), viewport.width(), viewport.height());
-    const QRect placed = viewport;
+    // The picture rectangle was worked out for this frame already.
+    auto placeOutput = [viewport](int, int, int, int, int, int, int &x, int &y, int &w, int &h) {
+        x = viewport.left();
+        y = viewport.top();
+        w = viewport.width();
+        h = viewport.height();
+    };
     shader_chain->render(texture, frame_width, frame_height, viewport.left(), viewport.top(), viewport.width(),
-                         viewport.height(), [placed](int, int, int, int, int, int, int &x, int &y, int &w, int &h) {
-                             x = placed.left();
-                             y = placed.top();
-                             w = placed.width();
-                             h = placed.height();
-                         });
+                         viewport.height(), placeOutput);
 }
 
 bool EmuCanvasOpenGL::createContext()
