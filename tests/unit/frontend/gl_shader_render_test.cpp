@@ -319,6 +319,35 @@ private slots:
         gl()->glDeleteTextures(1, &texture);
     }
 
+    // A float framebuffer keeps values above 1 between passes; the plain
+    // one clamps them.
+    void floatFramebuffers()
+    {
+        write("float/over.glsl", GLSL("void main() { FragColor = vec4(2.0, 0.5, 0.0, 1.0); }"));
+        write("float/quarter.glsl",
+              GLSL("uniform sampler2D Texture;\n"
+                   "void main() { FragColor = vec4(texture(Texture, uv).rg * 0.25, 0.0, 1.0); }"));
+        for (bool use_float : {true, false}) {
+            const std::string preset = write("float/p.glslp", std::string("shaders = \"2\"\n"
+                                                                          "shader0 = \"over.glsl\"\n"
+                                                                          "shader1 = \"quarter.glsl\"\n"
+                                                                          "float_framebuffer0 = \"") +
+                                                                  (use_float ? "true" : "false") + "\"\n");
+            GLShaderChain chain;
+            QVERIFY(chain.load(preset.c_str()));
+            QCOMPARE(chain.passes[1].float_framebuffer, use_float);
+            GLuint texture = 0;
+            gl()->glGenTextures(1, &texture);
+            const QImage shown = render(chain, texture, MakeFrame(0));
+            QString why;
+            QVERIFY2(matches(
+                         shown, [&](int, int) { return qRgba(use_float ? 128 : 64, 32, 0, 255); },
+                         use_float ? "float_framebuffer" : "plain_framebuffer", why),
+                     qPrintable(why));
+            gl()->glDeleteTextures(1, &texture);
+        }
+    }
+
     // A TGA and a PNG look-up texture drawn upright: the TGA's first stored
     // row is the picture's bottom row.
     void lookupTextures()
