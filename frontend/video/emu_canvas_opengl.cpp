@@ -5,6 +5,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QWindow>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <imgui.h>
@@ -68,7 +69,11 @@ EmuCanvasOpenGL::EmuCanvasOpenGL(EmuConfig *config, QWidget *parent)
     makeNativeSurface();
 }
 
-EmuCanvasOpenGL::~EmuCanvasOpenGL() { context.reset(); }
+EmuCanvasOpenGL::~EmuCanvasOpenGL()
+{
+    shader_chain.reset();
+    context.reset();
+}
 
 bool EmuCanvasOpenGL::buildProgram()
 {
@@ -104,18 +109,46 @@ bool EmuCanvasOpenGL::buildProgram()
 
 void EmuCanvasOpenGL::setUpShader()
 {
-    // This build has no OpenGL shader chain yet: a preset cannot be loaded,
-    // and the built-in program draws the picture.
-    using_shader = false;
+    using_shader = true;
     const std::string &path = config->shader;
     auto endsWith = [&path](const char *end) {
         const size_t n = std::strlen(end);
         return path.size() >= n && path.compare(path.size() - n, n, end) == 0;
     };
-    if (config->useShader && (endsWith(".glslp") || endsWith(".slangp")))
-        reportShaderPresetError(path);
+    if (config->useShader && (endsWith(".glslp") || endsWith(".slangp"))) {
+        // Decimal numbers in presets are written with a '.'.
+        const char *current = std::setlocale(LC_NUMERIC, nullptr);
+        const std::string saved = current ? current : "C";
+        std::setlocale(LC_NUMERIC, "C");
+        shader_chain = std::make_unique<GLShaderChain>();
+        const bool loaded = shader_chain->load(path.c_str());
+        if (!loaded) {
+            reportShaderPresetError(path);
+            shader_chain.reset();
+        }
+        std::setlocale(LC_NUMERIC, saved.c_str());
+        if (loaded)
+            return;
+    }
+    using_shader = false;
     if (!buildProgram())
         CrvPostMessage(4, 0, "Couldn't build the OpenGL display program.");
+}
+
+void EmuCanvasOpenGL::drawWithShaderChain(const QRect &viewport)
+{
+    QOpenGLExtraFunctions *gl = GL();
+    // The rectangle is centred, so its top offset serves as the bottom one.
+    gl->glViewport(viewport.left(), viewport.top(), viewport.width(), viewport.height());
+    // The picture rectangle was worked out for this frame already.
+    auto placeOutput = [viewport](int, int, int, int, int, int, int &x, int &y, int &w, int &h) {
+        x = viewport.left();
+        y = viewport.top();
+        w = viewport.width();
+        h = viewport.height();
+    };
+    shader_chain->render(texture, frame_width, frame_height, viewport.left(), viewport.top(), viewport.width(),
+                         viewport.height(), placeOutput);
 }
 
 bool EmuCanvasOpenGL::createContext()
@@ -184,8 +217,10 @@ void EmuCanvasOpenGL::draw()
     gl->glClear(GL_COLOR_BUFFER_BIT);
 
     QRect viewport = applyAspect(deviceRect());
-    gl->glViewport(viewport.left(), viewport.top(), viewport.width(), viewport.height());
-    if (!program_failed) {
+    if (shader_chain) {
+        drawWithShaderChain(viewport);
+    } else if (!program_failed) {
+        gl->glViewport(viewport.left(), viewport.top(), viewport.width(), viewport.height());
         gl->glUseProgram(program);
         gl->glUniform1i(gl->glGetUniformLocation(program, "texmap"), 0);
         gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -266,6 +301,7 @@ void EmuCanvasOpenGL::deInit()
             ImGui_ImplOpenGL3_Shutdown();
         destroyOnScreenDisplay();
     }
+    shader_chain.reset();
     context.reset();
     osd_texture = 0;
     osd_generation = 0;
@@ -276,8 +312,12 @@ void EmuCanvasOpenGL::shaderChanged()
     if (!context)
         return;
     context->makeCurrent();
-    GL()->glDeleteProgram(program);
-    program = 0;
+    if (shader_chain) {
+        shader_chain.reset();
+    } else {
+        GL()->glDeleteProgram(program);
+        program = 0;
+    }
     setUpShader();
     paintEvent(nullptr);
 }
@@ -299,6 +339,18 @@ void EmuCanvasOpenGL::recreateUIAssets()
 
 void EmuCanvasOpenGL::showParametersDialog()
 {
-    QMessageBox::warning(this, tr("OpenGL Driver"),
-                         tr("The driver isn't using a specialized shader preset right now."));
+    if (!using_shader) {
+        QMessageBox::warning(this, tr("OpenGL Driver"),
+                             tr("The driver isn't using a specialized shader preset right now."));
+        return;
+    }
+    if (shader_chain && shader_chain->parameters.empty())
+        QMessageBox::information(this, tr("OpenGL Driver"),
+                                 tr("This shader preset doesn't offer any configurable parameters."));
+}
+
+void EmuCanvasOpenGL::saveParameters(const std::string &path)
+{
+    if (shader_chain)
+        shader_chain->write_preset(path.c_str());
 }

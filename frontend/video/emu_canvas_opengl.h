@@ -1,10 +1,12 @@
 // The OpenGL display back-end: a texture per frame drawn as one quad by a
-// small built-in program, and the on-screen display through Dear ImGui's
-// OpenGL 3 renderer. Its context lives on the emulation thread.
+// small built-in program or through a shader preset's passes, and the
+// on-screen display through Dear ImGui's OpenGL 3 renderer. Its context
+// lives on the emulation thread.
 #pragma once
 #include <memory>
 
 #include "emu_canvas.h"
+#include "gl_shader_chain.h"
 #include "opengl_context.h"
 
 class EmuCanvasOpenGL : public EmuCanvas {
@@ -20,12 +22,15 @@ public:
     void recreateUIAssets() override;
     void showParametersDialog() override;
     void shaderChanged() override;
+    void saveParameters(const std::string &path) override;
     bool drawsOnEmulationThread() const override { return true; }
     QSurface::SurfaceType nativeSurfaceType() const override { return QSurface::OpenGLSurface; }
     QPaintEngine *paintEngine() const override { return nullptr; }
 
     // The built-in program's build failed (and was reported).
     bool programFailed() const { return program_failed; }
+    // A preset's chain draws the picture.
+    bool usingShader() const { return using_shader; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -34,6 +39,7 @@ protected:
 private:
     void setUpShader();
     bool buildProgram();
+    void drawWithShaderChain(const QRect &viewport);
 
     unsigned program = 0;
     unsigned texture = 0;
@@ -42,6 +48,7 @@ private:
     uint32_t osd_generation = 0;
     std::unique_ptr<OpenGLContext> context;
     bool using_shader = false;
+    std::unique_ptr<GLShaderChain> shader_chain;
     bool program_failed = false;
     float vertices[16];
 };

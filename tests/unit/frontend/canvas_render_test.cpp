@@ -13,51 +13,14 @@
 #include "emu_config.h"
 #include "memory/memmap.h"
 #include "overlay/osd.h"
+#include "picture_checks.h"
 #include "ppu/graphics_state.h"
 #include "test_application.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas.h"
 
 namespace {
-constexpr int kWidth = 256, kHeight = 224, kPitch = 1024;
-
-uint16_t RGB565(int r, int g, int b) { return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)); }
-
-// Eight colour bars over the top half, a 16-pixel checkerboard below, all
-// in a frame whose rows are 512 pixels apart, as the core's are.
-std::vector<uint16_t> TestFrame()
-{
-    static const int bars[8][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
-                                   {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {40, 40, 40}};
-    std::vector<uint16_t> frame(kPitch / 2 * kHeight, RGB565(255, 0, 0));
-    for (int y = 0; y < kHeight; y++)
-        for (int x = 0; x < kWidth; x++) {
-            uint16_t &p = frame[y * (kPitch / 2) + x];
-            if (y < kHeight / 2) {
-                const int *c = bars[x / 32];
-                p = RGB565(c[0], c[1], c[2]);
-            } else {
-                p = ((x / 16 + y / 16) & 1) ? RGB565(0, 0, 0) : RGB565(255, 128, 0);
-            }
-        }
-    return frame;
-}
-
-int Distance(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
-
-double Mismatch(const QImage &a, const QImage &b, int tolerance)
-{
-    if (a.size() != b.size())
-        return 1.0;
-    long bad = 0;
-    for (int y = 0; y < a.height(); y++)
-        for (int x = 0; x < a.width(); x++)
-            bad += Distance(a.pixel(x, y), b.pixel(x, y)) > tolerance;
-    return double(bad) / (a.width() * a.height());
-}
+constexpr int kWidth = kFrameWidth, kHeight = kFrameHeight, kPitch = kFramePitch;
 }  // namespace
 
 class CanvasRenderTest : public QObject {
@@ -85,14 +48,8 @@ private slots:
         app->config->displayDriver = driver.toStdString();
         app->config->bilinearFilter = false;
         app->config->speedSyncMethod = EmuConfig::Unlimited;
-        app->startThread();
-        app->window = std::make_unique<EmuMainWindow>(app.get());
-        EmuMainWindow *window = app->window.get();
-        window->resize(640, 480);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-
-        window->createCanvas();
+        EmuMainWindow *window = ShowMainWindow(*app);
+        QVERIFY(window);
         EmuCanvas *canvas = window->canvas;
         QVERIFY(canvas);
         // No fall-back to the Qt canvas.
@@ -100,9 +57,7 @@ private slots:
         QCOMPARE(canvas->drawsOnEmulationThread(), driver != "qt");
 
         const std::vector<uint16_t> frame = TestFrame();
-        const QImage expectedFrame =
-            QImage(reinterpret_cast<const uchar *>(frame.data()), kWidth, kHeight, kPitch, QImage::Format_RGB16)
-                .convertToFormat(QImage::Format_RGB32);
+        const QImage expectedFrame = FrameImage(frame);
 
         for (QSize size : {QSize(640, 480), QSize(820, 420)}) {
             window->resize(size);
@@ -112,11 +67,7 @@ private slots:
                 [&] { canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813); }, true);
             QTest::qWait(300);
 
-            QPoint origin = canvas->mapTo(window, QPoint(0, 0));
-            QImage shown = window->screen()
-                               ->grabWindow(window->winId(), origin.x(), origin.y(), canvas->width(), canvas->height())
-                               .toImage()
-                               .convertToFormat(QImage::Format_RGB32);
+            QImage shown = GrabCanvas(window, canvas);
             const QString name = QString("canvas_%1_%2x%3").arg(driver).arg(size.width()).arg(size.height());
             QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/" + name + ".png"));
 
@@ -145,11 +96,7 @@ private slots:
                 },
                 true);
             QTest::qWait(300);
-            QPoint origin = canvas->mapTo(window, QPoint(0, 0));
-            QImage shown = window->screen()
-                               ->grabWindow(window->winId(), origin.x(), origin.y(), canvas->width(), canvas->height())
-                               .toImage()
-                               .convertToFormat(QImage::Format_RGB32);
+            QImage shown = GrabCanvas(window, canvas);
             QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/canvas_" + driver + "_osd.png"));
             long badgePixels = 0, textPixels = 0;
             for (int y = shown.height() - 120; y < shown.height(); y++)

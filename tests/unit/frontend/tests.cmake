@@ -92,4 +92,21 @@ if(CORVID_ENABLE_FRONTEND)
       FAIL_REGULAR_EXPRESSION "Validation Error"
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_GPU_TEST_LSAN}")
   endif()
+
+  # The OpenGL shader chain: its files without a context, its drawing on
+  # Mesa's software OpenGL.
+  corvid_add_qt_test(frontend_gl_shader_logic_test ${CORVID_TEST_SUBDIR}/gl_shader_logic_test.cpp)
+  add_test(NAME frontend_gl_shader_logic_test COMMAND frontend_gl_shader_logic_test)
+  set_tests_properties(frontend_gl_shader_logic_test PROPERTIES LABELS unit
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${CORVID_QT_TEST_LSAN}")
+  foreach(name gl_shader_render canvas_shader)
+    corvid_add_qt_test(frontend_${name}_test ${CORVID_TEST_SUBDIR}/${name}_test.cpp)
+    target_compile_definitions(frontend_${name}_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    if(XVFB_RUN)
+      add_test(NAME frontend_${name}_test
+               COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_${name}_test>)
+      set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;${CORVID_GPU_TEST_LSAN}")
+    endif()
+  endforeach()
 endif()

@@ -3,6 +3,7 @@ if(TARGET pellucid-slang)
   corvid_add_unit_test(slang_test
     ${CORVID_TEST_SUBDIR}/preset_ini_test.cpp
     ${CORVID_TEST_SUBDIR}/slang_chain_logic_test.cpp
+    ${CORVID_TEST_SUBDIR}/slang_glsl_test.cpp
     ${CORVID_TEST_SUBDIR}/slang_preset_test.cpp
     ${CORVID_TEST_SUBDIR}/slang_reflection_test.cpp
     ${CORVID_TEST_SUBDIR}/slang_shader_test.cpp)
