@@ -5,7 +5,6 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QWindow>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <imgui.h>
@@ -116,17 +115,14 @@ void EmuCanvasOpenGL::setUpShader()
         return path.size() >= n && path.compare(path.size() - n, n, end) == 0;
     };
     if (config->useShader && (endsWith(".glslp") || endsWith(".slangp"))) {
-        // Decimal numbers in presets are written with a '.'.
-        const char *current = std::setlocale(LC_NUMERIC, nullptr);
-        const std::string saved = current ? current : "C";
-        std::setlocale(LC_NUMERIC, "C");
+        // Preset numbers are parsed without the C locale, so the
+        // process's locale is never switched (the UI thread uses it).
         shader_chain = std::make_unique<GLShaderChain>();
         const bool loaded = shader_chain->load(path.c_str());
         if (!loaded) {
             reportShaderPresetError(path);
             shader_chain.reset();
         }
-        std::setlocale(LC_NUMERIC, saved.c_str());
         if (loaded)
             return;
     }
