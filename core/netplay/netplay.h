@@ -47,6 +47,12 @@ void CrvNetplayServerQueueSendFreeze();
 void CrvNetplayBroadcastSwapJoypads();
 // Settings the core bridge copies in.
 void CrvNetplayServerSetOptions(bool sendROMOnConnect, bool syncUsingReset);
+// What the core bridge shows of the slots: whether slot `slot` (0-7) holds
+// a connection, its peer's name (empty when closed or unnamed), and how
+// many slots do.
+bool CrvNetplayServerSlotOpen(int slot);
+void CrvNetplayServerSlotName(int slot, char out[64]);
+int CrvNetplayServerClientCount();
 
 // ---- Client (the process's own) ----
 bool CrvNetplayConnect(const char *host, int port, const char *romName);

@@ -120,6 +120,8 @@ enum NetplayTaskKind : int {
 struct NetplayServerState {
     NetplayClientSlot clients[kNetplayServerSlots];
     std::atomic<int> clientCount{0};
+    // Guards the slots' host names, which other threads read.
+    std::mutex nameLock;
     std::mutex taskLock;
     NetplayServerTask tasks[kNetplayTaskRingSize] = {};
     int taskHead = 0;

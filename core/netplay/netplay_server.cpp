@@ -3,6 +3,7 @@
 // clients to its game state (ROM image, save RAM and reset, or save state)
 // through a small ring of tasks.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
@@ -329,7 +330,10 @@ int CrvNetplayServerAdopt(int fd, const char *peer)
         c.ready = false;
         c.welcomed = false;
         c.romName.clear();
-        c.hostName = peer ? peer : "";
+        {
+            std::lock_guard<std::mutex> guard(S.nameLock);
+            c.hostName = peer ? peer : "";
+        }
         c.open = true;
         S.clientCount++;
         CrvNetplaySetWarningFormatted("SERVER: Player %d on %s has connected.", i + 1, HostName(c));
@@ -354,7 +358,10 @@ void CrvNetplayServerDisconnectClient(int slot, bool notice)
         CrvNetplaySetWarningFormatted("Player %d on '%s' has disconnected.", slot + 1, HostName(c));
     }
     c.romName.clear();
-    c.hostName.clear();
+    {
+        std::lock_guard<std::mutex> guard(S.nameLock);
+        c.hostName.clear();
+    }
     S.joypads[slot] = 0;
     S.clientCount--;
     CrvNetplayServerUpdateHold();
@@ -502,6 +509,19 @@ void CrvNetplayStopServer()
 }
 
 bool CrvNetplayServerRunning() { return S.running; }
+
+bool CrvNetplayServerSlotOpen(int slot) { return ValidSlot(static_cast<uint64_t>(slot)) && S.clients[slot].open; }
+
+void CrvNetplayServerSlotName(int slot, char out[64])
+{
+    out[0] = 0;
+    if (!CrvNetplayServerSlotOpen(slot))
+        return;
+    std::lock_guard<std::mutex> guard(S.nameLock);
+    std::snprintf(out, 64, "%s", S.clients[slot].hostName.c_str());
+}
+
+int CrvNetplayServerClientCount() { return S.clientCount; }
 
 void CrvNetplayServerSetOptions(bool sendROMOnConnect, bool syncUsingReset)
 {

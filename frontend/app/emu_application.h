@@ -112,6 +112,19 @@ public:
     std::vector<EmuCore::SearchCandidate> searchCheats(int comparison, int size, int kind, uint32_t value,
                                                        bool isSigned);
 
+    // Netplay
+    bool netplayConnect(const std::string &host, int port);
+    bool netplayStartServer(int port);
+    void netplayDisconnect();
+    std::string netplayErrorText() const;
+    bool isNetplayActive() const;
+    bool isNetplayServer() const;
+    void netplayResyncClients();
+    void netplaySendRomToClients();
+    void setNetplaySendRomOnConnect(bool enabled);
+    void setNetplaySyncUsingReset(bool enabled);
+    void setNetplayMaxFramesBehind(int frames);
+
     // Achievements
     void achievementsLogin(const std::string &user, const std::string &password);
     void achievementsLogout();

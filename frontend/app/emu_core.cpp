@@ -15,6 +15,7 @@
 #include "cpu/cpu_state.h"
 #include "emu_config.h"
 #include "memory/memmap.h"
+#include "netplay/netplay.h"
 #include "ppu/graphics_state.h"
 #include "services/frontend_services.h"
 
@@ -51,6 +52,7 @@ void EmuCore::initialize()
 
 void EmuCore::deinitialize()
 {
+    endNetplay();
     if (gameActive)
         CrvAutoSaveSRAM();
     achievements.reset();
@@ -131,6 +133,9 @@ void EmuCore::updateSettings(const EmuConfig &config)
     // After the hardcore switch, so that cheats never run in hardcore mode,
     // not even until the next push.
     setCheatsEnabled(config.applyCheats);
+
+    CrvNetplaySetMaxFrameLoss(config.netplayMaxFrameLoss);
+    CrvNetplayServerSetOptions(config.netplaySendROM, config.netplaySyncReset);
 
     if (static_cast<uint32_t>(std::max(config.sramSaveInterval, 0)) != sramSaveInterval) {
         sramSaveInterval = static_cast<uint32_t>(std::max(config.sramSaveInterval, 0));

@@ -115,6 +115,22 @@ public:
     int importCheatsFromDatabase(const std::string &path);
     std::vector<SearchCandidate> searchCheats(int comparison, int size, int kind, uint32_t value, bool isSigned);
 
+    // Netplay: starting, joining and leaving a session, and the joypad
+    // words moved in and out of the core around each netplay frame.
+    bool netplayConnect(const std::string &host, int port);
+    bool netplayStartServer(int port);
+    void netplayDisconnect();
+    std::string netplayErrorText();
+    bool connectToServer(const std::string &host, int port);
+    // True when the frame must be skipped: the server's joypads are late.
+    bool syncNetplayJoypads();
+    void restoreLocalJoypads();
+    void pollNetplayInput();
+    // The main loop's netplay messages: warnings and players who joined.
+    void showNetplayMessages();
+    // Ends every netplay thread quietly (at shut-down).
+    void endNetplay();
+
     std::string configFolder;
     std::string sramFolder;
     std::string stateFolder;
@@ -145,12 +161,19 @@ public:
     std::vector<std::pair<EmuBinding, bool>> buttonEvents;
     std::mutex buttonMutex;
     std::atomic<bool> buttonEventsPending = false;
+    uint32_t localJoypads[8] = {};
+    uint32_t netplayJoypads[8] = {};
+    std::string lastNetplayMessage;
+    bool announcedPlayers[8] = {};
+    // 20 ms checks while a connection is set up (tests shorten them).
+    int netplayConnectChecks = 750;
 
 private:
     EmuCore();
     void applySoundChannelMask();
     void finishPendingLogin();
 
+    bool netplayPadsLoaded = false;
     uint32_t sramSaveInterval = 0;
     int lastFrameHeight = 0;
     std::vector<int16_t> mixBuffer;
@@ -158,3 +181,5 @@ private:
 
 // Installs the bridge's functions in the core's hook record.
 void InstallCoreHooks();
+// The same for netplay's own hook record.
+void InstallNetplayHooks();

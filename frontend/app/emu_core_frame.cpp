@@ -8,6 +8,7 @@
 #include "cpu/cpu_state.h"
 #include "emu_core.h"
 #include "memory/memmap.h"
+#include "netplay/netplay.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu_state.h"
 #include "resolution.h"
@@ -16,6 +17,10 @@
 void EmuCore::mainLoop()
 {
     if (!gameActive || CoreSettings.ForcedPause)
+        return;
+
+    showNetplayMessages();
+    if (syncNetplayJoypads())
         return;
 
     if (rewindBufferSize > 0 && !CoreSettings.NetPlay && !isHardcore()) {
@@ -39,6 +44,8 @@ void EmuCore::mainLoop()
         achievements->doFrame();
         finishPendingLogin();
     }
+
+    restoreLocalJoypads();
 }
 
 void EmuCore::finishPendingLogin()
@@ -136,6 +143,11 @@ void CountFrameSkip(uint32_t limit, bool mayDraw)
 
 void EmuCore::paceFrame()
 {
+    // A netplay frame's joypads come from the server, not from the pacing.
+    if (CoreSettings.NetPlay && CrvNetplayClientConnected()) {
+        CrvNetplayExchangeJoypads(localJoypads[0], netplayJoypads);
+        return;
+    }
     if (CoreSettings.TurboMode)
         // No fast-forward frame is drawn while a movie seeks.
         CountFrameSkip(CoreSettings.TurboSkipFrames, CoreSettings.SeekFramesLeft == 0);

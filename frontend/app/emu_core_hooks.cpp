@@ -62,6 +62,7 @@ void InstallCoreHooks()
     CrvHooks.beginFrame = nullptr;  // every frame may be drawn
     CrvHooks.autoSaveSRAM = &EmuCore::autoSaveSRAM;
     CrvHooks.toggleSoundChannel = &OnToggleSoundChannel;
+    InstallNetplayHooks();
 }
 
 void EmuCore::autoSaveSRAM()

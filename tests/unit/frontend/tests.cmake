@@ -28,6 +28,12 @@ if(CORVID_ENABLE_FRONTEND)
     set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_JOYSTICK_HIDAPI=0;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
   endforeach()
+  # The netplay bridge against the real netplay core on 127.0.0.1.
+  corvid_add_qt_test(frontend_netplay_bridge_test ${CORVID_TEST_SUBDIR}/netplay_bridge_test.cpp)
+  target_include_directories(frontend_netplay_bridge_test PRIVATE ${CORVID_TEST_SUBDIR}/../netplay)
+  add_test(NAME frontend_netplay_bridge_test COMMAND frontend_netplay_bridge_test)
+  set_tests_properties(frontend_netplay_bridge_test PROPERTIES LABELS unit
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
   corvid_add_qt_test(frontend_game_list_test ${CORVID_TEST_SUBDIR}/game_list_test.cpp)
   add_test(NAME frontend_game_list_test COMMAND frontend_game_list_test)
   corvid_add_qt_test(frontend_theme_test ${CORVID_TEST_SUBDIR}/theme_test.cpp)

@@ -1,0 +1,56 @@
+// The netplay operations of the menu and the netplay dialog. Starting,
+// joining and leaving run under suspension, as they reset the machine; the
+// rest only read or set single values shared with the netplay threads.
+#include "bridge/core_settings.h"
+#include "emu_application.h"
+#include "emu_core.h"
+#include "netplay/netplay.h"
+#include "netplay/netplay_internal.h"
+
+bool EmuApplication::netplayConnect(const std::string &host, int port)
+{
+    suspendThread();
+    bool ok = core->netplayConnect(host, port);
+    unsuspendThread();
+    return ok;
+}
+
+bool EmuApplication::netplayStartServer(int port)
+{
+    suspendThread();
+    bool ok = core->netplayStartServer(port);
+    unsuspendThread();
+    return ok;
+}
+
+void EmuApplication::netplayDisconnect()
+{
+    suspendThread();
+    core->netplayDisconnect();
+    unsuspendThread();
+}
+
+std::string EmuApplication::netplayErrorText() const { return core->netplayErrorText(); }
+
+bool EmuApplication::isNetplayActive() const { return CoreSettings.NetPlay && CrvNetplayClientConnected(); }
+
+bool EmuApplication::isNetplayServer() const { return CoreSettings.NetPlayServer; }
+
+// Both queue functions check again for a server with a second client.
+void EmuApplication::netplayResyncClients()
+{
+    if (CoreSettings.NetPlay && CoreSettings.NetPlayServer)
+        CrvNetplayServerQueueSendFreeze();
+}
+
+void EmuApplication::netplaySendRomToClients()
+{
+    if (CoreSettings.NetPlay && CoreSettings.NetPlayServer)
+        CrvNetplayServerQueueSync();
+}
+
+void EmuApplication::setNetplaySendRomOnConnect(bool enabled) { NetplayServer.sendROMOnConnect = enabled; }
+
+void EmuApplication::setNetplaySyncUsingReset(bool enabled) { NetplayServer.syncUsingReset = enabled; }
+
+void EmuApplication::setNetplayMaxFramesBehind(int frames) { CrvNetplaySetMaxFrameLoss(frames); }

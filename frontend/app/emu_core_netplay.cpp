@@ -1,0 +1,238 @@
+// The bridge's side of netplay: starting a server, joining one and leaving,
+// the joypad words swapped in and out of the core around each netplay
+// frame, the main loop's netplay messages, and the hooks the netplay client
+// calls while it waits.
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "cpu/cpu.h"
+#include "cpu/cpu_state.h"
+#include "emu_core.h"
+#include "memory/memmap.h"
+#include "netplay/netplay.h"
+#include "netplay/netplay_internal.h"
+#include "overlay/osd.h"
+#include "services/controls.h"
+
+namespace {
+constexpr uint8_t kConnectPauseReason = 1;
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string ErrorText()
+{
+    char text[200];
+    CrvNetplayGetErrorMessage(text);
+    return text;
+}
+
+void Show(const std::string &text) { CrvQueueInfoMessage(text.c_str(), 0); }
+
+// The client keeps playing the game it has: the server's name is only a
+// name, and a different game shows up as a desynchronised session.
+bool OnNetplayLoadROM(const char *) { return true; }
+
+void OnNetplayPollInput() { EmuCore::get()->pollNetplayInput(); }
+
+void OnClearPauseReason(int reason) { CrvClearPauseReason(static_cast<uint8_t>(reason)); }
+}  // namespace
+
+void InstallNetplayHooks()
+{
+    CrvNetplayHooks.loadROM = &OnNetplayLoadROM;
+    CrvNetplayHooks.pollInput = &OnNetplayPollInput;
+    CrvNetplayHooks.clearPauseReason = &OnClearPauseReason;
+}
+
+std::string EmuCore::netplayErrorText() { return ErrorText(); }
+
+void EmuCore::netplayDisconnect()
+{
+    bool wasServer = CoreSettings.NetPlayServer;
+    bool clientLeft = false;
+    if (CoreSettings.NetPlay && CrvNetplayClientConnected()) {
+        CrvNetplayDisconnect();
+        clientLeft = true;
+    }
+    if (CoreSettings.NetPlayServer) {
+        CrvNetplayStopServer();
+        CoreSettings.NetPlayServer = 0;
+    }
+    NetplayClient.serverPaused = false;
+    lastNetplayMessage.clear();
+    std::memset(announcedPlayers, 0, sizeof announcedPlayers);
+    if (wasServer)
+        Show("Netplay server stopped");
+    else if (clientLeft)
+        Show("Disconnected from netplay server");
+}
+
+void EmuCore::endNetplay()
+{
+    // The client's and the server's threads must be gone before the
+    // process ends, also a connection attempt that timed out.
+    CrvNetplayDisconnect();
+    CrvNetplayStopServer();
+    CoreSettings.NetPlayServer = 0;
+}
+
+bool EmuCore::connectToServer(const std::string &host, int port)
+{
+    if (!gameActive) {
+        CrvNetplaySetErrorMessage("Load a ROM before connecting to a Netplay server.");
+        return false;
+    }
+    CrvAutoSaveSRAM();
+    CrvNetplayClearMessages();
+    NetplayClient.pauseRequested = false;
+    lastNetplayMessage.clear();
+
+    CoreSettings.ForcedPause |= kConnectPauseReason;
+    uint32_t flags = CPU.Flags;
+    if (!CrvNetplayConnect(host.c_str(), port, Memory.Title)) {
+        CrvClearPauseReason(kConnectPauseReason);
+        return false;
+    }
+    // The client thread sets NetPlay once it has been welcomed, or an error.
+    for (int i = 0; i < netplayConnectChecks && !CoreSettings.NetPlay && ErrorText().empty(); i++)
+        Sleep(20);
+    if (CoreSettings.NetPlay) {
+        CrvHardReset();
+        CPU.Flags = flags;
+        return true;
+    }
+    if (ErrorText().empty())
+        CrvNetplaySetErrorMessage(
+            "Connection attempt timed out.\n\nCheck that the server address and port are correct, and that the "
+            "port is forwarded/open on the host's router and firewall.");
+    return false;
+}
+
+bool EmuCore::netplayConnect(const std::string &host, int port)
+{
+    netplayDisconnect();
+    bool ok = connectToServer(host, port);
+    if (ok)
+        Show("Connected to " + host + ":" + std::to_string(port));
+    return ok;
+}
+
+bool EmuCore::netplayStartServer(int port)
+{
+    netplayDisconnect();
+    if (!gameActive) {
+        CrvNetplaySetErrorMessage("Load a ROM before starting a Netplay server.");
+        return false;
+    }
+    CrvAutoSaveSRAM();
+    CoreSettings.NetPlayServer = 1;
+    if (!CrvNetplayStartServer(port)) {
+        CoreSettings.NetPlayServer = 0;
+        return false;
+    }
+    Sleep(50);
+    if (!connectToServer("127.0.0.1", port)) {
+        CrvNetplayStopServer();
+        CoreSettings.NetPlayServer = 0;
+        return false;
+    }
+    // This instance's own connection is no news to its player, neither in
+    // our words nor in the server's warning.
+    for (int slot = 0; slot < 8; slot++)
+        announcedPlayers[slot] = CrvNetplayServerSlotOpen(slot);
+    char warning[200];
+    CrvNetplayGetWarningMessage(warning);
+    if (std::strstr(warning, "has connected."))
+        lastNetplayMessage = warning;
+    Show("Netplay server started on port " + std::to_string(port));
+    return true;
+}
+
+void EmuCore::showNetplayMessages()
+{
+    if (CoreSettings.NetPlay || CoreSettings.NetPlayServer) {
+        char text[200];
+        CrvNetplayGetWarningMessage(text);
+        // Pauses and resumes come and go too often to be worth a message.
+        if (text[0] && lastNetplayMessage != text && !std::strstr(text, "has paused") &&
+            !std::strstr(text, "has resumed")) {
+            lastNetplayMessage = text;
+            Show(lastNetplayMessage);
+        }
+    }
+    if (!CoreSettings.NetPlayServer)
+        return;
+    for (int slot = 0; slot < 8; slot++) {
+        if (!CrvNetplayServerSlotOpen(slot)) {
+            announcedPlayers[slot] = false;
+            continue;
+        }
+        char name[64];
+        CrvNetplayServerSlotName(slot, name);
+        if (announcedPlayers[slot] || !name[0])
+            continue;
+        Show("Player " + std::to_string(slot + 1) + " on " + name + " has connected.");
+        announcedPlayers[slot] = true;
+        // The newcomer starts from the game as it is now.
+        if (CrvNetplayServerClientCount() >= 2)
+            CrvNetplayServerQueueSendFreeze();
+    }
+}
+
+bool EmuCore::syncNetplayJoypads()
+{
+    if (!CoreSettings.NetPlay)
+        return false;
+    bool stalled = NetplayClient.stalled;
+    if (stalled && !CrvNetplayWaitForHeartbeat(100)) {
+        NetplayClient.serverPaused = true;
+        return true;
+    }
+    NetplayClient.serverPaused = false;
+    for (int i = 0; i < 8; i++) {
+        localJoypads[i] = CrvGetJoypadButtons(i);
+        CrvSetJoypadButtons(i, static_cast<uint16_t>(netplayJoypads[i]));
+    }
+    netplayPadsLoaded = true;
+    if (stalled) {
+        NetplayClient.stalled = false;
+        NetplayClient.frameCounter++;
+        CrvNetplayAdvanceFrame();
+    }
+    return false;
+}
+
+void EmuCore::restoreLocalJoypads()
+{
+    // Whenever the frame ran on the server's words, even when the session
+    // ended during it: they must not stay on the local pads.
+    if (!netplayPadsLoaded)
+        return;
+    netplayPadsLoaded = false;
+    for (int i = 0; i < 8; i++)
+        CrvSetJoypadButtons(i, static_cast<uint16_t>(localJoypads[i]));
+}
+
+void EmuCore::pollNetplayInput()
+{
+    if (!buttonEventsPending || !CoreSettings.NetPlay)
+        return;
+    uint16_t netplayValues[8];
+    for (int i = 0; i < 8; i++) {
+        netplayValues[i] = CrvGetJoypadButtons(i);
+        CrvSetJoypadButtons(i, static_cast<uint16_t>(localJoypads[i]));
+    }
+    uint32_t before = localJoypads[0];
+    processButtonEvents();
+    for (int i = 0; i < 8; i++) {
+        localJoypads[i] = CrvGetJoypadButtons(i);
+        CrvSetJoypadButtons(i, netplayValues[i]);
+    }
+    // Sent now, so the server has it before this frame's wait is over.
+    if (localJoypads[0] != before)
+        CrvNetplaySendJoypad(localJoypads[0]);
+}
