@@ -532,7 +532,9 @@ void CrvNetplayClientAdvance(NetplayClientState &c) { StepRead(c); }
 
 void CrvNetplayClientDrain(NetplayClientState &c)
 {
-    while (c.heartbeats.acquire(c.drainQuietMs)) {}
+    // More than a full ring is no backlog but a server that goes on
+    // sending: the caller must not wait for it to fall quiet.
+    for (int taken = 0; taken < kNetplayRingSize && c.heartbeats.acquire(c.drainQuietMs); taken++) {}
     c.pauseRequested = false;
 }
 

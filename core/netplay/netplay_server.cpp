@@ -536,7 +536,10 @@ void QueueFromCaller(int kind)
     if (!CoreSettings.NetPlay || !CoreSettings.NetPlayServer || S.clientCount < 2)
         return;
     ClearReady(1, kNetplayServerSlots - 1);
-    CrvNetplayDrainHeartbeats();
+    // Only a hold stops the broadcast: with no other player in the game
+    // (one that connected but never greeted) the heartbeats keep coming.
+    if (S.hold)
+        CrvNetplayDrainHeartbeats();
     CrvNetplayServerQueueTask(kind, 0);
 }
 

@@ -3,6 +3,7 @@
 // the joypads of both through the running main loop, local input sent while
 // the client waits, joining a scripted server, the connection time-out and
 // the messages of leaving.
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -96,7 +97,6 @@ private slots:
         app = MakeTestApplication(temp);
         app->config->portConfiguration = EmuConfig::TwoControllers;
         core = app->core;
-        NetplayClient.drainQuietMs = 20;
         NetplayServer.localStallPollMs = 2;
         app->startThread();
     }
@@ -171,6 +171,27 @@ private slots:
         QVERIFY(WaitUntil([&] { return ICPUFrame() > frame + 10; }, 3000));
         for (const std::string &text : seen)
             QVERIFY2(text.find("has connected") == std::string::npos, text.c_str());
+    }
+
+    void aSilentPeerHoldsNothingUp()
+    {
+        if (!app->isNetplayServer())
+            QSKIP("no server");
+        // Connected, named by its address, but never greets the server.
+        Peer peer;
+        QVERIFY(peer.connect(6096));
+        QVERIFY(WaitUntil([] { return CrvNetplayServerClientCount() == 2; }));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(WaitUntil([&] { return messages(), seen.count("Player 2 on 127.0.0.1 has connected.") != 0; }, 5000));
+        // Its announcement asks for a sync with nobody to sync: the thread
+        // must not wait for the broadcast to stop.
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString("stuck for %1 ms").arg(timer.elapsed())));
+        uint32_t frame = ICPUFrame();
+        QVERIFY(WaitUntil([&] { return ICPUFrame() > frame + 10; }, 3000));
+        peer.close();
+        QVERIFY(WaitUntil([] { return CrvNetplayServerClientCount() == 1; }));
+        seen.clear();
     }
 
     void secondPlayerJoinsAndBothPadsReachTheGame()

@@ -3,9 +3,11 @@
 // synchronisation, and malformed client messages.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bridge/core_settings.h"
 #include "harness.h"
@@ -315,6 +317,23 @@ TEST_F(NetplayServerTest, NoOneJoinsWithoutAGreeting)
     Message m;
     EXPECT_FALSE(p.readMessage(m, true, 50));
     EXPECT_FALSE(NetplayServer.clients[0].inGame);
+}
+
+TEST_F(NetplayServerTest, ADrainEndsWhileTheServerGoesOnSending)
+{
+    ASSERT_TRUE(CrvNetplayConnect("127.0.0.1", port, "GAME"));
+    ASSERT_TRUE(WaitUntil([] { return NetplayServer.clients[0].inGame.load(); }));
+    // Heartbeats every 2 ms never fall quiet for the 10 ms a drain waits.
+    std::atomic<bool> done{false};
+    std::thread caller([&] {
+        CrvNetplayDrainHeartbeats();
+        done = true;
+    });
+    bool ended = WaitUntil([&] { return done.load(); }, 3000);
+    // Ending the broadcast lets a stuck caller go before it is joined.
+    CrvNetplayDisconnect();
+    caller.join();
+    EXPECT_TRUE(ended) << "the drain waited for the broadcast to stop";
 }
 
 TEST_F(NetplayServerTest, SwapJoypadsReachesEveryPlayer)
