@@ -198,9 +198,11 @@ bool Handshake(NetplayClientState &c)
 {
     NetSocketStage stage;
     int error;
-    int fd = CrvNetConnect(c.host.c_str(), c.port, &stage, &error);
+    int fd = CrvNetConnect(c.host.c_str(), c.port, &stage, &error, &c.cancelConnect);
     if (fd < 0) {
-        if (stage == NetStageLookup)
+        if (error == ECANCELED) {
+            // Abandoned by the caller, who has moved on: nothing to report.
+        } else if (stage == NetStageLookup)
             CrvNetplaySetErrorMessage(
                 "Unable to look up server's IP address from hostname.\n\nUnknown hostname or may be "
                 "your nameserver isn't set\nup correctly?");
@@ -218,6 +220,11 @@ bool Handshake(NetplayClientState &c)
     {
         std::lock_guard<std::mutex> guard(c.connection.sendLock);
         c.connection.fd = fd;
+    }
+    // Abandoned just as the connection was made.
+    if (c.cancelConnect) {
+        CrvNetplayClientDrop(c);
+        return false;
     }
     c.connected = true;
     if (!SendOrFail(c, CrvNetplayHello(CoreSettings.FrameTime, c.romName.c_str()), "Sending 'HELLO' message failed."))
@@ -268,7 +275,8 @@ void ClientThread(NetplayClientState *c)
 {
     c->pauseRequested = false;
     Handshake(*c);
-    if (CrvNetplayHooks.clearPauseReason)
+    // An abandoned attempt leaves the pause to whoever abandoned it.
+    if (CrvNetplayHooks.clearPauseReason && !c->cancelConnect)
         CrvNetplayHooks.clearPauseReason(1);
     while (c->connected) {
         if (!CrvNetplayClientReceiveUntilJoypad(*c)) {
@@ -325,12 +333,14 @@ bool CrvNetplayClientConnect(NetplayClientState &c, const char *host, int port, 
     c.romName = romName ? romName : "";
     c.port = port;
     c.threadDone = false;
+    c.cancelConnect = false;
     c.thread = std::thread(ClientThread, &c);
     return true;
 }
 
 void CrvNetplayClientDisconnect(NetplayClientState &c)
 {
+    c.cancelConnect = true;
     CrvNetplayClientDrop(c);
     if (c.thread.joinable()) {
         if (c.thread.get_id() == std::this_thread::get_id())

@@ -62,6 +62,8 @@ struct NetplayClientState {
     NetSemaphore heartbeats{kNetplayRingSize};
     std::thread thread;
     std::atomic<bool> threadDone{true};
+    // Set to abandon a connection attempt still under way.
+    std::atomic<bool> cancelConnect{false};
 
     // Waits, in milliseconds (tests shorten them).
     int stallWaitMs = 100;    // no heartbeat waiting

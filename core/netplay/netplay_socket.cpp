@@ -113,7 +113,7 @@ int CrvNetAccept(int listenFd, char *peer, size_t peerSize)
     return fd;
 }
 
-int CrvNetConnect(const char *host, int port, NetSocketStage *stage, int *error)
+int CrvNetConnect(const char *host, int port, NetSocketStage *stage, int *error, const std::atomic<bool> *cancel)
 {
     *error = 0;
     sockaddr_in addr = {};
@@ -121,19 +121,40 @@ int CrvNetConnect(const char *host, int port, NetSocketStage *stage, int *error)
         *stage = NetStageLookup;
         return -1;
     }
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         *stage = NetStageCreate;
         *error = errno;
         return -1;
     }
-    int result;
-    do
-        result = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    while (result != 0 && errno == EINTR);
-    if (result != 0 || !SetNonBlocking(fd)) {
+    // Non-blocking, so that an unreachable host (minutes until the system
+    // gives up) can be abandoned.
+    int result = connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    int failure = result == 0 ? 0 : errno;
+    if (failure == EINPROGRESS || failure == EINTR) {
+        failure = 0;
+        for (;;) {
+            if (cancel && cancel->load()) {
+                failure = ECANCELED;
+                break;
+            }
+            pollfd p = {fd, POLLOUT, 0};
+            int n = poll(&p, 1, 50);
+            if (n < 0 && errno != EINTR) {
+                failure = errno;
+                break;
+            }
+            if (n > 0) {
+                socklen_t size = sizeof failure;
+                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &failure, &size) != 0)
+                    failure = errno;
+                break;
+            }
+        }
+    }
+    if (failure != 0) {
         *stage = NetStageConnect;
-        *error = errno;
+        *error = failure;
         ::close(fd);
         return -1;
     }

@@ -2,6 +2,7 @@
 // send with MSG_NOSIGNAL, interrupted or would-block calls retried) and a
 // counting semaphore with a maximum.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,10 @@ int CrvNetListen(const char *address, int port, int backlog, NetSocketStage *sta
 // (the connection is then closed). `peer` gets the numeric address.
 int CrvNetAccept(int listenFd, char *peer, size_t peerSize);
 // A connected, non-blocking socket with no-delay; -1 with *stage and
-// *error (errno) set on failure.
-int CrvNetConnect(const char *host, int port, NetSocketStage *stage, int *error);
+// *error (errno) set on failure. Once `cancel` (may be null) is set, an
+// attempt still under way ends with ECANCELED.
+int CrvNetConnect(const char *host, int port, NetSocketStage *stage, int *error,
+                  const std::atomic<bool> *cancel = nullptr);
 void CrvNetClose(int fd);
 // Wakes any thread blocked on the socket; the descriptor stays open.
 void CrvNetShutdown(int fd);

@@ -160,6 +160,38 @@ TEST_F(NetplayClientTest, ARefusedConnectionSaysSo)
               "running\non the remote machine on this port?");
 }
 
+TEST_F(NetplayClientTest, AnAttemptStillUnderWayCanBeAbandoned)
+{
+    // A listener whose queue is full ignores further calls: the attempt
+    // would wait for minutes.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(fd, 0), 0);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    int port = ntohs(addr.sin_port);
+    Peer first;
+    ASSERT_TRUE(first.connect(port));
+
+    static int pauseCleared = 0;
+    pauseCleared = 0;
+    CrvNetplayHooks.clearPauseReason = [](int) { pauseCleared++; };
+    ASSERT_TRUE(CrvNetplayClientConnect(*client, "127.0.0.1", port, "GAME"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_FALSE(client->threadDone) << "the attempt should still be under way";
+    auto start = std::chrono::steady_clock::now();
+    CrvNetplayClientDisconnect(*client);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(client->threadDone);
+    // Whoever abandoned it has moved on: no error, no pause touched.
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_EQ(pauseCleared, 0);
+    ::close(fd);
+}
+
 TEST_F(NetplayClientTest, ADifferentGameIsOfferedToTheHost)
 {
     static std::string offered;
