@@ -15,7 +15,6 @@
 #include "memory/memmap.h"
 #include "netplay/netplay.h"
 #include "netplay/netplay_internal.h"
-#include "overlay/osd.h"
 #include "services/controls.h"
 
 namespace {
@@ -29,8 +28,6 @@ std::string ErrorText()
     CrvNetplayGetErrorMessage(text);
     return text;
 }
-
-void Show(const std::string &text) { CrvQueueInfoMessage(text.c_str(), 0); }
 
 // The client keeps playing the game it has: the server's name is only a
 // name, and a different game shows up as a desynchronised session.
@@ -66,9 +63,9 @@ void EmuCore::netplayDisconnect()
     lastNetplayMessage.clear();
     std::memset(announcedPlayers, 0, sizeof announcedPlayers);
     if (wasServer)
-        Show("Netplay server stopped");
+        showMessage("Netplay server stopped");
     else if (clientLeft)
-        Show("Disconnected from netplay server");
+        showMessage("Disconnected from netplay server");
 }
 
 void EmuCore::endNetplay()
@@ -117,7 +114,7 @@ bool EmuCore::netplayConnect(const std::string &host, int port)
     netplayDisconnect();
     bool ok = connectToServer(host, port);
     if (ok)
-        Show("Connected to " + host + ":" + std::to_string(port));
+        showMessage("Connected to " + host + ":" + std::to_string(port));
     return ok;
 }
 
@@ -148,7 +145,7 @@ bool EmuCore::netplayStartServer(int port)
     CrvNetplayGetWarningMessage(warning);
     if (std::strstr(warning, "has connected."))
         lastNetplayMessage = warning;
-    Show("Netplay server started on port " + std::to_string(port));
+    showMessage("Netplay server started on port " + std::to_string(port));
     return true;
 }
 
@@ -161,7 +158,7 @@ void EmuCore::showNetplayMessages()
         if (text[0] && lastNetplayMessage != text && !std::strstr(text, "has paused") &&
             !std::strstr(text, "has resumed")) {
             lastNetplayMessage = text;
-            Show(lastNetplayMessage);
+            showMessage(lastNetplayMessage);
         }
     }
     if (!CoreSettings.NetPlayServer)
@@ -175,7 +172,7 @@ void EmuCore::showNetplayMessages()
         CrvNetplayServerSlotName(slot, name);
         if (announcedPlayers[slot] || !name[0])
             continue;
-        Show("Player " + std::to_string(slot + 1) + " on " + name + " has connected.");
+        showMessage("Player " + std::to_string(slot + 1) + " on " + name + " has connected.");
         announcedPlayers[slot] = true;
         // The newcomer starts from the game as it is now.
         if (CrvNetplayServerClientCount() >= 2)

@@ -191,6 +191,12 @@ private slots:
         QVERIFY(WaitUntil([&] { return ICPUFrame() > frame + 10; }, 3000));
         peer.close();
         QVERIFY(WaitUntil([] { return CrvNetplayServerClientCount() == 1; }));
+        // The main loop has seen it go: the next one in the slot is news.
+        QVERIFY(WaitUntil([&] {
+            bool announced = true;
+            app->runOnThread([&] { announced = core->announcedPlayers[1]; }, true);
+            return !announced;
+        }));
         seen.clear();
     }
 
