@@ -300,6 +300,12 @@ void CrvNetplayClientResetRing(NetplayClientState &c)
     std::memset(c.ringFrames, 0, sizeof c.ringFrames);
 }
 
+void CrvNetplayClientSetMaxBacklog(NetplayClientState &c, int frames)
+{
+    // Below 2 a pause could never be resumed.
+    c.maxBacklog = std::max(frames, 2);
+}
+
 void CrvNetplayClientDrop(NetplayClientState &c)
 {
     {
@@ -565,7 +571,7 @@ bool CrvNetplayWaitForHeartbeat(int milliseconds)
 }
 void CrvNetplayAdvanceFrame() { CrvNetplayClientAdvance(NetplayClient); }
 void CrvNetplayDrainHeartbeats() { CrvNetplayClientDrain(NetplayClient); }
-void CrvNetplaySetMaxFrameLoss(int frames) { NetplayClient.maxBacklog = frames; }
+void CrvNetplaySetMaxFrameLoss(int frames) { CrvNetplayClientSetMaxBacklog(NetplayClient, frames); }
 
 NetplayOSDStatistics CrvGetNetplayOSDStatistics()
 {

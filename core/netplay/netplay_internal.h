@@ -91,6 +91,9 @@ void CrvNetplayClientHeartbeat(NetplayClientState &c);
 // The heartbeat and round-trip figures after a JOYPAD stored at `now`.
 void CrvNetplayClientUpdateStatistics(NetplayClientState &c, uint32_t now);
 void CrvNetplayClientResetRing(NetplayClientState &c);
+// The backlog at which the client asks the server to pause (at least 2: the
+// resume comes at half of it, with at least one heartbeat waiting).
+void CrvNetplayClientSetMaxBacklog(NetplayClientState &c, int frames);
 // Ends the connection from inside (the receiving thread or a failed send).
 void CrvNetplayClientDrop(NetplayClientState &c);
 

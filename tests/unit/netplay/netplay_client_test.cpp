@@ -265,6 +265,24 @@ TEST_F(NetplayClientTest, PausesAtAFullBacklogAndResumesAtHalf)
     EXPECT_FALSE(client->pauseRequested);
 }
 
+TEST_F(NetplayClientTest, ABacklogLimitBelowTwoStillResumes)
+{
+    // What a MaxFrameLoss of letters reads as.
+    CrvNetplayClientSetMaxBacklog(*client, 0);
+    EXPECT_EQ(client->maxBacklog, 2);
+    handshake();
+    for (uint32_t f = 1; f <= 3; f++)
+        ASSERT_TRUE(sendJoypad(f));
+    Message m;
+    ASSERT_TRUE(server.readUntil(m, false, ClientPause));
+    EXPECT_EQ(m.header.opcodeByte, ClientPause | kNetplayClientPausedBit);
+    uint32_t pads[8];
+    for (int k = 0; k < 3; k++)
+        ASSERT_TRUE(CrvNetplayClientExchange(*client, 0, pads));
+    ASSERT_TRUE(server.readUntil(m, false, ClientPause));
+    EXPECT_EQ(m.header.opcodeByte, ClientPause) << "resumed";
+}
+
 TEST_F(NetplayClientTest, AFrameNumberAheadOfTheCounterWarns)
 {
     const struct {
