@@ -11,6 +11,7 @@
 #include "memory/byte_order.h"
 #include "memory/cart.h"
 #include "memory/memmap.h"
+#include "memory/multicart.h"
 #include "netplay/netplay_internal.h"
 #include "netplay/netplay_stats.h"
 #include "services/input_commands.h"
@@ -142,8 +143,11 @@ bool ReceiveSRAM(NetplayClientState &c, uint32_t payload)
         Fail(c, "Error while receiving S-RAM data from server.");
         return false;
     }
-    if (payload)
+    if (payload) {
         std::memcpy(Memory.SRAM, data.data(), payload);
+        // The server's battery RAM must not land in the player's own save file.
+        CrvWithholdBatterySaves();
+    }
     return true;
 }
 
@@ -164,6 +168,8 @@ bool ReceiveFreeze(NetplayClientState &c, uint32_t payload)
     }
     if (!CrvNetplayLoadFreezeData(data.data(), data.size()))
         CrvNetplaySetErrorMessage("Unable to load freeze file just received.");
+    else
+        CrvWithholdBatterySaves();  // the snapshot brought the server's battery RAM
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "cpu/cpu_state.h"
 #include "harness.h"
 #include "memory/memmap.h"
+#include "memory/multicart.h"
 #include "netplay/netplay_internal.h"
 #include "netplay_peer.h"
 
@@ -368,6 +369,7 @@ TEST_F(NetplayClientTest, SaveRAMWaitsForTheResetThatFollows)
     Message m;
     EXPECT_FALSE(server.readMessage(m, false, 50)) << "save RAM alone is not answered";
     EXPECT_EQ(std::memcmp(Memory.SRAM, sram.data(), sram.size()), 0);
+    EXPECT_TRUE(CrvBatterySavesWithheld()) << "the server's battery RAM would overwrite the player's save file";
 
     ASSERT_TRUE(server.send(CrvNetplayReset(777)));
     ASSERT_TRUE(server.readMessage(m, false));
