@@ -21,6 +21,16 @@ constexpr auto kLengthsM0X1 = CrvBuildLengthTable(false, true);
 constexpr auto kLengthsM1X0 = CrvBuildLengthTable(true, false);
 constexpr auto kLengthsM1X1 = CrvBuildLengthTable(true, true);
 
+constexpr bool WithinLongest(const std::array<uint8_t, 256> &lengths)
+{
+    for (uint8_t l : lengths)
+        if (l < 1 || l > kLongestInstruction)
+            return false;
+    return true;
+}
+static_assert(WithinLongest(kLengthsM0X0) && WithinLongest(kLengthsM0X1) && WithinLongest(kLengthsM1X0) &&
+              WithinLongest(kLengthsM1X1));
+
 }  // namespace
 
 // The C arrays the rest of the core sees, copied element by element from

@@ -51,6 +51,27 @@ void StopDeadlockedCPU()
     CrvPostMessage(MsgTypeFatal, 0, "CPU is deadlocked");
 }
 
+// One WAI or STP repeat as the loop and the handler run it, for an opcode
+// read from the fetch base away from a block's last byte: the fetch charged
+// without events, then the internal cycle, whose charge runs the due line
+// events. PC steps over the opcode and back; the run state the handler sets
+// is already set.
+void RunIdleRepeatInPlace(bool stopped)
+{
+    CPU.Cycles += CPU.MemSpeed;
+    if (stopped)
+        CPU.Flags |= CPUFlagHalted | 0x0001;
+    CrvAddCycles(CrvMainCPU::WAICycles());
+}
+
+// The boundary after an idle repeat would only skip again: nothing due, no
+// IRQ line, no I change and no frame end.
+bool IdleBoundaryIsQuiet()
+{
+    return !(CPU.NMIPending && Timings.NMITriggerPos <= CPU.Cycles) && CPU.Cycles < Timings.NextIRQTimer &&
+           !CPU.IRQLine && !CPU.IRQExternal && !Timings.IRQFlagChanging && !(CPU.Flags & CPUFlagFrameEnd);
+}
+
 }  // namespace
 
 // WAI waiting and STP stopped run again and again, each time passing the
@@ -58,87 +79,141 @@ void StopDeadlockedCPU()
 // and changing nothing but the time. Until the next line event, the NMI or
 // IRQ timer position or the deadlock limit, nothing can wake or stop them
 // (the events are what raise interrupts, and no IRQ line is up now): the
-// repeats that end before the first of those are charged at once, and the
-// loop goes on from there as usual. A coprocessor run from the loop would
-// need every repeat.
+// repeats that end before the first of those are charged at once. Where a
+// line event comes first, the repeat that reaches it runs here as well (see
+// RunIdleRepeatInPlace) and the wait goes on while the boundary after it has
+// nothing to take; anything else goes back to the loop as usual. A
+// coprocessor run from the loop would need every repeat.
 void CrvSkipIdleRepeats()
 {
-    if (CoreSettings.SA1 || !CPU.FetchBase || Timings.IRQFlagChanging || CPU.IRQLine || CPU.IRQExternal)
-        return;
-    const uint16_t pc = Registers.PC.s.PCw;
-    const uint8_t opcode = CPU.FetchBase[pc];
-    const bool waiting = opcode == 0xCB && CPU.WaitingForInterrupt;
-    const bool stopped = opcode == 0xDB && (CPU.Flags & CPUFlagHalted);
-    if ((!waiting && !stopped) || (pc & 0xFFF) == 0xFFF)
-        return;
-    int32_t limit = std::min(CPU.NextEvent, Timings.NextIRQTimer);
-    if (CPU.NMIPending)
-        limit = std::min(limit, Timings.NMITriggerPos);
-    limit = std::min(limit, kDeadlockCycles);
-    const int32_t repeat = CPU.MemSpeed + CrvMainCPU::WAICycles();
-    if (CPU.Cycles >= limit || repeat <= 0)
-        return;
-    CPU.Cycles += (limit - 1 - CPU.Cycles) / repeat * repeat;
+    for (;;) {
+        if (CoreSettings.SA1 || !CPU.FetchBase || Timings.IRQFlagChanging || CPU.IRQLine || CPU.IRQExternal)
+            return;
+        const uint16_t pc = Registers.PC.s.PCw;
+        const uint8_t opcode = CPU.FetchBase[pc];
+        const bool waiting = opcode == 0xCB && CPU.WaitingForInterrupt;
+        const bool stopped = opcode == 0xDB && (CPU.Flags & CPUFlagHalted);
+        if ((!waiting && !stopped) || (pc & 0xFFF) == 0xFFF)
+            return;
+        int32_t limit = std::min(CPU.NextEvent, Timings.NextIRQTimer);
+        if (CPU.NMIPending)
+            limit = std::min(limit, Timings.NMITriggerPos);
+        limit = std::min(limit, kDeadlockCycles);
+        const int32_t repeat = CPU.MemSpeed + CrvMainCPU::WAICycles();
+        if (CPU.Cycles >= limit || repeat <= 0)
+            return;
+        CPU.Cycles += (limit - 1 - CPU.Cycles) / repeat * repeat;
+        if (limit != CPU.NextEvent || CPU.Cycles + CPU.MemSpeed > kDeadlockCycles)
+            return;
+        RunIdleRepeatInPlace(stopped);
+        if (!IdleBoundaryIsQuiet()) {
+            // As the handler leaves it: the loop takes this boundary.
+            CPU.Flags |= CPUFlagIdleRepeat;
+            return;
+        }
+    }
 }
 
-void CrvRunFrame()
+namespace {
+
+// Whether the boundary has nothing to take or apply: no latched NMI, no IRQ
+// timer come due, no IRQ line up, no I change waiting, no frame end and no
+// idle repeat. Then every step of TakeBoundaryWork would do nothing, so the
+// loop passes it over with these few tests.
+inline bool BoundaryIsQuiet()
 {
-    if (CPU.Flags & CPUFlagFrameEnd) {
-        CPU.Flags &= ~CPUFlagFrameEnd;
-        CrvMovieAdvanceFrame(true);
-    }
+    return !(CPU.NMIPending | CPU.IRQLine | CPU.IRQExternal) && !Timings.IRQFlagChanging &&
+           !(CPU.Flags & (CPUFlagFrameEnd | CPUFlagIdleRepeat)) && CPU.Cycles < Timings.NextIRQTimer;
+}
 
-    for (;;) {
-        if (CPU.NMIPending && Timings.NMITriggerPos <= CPU.Cycles) {
-            CPU.NMIPending = 0;
-            Timings.NMITriggerPos = kNoNMITrigger;
-            // A stopped processor lets the NMI pass.
-            if (!(CPU.Flags & CPUFlagHalted)) {
-                if (CPU.WaitingForInterrupt)
-                    WakeFromWAI();
-                ApplyPendingIFlagChange();
-                CrvTakeNMI();
-            }
-        }
-
-        bool irq;
-        if (CPU.Cycles >= Timings.NextIRQTimer) {
-            CrvUpdateIRQPosition(false);
-            CPU.IRQLine = 1;
-            irq = true;
-        } else {
-            irq = CPU.IRQLine || CPU.IRQExternal;
-        }
-        if (irq) {
-            // An IRQ wakes WAI even while I keeps it from being taken.
+// Interrupt intake, the delayed I change, the frame end and the idle skip
+// at an instruction boundary. False when the frame ends here.
+bool TakeInterrupts()
+{
+    if (CPU.NMIPending && Timings.NMITriggerPos <= CPU.Cycles) {
+        CPU.NMIPending = 0;
+        Timings.NMITriggerPos = kNoNMITrigger;
+        // A stopped processor lets the NMI pass.
+        if (!(CPU.Flags & CPUFlagHalted)) {
             if (CPU.WaitingForInterrupt)
                 WakeFromWAI();
-            if (!(Registers.P.W & FlagIRQ) && !(CPU.Flags & CPUFlagHalted)) {
-                ApplyPendingIFlagChange();
-                CrvTakeIRQ();
-            }
+            ApplyPendingIFlagChange();
+            CrvTakeNMI();
         }
-        ApplyPendingIFlagChange();
+    }
 
-        if (CPU.Flags & (CPUFlagFrameEnd | CPUFlagIdleRepeat)) [[unlikely]] {
-            const bool idle = CPU.Flags & CPUFlagIdleRepeat;
-            CPU.Flags &= ~CPUFlagIdleRepeat;
-            if (CPU.Flags & CPUFlagFrameEnd)
-                break;
-            if (idle)
-                CrvSkipIdleRepeats();
+    bool irq;
+    if (CPU.Cycles >= Timings.NextIRQTimer) {
+        CrvUpdateIRQPosition(false);
+        CPU.IRQLine = 1;
+        irq = true;
+    } else {
+        irq = CPU.IRQLine || CPU.IRQExternal;
+    }
+    if (irq) {
+        // An IRQ wakes WAI even while I keeps it from being taken.
+        if (CPU.WaitingForInterrupt)
+            WakeFromWAI();
+        if (!(Registers.P.W & FlagIRQ) && !(CPU.Flags & CPUFlagHalted)) {
+            ApplyPendingIFlagChange();
+            CrvTakeIRQ();
+        }
+    }
+    ApplyPendingIFlagChange();
+
+    if (CPU.Flags & (CPUFlagFrameEnd | CPUFlagIdleRepeat)) {
+        const bool idle = CPU.Flags & CPUFlagIdleRepeat;
+        CPU.Flags &= ~CPUFlagIdleRepeat;
+        if (CPU.Flags & CPUFlagFrameEnd)
+            return false;
+        if (idle)
+            CrvSkipIdleRepeats();
+    }
+    return true;
+}
+
+// What the loop does at a boundary that is not quiet. False when the frame
+// ends here.
+bool TakeBoundaryWork()
+{
+    // An idle repeat run in place by the skip ends at a boundary of its own.
+    do {
+        if (!TakeInterrupts())
+            return false;
+    } while (CPU.Flags & CPUFlagIdleRepeat);
+    return true;
+}
+
+// No instruction is longer than four bytes, so only one that starts in the
+// last four bytes of a block can reach the next; the length table decides
+// there.
+inline bool MayReachNextBlock(uint16_t pc, uint8_t opcode)
+{
+    return (pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + ICPU.OpLengthTable[opcode] >= 0x1000;
+}
+
+// The loop proper, up to the frame end (true) or a deadlock stop (false).
+// kSA1 runs the SA-1 after every instruction: the cartridge decides it, so
+// it holds for the whole call.
+template <bool kSA1>
+bool RunInstructions()
+{
+    for (;;) {
+        if (!BoundaryIsQuiet()) [[unlikely]] {
+            if (!TakeBoundaryWork())
+                return true;
         }
 
         uint8_t opcode;
         const CrvOpcodeHandler *table;
         const uint16_t pc = Registers.PC.s.PCw;
-        if (CPU.FetchBase) {
+        if (CPU.FetchBase) [[likely]] {
             opcode = CPU.FetchBase[pc];
             // Due events run at the handler's first cycle charge.
             CPU.Cycles += CPU.MemSpeed;
-            if (CPU.Cycles > kDeadlockCycles) {
+            if (CPU.Cycles > kDeadlockCycles) [[unlikely]] {
                 StopDeadlockedCPU();
-                return;
+                return false;
             }
             table = ICPU.OpcodeTable;
         } else {
@@ -149,7 +224,7 @@ void CrvRunFrame()
 
         // An instruction whose bytes reach into the next 4 KB block runs
         // through the bus unless both blocks share one host base.
-        if ((pc & 0xFFF) + ICPU.OpLengthTable[opcode] >= 0x1000) {
+        if (MayReachNextBlock(pc, opcode)) [[unlikely]] {
             uint8_t *old_base = CPU.FetchBase;
             CPU.FetchBase = CrvGetBlockHostPointer(ICPU.ShiftedPB + ((pc + 4) & 0xFFFF));
             if (pc >= 0xF000 || CPU.FetchBase != old_base)
@@ -159,8 +234,20 @@ void CrvRunFrame()
         Registers.PC.s.PCw = static_cast<uint16_t>(pc + 1);
         table[opcode]();
 
-        if (CoreSettings.SA1)
+        if constexpr (kSA1)
             CrvRunSA1();
     }
-    CrvPackStatus();
+}
+
+}  // namespace
+
+void CrvRunFrame()
+{
+    if (CPU.Flags & CPUFlagFrameEnd) {
+        CPU.Flags &= ~CPUFlagFrameEnd;
+        CrvMovieAdvanceFrame(true);
+    }
+    // A deadlock stop leaves P as it was.
+    if (CoreSettings.SA1 ? RunInstructions<true>() : RunInstructions<false>())
+        CrvPackStatus();
 }

@@ -39,6 +39,8 @@ enum : uint8_t {
     OpWAI = 0xCB,
     OpNOP = 0xEA,
     OpSteppedWAI = 0x22,  // WAI without the skip: every repeat dispatched
+    OpSTP = 0xDB,
+    OpSteppedSTP = 0x44,  // STP without the skip
 };
 
 constexpr uint16_t kNMINative = 0x0400, kNMIEmulation = 0x0480, kIRQNative = 0x0500, kIRQEmulation = 0x0580;
@@ -94,6 +96,19 @@ void SkippingWAI()
     CPU.Flags |= CPUFlagIdleRepeat;
 }
 
+void SteppedSTP()
+{
+    Trace();
+    CPU.Flags |= CPUFlagHalted | 0x0001;
+    Registers.PC.s.PCw--;
+}
+
+void SkippingSTP()
+{
+    SteppedSTP();
+    CPU.Flags |= CPUFlagIdleRepeat;
+}
+
 void JMP()
 {
     Trace();
@@ -126,6 +141,8 @@ std::array<CrvOpcodeHandler, 256> MakeTable()
     t[OpSEI] = SEI;
     t[OpWAI] = SkippingWAI;
     t[OpSteppedWAI] = WAI;
+    t[OpSTP] = SkippingSTP;
+    t[OpSteppedSTP] = SteppedSTP;
     return t;
 }
 
@@ -236,6 +253,51 @@ TEST_F(FrameLoopTest, SkippedWAIRepeatsEndWhereDispatchedOnesDo)
         EXPECT_EQ(after[0], after[1]);
         EXPECT_EQ(cycles[0], cycles[1]);
         EXPECT_EQ(line[0], line[1]);
+    }
+}
+
+// Waits that pass a frame end: WAI woken by the V-blank NMI a line later,
+// STP through two frames (it lets the NMI pass). Skipped and dispatched
+// repeats end each frame on the same line at the same cycle, and WAI wakes
+// into the same instructions.
+TEST_F(FrameLoopTest, SkippedIdleRepeatsPassTheFrameEndAsDispatchedOnesDo)
+{
+    struct Case {
+        const char *name;
+        uint8_t skipping, stepped;
+        int frames;  // WAI's second frame ends in the NMI handler
+    } cases[] = {{"WAI", OpWAI, OpSteppedWAI, 2}, {"STP", OpSTP, OpSteppedSTP, 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> after[2];
+        std::vector<int32_t> ends[2];
+        for (int stepped = 0; stepped < 2; stepped++) {
+            NextRow();
+            Memory.RegisterFile[0x4200] = 0x80;
+            CPU.Cycles = 0;
+            CPU.WhichEvent = HBlankStartEvent;
+            CPU.NextEvent = Timings.HBlankStart;
+            CPU.V_Counter = 223;
+            trace.clear();
+            traceLimit = SIZE_MAX;
+            Program(kProgram, {stepped ? c.stepped : c.skipping, OpNOP, OpEndFrame});
+            SetI(true);
+            for (int frame = 0; frame < c.frames; frame++) {
+                CrvRunFrame();
+                ends[stepped].push_back(CPU.V_Counter);
+                ends[stepped].push_back(CPU.Cycles);
+            }
+            for (uint32_t pc : trace)
+                if (pc != kProgram)
+                    after[stepped].push_back(pc);
+        }
+        EXPECT_EQ(after[0], after[1]);
+        EXPECT_EQ(ends[0], ends[1]);
+        if (c.skipping == OpWAI)
+            EXPECT_EQ(after[0], (std::vector<uint32_t>{kNMIEmulation}));
+        else
+            EXPECT_TRUE(after[0].empty());
+        EXPECT_EQ(ends[0].front(), 225);
     }
 }
 
