@@ -80,11 +80,13 @@ struct CrvMainCPU {
     static uint32_t &Flags() { return CPU.Flags; }
     static void AddCycles(int32_t n) { CrvAddCycles(n); }
     static uint8_t ReadByte(uint32_t a) { return CrvReadBusByte(a); }
-    // Word accesses stay calls, keeping the flattened handlers small; one
-    // out-of-line copy each, in cpu_tables.cpp.
-    static uint16_t ReadWord(uint32_t a, CrvWrapMode w);
+    // Words in plain memory in place, the rest through one call (bus.h).
+    static uint16_t ReadWord(uint32_t a, CrvWrapMode w) { return CrvReadBusWordInPlace(a, w); }
     static void WriteByte(uint8_t v, uint32_t a) { CrvWriteBusByte(v, a); }
-    static void WriteWord(uint16_t v, uint32_t a, CrvWrapMode w, CrvWriteOrder o);
+    static void WriteWord(uint16_t v, uint32_t a, CrvWrapMode w, CrvWriteOrder o)
+    {
+        CrvWriteBusWordInPlace(v, a, w, o);
+    }
     static void SetProgramFetchBase(uint32_t a) { CrvSetProgramFetchBase(a); }
     static void SelectTables() { CrvSelectOpcodeTables(); }
     // The I change waits for the next instruction boundary.

@@ -1,15 +1,7 @@
-// The main CPU's six dispatch tables and four length tables, and its word
-// accessors.
+// The main CPU's six dispatch tables and four length tables.
 #include "cpu/cpu_tables.h"
 
 #include "cpu/cpu_opcode_table.h"
-
-// Not inlined into the flattened handlers.
-[[gnu::noinline]] uint16_t CrvMainCPU::ReadWord(uint32_t a, CrvWrapMode w) { return CrvReadBusWord(a, w); }
-[[gnu::noinline]] void CrvMainCPU::WriteWord(uint16_t v, uint32_t a, CrvWrapMode w, CrvWriteOrder o)
-{
-    CrvWriteBusWord(v, a, w, o);
-}
 
 namespace {
 

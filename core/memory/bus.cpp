@@ -190,6 +190,13 @@ void CrvWriteBusWordSlow(BlockEntry e, uint16_t v, uint32_t a, int32_t n, CrvWri
     CrvBusCharge(2 * n);
 }
 
+[[gnu::noinline]] uint16_t CrvReadBusWordOutOfLine(uint32_t a, CrvWrapMode wrap) { return CrvReadBusWord(a, wrap); }
+
+[[gnu::noinline]] void CrvWriteBusWordOutOfLine(uint16_t v, uint32_t a, CrvWrapMode wrap, CrvWriteOrder order)
+{
+    CrvWriteBusWord(v, a, wrap, order);
+}
+
 namespace {
 
 // The host pointer of read-map entry `e` for address `a`.

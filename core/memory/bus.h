@@ -141,6 +141,41 @@ inline void CrvWriteBusWord(uint16_t v, uint32_t a, CrvWrapMode wrap = WrapNone,
     CrvWriteBusWordSlow(e, v, a, n, order);
 }
 
+// The instruction handlers' word accessors. A word inside one block of plain
+// host memory (not at a wrap edge, so both bytes share the block) is read or
+// written in place with the charge CrvReadBusWord and CrvWriteBusWord give
+// it there, twice the address's speed after the access: the same bytes at
+// the same time. Any other word takes the general path, out of line, so that
+// the flattened handlers stay small.
+uint16_t CrvReadBusWordOutOfLine(uint32_t a, CrvWrapMode wrap);
+void CrvWriteBusWordOutOfLine(uint16_t v, uint32_t a, CrvWrapMode wrap, CrvWriteOrder order);
+
+inline uint16_t CrvReadBusWordInPlace(uint32_t a, CrvWrapMode wrap)
+{
+    if (!CrvWordAtEdge(a, wrap)) {
+        const BlockEntry e = Memory.ReadBlockMap[CrvBlockOf(a)];
+        if (e >= BlkFirstHostPointer) {
+            const uint16_t w = CrvLoadHostWord(CrvEntryPointer(e) + (a & 0xFFFF));
+            CrvBusCharge(2 * CrvAccessSpeed(a));
+            return w;
+        }
+    }
+    return CrvReadBusWordOutOfLine(a, wrap);
+}
+
+inline void CrvWriteBusWordInPlace(uint16_t v, uint32_t a, CrvWrapMode wrap, CrvWriteOrder order)
+{
+    if (!CrvWordAtEdge(a, wrap)) {
+        const BlockEntry e = Memory.WriteBlockMap[CrvBlockOf(a)];
+        if (e >= BlkFirstHostPointer) {
+            CrvStoreHostWord(CrvEntryPointer(e) + (a & 0xFFFF), v);
+            CrvBusCharge(2 * CrvAccessSpeed(a));
+            return;
+        }
+    }
+    CrvWriteBusWordOutOfLine(v, a, wrap, order);
+}
+
 // Biased host pointer of the block holding `a`, or null where the block is
 // not plain memory. Charges nothing.
 uint8_t *CrvGetBlockHostPointer(uint32_t a);

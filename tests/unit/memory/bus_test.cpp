@@ -147,6 +147,76 @@ TEST_F(BusTest, WordCostsOneOrTwoCharges)
     EXPECT_EQ(CPU.Cycles, 8);
 }
 
+// The handlers' in-place word accessors against the general ones: the same
+// word, open-bus byte, memory, device writes and time, in plain memory and
+// at every kind of edge, in handler blocks, battery RAM, ROM and unmapped
+// space, with a due event and while DMA keeps the time.
+TEST_F(BusTest, InPlaceWordsMatchTheGeneralPath)
+{
+    const uint32_t addresses[] = {0x000100, 0x0012FE, 0x0012FF, 0x000FFF, 0x001FFF, 0x7EFFFF,
+                                  0x7F0FFE, 0x7FFFFF, 0x008000, 0x00FFFF, 0x408FFF, 0x306000,
+                                  0x3060FF, 0x706001, 0x002118, 0x004202, 0x005000, 0xC0FFFE};
+    const CrvWrapMode wraps[] = {WrapNone, WrapBank, WrapPage};
+    struct Outcome {
+        uint16_t value;
+        uint8_t open_bus;
+        int32_t cycles;
+        uint8_t event;
+        std::vector<std::pair<uint8_t, uint32_t>> dsp;
+        std::vector<uint8_t> memory;
+    };
+    std::vector<uint8_t> pattern(sizeof Memory.WorkRAM);
+    for (size_t i = 0; i < pattern.size(); i++)
+        pattern[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    auto run = [&](bool in_place, bool write, uint32_t a, CrvWrapMode wrap, CrvWriteOrder order, uint8_t dma) {
+        Timings = CrvStandardTiming(false);
+        CPU.InDMAorHDMA = dma;
+        dspWrites.clear();
+        std::memcpy(Memory.WorkRAM, pattern.data(), sizeof Memory.WorkRAM);
+        std::memcpy(Memory.SRAM, pattern.data(), 0x2000);
+        OpenBus = 0x5C;
+        CPU.Cycles = 100;
+        CPU.WhichEvent = HBlankStartEvent;
+        CPU.NextEvent = 110;  // due inside the word
+        Outcome o{};
+        if (write) {
+            if (in_place)
+                CrvWriteBusWordInPlace(0xA55A, a, wrap, order);
+            else
+                CrvWriteBusWord(0xA55A, a, wrap, order);
+        } else {
+            o.value = in_place ? CrvReadBusWordInPlace(a, wrap) : CrvReadBusWord(a, wrap);
+        }
+        o.open_bus = OpenBus;
+        o.cycles = CPU.Cycles;
+        o.event = CPU.WhichEvent;
+        o.dsp = dspWrites;
+        if (write) {
+            o.memory.assign(Memory.WorkRAM, Memory.WorkRAM + sizeof Memory.WorkRAM);
+            o.memory.insert(o.memory.end(), Memory.SRAM, Memory.SRAM + 0x2000);
+        }
+        return o;
+    };
+    for (uint32_t a : addresses)
+        for (CrvWrapMode wrap : wraps)
+            for (bool write : {false, true})
+                for (CrvWriteOrder order : {WriteLowFirst, WriteHighFirst})
+                    for (uint8_t dma : {0, 1}) {
+                        if (!write && order == WriteHighFirst)
+                            continue;
+                        SCOPED_TRACE(testing::Message() << std::hex << a << " wrap " << int(wrap) << " write " << write
+                                                        << " order " << int(order) << " dma " << int(dma));
+                        const Outcome general = run(false, write, a, wrap, order, dma);
+                        const Outcome in_place = run(true, write, a, wrap, order, dma);
+                        EXPECT_EQ(in_place.value, general.value);
+                        EXPECT_EQ(in_place.open_bus, general.open_bus);
+                        EXPECT_EQ(in_place.cycles, general.cycles);
+                        EXPECT_EQ(in_place.event, general.event);
+                        EXPECT_EQ(in_place.dsp, general.dsp);
+                        EXPECT_TRUE(in_place.memory == general.memory);
+                    }
+}
+
 TEST_F(BusTest, SmallBatteryRAMMirrorsWithinItsMask)
 {
     Memory.SRAM[0x7FF] = 0xAA;
