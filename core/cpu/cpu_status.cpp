@@ -11,19 +11,24 @@ void CrvPickModeTables(uint16_t p, const CrvOpcodeHandler *const (&tables)[4], c
     lengths = kLengths[i];
 }
 
+// P is read and written here byte by byte: REP, SEP, PLP and the others
+// that come here have just stored its low byte, and a 16-bit load over that
+// store would wait for it to leave the store buffer. The same bits either way.
 void CrvSelectOpcodeTables()
 {
     static const CrvOpcodeHandler *const kTables[4] = {OpcodesM0X0, OpcodesM0X1, OpcodesM1X0, OpcodesM1X1};
-    if (Registers.P.W & FlagEmulation)
-        Registers.P.W |= FlagMemory | FlagIndex;
-    if (Registers.P.W & FlagIndex) {
+    const bool emulation = Registers.P.B.h & (FlagEmulation >> 8);
+    if (emulation)
+        Registers.P.B.l |= FlagMemory | FlagIndex;
+    const uint8_t p = Registers.P.B.l;
+    if (p & FlagIndex) {
         Registers.X.B.h = 0;
         Registers.Y.B.h = 0;
     }
-    if (Registers.P.W & FlagEmulation) {
+    if (emulation) {
         ICPU.OpcodeTable = OpcodesE1;
         ICPU.OpLengthTable = OpLengthsM1X1;
         return;
     }
-    CrvPickModeTables(Registers.P.W, kTables, ICPU.OpcodeTable, ICPU.OpLengthTable);
+    CrvPickModeTables(p, kTables, ICPU.OpcodeTable, ICPU.OpLengthTable);
 }
