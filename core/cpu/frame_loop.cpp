@@ -74,6 +74,24 @@ bool IdleBoundaryIsQuiet()
 
 }  // namespace
 
+// A multiply by the reciprocal m = 2^32 / repeat + 1, kept for the last
+// repeat length. m * repeat = 2^32 + e with 0 < e <= repeat, so span * m /
+// 2^32 overshoots span / repeat by span * e / (repeat * 2^32), less than
+// 1 / repeat while span * repeat < 2^32: the floor is the same. Longer
+// spans (never met: time stays under the deadlock limit) divide.
+int32_t CrvWholeRepeats(int32_t span, int32_t repeat)
+{
+    static int32_t divisor = 0;
+    static uint64_t reciprocal = 0;
+    if (static_cast<uint64_t>(span) * static_cast<uint64_t>(repeat) >= (uint64_t{1} << 32))
+        return span / repeat;
+    if (repeat != divisor) {
+        divisor = repeat;
+        reciprocal = (uint64_t{1} << 32) / static_cast<uint64_t>(repeat) + 1;
+    }
+    return static_cast<int32_t>((static_cast<uint64_t>(span) * reciprocal) >> 32);
+}
+
 // WAI waiting and STP stopped run again and again, each time passing the
 // loop's interrupt checks, paying the opcode fetch and one internal cycle
 // and changing nothing but the time. Until the next line event, the NMI or
@@ -102,7 +120,7 @@ void CrvSkipIdleRepeats()
         const int32_t repeat = CPU.MemSpeed + CrvMainCPU::WAICycles();
         if (CPU.Cycles >= limit || repeat <= 0)
             return;
-        CPU.Cycles += (limit - 1 - CPU.Cycles) / repeat * repeat;
+        CPU.Cycles += CrvWholeRepeats(limit - 1 - CPU.Cycles, repeat) * repeat;
         if (limit != CPU.NextEvent || CPU.Cycles + CPU.MemSpeed > kDeadlockCycles)
             return;
         RunIdleRepeatInPlace(stopped);

@@ -301,6 +301,22 @@ TEST_F(FrameLoopTest, SkippedIdleRepeatsPassTheFrameEndAsDispatchedOnesDo)
     }
 }
 
+// The idle skip's count of whole repeats against the division it stands
+// for: every span up to a few lines for the repeat lengths met (and a few
+// more), spans up to past the deadlock limit, and lengths changing between
+// calls.
+TEST(WholeRepeatsTest, MatchesTheDivision)
+{
+    for (int32_t repeat = 1; repeat <= 40; repeat++)
+        for (int32_t span = 0; span <= 6000; span++)
+            ASSERT_EQ(CrvWholeRepeats(span, repeat), span / repeat) << span << " / " << repeat;
+    for (int32_t repeat : {1, 7, 12, 14, 16, 255, 4096, 65536, INT_MAX})
+        for (int32_t span : {0, 1, 1363, 1364, 999999, 1000000, 1001364, 4000000, INT_MAX - 1, INT_MAX}) {
+            ASSERT_EQ(CrvWholeRepeats(span, repeat), span / repeat) << span << " / " << repeat;
+            ASSERT_EQ(CrvWholeRepeats(span, 14), span / 14) << span;
+        }
+}
+
 TEST_F(FrameLoopTest, InterruptIntakeAtBoundaries)
 {
     struct Case {
