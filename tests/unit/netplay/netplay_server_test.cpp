@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -205,10 +206,14 @@ TEST_F(NetplayServerTest, AStalledServerResumesThePaceInsteadOfBursting)
     // The frame that was due, the restarted tick's and the one sent before
     // its wait go out, then the pace is a frame time again; without the
     // restart the nine missed frames would go out at once.
+    // A loaded machine may sleep longer than asked: each whole frame time
+    // overslept may send one more frame.
+    auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     uint32_t after = NetplayServer.broadcasts;
+    auto slept = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     NetplayServer.localClient = &NetplayClient;
-    EXPECT_LE(after - before, 3u);
+    EXPECT_LE(after - before, 3u + static_cast<uint32_t>(slept.count() / CoreSettings.FrameTime));
     EXPECT_FALSE(NetplayServer.hold);
 }
 
