@@ -56,11 +56,6 @@ void FillBackdrop(uint32_t offset, uint32_t left, uint32_t right)
 template <ColourMathOp Op>
 constexpr bool kUniformBackdrop = Op == MathNone || kFixedColourOnly<Op>;
 
-inline bool HasZeroByte(uint64_t bytes)
-{
-    return ((bytes - 0x0101010101010101ull) & ~bytes & 0x8080808080808080ull) != 0;
-}
-
 // FillBackdrop for one colour in a layout of one element per column or a
 // pair of them: the colour is worked out once, and wherever eight depth
 // bytes in a row are all 0 (no layer drew there), which in pairs also means
@@ -87,7 +82,7 @@ void FillUniformBackdrop(uint32_t offset, uint32_t left, uint32_t right)
                 std::memcpy(t.Screen + pos, &v4, 8);
                 std::memcpy(t.Screen + pos + 4, &v4, 8);
                 std::memcpy(t.Depth + pos, &ones, 8);
-            } else if (HasZeroByte(depths)) {
+            } else if (CrvHasZeroByte(depths)) {
                 for (uint32_t k = 0; k < 8; k += step)
                     CrvPutPixel<dw, Op, ClipToBlack>(t, pos + k, c, 1, 1);
             }
@@ -120,7 +115,7 @@ void FillHiresBackdrop(uint32_t offset, uint32_t left, uint32_t right)
         for (; x + 4 <= hi; x += 4) {
             uint64_t depths;
             std::memcpy(&depths, t.Depth + offset + 2 * x, 8);
-            if (!HasZeroByte(depths | 0xFF00FF00FF00FF00ull))
+            if (!CrvHasZeroByte(depths | 0xFF00FF00FF00FF00ull))
                 continue;
             for (uint32_t k = 0; k < 4; k++)
                 inside(x + k);

@@ -15,16 +15,13 @@
 // MathNone is the plain write: the pixel's colour in the odd column, the sub
 // screen (black while clipped) in the even ones. Inside: the caller knows the
 // pair neither starts a buffer row nor ends one (the same writes, without
-// the tests).
+// the tests). CrvStoreHiresPixel is the writes alone, for a pair whose pixel
+// and depth the caller has tested.
 template <ColourMathOp Op, bool ClipToBlack, bool Inside = false>
-inline void CrvHiresPixel(const PixelTarget &t, uint32_t column, uint32_t pixel, uint32_t offset, uint32_t rowPos,
-                          uint8_t index, uint8_t z1, uint8_t z2)
+[[gnu::always_inline]] inline void CrvStoreHiresPixel(const PixelTarget &t, uint32_t column, uint32_t offset,
+                                                      uint32_t rowPos, uint8_t index, uint8_t z2)
 {
-    if (!pixel)
-        return;
     uint32_t pos = offset + 2 * column;
-    if (t.Depth[pos] >= z1)
-        return;
     uint32_t x = rowPos + 2 * column;
     bool rightInRow = Inside || x != t.RowPixels - 2;
     bool startsRow = !Inside && (x == 0 || x == t.RowPixels);
@@ -59,6 +56,17 @@ inline void CrvHiresPixel(const PixelTarget &t, uint32_t column, uint32_t pixel,
     }
     t.Depth[pos + 1] = z2;
     t.Depth[pos] = z2;
+}
+
+template <ColourMathOp Op, bool ClipToBlack, bool Inside = false>
+inline void CrvHiresPixel(const PixelTarget &t, uint32_t column, uint32_t pixel, uint32_t offset, uint32_t rowPos,
+                          uint8_t index, uint8_t z1, uint8_t z2)
+{
+    if (!pixel)
+        return;
+    if (t.Depth[offset + 2 * column] >= z1)
+        return;
+    CrvStoreHiresPixel<Op, ClipToBlack, Inside>(t, column, offset, rowPos, index, z2);
 }
 
 // The family CrvWriteHiresPixel, one member per operation 1-8, reading the
