@@ -4,6 +4,9 @@
 // loops test nothing but the depth byte.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "bridge/core_settings.h"
 #include "ppu/colour_tables.h"
@@ -56,12 +59,38 @@ void FillBackdrop(uint32_t offset, uint32_t left, uint32_t right)
 template <ColourMathOp Op>
 constexpr bool kUniformBackdrop = Op == MathNone || kFixedColourOnly<Op>;
 
+// The eight elements at pos where no layer drew (depth byte 0; in pairs the
+// even one decides for both) take colour v and depth 1, as the pixel writes
+// of a one-colour backdrop store them: the others keep theirs.
+template <bool DoubleWidth>
+inline void FillUncovered(const PixelTarget &t, uint32_t pos, uint16_t v)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(t.Depth + pos));
+    // Per depth byte, all ones where its element is filled.
+    const __m128i m =
+        DoubleWidth ? _mm_cmpeq_epi16(_mm_and_si128(d, _mm_set1_epi16(0x00FF)), zero) : _mm_cmpeq_epi8(d, zero);
+    const __m128i depth = _mm_or_si128(_mm_andnot_si128(m, d), _mm_and_si128(m, _mm_set1_epi8(1)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(t.Depth + pos), depth);
+    const __m128i wide = _mm_unpacklo_epi8(m, m);
+    __m128i *screen = reinterpret_cast<__m128i *>(t.Screen + pos);
+    const __m128i old = _mm_loadu_si128(screen);
+    const __m128i colour = _mm_set1_epi16(static_cast<int16_t>(v));
+    _mm_storeu_si128(screen, _mm_or_si128(_mm_andnot_si128(wide, old), _mm_and_si128(wide, colour)));
+#else
+    for (uint32_t k = 0; k < 8; k += DoubleWidth ? 2 : 1)
+        CrvPutPixel<DoubleWidth, MathNone, false>(t, pos + k, v, 1, 1);
+#endif
+}
+
 // FillBackdrop for one colour in a layout of one element per column or a
 // pair of them: the colour is worked out once, and wherever eight depth
 // bytes in a row are all 0 (no layer drew there), which in pairs also means
 // every even byte is, the eight pixels are stored at once, as the pixel
-// writes would store them; eight bytes none of which is 0 are passed over.
-// Elsewhere the pixels are written one by one.
+// writes would store them; eight bytes none of which is 0 are passed over,
+// and the others fill their uncovered elements. A span's last few pixels are
+// written one by one.
 template <PixelLayout L, ColourMathOp Op, bool ClipToBlack>
 void FillUniformBackdrop(uint32_t offset, uint32_t left, uint32_t right)
 {
@@ -83,8 +112,7 @@ void FillUniformBackdrop(uint32_t offset, uint32_t left, uint32_t right)
                 std::memcpy(t.Screen + pos + 4, &v4, 8);
                 std::memcpy(t.Depth + pos, &ones, 8);
             } else if (CrvHasZeroByte(depths)) {
-                for (uint32_t k = 0; k < 8; k += step)
-                    CrvPutPixel<dw, Op, ClipToBlack>(t, pos + k, c, 1, 1);
+                FillUncovered<dw>(t, pos, v);
             }
         }
         for (; pos < end; pos += step)
@@ -92,11 +120,47 @@ void FillUniformBackdrop(uint32_t offset, uint32_t left, uint32_t right)
     }
 }
 
+#if defined(__SSE2__)
+constexpr bool kWidePlainPairs = true;
+
+// The plain (MathNone) hires writes of the four pairs at pos, none at a row's
+// edge: an uncovered pair (even depth byte 0) takes the backdrop colour in its
+// odd column, the sub screen (black while clipped) in the even column to its
+// right and depth 1 in both of its depth bytes. The pairs write apart, so
+// all four are stored at once: columns pos + 1 to pos + 8 and depths pos to
+// pos + 7.
+template <bool ClipToBlack>
+inline void FillPlainPairs(const PixelTarget &t, uint32_t pos)
+{
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(t.Depth + pos));
+    const __m128i m = _mm_cmpeq_epi16(_mm_and_si128(d, _mm_set1_epi16(0x00FF)), _mm_setzero_si128());
+    const __m128i depth = _mm_or_si128(_mm_andnot_si128(m, d), _mm_and_si128(m, _mm_set1_epi8(1)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(t.Depth + pos), depth);
+    // Lanes 2k and 2k + 1 belong to pair k: its odd column and the even one after it.
+    const __m128i wide = _mm_unpacklo_epi16(m, m);
+    __m128i *screen = reinterpret_cast<__m128i *>(t.Screen + pos + 1);
+    const __m128i colour = _mm_set1_epi32(t.Map[0]);
+    __m128i fill = colour;
+    if constexpr (!ClipToBlack) {
+        const __m128i sub = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t.Sub + pos + 1));
+        fill = _mm_or_si128(colour, _mm_and_si128(sub, _mm_set1_epi32(static_cast<int32_t>(0xFFFF0000u))));
+    }
+    _mm_storeu_si128(screen, _mm_or_si128(_mm_andnot_si128(wide, _mm_loadu_si128(screen)), _mm_and_si128(wide, fill)));
+}
+#else
+constexpr bool kWidePlainPairs = false;
+template <bool ClipToBlack>
+inline void FillPlainPairs(const PixelTarget &, uint32_t)
+{
+}
+#endif
+
 // FillBackdrop for the hires layout: the pairs that neither start the
 // buffer row nor end it (x = rowPos + 2 column is not 0, the row's last pair
 // or past it) are written without those tests, and where the even depth
-// bytes of four pairs are all taken, the four are passed over. The pairs at
-// the edges are written as FillBackdrop writes them.
+// bytes of four pairs are all taken, the four are passed over (without
+// colour math, the four are filled at once). The pairs at the edges are
+// written as FillBackdrop writes them.
 template <ColourMathOp Op, bool ClipToBlack>
 void FillHiresBackdrop(uint32_t offset, uint32_t left, uint32_t right)
 {
@@ -117,6 +181,10 @@ void FillHiresBackdrop(uint32_t offset, uint32_t left, uint32_t right)
             std::memcpy(&depths, t.Depth + offset + 2 * x, 8);
             if (!CrvHasZeroByte(depths | 0xFF00FF00FF00FF00ull))
                 continue;
+            if constexpr (Op == MathNone && kWidePlainPairs) {
+                FillPlainPairs<ClipToBlack>(t, offset + 2 * x);
+                continue;
+            }
             for (uint32_t k = 0; k < 4; k++)
                 inside(x + k);
         }
