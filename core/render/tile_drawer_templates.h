@@ -288,8 +288,8 @@ inline void DrawColumns(const PixelTarget &t, uint32_t tileWord, uint32_t offset
 
 // A whole tile: columns 0 to 7.
 template <PixelLayout L, ColourMathOp Op>
-inline void DrawWholeTile(const PixelTarget &t, uint32_t tileWord, uint32_t offset, uint32_t rowOffset, int32_t lines,
-                          const uint8_t *entry)
+[[gnu::always_inline]] inline void DrawWholeTile(const PixelTarget &t, uint32_t tileWord, uint32_t offset,
+                                                 uint32_t rowOffset, int32_t lines, const uint8_t *entry)
 {
     const uint32_t rowPos = RowPosition<L>(offset);
     const uint32_t stride = GFX.LineStride;
@@ -327,31 +327,35 @@ inline bool SameColours(const uint16_t *a, const uint16_t *b)
     return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
 }
 
+template <ColourMathOp Op>
+[[gnu::noinline]] inline void MakeFixedMathChunk(uint32_t chunk, uint32_t fixed, uint32_t key)
+{
+    FixedMathPalette &m = FixedMathColours;
+    const uint16_t *source = IPPU.ScreenColours + chunk;
+    for (uint32_t i = 0; i < 16; i++) {
+        m.Source[chunk + i] = source[i];
+        m.Mapped[chunk + i] = static_cast<uint16_t>(CrvColourHalfForm<Op>(source[i], fixed));
+    }
+    m.Key[chunk >> 4] = key;
+}
+
 // The palette `map` combined with `fixed` by Op, or null where it is not one
 // chunk of the screen colours (8-bit tiles, direct colour, the black map).
 template <ColourMathOp Op>
-inline const uint16_t *MappedFixedPalette(const uint16_t *map, uint32_t fixed)
+[[gnu::always_inline]] inline const uint16_t *MappedFixedPalette(const uint16_t *map, uint32_t fixed)
 {
-    const uintptr_t first = reinterpret_cast<uintptr_t>(IPPU.ScreenColours);
-    const uintptr_t at = reinterpret_cast<uintptr_t>(map);
+    // Offset of the palette in the screen colours; out of range (as unsigned)
+    // for the other maps.
+    const uintptr_t o = (reinterpret_cast<uintptr_t>(map) - reinterpret_cast<uintptr_t>(IPPU.ScreenColours)) / 2;
     const uint32_t log2 = TileFetch.TileBytesLog2;
-    if (at < first || at >= first + sizeof(IPPU.ScreenColours) || log2 < 4 || log2 > 5)
-        return nullptr;
-    const uint32_t o = static_cast<uint32_t>((at - first) / sizeof(uint16_t));
-    const uint32_t colours = log2 == 4 ? 4 : 16;
-    if ((o & 15) + colours > 16)
+    if (o >= 256 || (log2 != 4 && log2 != 5) || (o & 15) + (log2 == 4 ? 4 : 16) > 16)
         return nullptr;
     FixedMathPalette &m = FixedMathColours;
-    const uint32_t chunk = o & ~15u;
+    const uint32_t chunk = static_cast<uint32_t>(o) & ~15u;
     const uint32_t key = fixed | (static_cast<uint32_t>(Op) << 16) | (1u << 24);
     const uint16_t *source = IPPU.ScreenColours + chunk;
-    if (m.Key[chunk >> 4] != key || !SameColours(m.Source + chunk, source)) {
-        for (uint32_t i = 0; i < 16; i++) {
-            m.Source[chunk + i] = source[i];
-            m.Mapped[chunk + i] = static_cast<uint16_t>(CrvColourHalfForm<Op>(source[i], fixed));
-        }
-        m.Key[chunk >> 4] = key;
-    }
+    if (m.Key[chunk >> 4] != key || !SameColours(m.Source + chunk, source)) [[unlikely]]
+        MakeFixedMathChunk<Op>(chunk, fixed, key);
     return m.Mapped + o;
 }
 
