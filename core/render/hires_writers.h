@@ -6,6 +6,7 @@
 // backdrop and Mode 7 drawers of the hires layouts all write through here.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "render/colour_math.h"
 #include "render/pixel_target.h"
@@ -28,11 +29,17 @@ template <ColourMathOp Op, bool ClipToBlack, bool Inside = false>
     auto even = [&](uint32_t p) -> uint32_t { return ClipToBlack ? 0 : t.Sub[p]; };
 
     if constexpr (Op == MathNone) {
-        t.Screen[pos + 1] = t.Map[index];
-        if (rightInRow)
-            t.Screen[pos + 2] = static_cast<uint16_t>(even(pos + 2));
-        if (startsRow)
-            t.Screen[pos] = static_cast<uint16_t>(even(pos));
+        if constexpr (Inside) {
+            // The odd column and the even one after it at once.
+            const uint32_t both = t.Map[index] | (even(pos + 2) << 16);
+            std::memcpy(t.Screen + pos + 1, &both, 4);
+        } else {
+            t.Screen[pos + 1] = t.Map[index];
+            if (rightInRow)
+                t.Screen[pos + 2] = static_cast<uint16_t>(even(pos + 2));
+            if (startsRow)
+                t.Screen[pos] = static_cast<uint16_t>(even(pos));
+        }
     } else {
         // Every decision uses the layer bit of the pair's own even column.
         bool layer = !kFixedColourOnly<Op> && (t.SubDepth[pos] & 0x20);
@@ -54,8 +61,8 @@ template <ColourMathOp Op, bool ClipToBlack, bool Inside = false>
         if (startsRow)
             t.Screen[pos] = op(even(pos), evenPartner);
     }
-    t.Depth[pos + 1] = z2;
-    t.Depth[pos] = z2;
+    const uint16_t depths = static_cast<uint16_t>(z2 * 0x101u);
+    std::memcpy(t.Depth + pos, &depths, 2);
 }
 
 template <ColourMathOp Op, bool ClipToBlack, bool Inside = false>

@@ -2,6 +2,7 @@
 // once per call so the pixel loops keep them in registers.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "ppu/graphics_state.h"
 #include "render/colour_math.h"
@@ -47,11 +48,15 @@ template <bool DoubleWidth, ColourMathOp Op, bool ClipToBlack>
 [[gnu::always_inline]] inline void CrvStorePixel(const PixelTarget &t, uint32_t pos, uint32_t c, uint8_t write)
 {
     uint16_t v = static_cast<uint16_t>(CrvColourMathPixel<Op, ClipToBlack>(c, t.Sub, t.SubDepth, pos, t.Fixed));
-    t.Screen[pos] = v;
-    t.Depth[pos] = write;
     if constexpr (DoubleWidth) {
-        t.Screen[pos + 1] = v;
-        t.Depth[pos + 1] = write;
+        // Both elements at once.
+        const uint32_t vv = v * 0x10001u;
+        const uint16_t ww = static_cast<uint16_t>(write * 0x101u);
+        std::memcpy(t.Screen + pos, &vv, 4);
+        std::memcpy(t.Depth + pos, &ww, 2);
+    } else {
+        t.Screen[pos] = v;
+        t.Depth[pos] = write;
     }
 }
 

@@ -43,7 +43,7 @@ constexpr int32_t kRowBytes = IsInterlace(L) ? 16 : 8;
 // The tile's cache entry, converted on first use, or null for a blank tile.
 // Stores the tile's colour maps for the pixel loops (and for the hires
 // writers, which read UnclippedColourMap); a blank tile leaves them alone.
-inline const uint8_t *FetchTile(uint32_t tileWord)
+[[gnu::always_inline]] inline const uint8_t *FetchTile(uint32_t tileWord)
 {
     const TileFetchState &f = TileFetch;
     uint32_t name = tileWord & 0x3FF;
