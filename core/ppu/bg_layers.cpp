@@ -111,7 +111,8 @@ private:
 
 // The map word as the drawers want it (16-pixel tiles pick their quarter),
 // with the depths set from its priority bit.
-uint32_t AdjustTileWord(uint32_t word, uint32_t v, uint32_t column, uint8_t zh, uint8_t zl)
+[[gnu::always_inline]] inline uint32_t AdjustTileWord(uint32_t word, uint32_t v, uint32_t column, uint8_t zh,
+                                                      uint8_t zl)
 {
     GFX.DepthTest = GFX.DepthWrite = (word & 0x2000) ? zh : zl;
     const TileFetchState &f = TileFetch;

@@ -6,6 +6,7 @@
 // backdrop and Mode 7 drawers of the hires layouts all write through here.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "render/colour_math.h"
 #include "render/pixel_target.h"
@@ -15,27 +16,30 @@
 // MathNone is the plain write: the pixel's colour in the odd column, the sub
 // screen (black while clipped) in the even ones. Inside: the caller knows the
 // pair neither starts a buffer row nor ends one (the same writes, without
-// the tests).
+// the tests). CrvStoreHiresPixel is the writes alone, for a pair whose pixel
+// and depth the caller has tested.
 template <ColourMathOp Op, bool ClipToBlack, bool Inside = false>
-inline void CrvHiresPixel(const PixelTarget &t, uint32_t column, uint32_t pixel, uint32_t offset, uint32_t rowPos,
-                          uint8_t index, uint8_t z1, uint8_t z2)
+[[gnu::always_inline]] inline void CrvStoreHiresPixel(const PixelTarget &t, uint32_t column, uint32_t offset,
+                                                      uint32_t rowPos, uint8_t index, uint8_t z2)
 {
-    if (!pixel)
-        return;
     uint32_t pos = offset + 2 * column;
-    if (t.Depth[pos] >= z1)
-        return;
     uint32_t x = rowPos + 2 * column;
     bool rightInRow = Inside || x != t.RowPixels - 2;
     bool startsRow = !Inside && (x == 0 || x == t.RowPixels);
     auto even = [&](uint32_t p) -> uint32_t { return ClipToBlack ? 0 : t.Sub[p]; };
 
     if constexpr (Op == MathNone) {
-        t.Screen[pos + 1] = t.Map[index];
-        if (rightInRow)
-            t.Screen[pos + 2] = static_cast<uint16_t>(even(pos + 2));
-        if (startsRow)
-            t.Screen[pos] = static_cast<uint16_t>(even(pos));
+        if constexpr (Inside) {
+            // The odd column and the even one after it at once.
+            const uint32_t both = t.Map[index] | (even(pos + 2) << 16);
+            std::memcpy(t.Screen + pos + 1, &both, 4);
+        } else {
+            t.Screen[pos + 1] = t.Map[index];
+            if (rightInRow)
+                t.Screen[pos + 2] = static_cast<uint16_t>(even(pos + 2));
+            if (startsRow)
+                t.Screen[pos] = static_cast<uint16_t>(even(pos));
+        }
     } else {
         // Every decision uses the layer bit of the pair's own even column.
         bool layer = !kFixedColourOnly<Op> && (t.SubDepth[pos] & 0x20);
@@ -57,8 +61,19 @@ inline void CrvHiresPixel(const PixelTarget &t, uint32_t column, uint32_t pixel,
         if (startsRow)
             t.Screen[pos] = op(even(pos), evenPartner);
     }
-    t.Depth[pos + 1] = z2;
-    t.Depth[pos] = z2;
+    const uint16_t depths = static_cast<uint16_t>(z2 * 0x101u);
+    std::memcpy(t.Depth + pos, &depths, 2);
+}
+
+template <ColourMathOp Op, bool ClipToBlack, bool Inside = false>
+inline void CrvHiresPixel(const PixelTarget &t, uint32_t column, uint32_t pixel, uint32_t offset, uint32_t rowPos,
+                          uint8_t index, uint8_t z1, uint8_t z2)
+{
+    if (!pixel)
+        return;
+    if (t.Depth[offset + 2 * column] >= z1)
+        return;
+    CrvStoreHiresPixel<Op, ClipToBlack, Inside>(t, column, offset, rowPos, index, z2);
 }
 
 // The family CrvWriteHiresPixel, one member per operation 1-8, reading the

@@ -2,6 +2,9 @@
 // double-width and hires layouts, one function per colour-math operation.
 // Everything a pass fixes (layout, layer, mosaic, operation, clip to black,
 // repeat mode) is chosen outside the pixel loops.
+#include <algorithm>
+#include <cstdint>
+
 #include "memory/memmap.h"
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
@@ -64,25 +67,89 @@ inline Mode7Pass CurrentPass()
     return {Memory.VideoRAM, PPU.Mode7HFlip != 0, PPU.Mode7VFlip != 0, PPU.Mode7Repeat == 0, PPU.Mode7Repeat == 3};
 }
 
+// Columns [First, End) of a line walk, all of whose samples lie on the plane.
+struct Mode7Run {
+    int32_t First;
+    int32_t End;
+};
+
+constexpr int64_t FloorDiv(int64_t n, int64_t d) { return n / d - ((n % d != 0) && ((n < 0) != (d < 0)) ? 1 : 0); }
+constexpr int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+
+// The run of a line walk of `count` columns whose samples lie on the plane
+// (both pixel positions 0-1023), or an empty one. Where no 32-bit sum of
+// the walk wraps, each position is a line in the column, so the samples on
+// the plane are one run; its ends are worked out, then tested as the
+// bounded sampler tests them, and the run is kept only if both are on the
+// plane: every column between is then on it too.
+inline Mode7Run OnPlaneRun(const Mode7LineStart &s, int32_t count)
+{
+    constexpr int64_t kSpan = 1024 * 256;
+    int64_t first = 0, end = count;
+    auto axis = [&](uint32_t start, uint32_t step) {
+        const int64_t a = static_cast<int32_t>(start), b = static_cast<int32_t>(step);
+        const int64_t last = a + b * (count - 1);
+        if (last < INT32_MIN || last > INT32_MAX)
+            return false;
+        if (b == 0) {
+            if (a < 0 || a >= kSpan)
+                end = 0;
+        } else if (b > 0) {
+            first = std::max(first, CeilDiv(-a, b));
+            end = std::min(end, FloorDiv(kSpan - 1 - a, b) + 1);
+        } else {
+            first = std::max(first, CeilDiv(kSpan - 1 - a, b));
+            end = std::min(end, FloorDiv(-a, b) + 1);
+        }
+        return true;
+    };
+    auto onPlane = [&](int64_t i) {
+        const uint32_t x = s.X + static_cast<uint32_t>(i) * s.StepX, y = s.Y + static_cast<uint32_t>(i) * s.StepY;
+        return static_cast<uint32_t>((static_cast<int32_t>(x) >> 8) | (static_cast<int32_t>(y) >> 8)) <= 1023;
+    };
+    if (count <= 0 || !axis(s.X, s.StepX) || !axis(s.Y, s.StepY) || first >= end || !onPlane(first) ||
+        !onPlane(end - 1))
+        return {0, 0};
+    return {static_cast<int32_t>(first), static_cast<int32_t>(end)};
+}
+
 // Walks `count` columns from the start sample, handing each sampled pixel
 // byte to emit(column index, byte); bytes of 0 are passed too, so callers
-// that sample every few columns keep their count.
+// that sample every few columns keep their count. Outside the repeating
+// mode, the run of columns on the plane reads its samples without the edge
+// test: there the wrapping sampler reads the same byte.
 template <typename Emit>
-inline void WalkLine(const Mode7Pass &pass, Mode7LineStart s, int32_t count, Emit emit)
+[[gnu::always_inline]] inline void WalkLine(const Mode7Pass &pass, Mode7LineStart s, int32_t count, Emit emit)
 {
+    // The positions live in locals, which no store of emit can alias.
+    const uint8_t *vram = pass.Vram;
+    const bool tile0 = pass.OutsideTile0;
+    const uint32_t sx = s.StepX, sy = s.StepY;
+    uint32_t x = s.X, y = s.Y;
+    auto wrapped = [&](int32_t from, int32_t to) __attribute__((always_inline))
+    {
+        uint32_t px = x, py = y;
+        for (int32_t i = from; i < to; i++, px += sx, py += sy)
+            emit(i, CrvMode7SampleWrapped(vram, px, py));
+        x = px;
+        y = py;
+    };
+    auto bounded = [&](int32_t from, int32_t to) __attribute__((always_inline))
+    {
+        uint32_t px = x, py = y;
+        for (int32_t i = from; i < to; i++, px += sx, py += sy)
+            emit(i, CrvMode7SampleBounded(vram, px, py, tile0));
+        x = px;
+        y = py;
+    };
     if (pass.Wrap) {
-        for (int32_t i = 0; i < count; i++) {
-            emit(i, CrvMode7SampleWrapped(pass.Vram, s.X, s.Y));
-            s.X += s.StepX;
-            s.Y += s.StepY;
-        }
-    } else {
-        for (int32_t i = 0; i < count; i++) {
-            emit(i, CrvMode7SampleBounded(pass.Vram, s.X, s.Y, pass.OutsideTile0));
-            s.X += s.StepX;
-            s.Y += s.StepY;
-        }
+        wrapped(0, count);
+        return;
     }
+    const Mode7Run run = OnPlaneRun(s, count);
+    bounded(0, run.First);
+    wrapped(run.First, run.End);
+    bounded(run.End, count);
 }
 
 template <PixelLayout Layout, Mode7Kind Kind, ColourMathOp Op, bool Clip>

@@ -6,7 +6,11 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
@@ -39,7 +43,7 @@ constexpr int32_t kRowBytes = IsInterlace(L) ? 16 : 8;
 // The tile's cache entry, converted on first use, or null for a blank tile.
 // Stores the tile's colour maps for the pixel loops (and for the hires
 // writers, which read UnclippedColourMap); a blank tile leaves them alone.
-inline const uint8_t *FetchTile(uint32_t tileWord)
+[[gnu::always_inline]] inline const uint8_t *FetchTile(uint32_t tileWord)
 {
     const TileFetchState &f = TileFetch;
     uint32_t name = tileWord & 0x3FF;
@@ -78,6 +82,19 @@ template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool Inside = false>
     }
 }
 
+// The writes of PutPixel alone, for a pixel whose depth test passed.
+template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool Inside = false>
+[[gnu::always_inline]] inline void StorePixel(const PixelTarget &t, uint32_t line, uint32_t rowPos, uint32_t column,
+                                              uint8_t p)
+{
+    if constexpr (IsHires(L)) {
+        CrvStoreHiresPixel<Op, ClipToBlack, Inside>(t, column, line, rowPos, p, t.Write);
+    } else {
+        constexpr uint32_t step = IsDoubleWidth(L) ? 2 : 1;
+        CrvStorePixel<IsDoubleWidth(L), Op, ClipToBlack>(t, line + step * column, t.Map[p], t.Write);
+    }
+}
+
 // The one-pixel writers of the halving operations: the per-pixel step for
 // one pixel, with the depths given and the clip state read per call. The
 // clipped drawers run the same step inline, with the target and the clip
@@ -97,23 +114,99 @@ inline void WriteMathPixel(uint32_t column, uint8_t pixel, uint32_t offset, uint
 }
 
 // Columns first .. end - 1 of `lines` tile rows, starting at entry byte
-// rowByte and moving one (interlaced: two) rows per line. Whole: all eight
-// columns, known when compiling, so that the column loop unrolls.
-template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool HFlip, bool VFlip, bool Whole, bool Inside = false>
+// rowByte and moving one (interlaced: two) rows per line, pixel by pixel:
+// clipped tiles, and the plain form of the whole-tile rows below.
+template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool HFlip, bool VFlip>
 inline void DrawRows(const PixelTarget &t, const uint8_t *entry, int32_t rowByte, uint32_t offset, uint32_t stride,
                      uint32_t rowPos, int32_t lines, uint32_t first, uint32_t end)
 {
     constexpr int32_t rowStep = VFlip ? -kRowBytes<L> : kRowBytes<L>;
-    if constexpr (Whole) {
-        first = 0;
-        end = 8;
-    }
     for (int32_t l = 0; l < lines; l++, rowByte += rowStep, offset += stride) {
         const uint8_t *row = entry + rowByte;
         for (uint32_t c = first; c < end; c++) {
             uint8_t p = HFlip ? row[7 - c] : row[c];
             if (p)
-                PutPixel<L, Op, ClipToBlack, Inside>(t, offset, rowPos, c, p);
+                PutPixel<L, Op, ClipToBlack>(t, offset, rowPos, c, p);
+        }
+    }
+}
+
+// Bit c set where byte c of a tile row's pixels is opaque.
+inline uint32_t OpaqueColumns(uint64_t pixels)
+{
+#if defined(__SSE2__)
+    const __m128i p = _mm_cvtsi64_si128(static_cast<long long>(pixels));
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(p, _mm_setzero_si128()))) & 0xFF;
+#else
+    uint32_t opaque = 0;
+    for (uint32_t c = 0; c < 8; c++)
+        opaque |= ((pixels >> (8 * c)) & 0xFF ? 1u : 0u) << c;
+    return opaque;
+#endif
+}
+
+// Bit c set where the depth test passes for column c of a whole tile row,
+// read from the depth bytes at `depth`: one per column, or the even byte of
+// each pair in the two-element layouts. Test is above 0.
+template <PixelLayout L>
+inline uint32_t ColumnsBelow(const uint8_t *depth, uint8_t test)
+{
+    constexpr bool pairs = IsHires(L) || IsDoubleWidth(L);
+#if defined(__SSE2__)
+    __m128i d;
+    if constexpr (pairs) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(depth));
+        const __m128i even = _mm_and_si128(w, _mm_set1_epi16(0x00FF));
+        d = _mm_packus_epi16(even, even);
+    } else {
+        d = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(depth));
+    }
+    // d < test where min(d, test - 1) is d.
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(test - 1));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, limit), d))) & 0xFF;
+#else
+    uint32_t below = 0;
+    for (uint32_t c = 0; c < 8; c++)
+        below |= (depth[pairs ? 2 * c : c] < test ? 1u : 0u) << c;
+    return below;
+#endif
+}
+
+// DrawRows for whole tiles, a row at a time: the columns to draw (opaque
+// pixel, depth test passed) are found for all eight at once from the row's
+// pixel and depth bytes, and only those are stored; a row that draws all
+// eight is stored unrolled. Exact because no column's test reads a depth
+// byte another column writes (each writes only its own element or pair), so
+// testing all before storing any tests what the per-pixel loop tests. The
+// flips cost one byte swap and the row step, so they stay run-time values.
+// The target is a copy of the caller's: no store of the loop can alias it,
+// so its fields stay in registers.
+template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool Inside>
+inline void DrawWholeRows(const PixelTarget target, const uint8_t *entry, int32_t rowByte, int32_t rowStep, bool hflip,
+                          uint32_t offset, uint32_t stride, uint32_t rowPos, int32_t lines)
+{
+    const PixelTarget t = target;
+    // No depth is below a test of 0.
+    if (t.Test == 0)
+        return;
+    for (int32_t l = 0; l < lines; l++, rowByte += rowStep, offset += stride) {
+        // Byte c: the pixel of column c.
+        uint64_t pixels;
+        std::memcpy(&pixels, entry + rowByte, 8);
+        if (hflip)
+            pixels = __builtin_bswap64(pixels);
+        if (pixels == 0)
+            continue;
+        uint32_t draw = OpaqueColumns(pixels) & ColumnsBelow<L>(t.Depth + offset, t.Test);
+        if (draw == 0xFF) {
+#pragma GCC unroll 8
+            for (uint32_t c = 0; c < 8; c++)
+                StorePixel<L, Op, ClipToBlack, Inside>(t, offset, rowPos, c, static_cast<uint8_t>(pixels >> (8 * c)));
+            continue;
+        }
+        for (; draw; draw &= draw - 1) {
+            const uint32_t c = static_cast<uint32_t>(__builtin_ctz(draw));
+            StorePixel<L, Op, ClipToBlack, Inside>(t, offset, rowPos, c, static_cast<uint8_t>(pixels >> (8 * c)));
         }
     }
 }
@@ -177,12 +270,10 @@ inline uint32_t RowPosition(uint32_t offset)
 // Apart is a separate instantiation for the clipped members of the halving
 // operations outside the hires layouts: sharing one with the whole-tile
 // member makes the compiler give up specialising that one for eight columns.
-// Whole: the columns are 0 to 7 (first and end are not read).
-template <PixelLayout L, ColourMathOp Op, bool Apart, bool Whole = false>
-inline void DrawColumns(uint32_t tileWord, uint32_t offset, uint32_t first, uint32_t end, uint32_t rowOffset,
-                        int32_t lines, const uint8_t *entry)
+template <PixelLayout L, ColourMathOp Op, bool Apart>
+inline void DrawColumns(const PixelTarget &t, uint32_t tileWord, uint32_t offset, uint32_t first, uint32_t end,
+                        uint32_t rowOffset, int32_t lines, const uint8_t *entry)
 {
-    PixelTarget t = CrvCurrentPixelTarget();
     uint32_t rowPos = RowPosition<L>(offset);
     uint32_t stride = GFX.LineStride;
     int32_t base = static_cast<int32_t>(FirstRowByte<L>(rowOffset));
@@ -190,16 +281,102 @@ inline void DrawColumns(uint32_t tileWord, uint32_t offset, uint32_t first, uint
         int32_t start = decltype(v)::value ? 56 - base : base;
         WithClip<L, Op>([&](auto k) {
             constexpr bool clip = decltype(k)::value, hflip = decltype(h)::value, vflip = decltype(v)::value;
-            if constexpr (Whole && IsHires(L)) {
-                if (HiresTileInside<L>(rowPos)) {
-                    DrawRows<L, Op, clip, hflip, vflip, true, true>(t, entry, start, offset, stride, rowPos, lines, 0,
-                                                                    8);
-                    return;
-                }
-            }
-            DrawRows<L, Op, clip, hflip, vflip, Whole>(t, entry, start, offset, stride, rowPos, lines, first, end);
+            DrawRows<L, Op, clip, hflip, vflip>(t, entry, start, offset, stride, rowPos, lines, first, end);
         });
     });
+}
+
+// A whole tile: columns 0 to 7.
+template <PixelLayout L, ColourMathOp Op>
+[[gnu::always_inline]] inline void DrawWholeTile(const PixelTarget &t, uint32_t tileWord, uint32_t offset,
+                                                 uint32_t rowOffset, int32_t lines, const uint8_t *entry)
+{
+    const uint32_t rowPos = RowPosition<L>(offset);
+    const uint32_t stride = GFX.LineStride;
+    const int32_t base = static_cast<int32_t>(FirstRowByte<L>(rowOffset));
+    const bool vflip = tileWord & 0x8000, hflip = tileWord & 0x4000;
+    const int32_t start = vflip ? 56 - base : base;
+    const int32_t step = vflip ? -kRowBytes<L> : kRowBytes<L>;
+    const bool inside = HiresTileInside<L>(rowPos);
+    WithClip<L, Op>([&](auto k) {
+        constexpr bool clip = decltype(k)::value;
+        if (inside)
+            DrawWholeRows<L, Op, clip, IsHires(L)>(t, entry, start, step, hflip, offset, stride, rowPos, lines);
+        else
+            DrawWholeRows<L, Op, clip, false>(t, entry, start, step, hflip, offset, stride, rowPos, lines);
+    });
+}
+
+// Palette colours combined with the fixed colour, sixteen to a chunk, for
+// the operations that read nothing else. A chunk is kept while the fixed
+// colour, the operation and the sixteen colours it was made from are
+// unchanged (compared on use, so no writer of the colours needs to know).
+struct FixedMathPalette {
+    uint16_t Source[256];
+    uint16_t Mapped[256];
+    uint32_t Key[16];  // fixed colour, operation and a made bit; 0: never made
+};
+inline FixedMathPalette FixedMathColours;
+
+// Whether sixteen colours are the same.
+inline bool SameColours(const uint16_t *a, const uint16_t *b)
+{
+    uint64_t x[4], y[4];
+    std::memcpy(x, a, 32);
+    std::memcpy(y, b, 32);
+    return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+}
+
+template <ColourMathOp Op>
+[[gnu::noinline]] inline void MakeFixedMathChunk(uint32_t chunk, uint32_t fixed, uint32_t key)
+{
+    FixedMathPalette &m = FixedMathColours;
+    const uint16_t *source = IPPU.ScreenColours + chunk;
+    for (uint32_t i = 0; i < 16; i++) {
+        m.Source[chunk + i] = source[i];
+        m.Mapped[chunk + i] = static_cast<uint16_t>(CrvColourHalfForm<Op>(source[i], fixed));
+    }
+    m.Key[chunk >> 4] = key;
+}
+
+// The palette `map` combined with `fixed` by Op, or null where it is not one
+// chunk of the screen colours (8-bit tiles, direct colour, the black map).
+template <ColourMathOp Op>
+[[gnu::always_inline]] inline const uint16_t *MappedFixedPalette(const uint16_t *map, uint32_t fixed)
+{
+    // Offset of the palette in the screen colours; out of range (as unsigned)
+    // for the other maps.
+    const uintptr_t o = (reinterpret_cast<uintptr_t>(map) - reinterpret_cast<uintptr_t>(IPPU.ScreenColours)) / 2;
+    const uint32_t log2 = TileFetch.TileBytesLog2;
+    if (o >= 256 || (log2 != 4 && log2 != 5) || (o & 15) + (log2 == 4 ? 4 : 16) > 16)
+        return nullptr;
+    FixedMathPalette &m = FixedMathColours;
+    const uint32_t chunk = static_cast<uint32_t>(o) & ~15u;
+    const uint32_t key = fixed | (static_cast<uint32_t>(Op) << 16) | (1u << 24);
+    const uint16_t *source = IPPU.ScreenColours + chunk;
+    if (m.Key[chunk >> 4] != key || !SameColours(m.Source + chunk, source)) [[unlikely]]
+        MakeFixedMathChunk<Op>(chunk, fixed, key);
+    return m.Mapped + o;
+}
+
+// Runs f(target, operation) with the call's target. Outside clip-to-black
+// and the hires layouts a fixed-colour-only operation makes each colour one
+// result, the same at every pixel: f then draws MathNone through the mapped
+// palette, the same values the operation would work out per pixel.
+template <PixelLayout L, ColourMathOp Op, typename F>
+[[gnu::always_inline]] inline void WithPaletteOp(F &&f)
+{
+    PixelTarget t = CrvCurrentPixelTarget();
+    if constexpr (kFixedColourOnly<Op> && !IsHires(L)) {
+        if (!GFX.ClipToBlack) {
+            if (const uint16_t *mapped = MappedFixedPalette<Op>(t.Map, t.Fixed)) {
+                t.Map = mapped;
+                f(t, std::integral_constant<ColourMathOp, MathNone>{});
+                return;
+            }
+        }
+    }
+    f(t, std::integral_constant<ColourMathOp, Op>{});
 }
 
 }  // namespace tile_drawing
@@ -214,7 +391,9 @@ void TileDrawerSet<L, Op>::Tile(uint32_t TileWord, uint32_t Offset, uint32_t Row
     int32_t lines = static_cast<int32_t>(LineCount);
     if (lines <= 0)
         return;
-    DrawColumns<L, Op, false, true>(TileWord, Offset, 0, 8, RowOffset, lines, entry);
+    WithPaletteOp<L, Op>([&](const PixelTarget &t, auto op) {
+        DrawWholeTile<L, decltype(op)::value>(t, TileWord, Offset, RowOffset, lines, entry);
+    });
 }
 
 template <PixelLayout L, ColourMathOp Op>
@@ -229,7 +408,11 @@ void TileDrawerSet<L, Op>::ClippedTile(uint32_t TileWord, uint32_t Offset, uint3
     if (lines <= 0 || StartPixel > 7)
         return;
     uint32_t end = StartPixel + std::min<uint32_t>(Width, 8 - StartPixel);
-    DrawColumns<L, Op, kHalvesOnLayer<Op> && !IsHires(L)>(TileWord, Offset, StartPixel, end, RowOffset, lines, entry);
+    WithPaletteOp<L, Op>([&](const PixelTarget &t, auto op) {
+        constexpr ColourMathOp o = decltype(op)::value;
+        DrawColumns<L, o, kHalvesOnLayer<o> && !IsHires(L)>(t, TileWord, Offset, StartPixel, end, RowOffset, lines,
+                                                            entry);
+    });
 }
 
 template <PixelLayout L, ColourMathOp Op>
@@ -249,8 +432,11 @@ void TileDrawerSet<L, Op>::MosaicPixel(uint32_t TileWord, uint32_t Offset, uint3
     int32_t lines = static_cast<int32_t>(LineCount);
     if (!p || lines <= 0 || width <= 0)
         return;
-    PixelTarget t = CrvCurrentPixelTarget();
     uint32_t rowPos = RowPosition<L>(Offset);
     uint32_t stride = GFX.LineStride;
-    WithClip<L, Op>([&](auto k) { FillBlock<L, Op, decltype(k)::value>(t, p, Offset, stride, rowPos, width, lines); });
+    WithPaletteOp<L, Op>([&](const PixelTarget &t, auto op) {
+        constexpr ColourMathOp o = decltype(op)::value;
+        WithClip<L, o>(
+            [&](auto k) { FillBlock<L, o, decltype(k)::value>(t, p, Offset, stride, rowPos, width, lines); });
+    });
 }

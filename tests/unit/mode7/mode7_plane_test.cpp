@@ -1,5 +1,7 @@
 // Mode 7 BG1 and BG2 in the normal layout: the transform, the screen-over
 // modes, flips, transparency, depth, colour maps and the colour-math slots.
+#include <random>
+
 #include "mode7_fixture.h"
 #include "render/colour_math.h"
 
@@ -268,6 +270,45 @@ TEST_F(Mode7Test, EverySlotAppliesItsOperation)
                             << "table " << table << " op " << op << " clip " << clip << " line " << line << " x " << x;
                     }
                 }
+            }
+        }
+    }
+}
+
+// Outside the repeating mode the columns whose samples lie on the plane are
+// read without the edge test: lines that enter and leave the plane, stay on
+// it, never reach it, or whose positions wrap past 32 bits must show what
+// sampling every column with the edge test shows.
+TEST_F(Mode7Test, PlaneEdgesMatchTheBoundedSampler)
+{
+    std::mt19937 random(7);
+    for (uint8_t &b : Memory.VideoRAM)
+        b = static_cast<uint8_t>(random());
+    auto any = [&](int32_t range) {
+        return static_cast<int16_t>(static_cast<int32_t>(random() % (2 * range + 1)) - range);
+    };
+    for (int round = 0; round < 60; round++) {
+        SCOPED_TRACE(round);
+        PPU.Mode7Repeat = static_cast<uint8_t>(1 + round % 3);
+        PPU.Mode7HFlip = random() & 1;
+        PPU.Mode7VFlip = random() & 1;
+        const int32_t scale = round % 4 == 0 ? 32767 : round % 4 == 1 ? 1024 : 300;
+        for (uint32_t line = 0; line < 8; line++)
+            LineMatrix[line] = {any(scale), any(scale), any(scale), any(scale),
+                                any(4095),  any(4095),  any(4095),  any(4095)};
+        const uint32_t left = random() % 200, right = left + 1 + random() % (256 - left);
+        Lines(0, 7);
+        std::fill(GFX.Screen, GFX.Screen + 8 * 512, 0);
+        std::memset(GFX.DepthBuffer, 0, 8 * 512);
+        NormalMode7BG1Drawers[MathNone](left, right, 32);
+        for (uint32_t line = 0; line < 8; line++) {
+            const int32_t x0 = static_cast<int32_t>(PPU.Mode7HFlip ? right - 1 : left);
+            Mode7LineStart s =
+                CrvMode7StartLine(LineMatrix[line], static_cast<int32_t>(line), x0, PPU.Mode7HFlip, PPU.Mode7VFlip);
+            for (uint32_t x = left; x < right; x++, s.X += s.StepX, s.Y += s.StepY) {
+                const uint8_t p = CrvMode7SampleBounded(Memory.VideoRAM, s.X, s.Y, PPU.Mode7Repeat == 3);
+                ASSERT_EQ(Pixel(line, x), p ? Colour(p) : 0) << line << "," << x;
+                ASSERT_EQ(Depth(line, x), p ? 39 : 0) << line << "," << x;
             }
         }
     }

@@ -50,58 +50,162 @@ protected:
         }
         return c;
     }
+
+    // Calls f(layout, op, interlaced) for every member, with the layout's
+    // line stride set.
+    template <typename F>
+    void ForEachLayoutAndOp(F f)
+    {
+        const PixelLayout layouts[] = {LayoutNormal, LayoutDoubleWidth, LayoutDoubleWidthInterlace, LayoutHires,
+                                       LayoutHiresInterlace};
+        for (PixelLayout layout : layouts) {
+            bool interlaced = ReferenceDrawer::Interlaced(layout);
+            GFX.LineStride = interlaced ? 1024 : 512;
+            for (int op = 0; op < 9; op++) {
+                f(layout, op, interlaced);
+                if (testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
+    }
+
+    // Runs the member and the reference on copies of the same buffers.
+    void MatchReference(PixelLayout layout, int op, const DrawCall &c)
+    {
+        std::vector<uint16_t> refScreen = screen;
+        std::vector<uint8_t> refDepth = depth;
+        ReferenceDrawer ref{layout,
+                            op,
+                            GFX.ClipToBlack != 0,
+                            GFX.FixedColour,
+                            GFX.DepthTest,
+                            GFX.DepthWrite,
+                            GFX.LineStride,
+                            TileFetch.FieldRowOffset,
+                            kTileBase,
+                            refScreen.data() + 512,
+                            refDepth.data() + 512,
+                            sub.data() + 512,
+                            subDepth.data() + 512};
+        ref.Run(c);
+        CallMember(layout, op, c);
+        ASSERT_EQ(screen, refScreen);
+        ASSERT_EQ(depth, refDepth);
+    }
 };
 
 TEST_F(TileDrawersTest, EveryMemberMatchesTheReference)
 {
-    const PixelLayout layouts[] = {LayoutNormal, LayoutDoubleWidth, LayoutDoubleWidthInterlace, LayoutHires,
-                                   LayoutHiresInterlace};
-    for (PixelLayout layout : layouts) {
-        bool interlaced = ReferenceDrawer::Interlaced(layout);
-        GFX.LineStride = interlaced ? 1024 : 512;
-        for (int op = 0; op < 9; op++) {
-            for (DrawerKind kind : {KindTile, KindClipped, KindMosaic}) {
-                for (int round = 0; round < 40; round++) {
-                    SCOPED_TRACE(testing::Message() << "layout " << int(layout) << " op " << op << " kind " << int(kind)
-                                                    << " round " << round);
-                    Randomise();
-                    uint32_t name = rng() % 1024;
-                    RandomTile(name);
-                    // The first rounds put the tile at the ends of the line,
-                    // where the hires pairs meet the row's edges.
-                    const int32_t edges[] = {0, 1, 240, 241, 248};
-                    DrawCall c = RandomCall(layout, kind, name, round < 5 ? edges[round] : -1);
-                    GFX.ClipToBlack = rng() & 1;
-                    GFX.FixedColour = rng() & 0xFFFF;
-                    GFX.DepthTest = static_cast<uint8_t>(1 + rng() % 40);
-                    GFX.DepthWrite = static_cast<uint8_t>(rng() % 40);
-                    TileFetch.FieldRowOffset = static_cast<uint8_t>(interlaced ? 8 * (rng() & 1) : 0);
+    ForEachLayoutAndOp([&](PixelLayout layout, int op, bool interlaced) {
+        for (DrawerKind kind : {KindTile, KindClipped, KindMosaic}) {
+            for (int round = 0; round < 40; round++) {
+                SCOPED_TRACE(testing::Message() << "layout " << int(layout) << " op " << op << " kind " << int(kind)
+                                                << " round " << round);
+                Randomise();
+                uint32_t name = rng() % 1024;
+                RandomTile(name);
+                // The first rounds put the tile at the ends of the line,
+                // where the hires pairs meet the row's edges.
+                const int32_t edges[] = {0, 1, 240, 241, 248};
+                DrawCall c = RandomCall(layout, kind, name, round < 5 ? edges[round] : -1);
+                GFX.ClipToBlack = rng() & 1;
+                GFX.FixedColour = rng() & 0xFFFF;
+                GFX.DepthTest = static_cast<uint8_t>(1 + rng() % 40);
+                GFX.DepthWrite = static_cast<uint8_t>(rng() % 40);
+                TileFetch.FieldRowOffset = static_cast<uint8_t>(interlaced ? 8 * (rng() & 1) : 0);
 
-                    std::vector<uint16_t> refScreen = screen;
-                    std::vector<uint8_t> refDepth = depth;
-                    ReferenceDrawer ref{layout,
-                                        op,
-                                        GFX.ClipToBlack != 0,
-                                        GFX.FixedColour,
-                                        GFX.DepthTest,
-                                        GFX.DepthWrite,
-                                        GFX.LineStride,
-                                        TileFetch.FieldRowOffset,
-                                        kTileBase,
-                                        refScreen.data() + 512,
-                                        refDepth.data() + 512,
-                                        sub.data() + 512,
-                                        subDepth.data() + 512};
-                    ref.Run(c);
-                    CallMember(layout, op, c);
-                    ASSERT_EQ(screen, refScreen);
-                    ASSERT_EQ(depth, refDepth);
-                    const uint16_t *map = IPPU.ScreenColours + ((c.tileWord >> 10) & 7) * 16;
-                    ASSERT_EQ(GFX.UnclippedColourMap, map);
-                    ASSERT_EQ(GFX.ColourMap, GFX.ClipToBlack ? BlackColourMap : map);
-                }
+                ASSERT_NO_FATAL_FAILURE(MatchReference(layout, op, c));
+                const uint16_t *map = IPPU.ScreenColours + ((c.tileWord >> 10) & 7) * 16;
+                ASSERT_EQ(GFX.UnclippedColourMap, map);
+                ASSERT_EQ(GFX.ColourMap, GFX.ClipToBlack ? BlackColourMap : map);
             }
         }
+    });
+}
+
+// Whole tiles are drawn a row at a time, all eight depth tests taken at
+// once: rows wholly opaque or transparent, depths wholly below or above the
+// test (also 0 and tests of 128 and more), against the per-pixel reference.
+TEST_F(TileDrawersTest, WholeTileRowsMatchTheReference)
+{
+    ForEachLayoutAndOp([&](PixelLayout layout, int op, bool interlaced) {
+        for (int round = 0; round < 30; round++) {
+            SCOPED_TRACE(testing::Message() << "layout " << int(layout) << " op " << op << " round " << round);
+            Randomise();
+            const uint32_t name = 1 + rng() % 1023;
+            // Per row: opaque, transparent or mixed.
+            uint32_t kinds[8];
+            for (uint32_t &k : kinds)
+                k = rng() % 3;
+            WriteTile(kTileBase + name * 32, 4, [&](int, int y) {
+                uint32_t k = kinds[y];
+                return k == 0 ? 1 + rng() % 15 : k == 1 ? 0u : ((rng() & 1) ? rng() & 15 : 0u);
+            });
+            CrvInvalidateTileCaches(kTileBase + name * 32);
+            const uint8_t tests[] = {0, 1, 5, 20, 39, 130, 255};
+            GFX.DepthTest = tests[rng() % 7];
+            GFX.DepthWrite = static_cast<uint8_t>(rng());
+            const uint32_t lows[] = {0, 0, GFX.DepthTest, 128};
+            const uint32_t low = lows[rng() % 4];
+            for (auto &v : depth)
+                v = static_cast<uint8_t>(low + ((rng() & 7) == 0 ? rng() % 3 : 0));
+            GFX.ClipToBlack = rng() & 1;
+            GFX.FixedColour = rng() & 0xFFFF;
+            TileFetch.FieldRowOffset = static_cast<uint8_t>(interlaced ? 8 * (rng() & 1) : 0);
+            const int32_t edges[] = {0, 1, 240, 241, 248};
+            uint32_t x = round < 5 ? static_cast<uint32_t>(edges[round]) : rng() % 249;
+            uint32_t pairs = interlaced ? 4 : 8;
+            uint32_t row = rng() % pairs;
+            DrawCall c{};
+            c.kind = KindTile;
+            c.tileWord = name | static_cast<uint32_t>(((rng() & 7) << 10) | (rng() & 0xE000));
+            c.offset = static_cast<uint32_t>(rng() % 4) * GFX.LineStride + (layout == LayoutNormal ? x : 2 * x);
+            c.rowOffset = 8 * row;
+            c.lineCount = 1 + static_cast<uint32_t>(rng() % (pairs - row));
+
+            ASSERT_NO_FATAL_FAILURE(MatchReference(layout, op, c));
+        }
+    });
+}
+
+// The fixed-colour operations draw through a palette combined with the fixed
+// colour once: a changed palette colour or fixed colour must show at once.
+TEST_F(TileDrawersTest, FixedColourPaletteFollowsColourChanges)
+{
+    WriteTile(kTileBase + 32, 4, [](int x, int) { return static_cast<uint32_t>(1 + x); });
+    std::fill(depth.begin(), depth.end(), 0);
+    const uint32_t word = 1 | (3 << 10);
+    auto check = [&](int op, const char *what) {
+        for (DrawerKind kind : {KindTile, KindClipped, KindMosaic}) {
+            CallMember(LayoutNormal, op, {kind, word, 16, 0, 8, 0, 1});
+            for (int k = 0; k < (kind == KindMosaic ? 1 : 8); k++) {
+                uint32_t c = IPPU.ScreenColours[3 * 16 + 1 + k];
+                ASSERT_EQ(Screen(16 + k), ReferenceMath(op, false, c, 0, 0, GFX.FixedColour & 0xFFFF))
+                    << what << " op " << op << " kind " << int(kind) << " column " << k;
+            }
+            std::fill(depth.begin(), depth.end(), 0);
+        }
+    };
+    for (int op : {MathAddFixedHalf, MathSubFixedHalf}) {
+        check(op, "first");
+        IPPU.ScreenColours[3 * 16 + 4] ^= 0x7FFF;
+        check(op, "colour changed");
+        GFX.FixedColour ^= 0x5555;
+        check(op, "fixed colour changed");
+    }
+    // Two-bit tiles use four colours of a chunk of sixteen.
+    CrvSelectTileConverter(2, false, false, false);
+    WriteTile(kTileBase + 16, 2, [](int x, int) { return static_cast<uint32_t>(x & 3); });
+    for (int round = 0; round < 2; round++) {
+        CallMember(LayoutNormal, MathAddFixedHalf, {KindTile, 1 | (5 << 10), 64, 0, 0, 0, 1});
+        for (int k = 1; k < 8; k++) {
+            if (k & 3) {
+                uint32_t c = GFX.UnclippedColourMap[k & 3];
+                ASSERT_EQ(Screen(64 + k), CrvColourHalf(c, GFX.FixedColour & 0xFFFF)) << round << " " << k;
+            }
+        }
+        std::fill(depth.begin(), depth.end(), 0);
+        IPPU.ScreenColours[(GFX.UnclippedColourMap - IPPU.ScreenColours) + 2] ^= 0x1234;
     }
 }
 
