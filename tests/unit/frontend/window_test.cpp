@@ -76,6 +76,11 @@ private slots:
         app.updateSettings();
 
         QVERIFY(app.window->openFile(kROM.toStdString()));
+        // A 4:3 canvas, which the picture fills; the menu and status bars
+        // take the rest of the window.
+        QTRY_VERIFY(app.window->canvas && app.window->canvas->height() > 100);
+        app.window->resize(QSize(640, 480) + app.window->size() - app.window->canvas->size());
+        QTRY_COMPARE(app.window->canvas->size(), QSize(640, 480));
         QTRY_VERIFY_WITH_TIMEOUT(app.window->framesShown() > 20, 10000);
         app.pause();
         QTest::qWait(200);  // the last frame's repaint
@@ -86,7 +91,7 @@ private slots:
                                  canvas->frame_height, canvas->bytes_per_line, QImage::Format_RGB16)
                               .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(produced.size(), QSize(256, 224));
-        QWidget *view = app.window->centralWidget();
+        QWidget *view = app.window->canvas;
         QPoint origin = view->mapTo(app.window.get(), QPoint(0, 0));
         QImage shown = app.window->screen()
                            ->grabWindow(app.window->winId(), origin.x(), origin.y(), view->width(), view->height())
