@@ -362,6 +362,24 @@ private slots:
         QVERIFY(press(Qt::Key_D, Qt::NoModifier));
         press(Qt::Key_D, Qt::NoModifier, true);
         QCOMPARE(reports, 1);
+        app->bindingCaptureCallback = nullptr;
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier);
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QString(), true);
+        QKeyEvent released(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier);
+        QKeyEvent unbound(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier);
+        QVERIFY(window->eventFilter(canvas, &held));
+        QVERIFY(!window->eventFilter(canvas, &repeated));
+        QVERIFY(window->eventFilter(canvas, &released));
+        QVERIFY(!window->eventFilter(canvas, &unbound));
+        // Keys for one of our dialogs are the dialog's, unless captured.
+        QWidget dialog(window, Qt::Dialog);
+        QVERIFY(!window->eventFilter(&dialog, &held));
+        app->bindingCaptureCallback = [&](const EmuBinding &b) {
+            seen.push_back(b.toString(false));
+            reports++;
+        };
+        QVERIFY(window->eventFilter(&dialog, &held));
+        QCOMPARE(reports, 2);
 
         // The shortcut page's capture: a lone Ctrl is swallowed.
         seen.clear();
