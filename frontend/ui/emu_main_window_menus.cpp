@@ -280,23 +280,40 @@ void EmuMainWindow::createCheatMenu()
 void EmuMainWindow::createNetplayMenu()
 {
     QMenu *netplay = menuBar()->addMenu(tr("&Netplay"));
-    // No netplay session can be started from here yet: the session entries
-    // stay disabled; the two switches are stored for when one can.
-    Unavailable(netplay->addAction(tr("&Connect to Server…")));
-    Unavailable(netplay->addAction(tr("&Disconnect from Server")));
+    // The netplay dialog is not part of the program yet: a session cannot
+    // be started from here.
+    QAction *connectTo = netplay->addAction(tr("&Connect to Server…"));
+    Unavailable(connectTo);
+    QAction *disconnect = netplay->addAction(tr("&Disconnect from Server"));
+    connect(disconnect, &QAction::triggered, this, [this] { app->netplayDisconnect(); });
     netplay->addSeparator();
-    Unavailable(netplay->addAction(tr("&Act as Server…")));
-    Unavailable(netplay->addAction(tr("&Re-sync all Clients Using Freeze File Now")));
-    Unavailable(netplay->addAction(tr("&Send ROM Image to Clients Now")));
+    QAction *serve = netplay->addAction(tr("&Act as Server…"));
+    Unavailable(serve);
+    QAction *resync = netplay->addAction(tr("&Re-sync all Clients Using Freeze File Now"));
+    connect(resync, &QAction::triggered, this, [this] { app->netplayResyncClients(); });
+    QAction *sendNow = netplay->addAction(tr("&Send ROM Image to Clients Now"));
+    connect(sendNow, &QAction::triggered, this, [this] { app->netplaySendRomToClients(); });
+    gameActions << disconnect << resync << sendNow;
     QAction *sendROM = netplay->addAction(tr("S&end ROM Image to Clients on Connect"));
     sendROM->setCheckable(true);
-    connect(sendROM, &QAction::triggered, this, [this](bool on) { app->config->netplaySendROM = on; });
+    connect(sendROM, &QAction::triggered, this, [this](bool on) {
+        app->config->netplaySendROM = on;
+        app->setNetplaySendRomOnConnect(on);
+    });
     QAction *syncReset = netplay->addAction(tr("S&ync Using Reset Game"));
     syncReset->setCheckable(true);
-    connect(syncReset, &QAction::triggered, this, [this](bool on) { app->config->netplaySyncReset = on; });
-    connect(netplay, &QMenu::aboutToShow, this, [this, sendROM, syncReset] {
+    connect(syncReset, &QAction::triggered, this, [this](bool on) {
+        app->config->netplaySyncReset = on;
+        app->setNetplaySyncUsingReset(on);
+    });
+    connect(netplay, &QMenu::aboutToShow, this, [=, this] {
         sendROM->setChecked(app->config->netplaySendROM);
         syncReset->setChecked(app->config->netplaySyncReset);
+        bool active = app->isNetplayActive();
+        bool server = app->isNetplayServer();
+        disconnect->setEnabled(active);
+        resync->setEnabled(active && server);
+        sendNow->setEnabled(active && server);
     });
 }
 

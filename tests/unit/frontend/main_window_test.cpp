@@ -251,6 +251,26 @@ private slots:
         QCOMPARE(pack->toolTip(), QString("Only available in MultiCart mode."));
     }
 
+    void netplayMenu()
+    {
+        QVERIFY(window->openFile(rom));
+        QMenu *netplay = window->menuBar()->actions()[5]->menu();
+        emit netplay->aboutToShow();
+        // No session: nothing to leave or serve; the dialogs are not built.
+        for (const char *text : {"&Connect to Server…", "&Act as Server…", "&Disconnect from Server",
+                                 "&Re-sync all Clients Using Freeze File Now", "&Send ROM Image to Clients Now"})
+            QVERIFY2(!FindAction(netplay, text)->isEnabled(), text);
+        QAction *sendROM = FindAction(netplay, "S&end ROM Image to Clients on Connect");
+        QAction *syncReset = FindAction(netplay, "S&ync Using Reset Game");
+        QCOMPARE(sendROM->isChecked(), app->config->netplaySendROM);
+        QCOMPARE(syncReset->isChecked(), app->config->netplaySyncReset);
+        bool sync = app->config->netplaySyncReset;
+        syncReset->trigger();
+        QCOMPARE(app->config->netplaySyncReset, !sync);
+        syncReset->trigger();
+        QCOMPARE(app->config->netplaySyncReset, sync);
+    }
+
     void outsideTextIsPlain()
     {
         QVERIFY(window->openFile(rom));

@@ -15,7 +15,7 @@
 #include "emu_application.h"
 #include "emu_config.h"
 #include "emu_core.h"
-#include "picture_compare.h"
+#include "picture_checks.h"
 #include "ppu/graphics_state.h"
 #include "ui/emu_main_window.h"
 #include "ui/library_page.h"

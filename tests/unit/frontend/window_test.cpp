@@ -11,7 +11,7 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "memory/memmap.h"
-#include "picture_compare.h"
+#include "picture_checks.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas.h"
 
