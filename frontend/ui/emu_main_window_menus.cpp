@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <algorithm>
+#include <functional>
 
 #include "app/emu_application.h"
 #include "app/emu_config.h"
@@ -104,11 +105,11 @@ void EmuMainWindow::createFileMenu()
 
     QMenu *other = file->addMenu(tr("Save &Other"));
     other->setToolTipsVisible(true);
-    auto addExport = [&](const QString &text, const QString &title, bool (EmuApplication::*operation)(),
+    auto addExport = [&](const QString &text, const QString &title, std::function<bool(EmuApplication *)> operation,
                          const QString &failure) {
         QAction *action = other->addAction(text);
         connect(action, &QAction::triggered, this, [this, title, operation, failure] {
-            if (!(app->*operation)())
+            if (!operation(app))
                 showWarning(title, failure);
         });
         gameActions.append(action);
