@@ -165,6 +165,9 @@ public:
     bool captureSkipsModifierKeys = false;
     std::function<void()> joysticksChangedCallback;
     std::atomic<bool> frameAdvancing = false;
+    // The last slot save or load was declined at its confirmation question
+    // (both give false; only a failure is worth a warning).
+    bool slotQuestionDeclined = false;
 
 private:
     void mainLoopStep();

@@ -121,6 +121,7 @@ void EmuApplication::updateSettings()
 
 bool EmuApplication::confirmSlot(int slot, bool saving)
 {
+    slotQuestionDeclined = false;
     if (!config || !config->confirmSaveLoad || !core->isStateSlotUsed(slot))
         return true;
     QString title = saving ? QObject::tr("Confirm Save") : QObject::tr("Confirm Load");
@@ -128,7 +129,8 @@ bool EmuApplication::confirmSlot(int slot, bool saving)
                           : QObject::tr("Load game position from slot #%1?");
     auto answer = QMessageBox::question(window.get(), title, text.arg(slot), QMessageBox::Yes | QMessageBox::No,
                                         QMessageBox::NoButton);
-    return answer == QMessageBox::Yes;
+    slotQuestionDeclined = answer != QMessageBox::Yes;
+    return !slotQuestionDeclined;
 }
 
 bool EmuApplication::saveState(int slot)

@@ -76,8 +76,13 @@ QVariant EmuGameList::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() < 0 || index.row() >= entries.size())
         return {};
     const GameEntry &e = entries[index.row()];
-    if (role == Qt::ToolTipRole)
-        return e.path + "\nCRC32: " + QString::number(e.crc32, 16).toUpper();
+    if (role == Qt::ToolTipRole) {
+        // A tool tip with something tag-like in its first line is read as
+        // markup, and a file name may hold one: it is always markup, with
+        // the path escaped.
+        return QString("<p style='white-space:pre'>%1<br>CRC32: %2</p>")
+            .arg(e.path.toHtmlEscaped(), QString::number(e.crc32, 16).toUpper());
+    }
     if (role == PathRole)
         return e.path;
     if (role == SortRole) {

@@ -1,80 +1,141 @@
 #include "emu_main_window.h"
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QWindowStateChangeEvent>
 
 #include "app/emu_application.h"
 #include "app/emu_config.h"
+#include "app/emu_thread.h"
+#include "emu_game_list.h"
+#include "library_page.h"
+#include "memory/memmap.h"
 #include "video/emu_canvas.h"
 #include "video/emu_canvas_opengl.h"
 #include "video/emu_canvas_qt.h"
 #include "video/emu_canvas_vulkan.h"
 
-EmuMainWindow::EmuMainWindow(EmuApplication *application) : app(application)
+EmuMainWindow::EmuMainWindow(EmuApplication *application) : QMainWindow(nullptr), app(application)
 {
-    setWindowTitle("Corvid");
-    int width = 640, height = 480;
-    if (app && app->config && app->config->mainWindowWidth > 0 && app->config->mainWindowHeight > 0) {
-        width = app->config->mainWindowWidth;
-        height = app->config->mainWindowHeight;
+    setAttribute(Qt::WA_StyledBackground);
+    setWindowTitle(QString("pellucid v%1").arg("0.7"));
+    setWindowIcon(QIcon::hasThemeIcon("corvid") ? QIcon::fromTheme("corvid") : QIcon(":/icons/corvid.png"));
+
+    createFileMenu();
+    createEmulationMenu();
+    createViewMenu();
+    createOptionsMenu();
+    createCheatMenu();
+    createNetplayMenu();
+    createHelpMenu();
+
+    pageStack = new QStackedWidget(this);
+    pageStack->setAttribute(Qt::WA_StyledBackground);
+    gameList = new EmuGameList(this);
+    library = new LibraryPage(app, gameList, pageStack);
+    library->setAttribute(Qt::WA_StyledBackground);
+    pageStack->addWidget(library);
+    setCentralWidget(pageStack);
+    connect(library, &LibraryPage::gameEntryActivated, this,
+            [this](const QString &path) { openFile(path.toStdString()); });
+
+    statusLabel = new QLabel(this);
+    statusBar()->addPermanentWidget(statusLabel, 1);
+    statusBar()->setSizeGripEnabled(false);
+
+    EmuConfig *config = app->config.get();
+    if (config && config->mainWindowWidth != 0 && config->mainWindowHeight != 0)
+        resize(config->mainWindowWidth, config->mainWindowHeight);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        move((area.left() + area.right()) / 2 - width() / 2, (area.top() + area.bottom()) / 2 - height() / 2);
     }
-    resize(width, height);
+
+    for (QAction *action : gameActions)
+        action->setEnabled(false);
     qApp->installEventFilter(this);
+
+    cursorTimer.setTimerType(Qt::CoarseTimer);
+    cursorTimer.setInterval(1000);
+    connect(&cursorTimer, &QTimer::timeout, this, &EmuMainWindow::onCursorTimer);
+
+    library->rescan();
+    pageStack->setCurrentWidget(library);
+    menuBar()->setVisible(true);
 }
 
-EmuMainWindow::~EmuMainWindow() { destroyCanvas(); }
+EmuMainWindow::~EmuMainWindow()
+{
+    qApp->removeEventFilter(this);
+    destroyCanvas();
+}
 
-void EmuMainWindow::output(const uint16_t *pixels, int width, int height, QImage::Format format, int bytesPerLine,
-                           double frameRate)
+void EmuMainWindow::output(const uint16_t *buffer, int width, int height, QImage::Format format, int bytes_per_line,
+                           double frame_rate)
 {
     if (!canvas)
         return;
-    canvas->output(pixels, width, height, format, bytesPerLine, frameRate);
-    lastFrameRate = frameRate;
+    canvas->output(buffer, width, height, format, bytes_per_line, frame_rate);
+    lastFrameRate = frame_rate;
     framesShown_++;
 }
 
-void EmuMainWindow::createCanvas()
+bool EmuMainWindow::createCanvas()
 {
-    if (canvas)
-        return;
     EmuConfig *config = app->config.get();
     const std::string driver = config->displayDriver;
-    QString failed;
+    bool failed = false;
+    // The canvas takes its place in the window before its context is made:
+    // the context belongs to the native window, which moving the widget to
+    // another parent later would replace.
+    auto place = [this](EmuCanvas *made) {
+        canvas = made;
+        pageStack->addWidget(made);
+        // While hidden: showing it afterwards shows the native window made
+        // here.
+        made->prepareNativeSurface();
+        pageStack->setCurrentWidget(made);
+    };
     if (driver == "vulkan") {
-        canvas = new EmuCanvasVulkan(config, this);
-        setCentralWidget(canvas);
-        canvas->prepareNativeSurface();
-        if (!canvas->createContext())
-            failed = "vulkan";
+        place(new EmuCanvasVulkan(config, this));
+        failed = !canvas->createContext();
     } else if (driver == "opengl") {
-        canvas = new EmuCanvasOpenGL(config, this);
-        setCentralWidget(canvas);
-        canvas->prepareNativeSurface();
+        place(new EmuCanvasOpenGL(config, this));
         bool ok = false;
         EmuCanvas *made = canvas;
         // The context belongs to the thread that draws.
         app->runOnThread([made, &ok] { ok = made->createContext(); }, true);
-        if (!ok)
-            failed = "opengl";
+        failed = !ok;
     } else {
-        config->displayDriver = "qt";
+        if (driver != "qt")
+            config->displayDriver = "qt";
+        place(new EmuCanvasQt(config, this));
     }
-    if (!failed.isEmpty()) {
+    if (failed) {
         destroyCanvas();
-        auto *box = new QMessageBox(QMessageBox::Warning, tr("Unable to Start Display Driver"),
-                                    tr("Unable to create a %1 context. Attempting to use qt.").arg(failed),
-                                    QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        showWarning(tr("Unable to Start Display Driver"),
+                    tr("Unable to create a %1 context. Attempting to use qt.").arg(QString::fromStdString(driver)));
+        config->displayDriver = "qt";
+        return createCanvas();
     }
-    if (!canvas) {
-        canvas = new EmuCanvasQt(config, this);
-        setCentralWidget(canvas);
+    if (QGuiApplication::platformName().compare("wayland", Qt::CaseInsensitive) == 0) {
+        QSize size = this->size();
+        resize(size.width() + 1, size.height());
+        resize(size);
     }
-    canvas->show();
+    return true;
 }
 
 void EmuMainWindow::destroyCanvas()
@@ -83,15 +144,22 @@ void EmuMainWindow::destroyCanvas()
         return;
     EmuCanvas *old = canvas;
     canvas = nullptr;
-    old->deInit();
-    // The central widget is deleted here, not by the window.
-    if (centralWidget() == old)
-        takeCentralWidget();
+    framesShown_ = 0;
+    // A canvas that draws on the emulation thread lets go of its context
+    // there; without that thread there is nothing it could still use.
+    if (old->drawsOnEmulationThread() && app->emuThread)
+        app->runOnThread([old] { old->deInit(); }, true);
+    else
+        old->deInit();
+    if (pageStack)
+        pageStack->removeWidget(old);
     delete old;
 }
 
 void EmuMainWindow::recreateCanvas()
 {
+    if (!canvas)
+        return;
     app->suspendThread();
     destroyCanvas();
     createCanvas();
@@ -112,46 +180,224 @@ void EmuMainWindow::shaderChanged()
 
 QStringList EmuMainWindow::getDisplayDeviceList() { return canvas ? canvas->getDeviceList() : QStringList{"Default"}; }
 
-bool EmuMainWindow::handOffCanvasEvent(QObject *watched, QEvent *event)
-{
-    // The OpenGL and Vulkan canvases draw only on the emulation thread,
-    // which owns their context: their paints and resizes are handed to it.
-    if (canvas && watched == canvas && canvas->drawsOnEmulationThread() &&
-        (event->type() == QEvent::Paint || event->type() == QEvent::Resize)) {
-        EmuCanvas *c = canvas;
-        app->runOnThread([c, event] { c->handleOnEmulationThread(event); }, true);
-        event->accept();
-        return true;
-    }
-    return false;
-}
-
 bool EmuMainWindow::openFile(const std::string &path)
 {
-    if (!app->loadROM(path))
-        return false;
-    createCanvas();
-    app->startGame();
-    return true;
+    app->suspendThread();
+    bool ok = app->loadROM(path);
+    if (ok) {
+        std::vector<std::string> &recent = app->config->recentlyUsed;
+        std::erase(recent, path);
+        recent.insert(recent.begin(), path);
+        populateRecentlyUsed();
+        gameLoaded();
+    }
+    app->unsuspendThread();
+    return ok;
 }
+
+void EmuMainWindow::gameLoaded()
+{
+    recordPlayTime();
+    currentGamePath = QString::fromStdString(Memory.ROMPath);
+    playTimer.start();
+    playStarted = playClock ? playClock() : 0;
+    for (QAction *action : gameActions)
+        action->setEnabled(true);
+    if (!canvas)
+        createCanvas();
+    QGuiApplication::sync();
+    app->startGame();
+    pageStack->setCurrentWidget(canvas);
+    // Keys go to the game, not to a library widget hidden just now.
+    canvas->setFocus();
+    if (isFullScreen())
+        menuBar()->hide();
+    if (canvas && !mouseGrabbed && app->config->portConfiguration == EmuConfig::Mouse)
+        toggleMouseGrab();
+    if (!isFullScreen() && app->config->fullscreenOnOpen)
+        toggleFullscreen();
+    cursorTimer.start();
+}
+
+void EmuMainWindow::closeGame()
+{
+    if (mouseGrabbed)
+        toggleMouseGrab();
+    recordPlayTime();
+    app->suspendThread();
+    // Stays counted until the next game starts.
+    app->pause();
+    app->closeGame();
+    app->unsuspendThread();
+    destroyCanvas();
+    for (QAction *action : gameActions)
+        action->setEnabled(false);
+    releaseManualPause();
+    library->rescan();
+    pageStack->setCurrentWidget(library);
+    menuBar()->setVisible(true);
+}
+
+void EmuMainWindow::recordPlayTime()
+{
+    if (currentGamePath.isEmpty())
+        return;
+    qint64 ms = playClock ? playClock() - playStarted : playTimer.elapsed();
+    QString path = currentGamePath;
+    currentGamePath.clear();
+    if (ms > 0)
+        gameList->addPlayTime(path, ms);
+}
+
+void EmuMainWindow::refreshLibrary() { library->reloadFolders(); }
 
 bool EmuMainWindow::isActivelyDrawing() const { return app->isGameActive() && !app->isPaused(); }
 
-void EmuMainWindow::showCoreError(const QString &text)
+QPoint EmuMainWindow::windowCentre() const { return mapToGlobal(QPoint((width() - 1) / 2, (height() - 1) / 2)); }
+
+void EmuMainWindow::toggleFullscreen()
 {
-    auto *box = new QMessageBox(QMessageBox::Critical, tr("Error"), text, QMessageBox::Ok, this);
+    bool entering = !isFullScreen();
+    if (app->config->adjustForVRR) {
+        app->config->setVrrOverrides(entering);
+        app->updateSettings();
+    }
+    if (entering) {
+        QCursor::setPos(windowCentre());
+        showFullScreen();
+        menuBar()->hide();
+    } else {
+        showNormal();
+        menuBar()->setVisible(true);
+    }
+}
+
+void EmuMainWindow::drawPausedFrame()
+{
+    EmuCanvas *c = canvas;
+    if (!c)
+        return;
+    if (c->drawsOnEmulationThread()) {
+        app->runOnThread(
+            [c] {
+                QPaintEvent paint(c->rect());
+                c->handleOnEmulationThread(&paint);
+            },
+            true);
+    } else {
+        c->repaint();
+    }
+}
+
+void EmuMainWindow::pauseContinue()
+{
+    if (manualPause) {
+        manualPause = false;
+        app->unpause();
+    } else {
+        manualPause = true;
+        app->pause();
+        drawPausedFrame();
+    }
+    updatePauseText();
+}
+
+void EmuMainWindow::releaseManualPause()
+{
+    if (!manualPause)
+        return;
+    manualPause = false;
+    app->unpause();
+}
+
+void EmuMainWindow::pauseAndAdvanceFrame()
+{
+    if (!manualPause) {
+        manualPause = true;
+        app->pause();
+    }
+    app->advanceFrame();
+}
+
+void EmuMainWindow::updatePauseText()
+{
+    if (pauseAction)
+        pauseAction->setText(app->isPaused() ? tr("&Pause\t✓") : tr("&Pause"));
+}
+
+void EmuMainWindow::showWarning(const QString &title, const QString &text)
+{
+    // Texts may carry file names and core messages: never read as markup.
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
-void EmuMainWindow::closeEvent(QCloseEvent *event)
+void EmuMainWindow::showCoreError(const QString &message)
 {
-    // Never undone: the thread is gone afterwards.
-    app->suspendThread();
-    QCoreApplication::processEvents();
-    // The canvas lets go of its context on the thread that drew with it.
-    if (EmuCanvas *c = canvas)
-        app->runOnThread([c] { c->deInit(); }, true);
-    app->stopThread();
-    event->accept();
+    auto *box = new QMessageBox(QMessageBox::Critical, tr("pellucid Error"), message, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool EmuMainWindow::event(QEvent *event)
+{
+    EmuConfig *config = app->config.get();
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (config && !isFullScreen() && !isMaximized()) {
+            QSize size = static_cast<QResizeEvent *>(event)->size();
+            config->mainWindowWidth = size.width();
+            config->mainWindowHeight = size.height();
+        }
+        break;
+    case QEvent::Close:
+        recordPlayTime();
+        // Never undone: the thread is gone afterwards.
+        app->suspendThread();
+        if (isFullScreen())
+            toggleFullscreen();
+        QCoreApplication::processEvents();
+        QGuiApplication::sync();
+        // The canvas lets go of its context on the thread that drew with it.
+        if (EmuCanvas *c = canvas)
+            app->runOnThread([c] { c->deInit(); }, true);
+        app->stopThread();
+        QGuiApplication::sync();
+        event->accept();
+        break;
+    case QEvent::WindowActivate:
+        if (focusPause) {
+            focusPause = false;
+            app->unpause();
+        }
+        break;
+    case QEvent::WindowDeactivate:
+        if (mouseGrabbed)
+            toggleMouseGrab();
+        // Focus moving to one of our own dialogs leaves the game running.
+        if (config && config->pauseEmulationWhenUnfocused && !focusPause &&
+            QGuiApplication::applicationState() != Qt::ApplicationActive) {
+            focusPause = true;
+            app->pause();
+        }
+        break;
+    case QEvent::WindowStateChange: {
+        auto *change = static_cast<QWindowStateChangeEvent *>(event);
+        if (!(change->oldState() & Qt::WindowMinimized) && isMinimized()) {
+            minimizePause = true;
+            app->pause();
+        } else if (minimizePause && !isMinimized()) {
+            minimizePause = false;
+            app->unpause();
+        }
+        if (config && !isFullScreen() && !isMinimized())
+            config->mainWindowMaximized = isMaximized();
+        break;
+    }
+    default: break;
+    }
+    return QMainWindow::event(event);
 }

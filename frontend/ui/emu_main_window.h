@@ -1,15 +1,34 @@
-// The least main window: it owns the display canvas of the configured
-// driver and hands it every finished frame, turns key and mouse events into
-// bindings, reports core errors and shuts the emulation down on close.
+// The program's one top-level window: the game library while no game runs,
+// the display canvas while one does, the menus through which every command
+// is reached, and the event filter that turns key and mouse input into
+// bindings and pointer reports.
 #pragma once
+#include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QMainWindow>
+#include <QPair>
 #include <QString>
+#include <QTimer>
 #include <atomic>
+#include <functional>
 #include <string>
 
 class EmuApplication;
 class EmuCanvas;
+class EmuGameList;
+class LibraryPage;
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+
+// The window size that shows the picture at `factor` times the console's
+// height (Set Size): the menu bar is added, the status bar is not.
+QSize SetSizeFor(int factor, double devicePixelRatio, int menuBarHeight, int aspectNumerator, int aspectDenominator);
+// The Super Scope's position for a cursor at `point` over a canvas whose
+// picture fills `viewport`: x 0 to 255, y 0 to 223 (238 with overscan).
+QPoint SuperScopePoint(const QRect &viewport, const QPoint &point, bool overscan);
 
 class EmuMainWindow : public QMainWindow {
     Q_OBJECT
@@ -18,56 +37,115 @@ public:
     explicit EmuMainWindow(EmuApplication *app);
     ~EmuMainWindow() override;
 
-    // On the emulation thread, for every finished frame: passed to the
-    // canvas, or dropped when there is none.
-    void output(const uint16_t *pixels, int width, int height, QImage::Format format, int bytesPerLine,
-                double frameRate);
-    // Loads the ROM and starts it; false when it could not be loaded.
+    // Game lifetime (emu_main_window.cpp)
     bool openFile(const std::string &path);
-    void closeCheatDialogs() {}
+    void gameLoaded();
+    void closeGame();
+    void recordPlayTime();
+    void refreshLibrary();
     bool isActivelyDrawing() const;
+    void toggleFullscreen();
+    void pauseContinue();
+    void pauseAndAdvanceFrame();
+    void updatePauseText();
 
     // The canvas of DisplayDriver, falling back to the Qt canvas when its
     // context cannot be made.
-    void createCanvas();
-    void destroyCanvas();
+    bool createCanvas();
     void recreateCanvas();
     void recreateUIAssets();
     void shaderChanged();
     QStringList getDisplayDeviceList();
-    EmuCanvas *canvas = nullptr;
 
-    // Input and the shortcuts' window actions (emu_main_window_input.cpp).
-    void pauseContinue();
-    void pauseAndAdvanceFrame();
-    void toggleFullscreen();
-    void toggleMouseGrab();
-    void autoGrabMouse();
-    void selectAndOpenFile();
+    // Dialogs built elsewhere; nothing to show or close yet.
+    void closeCheatDialogs() {}
     void showCheatsDialog() {}
     void showCheatSearchDialog() {}
+
+    // Menus and actions (emu_main_window_menus.cpp)
+    void selectAndOpenFile();
+    void populateRecentlyUsed();
+    void chooseStateFile(bool save);
+    void updateIcons();
+    void setWindowSizeFactor(int factor);
+
+    // Input forwarding and the mouse grab (emu_main_window_input.cpp)
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void reportCanvasMouseButton(QMouseEvent *event, bool pressed);
+    void reportCanvasMouseMove();
+    void toggleMouseGrab();
+    void autoGrabMouse();
+    bool isMouseGrabbed() const { return mouseGrabbed; }
+
     bool hasCanvas() const { return framesShown_.load() > 0; }
     double frameRate() const { return lastFrameRate.load(); }
-    bool isMouseGrabbed() const { return mouseGrabbed; }
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
     // How many frames have arrived.
     int framesShown() const { return framesShown_.load(); }
 
+    // What tests and the settings pages look at.
+    LibraryPage *libraryPage() const { return library; }
+    EmuGameList *games() const { return gameList; }
+    QStackedWidget *pages() const { return pageStack; }
+    QMenu *recentFilesMenu() const { return recentMenu; }
+    QAction *pauseMenuAction() const { return pauseAction; }
+    const QList<QAction *> &gameOnlyActions() const { return gameActions; }
+    // Milliseconds from a monotonic clock: how long a game has run. Tests
+    // put their own clock here.
+    void setPlayClock(std::function<qint64()> clock) { playClock = std::move(clock); }
+
+    EmuCanvas *canvas = nullptr;
+
 public slots:
-    void showCoreError(const QString &text);
+    // On the emulation thread, for every finished frame: passed to the
+    // canvas, or dropped when there is none.
+    void output(const uint16_t *buffer, int width, int height, QImage::Format format, int bytes_per_line,
+                double frame_rate);
+    void showCoreError(const QString &message);
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
-    EmuApplication *app;
-    std::atomic<int> framesShown_ = 0;
-    std::atomic<double> lastFrameRate = 0;
-    bool manualPause = false;
-    bool mouseGrabbed = false;
-    bool filterMouseEvent(QEvent *event);
+    void destroyCanvas();
+    void showWarning(const QString &title, const QString &text);
+    void releaseManualPause();
+    void drawPausedFrame();
+    void onCursorTimer();
     // Paints and resizes of a canvas that draws on the emulation thread go
     // there.
-    bool handOffCanvasEvent(QObject *watched, QEvent *event);
+    bool handOffCanvasEvent(QEvent *event);
+    QPoint windowCentre() const;
+
+    void createFileMenu();
+    void createEmulationMenu();
+    void createViewMenu();
+    void createOptionsMenu();
+    void createCheatMenu();
+    void createNetplayMenu();
+    void createHelpMenu();
+    QMenu *createPositionMenu(const QString &title, bool save);
+    QAction *addIconAction(QMenu *menu, const QString &text, const QString &icon);
+    void runSlotOperation(int slot, bool save);
+
+    EmuApplication *app;
+    QElapsedTimer playTimer;
+    qint64 playStarted = 0;
+    std::function<qint64()> playClock;
+    QString currentGamePath;
+    bool manualPause = false;
+    bool focusPause = false;
+    bool minimizePause = false;
+    bool mouseGrabbed = false;
+    QMenu *recentMenu = nullptr;
+    QAction *pauseAction = nullptr;
+    QTimer cursorTimer;
+    bool cursorShown = true;
+    LibraryPage *library = nullptr;
+    EmuGameList *gameList = nullptr;
+    QStackedWidget *pageStack = nullptr;
+    QLabel *statusLabel = nullptr;
+    QList<QAction *> gameActions;
+    QList<QPair<QAction *, QString>> iconActions;
+    std::atomic<int> framesShown_ = 0;
+    std::atomic<double> lastFrameRate = 0;
 };

@@ -1,15 +1,17 @@
 // The main window's input: key and mouse events become bindings for the
-// application's dispatch, and the window actions the shortcuts run.
+// application's dispatch or for a binding capture, the canvas's paints and
+// resizes go to the emulation thread, the pointer feeds the emulated mouse
+// and Super Scope, and the cursor hides over a running game.
 #include <QApplication>
 #include <QCursor>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWindow>
+#include <algorithm>
 
 #include "app/emu_application.h"
+#include "app/emu_config.h"
 #include "emu_main_window.h"
+#include "video/emu_canvas.h"
 
 namespace {
 bool IsModifierKey(int key)
@@ -19,7 +21,8 @@ bool IsModifierKey(int key)
 }
 
 // A lone modifier key reports without its own modifier, so that its press
-// and its release make the same binding.
+// and its release make the same binding (the window system sets the
+// modifier on one of the two only).
 EmuBinding KeyBinding(const QKeyEvent *event)
 {
     int key = event->key();
@@ -47,127 +50,161 @@ int MouseButtonNumber(Qt::MouseButton button)
 }
 }  // namespace
 
+QPoint SuperScopePoint(const QRect &viewport, const QPoint &point, bool overscan)
+{
+    int x1 = viewport.left(), y1 = viewport.top(), x2 = viewport.right(), y2 = viewport.bottom();
+    int vw = x2 - x1 + 1, vh = y2 - y1 + 1;
+    if (vw <= 0 || vh <= 0)
+        return QPoint(-1, -1);
+    double fx = double(point.x() - x1) / vw;
+    double fy = double(point.y() - y1) / vh;
+    int x = fx < 0 ? 0 : static_cast<int>(std::min(fx, 1.0) * 255.0);
+    int y = static_cast<int>(std::clamp(fy, 0.0, 1.0) * (overscan ? 238.0 : 223.0));
+    return QPoint(x, y);
+}
+
+bool EmuMainWindow::handOffCanvasEvent(QEvent *event)
+{
+    // The OpenGL and Vulkan canvases draw only on the emulation thread,
+    // which owns their context; the Qt canvas paints here.
+    if (!canvas->drawsOnEmulationThread())
+        return false;
+    EmuCanvas *c = canvas;
+    app->runOnThread([c, event] { c->handleOnEmulationThread(event); }, true);
+    event->accept();
+    return true;
+}
+
 bool EmuMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (handOffCanvasEvent(watched, event))
-        return true;
-    QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
-        // Key events reach the window's surface first; taking them there
-        // sees each once, and never those of dialogs.
-        if (!app || watched != windowHandle())
-            return false;
-        auto *key = static_cast<QKeyEvent *>(event);
-        bool pressed = type == QEvent::KeyPress;
-        if (pressed && app->bindingCaptureCallback && app->captureSkipsModifierKeys && IsModifierKey(key->key()))
-            return true;
-        EmuBinding binding = KeyBinding(key);
-        bool bound = app->isBound(binding);
-        // Held keys repeat; the game sees one press and one release.
-        if (!key->isAutoRepeat())
-            app->reportBinding(binding, pressed);
-        return bound;
-    }
-    if (watched == centralWidget())
-        return filterMouseEvent(event);
-    return false;
-}
+    const QEvent::Type type = event->type();
+    const bool capturing = bool(app->bindingCaptureCallback);
 
-bool EmuMainWindow::filterMouseEvent(QEvent *event)
-{
-    QWidget *view = centralWidget();
-    QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        int button = MouseButtonNumber(mouse->button());
+    if (type == QEvent::MouseButtonPress && capturing) {
+        int button = MouseButtonNumber(static_cast<QMouseEvent *>(event)->button());
         if (button == 0)
             return false;
-        bool pressed = type == QEvent::MouseButtonPress;
-        app->reportBinding(EmuBinding::mouse(button), pressed);
-        app->reportMouseButton(button, pressed);
-        return false;
+        app->reportBinding(EmuBinding::mouse(button), true);
+        event->accept();
+        return true;
     }
-    if (type == QEvent::MouseMove) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        QPoint position = mouse->position().toPoint();
-        if (mouseGrabbed) {
-            QPoint centre = view->rect().center();
-            QPoint delta = position - centre;
-            if (!delta.isNull()) {
-                app->reportPointer(delta.x(), delta.y());
-                QCursor::setPos(view->mapToGlobal(centre));
-            }
-        } else if (view->width() > 0 && view->height() > 0) {
-            // The frame fills the view: scale to the console's picture.
-            app->reportAbsolutePointer(position.x() * 256 / view->width(), position.y() * 224 / view->height());
+    if (type == QEvent::ShortcutOverride && capturing) {
+        event->accept();
+        return true;
+    }
+    if (canvas && watched == canvas) {
+        switch (type) {
+        case QEvent::MouseMove: reportCanvasMouseMove(); return false;
+        case QEvent::Paint:
+        case QEvent::Resize: return handOffCanvasEvent(event);
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            reportCanvasMouseButton(static_cast<QMouseEvent *>(event), type == QEvent::MouseButtonPress);
+            return false;
+        default: break;
         }
+    }
+
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    // Keys typed into our dialogs and into the library's search field are
+    // theirs; only a capture takes every key.
+    if (watched != this && (!canvas || watched != canvas) && !capturing)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool pressed = type == QEvent::KeyPress;
+    if (pressed && key->key() == Qt::Key_Escape) {
+        if (mouseGrabbed) {
+            toggleMouseGrab();
+            return true;
+        }
+        if (isFullScreen()) {
+            toggleFullscreen();
+            return true;
+        }
+    }
+    if (pressed && capturing && app->captureSkipsModifierKeys && IsModifierKey(key->key())) {
+        event->accept();
+        return true;
+    }
+    EmuBinding binding = KeyBinding(key);
+    // Held keys repeat; the game sees one press and one release.
+    if ((capturing || app->isBound(binding)) && !key->isAutoRepeat()) {
+        app->reportBinding(binding, pressed);
+        event->accept();
+        return true;
     }
     return false;
 }
 
-void EmuMainWindow::pauseContinue()
+void EmuMainWindow::reportCanvasMouseButton(QMouseEvent *event, bool pressed)
 {
-    if (manualPause) {
-        manualPause = false;
-        app->unpause();
-    } else {
-        manualPause = true;
-        app->pause();
-        centralWidget()->update();
+    if (!mouseGrabbed && app->config->portConfiguration != EmuConfig::SuperScope)
+        return;
+    int button = MouseButtonNumber(event->button());
+    if (button == 0)
+        return;
+    app->reportMouseButton(button, pressed);
+    app->reportBinding(EmuBinding::mouse(button), pressed);
+}
+
+void EmuMainWindow::reportCanvasMouseMove()
+{
+    if (app->config->portConfiguration == EmuConfig::SuperScope) {
+        if (!canvas)
+            return;
+        canvas->setCursor(Qt::BlankCursor);
+        if (!canvas->hasFrame())
+            return;
+        QPoint local = canvas->mapFromGlobal(QCursor::pos());
+        QRect viewport = canvas->applyAspect(QRect(0, 0, canvas->width(), canvas->height()));
+        QPoint aim = SuperScopePoint(viewport, local, app->config->showOverscan);
+        if (aim.x() >= 0)
+            app->reportAbsolutePointer(aim.x(), aim.y());
+        return;
+    }
+    if (mouseGrabbed) {
+        QPoint anchor = windowCentre();
+        QPoint at = QCursor::pos();
+        // The move our own warp back to the anchor caused.
+        if (at == anchor)
+            return;
+        app->reportPointer(at.x() - anchor.x(), at.y() - anchor.y());
+        QCursor::setPos(anchor);
+    }
+    if (!cursorShown) {
+        if (canvas && !mouseGrabbed)
+            canvas->setCursor(Qt::ArrowCursor);
+        cursorShown = true;
+        cursorTimer.start();
     }
 }
 
-void EmuMainWindow::pauseAndAdvanceFrame()
+void EmuMainWindow::onCursorTimer()
 {
-    if (!manualPause) {
-        manualPause = true;
-        app->pause();
-    }
-    app->advanceFrame();
-}
-
-void EmuMainWindow::toggleFullscreen()
-{
-    bool entering = !isFullScreen();
-    if (app->config && app->config->adjustForVRR) {
-        app->config->setVrrOverrides(entering);
-        app->updateSettings();
-    }
-    if (entering)
-        showFullScreen();
-    else
-        showNormal();
+    if (!cursorShown || app->isPaused() || !app->isGameActive())
+        return;
+    if (canvas)
+        canvas->setCursor(Qt::BlankCursor);
+    cursorShown = false;
+    cursorTimer.stop();
 }
 
 void EmuMainWindow::toggleMouseGrab()
 {
-    QWidget *view = centralWidget();
+    if (!canvas)
+        return;
     mouseGrabbed = !mouseGrabbed;
     if (mouseGrabbed) {
-        view->setMouseTracking(true);
-        view->setCursor(Qt::BlankCursor);
-        QCursor::setPos(view->mapToGlobal(view->rect().center()));
+        canvas->setCursor(Qt::BlankCursor);
+        QCursor::setPos(windowCentre());
     } else {
-        view->setCursor(Qt::ArrowCursor);
+        canvas->setCursor(Qt::ArrowCursor);
     }
 }
 
 void EmuMainWindow::autoGrabMouse()
 {
-    if (hasCanvas() && !mouseGrabbed && app->config && app->config->portConfiguration == EmuConfig::Mouse)
+    if (canvas && !mouseGrabbed && app->config->portConfiguration == EmuConfig::Mouse)
         toggleMouseGrab();
-}
-
-void EmuMainWindow::selectAndOpenFile()
-{
-    app->pause();
-    std::string folder = app->config ? app->config->lastROMFolder : std::string();
-    QString path =
-        QFileDialog::getOpenFileName(this, tr("Open ROM"), QString::fromStdString(folder), romFileDialogFilter());
-    if (!path.isEmpty()) {
-        if (app->config)
-            app->config->lastROMFolder = QFileInfo(path).absolutePath().toStdString();
-        openFile(path.toStdString());
-    }
-    app->unpause();
 }

@@ -59,8 +59,11 @@ private slots:
         const std::vector<uint16_t> frame = TestFrame();
         const QImage expectedFrame = FrameImage(frame);
 
+        // The menu and status bars take their share of the window.
+        QTRY_VERIFY(canvas->height() > 100);
+        const QSize bars = window->size() - canvas->size();
         for (QSize size : {QSize(640, 480), QSize(820, 420)}) {
-            window->resize(size);
+            window->resize(size + bars);
             QTRY_COMPARE(canvas->size(), size);
             QTest::qWait(100);
             app->runOnThread(

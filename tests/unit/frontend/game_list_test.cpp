@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtTest>
 
 #include "../memory/patch_fixtures.h"
@@ -254,8 +255,21 @@ private slots:
         QCOMPARE(list.data(list.index(0, 1)).toString(), QString("ROLES"));
         QCOMPARE(list.data(list.index(0, 3)).toString(), QString("32.0 KB"));
         uint32_t crc = corvid::test::Crc32Of(image);
-        QCOMPARE(list.data(list.index(0, 4), Qt::ToolTipRole).toString(),
-                 temp.filePath("roms/Roles.sfc") + "\nCRC32: " + QString::number(crc, 16).toUpper());
+        // The tool tip, as shown: path and CRC; a file name with tags in it
+        // shows them as text.
+        auto shownTip = [](const EmuGameList &l) {
+            QTextDocument shown;
+            shown.setHtml(l.data(l.index(0, 4), Qt::ToolTipRole).toString());
+            return shown.toPlainText();
+        };
+        QCOMPARE(shownTip(list), temp.filePath("roms/Roles.sfc") + "\nCRC32: " + QString::number(crc, 16).toUpper());
+        QString tagged = temp.filePath("tagged/<b>Bold & co.sfc");
+        QVERIFY(QDir().mkpath(temp.filePath("tagged")));
+        corvid::test::WriteFile(tagged.toStdString(), image);
+        EmuGameList taggedList;
+        taggedList.setFolders({temp.filePath("tagged")});
+        taggedList.scan();
+        QCOMPARE(shownTip(taggedList), tagged + "\nCRC32: " + QString::number(crc, 16).toUpper());
         QCOMPARE(list.data(list.index(0, 2), EmuGameList::PathRole).toString(), temp.filePath("roms/Roles.sfc"));
         QVERIFY(!list.data(list.index(0, 0), Qt::DecorationRole).isValid());
         QVERIFY(!list.data(list.index(5, 0)).isValid());

@@ -5,14 +5,17 @@
 #include <QScreen>
 #include <QWidget>
 #include <QtTest>
+#include <map>
 #include <memory>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "emu_application.h"
 #include "ui/emu_main_window.h"
+#include "video/emu_canvas.h"
 
 inline uint16_t RGB565(int r, int g, int b)
 {
@@ -53,8 +56,9 @@ inline QImage FrameImage(const std::vector<uint16_t> &frame)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Starts the emulation thread and shows the main window at 640 x 480 with
-// the canvas of the configured driver; null when the window never showed.
+// Starts the emulation thread and shows the main window with the canvas of
+// the configured driver at 640 x 480 (the menu and status bars around it);
+// null when the window or the canvas never showed at that size.
 inline EmuMainWindow *ShowMainWindow(EmuApplication &app)
 {
     app.startThread();
@@ -65,6 +69,11 @@ inline EmuMainWindow *ShowMainWindow(EmuApplication &app)
     if (!QTest::qWaitForWindowExposed(window))
         return nullptr;
     window->createCanvas();
+    if (!QTest::qWaitFor([&] { return window->canvas->height() > 100; }))
+        return nullptr;
+    window->resize(QSize(640, 480) + window->size() - window->canvas->size());
+    if (!QTest::qWaitFor([&] { return window->canvas->size() == QSize(640, 480); }))
+        return nullptr;
     return window;
 }
 
@@ -88,6 +97,18 @@ inline double Mismatch(const QImage &a, const QImage &b, int tolerance)
         for (int x = 0; x < a.width(); x++)
             bad += Distance(a.pixel(x, y), b.pixel(x, y)) > tolerance;
     return double(bad) / (a.width() * a.height());
+}
+
+// The most frequent colour and how many distinct colours there are.
+inline std::pair<QRgb, int> Colours(const QImage &image)
+{
+    std::map<QRgb, int> count;
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++)
+            count[image.pixel(x, y) | 0xFF000000]++;
+    auto top =
+        std::max_element(count.begin(), count.end(), [](const auto &l, const auto &r) { return l.second < r.second; });
+    return {top->first, int(count.size())};
 }
 
 // A GLSL pass file of the OpenGL shader chain: a vertex stage that hands

@@ -22,7 +22,7 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_thread_test COMMAND frontend_thread_test)
   corvid_add_qt_test(frontend_bridge_test ${CORVID_TEST_SUBDIR}/bridge_test.cpp)
   add_test(NAME frontend_bridge_test COMMAND frontend_bridge_test)
-  foreach(name binding config dispatch joystick file_associations window_input)
+  foreach(name binding config dispatch joystick file_associations window_input main_window)
     corvid_add_qt_test(frontend_${name}_test ${CORVID_TEST_SUBDIR}/${name}_test.cpp)
     add_test(NAME frontend_${name}_test COMMAND frontend_${name}_test)
     set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
@@ -64,6 +64,8 @@ if(CORVID_ENABLE_FRONTEND)
   add_dependencies(frontend_window_test pellucid)
   target_compile_definitions(frontend_window_test PRIVATE PELLUCID_PATH="$<TARGET_FILE:pellucid>"
                                                           CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  corvid_add_qt_test(frontend_main_window_user_test ${CORVID_TEST_SUBDIR}/main_window_user_test.cpp)
+  target_compile_definitions(frontend_main_window_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_library_page_test ${CORVID_TEST_SUBDIR}/library_page_test.cpp)
   target_compile_definitions(frontend_library_page_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   if(XVFB_RUN)
@@ -71,6 +73,10 @@ if(CORVID_ENABLE_FRONTEND)
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_library_page_test>)
     set_tests_properties(frontend_library_page_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;${CORVID_QT_TEST_LSAN}")
+    add_test(NAME frontend_main_window_user_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_main_window_user_test>)
+    set_tests_properties(frontend_main_window_user_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;${CORVID_GPU_TEST_LSAN}")
     add_test(NAME frontend_window_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
     set_tests_properties(frontend_window_test PROPERTIES LABELS unit

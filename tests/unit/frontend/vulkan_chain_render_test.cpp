@@ -379,6 +379,10 @@ void main()
         auto *canvas = qobject_cast<EmuCanvasVulkan *>(window->canvas);
         QVERIFY(canvas);
         QVERIFY(canvas->shaderChain());
+        // The menu and status bars take their share of the window.
+        QTRY_VERIFY(canvas->height() > 100);
+        const QSize bars = window->size() - canvas->size();
+        window->resize(QSize(640, 480) + bars);
         QTRY_COMPARE(canvas->size(), QSize(640, 480));
         QTest::qWait(100);
 
@@ -451,7 +455,7 @@ void main()
 
         // A new window size rebuilds the swapchain under the chain: the
         // picture is letterboxed at the new size, black at the sides.
-        window->resize(820, 420);
+        window->resize(QSize(820, 420) + bars);
         QTRY_COMPARE(canvas->size(), QSize(820, 420));
         QTest::qWait(100);
         app->runOnThread(

@@ -11,6 +11,7 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "memory/memmap.h"
+#include "picture_checks.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas.h"
 
@@ -19,34 +20,6 @@ const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
 // Keeps in work RAM what it read of the joypads: $0300-$0301 is pad 1.
 const std::string kJoypadROM = CORVID_TEST_ROM_DIR "/controls_joypads.sfc";
 
-int ChannelDistance(QRgb a, QRgb b)
-{
-    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-}
-
-// Share of pixels that differ by more than `tolerance` in some channel.
-double Mismatch(const QImage &a, const QImage &b, int tolerance)
-{
-    if (a.size() != b.size())
-        return 1.0;
-    long bad = 0;
-    for (int y = 0; y < a.height(); y++)
-        for (int x = 0; x < a.width(); x++)
-            bad += ChannelDistance(a.pixel(x, y), b.pixel(x, y)) > tolerance;
-    return double(bad) / (a.width() * a.height());
-}
-
-// The most frequent colour and how many distinct colours there are.
-std::pair<QRgb, int> Colours(const QImage &image)
-{
-    std::map<QRgb, int> count;
-    for (int y = 0; y < image.height(); y++)
-        for (int x = 0; x < image.width(); x++)
-            count[image.pixel(x, y) | 0xFF000000]++;
-    auto top =
-        std::max_element(count.begin(), count.end(), [](const auto &l, const auto &r) { return l.second < r.second; });
-    return {top->first, int(count.size())};
-}
 }  // namespace
 
 class WindowTest : public QObject {
@@ -76,6 +49,11 @@ private slots:
         app.updateSettings();
 
         QVERIFY(app.window->openFile(kROM.toStdString()));
+        // A 4:3 canvas, which the picture fills; the menu and status bars
+        // take the rest of the window.
+        QTRY_VERIFY(app.window->canvas && app.window->canvas->height() > 100);
+        app.window->resize(QSize(640, 480) + app.window->size() - app.window->canvas->size());
+        QTRY_COMPARE(app.window->canvas->size(), QSize(640, 480));
         QTRY_VERIFY_WITH_TIMEOUT(app.window->framesShown() > 20, 10000);
         app.pause();
         QTest::qWait(200);  // the last frame's repaint
@@ -86,7 +64,7 @@ private slots:
                                  canvas->frame_height, canvas->bytes_per_line, QImage::Format_RGB16)
                               .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(produced.size(), QSize(256, 224));
-        QWidget *view = app.window->centralWidget();
+        QWidget *view = app.window->canvas;
         QPoint origin = view->mapTo(app.window.get(), QPoint(0, 0));
         QImage shown = app.window->screen()
                            ->grabWindow(app.window->winId(), origin.x(), origin.y(), view->width(), view->height())

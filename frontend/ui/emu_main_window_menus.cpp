@@ -1,0 +1,396 @@
+// The main window's menu bar: opening games, state slots and files,
+// exports, movies and recordings, reset and pause, window size, cheats and
+// netplay switches. Entries whose dialog does not exist yet stay in their
+// place, disabled.
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <algorithm>
+#include <functional>
+
+#include "app/emu_application.h"
+#include "app/emu_config.h"
+#include "emu_main_window.h"
+
+namespace {
+// An entry of a dialog that is not part of the program yet.
+void Unavailable(QAction *action) { action->setEnabled(false); }
+}  // namespace
+
+QSize SetSizeFor(int factor, double devicePixelRatio, int menuBarHeight, int aspectNumerator, int aspectDenominator)
+{
+    // A ratio with a zero side would divide by zero.
+    if (aspectNumerator <= 0 || aspectDenominator <= 0) {
+        aspectNumerator = 4;
+        aspectDenominator = 3;
+    }
+    if (devicePixelRatio <= 0)
+        devicePixelRatio = 1.0;
+    double h = 224.0 / devicePixelRatio * factor;
+    return QSize(static_cast<int>(aspectNumerator * h / aspectDenominator), static_cast<int>(menuBarHeight + h));
+}
+
+QAction *EmuMainWindow::addIconAction(QMenu *menu, const QString &text, const QString &icon)
+{
+    QAction *action = menu->addAction(text);
+    iconActions.append({action, icon});
+    return action;
+}
+
+void EmuMainWindow::updateIcons()
+{
+    QString prefix = iconPrefix();
+    for (const auto &[action, file] : iconActions)
+        action->setIcon(QIcon(prefix + file));
+}
+
+QMenu *EmuMainWindow::createPositionMenu(const QString &title, bool save)
+{
+    auto *menu = new QMenu(title, this);
+    for (int bank = 0; bank < 10; bank++) {
+        QMenu *bankMenu = menu->addMenu(tr("Bank #%1").arg(bank));
+        for (int slot = 0; slot < 10; slot++) {
+            QAction *action = bankMenu->addAction(tr("Slot #%1").arg(slot));
+            int number = bank * 10 + slot;
+            connect(action, &QAction::triggered, this, [this, number, save] { runSlotOperation(number, save); });
+            gameActions.append(action);
+        }
+    }
+    menu->addSeparator();
+    if (!save) {
+        QAction *oops = menu->addAction(tr("Oops File"));
+        connect(oops, &QAction::triggered, this, [this] {
+            if (!app->loadOopsState())
+                showWarning(tr("Load Position"), tr("No game position file available."));
+        });
+        gameActions.append(oops);
+        menu->addSeparator();
+    }
+    QAction *file = menu->addAction(tr("Select File"));
+    connect(file, &QAction::triggered, this, [this, save] { chooseStateFile(save); });
+    gameActions.append(file);
+    return menu;
+}
+
+void EmuMainWindow::runSlotOperation(int slot, bool save)
+{
+    bool ok = save ? app->saveState(slot) : app->loadState(slot);
+    // Declining the overwrite or load question is not a failure.
+    if (ok || app->slotQuestionDeclined)
+        return;
+    if (save)
+        showWarning(tr("Save Position"), tr("Failed to save the game position to slot #%1.").arg(slot));
+    else
+        showWarning(tr("Load Position"), tr("No game position file available."));
+}
+
+void EmuMainWindow::createFileMenu()
+{
+    QMenu *file = menuBar()->addMenu(tr("&File"));
+    QAction *open = addIconAction(file, tr("&Open File…"), "open.svg");
+    connect(open, &QAction::triggered, this, &EmuMainWindow::selectAndOpenFile);
+    recentMenu = file->addMenu(tr("Recent Files"));
+    populateRecentlyUsed();
+    file->addSeparator();
+    Unavailable(addIconAction(file, tr("Load &MultiCart…"), "open.svg"));
+    file->addSeparator();
+    file->addMenu(createPositionMenu(tr("Save Game Position"), true));
+    file->addMenu(createPositionMenu(tr("Load Game Position"), false));
+    Unavailable(file->addAction(tr("Save with Preview")));
+    Unavailable(file->addAction(tr("Load with Preview")));
+    file->addSeparator();
+
+    QMenu *other = file->addMenu(tr("Save &Other"));
+    other->setToolTipsVisible(true);
+    auto addExport = [&](const QString &text, const QString &title, std::function<bool(EmuApplication *)> operation,
+                         const QString &failure) {
+        QAction *action = other->addAction(text);
+        connect(action, &QAction::triggered, this, [this, title, operation, failure] {
+            if (!operation(app))
+                showWarning(title, failure);
+        });
+        gameActions.append(action);
+        return action;
+    };
+    QString noROM = tr("No ROM is currently loaded.");
+    addExport(tr("Dump &SPC…"), tr("Dump SPC"), &EmuApplication::dumpSPC, noROM);
+    addExport(tr("Save Screenshot"), tr("Save Screenshot"), &EmuApplication::takeScreenshot, noROM);
+    addExport(tr("Save S-RAM Data"), tr("Save S-RAM Data"), &EmuApplication::saveSRAM, noROM);
+    QAction *memoryPack = addExport(tr("Save Memory Pack"), tr("Save Memory Pack"), &EmuApplication::saveMemoryPack,
+                                    tr("Failed to save the Memory Pack."));
+    connect(other, &QMenu::aboutToShow, this, [this, memoryPack] {
+        bool possible = app->canSaveMemoryPack();
+        memoryPack->setEnabled(possible);
+        memoryPack->setToolTip(possible ? QString() : tr("Only available in MultiCart mode."));
+    });
+
+    QAction *information = file->addAction(tr("ROM &Information…"));
+    connect(information, &QAction::triggered, this, [this] {
+        auto *box = new QMessageBox(QMessageBox::Information, tr("ROM Information"),
+                                    QString::fromStdString(app->romInformation()), QMessageBox::Ok, this);
+        // The header's title and maker are the cartridge's bytes, not markup.
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+    gameActions.append(information);
+    file->addSeparator();
+
+    auto addMovie = [&](const QString &text, const QString &title, bool record, const QString &failure) {
+        QAction *action = file->addAction(text);
+        connect(action, &QAction::triggered, this, [this, title, record, failure] {
+            QString folder = QString::fromStdString(app->movieDirectory());
+            QString filter = tr("Corvid Movie (*.qlr)");
+            QString path = record ? QFileDialog::getSaveFileName(this, title, folder, filter)
+                                  : QFileDialog::getOpenFileName(this, title, folder, filter);
+            if (path.isEmpty())
+                return;
+            bool ok =
+                record ? app->startMovieRecording(path.toStdString()) : app->startMoviePlayback(path.toStdString());
+            if (!ok)
+                showWarning(title, failure);
+        });
+        return action;
+    };
+    QAction *moviePlay = addMovie(tr("Movie &Play…"), tr("Open Movie"), false, tr("Failed to open movie."));
+    QAction *movieRecord = addMovie(tr("Movie &Record…"), tr("Record Movie"), true, tr("Failed to start recording."));
+    QAction *movieStop = file->addAction(tr("Movie &Stop"));
+    connect(movieStop, &QAction::triggered, this, [this] { app->stopMovie(); });
+    file->addSeparator();
+
+    QAction *avi = file->addAction(tr("Start AVI &Recording…"));
+    connect(avi, &QAction::triggered, this, [this] {
+        if (app->isAviRecording()) {
+            app->stopAviRecording();
+            return;
+        }
+        QString path =
+            QFileDialog::getSaveFileName(this, tr("Start AVI Recording"),
+                                         QString::fromStdString(app->config->lastROMFolder), tr("AVI Video (*.avi)"));
+        if (!path.isEmpty() && !app->startAviRecording(path.toStdString()))
+            showWarning(tr("AVI Recording"), tr("Failed to start AVI recording."));
+    });
+    file->addSeparator();
+
+    QAction *resetGame = addIconAction(file, tr("&Reset Game"), "refresh.svg");
+    connect(resetGame, &QAction::triggered, this, [this] {
+        // Without a game there is nothing to reset; a queued reset would
+        // wait for the next one.
+        if (!app->isGameActive())
+            return;
+        app->reset();
+        releaseManualPause();
+    });
+    QAction *close = addIconAction(file, tr("&Close Game"), "exit.svg");
+    connect(close, &QAction::triggered, this, &EmuMainWindow::closeGame);
+    gameActions.append(close);
+    QAction *exit = addIconAction(file, tr("E&xit"), "exit.svg");
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    connect(file, &QMenu::aboutToShow, this, [=, this] {
+        bool movie = app->isMovieActive();
+        moviePlay->setEnabled(canvas && !movie);
+        movieRecord->setEnabled(canvas && !movie);
+        movieStop->setEnabled(canvas && movie);
+        avi->setText(app->isAviRecording() ? tr("Stop AVI Recording") : tr("Start AVI &Recording…"));
+        avi->setEnabled(canvas);
+    });
+    for (QAction *action : {moviePlay, movieRecord, movieStop, avi})
+        action->setEnabled(false);
+}
+
+void EmuMainWindow::createEmulationMenu()
+{
+    QMenu *emulation = menuBar()->addMenu(tr("&Emulation"));
+    pauseAction = addIconAction(emulation, tr("&Pause"), "pause.svg");
+    connect(pauseAction, &QAction::triggered, this, &EmuMainWindow::pauseContinue);
+    gameActions.append(pauseAction);
+    QAction *inactive = emulation->addAction(tr("Pause &When Inactive"));
+    inactive->setCheckable(true);
+    inactive->setChecked(app->config && app->config->pauseEmulationWhenUnfocused);
+    connect(inactive, &QAction::triggered, this, [this](bool on) { app->config->pauseEmulationWhenUnfocused = on; });
+    QAction *advance = emulation->addAction(tr("&Frame Advance"));
+    connect(advance, &QAction::triggered, this, &EmuMainWindow::pauseAndAdvanceFrame);
+    gameActions.append(advance);
+    emulation->addSeparator();
+    Unavailable(emulation->addAction(tr("&Hacks…")));
+    emulation->addSeparator();
+    QAction *reset = addIconAction(emulation, tr("Rese&t"), "refresh.svg");
+    connect(reset, &QAction::triggered, this, [this] {
+        app->reset();
+        releaseManualPause();
+    });
+    gameActions.append(reset);
+    QAction *hardReset = addIconAction(emulation, tr("&Hard Reset"), "reset.svg");
+    connect(hardReset, &QAction::triggered, this, [this] {
+        app->powerCycle();
+        releaseManualPause();
+    });
+    gameActions.append(hardReset);
+    connect(emulation, &QMenu::aboutToShow, this, &EmuMainWindow::updatePauseText);
+}
+
+void EmuMainWindow::setWindowSizeFactor(int factor)
+{
+    resize(SetSizeFor(factor, devicePixelRatioF(), menuBar()->height(), app->config->aspectRatioNumerator,
+                      app->config->aspectRatioDenominator));
+}
+
+void EmuMainWindow::createViewMenu()
+{
+    QMenu *view = menuBar()->addMenu(tr("&View"));
+    QMenu *size = view->addMenu(tr("&Set Size"));
+    for (int factor = 1; factor <= 10; factor++) {
+        QAction *action = size->addAction(factor < 10 ? tr("&%1x").arg(factor) : tr("1&0x"));
+        connect(action, &QAction::triggered, this, [this, factor] { setWindowSizeFactor(factor); });
+    }
+    view->addSeparator();
+    QAction *fullscreen = addIconAction(view, tr("&Fullscreen"), "fullscreen.svg");
+    connect(fullscreen, &QAction::triggered, this, &EmuMainWindow::toggleFullscreen);
+    gameActions.append(fullscreen);
+}
+
+void EmuMainWindow::createOptionsMenu()
+{
+    QMenu *options = menuBar()->addMenu(tr("&Options"));
+    const std::pair<const char *, const char *> pages[] = {
+        {QT_TR_NOOP("&General…"), "settings.svg"},   {QT_TR_NOOP("&Display…"), "display.svg"},
+        {QT_TR_NOOP("&Sound…"), "sound.svg"},        {QT_TR_NOOP("&Emulation…"), "emulation.svg"},
+        {QT_TR_NOOP("&Controllers…"), "joypad.svg"}, {QT_TR_NOOP("Shortcu&ts…"), "keyboard.svg"},
+        {QT_TR_NOOP("&Files…"), "folders.svg"},      {QT_TR_NOOP("Achie&vements…"), "achievements.svg"}};
+    // The settings window is not part of the program yet.
+    for (const auto &[text, icon] : pages)
+        Unavailable(addIconAction(options, tr(text), icon));
+}
+
+void EmuMainWindow::createCheatMenu()
+{
+    QMenu *cheat = menuBar()->addMenu(tr("&Cheat"));
+    Unavailable(cheat->addAction(tr("&Game Genie, Pro-Action Replay Codes")));
+    Unavailable(cheat->addAction(tr("&Search for New Cheats")));
+    QAction *apply = cheat->addAction(tr("&Apply Cheats"));
+    apply->setCheckable(true);
+    connect(apply, &QAction::triggered, this, [this](bool on) { app->setCheatsEnabled(on); });
+    gameActions.append(apply);
+    connect(cheat, &QMenu::aboutToShow, this, [this, apply] { apply->setChecked(app->config->applyCheats); });
+}
+
+void EmuMainWindow::createNetplayMenu()
+{
+    QMenu *netplay = menuBar()->addMenu(tr("&Netplay"));
+    // The netplay dialog is not part of the program yet: a session cannot
+    // be started from here.
+    QAction *connectTo = netplay->addAction(tr("&Connect to Server…"));
+    Unavailable(connectTo);
+    QAction *disconnect = netplay->addAction(tr("&Disconnect from Server"));
+    connect(disconnect, &QAction::triggered, this, [this] { app->netplayDisconnect(); });
+    netplay->addSeparator();
+    QAction *serve = netplay->addAction(tr("&Act as Server…"));
+    Unavailable(serve);
+    QAction *resync = netplay->addAction(tr("&Re-sync all Clients Using Freeze File Now"));
+    connect(resync, &QAction::triggered, this, [this] { app->netplayResyncClients(); });
+    QAction *sendNow = netplay->addAction(tr("&Send ROM Image to Clients Now"));
+    connect(sendNow, &QAction::triggered, this, [this] { app->netplaySendRomToClients(); });
+    gameActions << disconnect << resync << sendNow;
+    QAction *sendROM = netplay->addAction(tr("S&end ROM Image to Clients on Connect"));
+    sendROM->setCheckable(true);
+    connect(sendROM, &QAction::triggered, this, [this](bool on) {
+        app->config->netplaySendROM = on;
+        app->setNetplaySendRomOnConnect(on);
+    });
+    QAction *syncReset = netplay->addAction(tr("S&ync Using Reset Game"));
+    syncReset->setCheckable(true);
+    connect(syncReset, &QAction::triggered, this, [this](bool on) {
+        app->config->netplaySyncReset = on;
+        app->setNetplaySyncUsingReset(on);
+    });
+    connect(netplay, &QMenu::aboutToShow, this, [=, this] {
+        sendROM->setChecked(app->config->netplaySendROM);
+        syncReset->setChecked(app->config->netplaySyncReset);
+        bool active = app->isNetplayActive();
+        bool server = app->isNetplayServer();
+        disconnect->setEnabled(active);
+        resync->setEnabled(active && server);
+        sendNow->setEnabled(active && server);
+    });
+}
+
+void EmuMainWindow::createHelpMenu()
+{
+    QMenu *help = menuBar()->addMenu(tr("&Help"));
+    QAction *about = help->addAction(tr("&About…"));
+    connect(about, &QAction::triggered, this,
+            [this] { QMessageBox::about(this, tr("About pellucid"), tr("pellucid v%1").arg("0.7")); });
+    updateIcons();
+}
+
+void EmuMainWindow::populateRecentlyUsed()
+{
+    // Not clear(): the entry that was clicked may be the one running this.
+    for (QAction *action : recentMenu->actions()) {
+        recentMenu->removeAction(action);
+        action->deleteLater();
+    }
+    std::vector<std::string> &recent = app->config->recentlyUsed;
+    if (recent.empty()) {
+        QAction *none = recentMenu->addAction(tr("No recent files"));
+        none->setEnabled(false);
+        return;
+    }
+    if (recent.size() > 10)
+        recent.resize(10);
+    for (size_t i = 0; i < recent.size(); i++) {
+        std::string path = recent[i];
+        // A "&" in a file name is text, not a mnemonic.
+        QString shown = QDir::toNativeSeparators(QString::fromStdString(path)).replace("&", "&&");
+        QAction *action = recentMenu->addAction(QString("&%1: %2").arg(i).arg(shown));
+        connect(action, &QAction::triggered, this, [this, path] { openFile(path); });
+    }
+    recentMenu->addSeparator();
+    QAction *clear = recentMenu->addAction(tr("Clear Recent Files"));
+    connect(clear, &QAction::triggered, this, [this] {
+        app->config->recentlyUsed.clear();
+        populateRecentlyUsed();
+    });
+}
+
+void EmuMainWindow::chooseStateFile(bool save)
+{
+    app->pause();
+    QFileDialog dialog(this, tr("Choose a State File"), QString::fromStdString(app->stateDirectory()));
+    dialog.setNameFilters({tr("Save States (*.sst *.oops *.undo *.0?? *.1?? *.2?? *.3?? *.4?? *.5?? *.6?? *.7?? "
+                              "*.8?? *.9*)"),
+                           tr("All Files (*)")});
+    if (save) {
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        std::string path = dialog.selectedFiles().first().toStdString();
+        if (save)
+            app->saveState(path);
+        else
+            app->loadState(path);
+    }
+    app->unpause();
+}
+
+void EmuMainWindow::selectAndOpenFile()
+{
+    app->pause();
+    QFileDialog dialog(this, tr("Open a ROM File"), QString::fromStdString(app->config->lastROMFolder));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    QStringList patterns = romNameFilters();
+    patterns.removeDuplicates();
+    dialog.setNameFilters({QString("ROM Files (%1)").arg(patterns.join(' ')), tr("All Files (*)")});
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        app->config->lastROMFolder = dialog.directory().absolutePath().toStdString();
+        openFile(dialog.selectedFiles().first().toStdString());
+    }
+    app->unpause();
+}

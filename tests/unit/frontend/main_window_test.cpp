@@ -1,0 +1,558 @@
+// The main window offscreen: its menus and what their entries do, the pause
+// sources, the display driver fall-back, the event filter, the Super Scope
+// mapping, and the library page with the play time it is told about.
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "emu_application.h"
+#include "emu_core.h"
+#include "test_application.h"
+#include "ui/emu_game_list.h"
+#include "ui/emu_main_window.h"
+#include "ui/library_page.h"
+#include "video/emu_canvas.h"
+#include "video/emu_canvas_qt.h"
+
+namespace {
+QAction *FindAction(QWidget *menu, const QString &text)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// The action reached through menus by their texts, as a person clicks
+// through them.
+QAction *MenuPath(QMenuBar *bar, const QStringList &texts)
+{
+    QWidget *menu = bar;
+    QAction *action = nullptr;
+    for (const QString &text : texts) {
+        if (!menu)
+            return nullptr;
+        action = FindAction(menu, text);
+        if (!action)
+            return nullptr;
+        menu = action->menu();
+    }
+    return action;
+}
+
+QStringList Texts(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions())
+        texts << (action->isSeparator() ? QString("-") : action->text());
+    return texts;
+}
+
+// Window-modal boxes the window opened, newest last; they are closed.
+QStringList TakeBoxes(QWidget *window, Qt::TextFormat *format = nullptr)
+{
+    QStringList texts;
+    for (QMessageBox *box : window->findChildren<QMessageBox *>()) {
+        texts << box->windowTitle() + " / " + box->text();
+        if (format)
+            *format = box->textFormat();
+        delete box;
+    }
+    return texts;
+}
+
+// Answers the next modal question box with `button`.
+void AnswerNextQuestion(QMessageBox::StandardButton button)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, button] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            box->button(button)->click();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp.isValid());
+        app = MakeTestApplication(temp);
+        app->config->soundDriver = "sdl";
+        app->config->displayDriver = "qt";
+        app->startThread();
+        games = temp.filePath("games");
+        QVERIFY(QDir().mkpath(games));
+        for (const char *name : {"ppu_scene.sfc", "smoke_lorom.sfc"})
+            QVERIFY(QFile::copy(QString(CORVID_TEST_ROM_DIR "/") + name, games + "/" + name));
+        rom = (games + "/ppu_scene.sfc").toStdString();
+    }
+    void init()
+    {
+        app->config->recentlyUsed.clear();
+        app->config->libraryFolder.clear();
+        app->config->portConfiguration = EmuConfig::OneController;
+        app->config->confirmSaveLoad = false;
+        // Message boxes take the focus on and off: only the pause test
+        // pauses for it.
+        app->config->pauseEmulationWhenUnfocused = false;
+        app->window = std::make_unique<EmuMainWindow>(app.get());
+        window = app->window.get();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+    void cleanup()
+    {
+        if (window->canvas)
+            window->closeGame();
+        app->window.reset();
+        app->bindingCaptureCallback = nullptr;
+        app->captureSkipsModifierKeys = false;
+    }
+    void cleanupTestCase()
+    {
+        app->stopThread();
+        app.reset();
+    }
+
+    void startsOnTheLibraryWithGameActionsOff()
+    {
+        QCOMPARE(window->windowTitle(), QString("pellucid v0.7"));
+        QStringList menus;
+        for (QAction *action : window->menuBar()->actions())
+            menus << action->text();
+        QCOMPARE(menus, (QStringList{"&File", "&Emulation", "&View", "&Options", "&Cheat", "&Netplay", "&Help"}));
+        QCOMPARE(window->pages()->currentWidget(), window->libraryPage());
+        QVERIFY(!window->canvas);
+        QVERIFY(window->gameOnlyActions().size() > 200);
+        for (QAction *action : window->gameOnlyActions())
+            QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QCOMPARE(window->getDisplayDeviceList(), QStringList{"Default"});
+
+        QMenu *file = window->menuBar()->actions()[0]->menu();
+        emit file->aboutToShow();
+        for (const char *text : {"Movie &Play…", "Movie &Record…", "Movie &Stop", "Start AVI &Recording…"})
+            QVERIFY2(!FindAction(file, text)->isEnabled(), text);
+        QVERIFY(FindAction(file, "&Reset Game")->isEnabled());
+        QVERIFY(FindAction(file, "&Open File…")->isEnabled());
+        // Nothing to reset: the click is ignored, nothing waits for the
+        // next game.
+        FindAction(file, "&Reset Game")->trigger();
+        QVERIFY(!app->isPaused());
+        QVERIFY(TakeBoxes(window).isEmpty());
+        // A frame after the game is gone is dropped.
+        uint16_t pixel = 0;
+        window->output(&pixel, 1, 1, QImage::Format_RGB16, 2, 60.0);
+        QCOMPARE(window->framesShown(), 0);
+    }
+
+    void setSize()
+    {
+        QCOMPARE(SetSizeFor(3, 1.0, 20, 4, 3), QSize(896, 692));
+        QCOMPARE(SetSizeFor(1, 2.0, 20, 4, 3), QSize(149, 132));
+        QCOMPARE(SetSizeFor(10, 1.0, 0, 8, 7), QSize(2560, 2240));
+        QCOMPARE(SetSizeFor(2, 1.0, 0, 0, 3), QSize(597, 448));  // a broken ratio acts as 4:3
+        window->menuBar()->setFixedHeight(20);
+        MenuPath(window->menuBar(), {"&View", "&Set Size", "&3x"})->trigger();
+        QCOMPARE(window->size(), QSize(896, 692));
+        QVERIFY(MenuPath(window->menuBar(), {"&View", "&Set Size", "1&0x"}));
+    }
+
+    void recentFiles()
+    {
+        QMenu *recent = window->recentFilesMenu();
+        QCOMPARE(Texts(recent), QStringList{"No recent files"});
+        QVERIFY(!recent->actions()[0]->isEnabled());
+
+        std::vector<std::string> &list = app->config->recentlyUsed;
+        for (int i = 0; i < 12; i++)
+            list.push_back("/games/g" + std::to_string(i) + ".sfc");
+        list[1] = "/games/Tom & Jerry.sfc";
+        window->populateRecentlyUsed();
+        QCOMPARE(list.size(), size_t(10));
+        QStringList texts = Texts(recent);
+        QCOMPARE(texts.size(), 12);
+        QCOMPARE(texts[0], QString("&0: /games/g0.sfc"));
+        QCOMPARE(texts[1], QString("&1: /games/Tom && Jerry.sfc"));
+        QCOMPARE(texts[9], QString("&9: /games/g9.sfc"));
+        QCOMPARE(texts.mid(10), (QStringList{"-", "Clear Recent Files"}));
+
+        // A path that does not load leaves the list as it was.
+        FindAction(recent, "&0: /games/g0.sfc")->trigger();
+        QCOMPARE(list.size(), size_t(10));
+        QCOMPARE(list.front(), std::string("/games/g0.sfc"));
+        TakeBoxes(window);
+
+        // Opening a game twice keeps one entry, at the front.
+        list.insert(list.begin() + 3, rom);
+        QVERIFY(window->openFile(rom));
+        QVERIFY(window->openFile(rom));
+        QCOMPARE(list.front(), rom);
+        QCOMPARE(std::count(list.begin(), list.end(), rom), 1);
+        QCOMPARE(list.size(), size_t(10));
+        QCOMPARE(Texts(recent)[0], "&0: " + QString::fromStdString(rom));
+
+        FindAction(recent, "Clear Recent Files")->trigger();
+        QVERIFY(list.empty());
+        QCOMPARE(Texts(recent), QStringList{"No recent files"});
+    }
+
+    void stateSlotsFromTheMenu()
+    {
+        QVERIFY(window->openFile(rom));
+        QAction *save37 = MenuPath(window->menuBar(), {"&File", "Save Game Position", "Bank #3", "Slot #7"});
+        QAction *load37 = MenuPath(window->menuBar(), {"&File", "Load Game Position", "Bank #3", "Slot #7"});
+        QVERIFY(save37 && load37 && save37->isEnabled());
+        QString slotFile = QString::fromStdString(app->core->stateSlotFilename(37));
+        QVERIFY(slotFile.endsWith(".037"));
+        QFile::remove(slotFile);
+
+        // Nothing saved there yet: loading fails with a warning.
+        load37->trigger();
+        QCOMPARE(TakeBoxes(window), QStringList{"Load Position / No game position file available."});
+        save37->trigger();
+        QVERIFY(QFile::exists(slotFile));
+        QVERIFY(TakeBoxes(window).isEmpty());
+        load37->trigger();
+        QVERIFY(TakeBoxes(window).isEmpty());
+
+        // Declining the questions is no failure.
+        app->config->confirmSaveLoad = true;
+        AnswerNextQuestion(QMessageBox::No);
+        save37->trigger();
+        QVERIFY(TakeBoxes(window).isEmpty());
+        AnswerNextQuestion(QMessageBox::No);
+        load37->trigger();
+        QVERIFY(TakeBoxes(window).isEmpty());
+        app->config->confirmSaveLoad = false;
+
+        // A save that cannot be written says so, not that no ROM is loaded.
+        QString blocked = QString::fromStdString(app->core->stateSlotFilename(38));
+        QVERIFY(QDir().mkpath(blocked));
+        MenuPath(window->menuBar(), {"&File", "Save Game Position", "Bank #3", "Slot #8"})->trigger();
+        QCOMPARE(TakeBoxes(window), QStringList{"Save Position / Failed to save the game position to slot #38."});
+        QDir(blocked).removeRecursively();
+        QFile::remove(slotFile);
+
+        // Save &Other's memory pack needs a multicart.
+        QMenu *other = MenuPath(window->menuBar(), {"&File", "Save &Other"})->menu();
+        emit other->aboutToShow();
+        QAction *pack = FindAction(other, "Save Memory Pack");
+        QVERIFY(!pack->isEnabled());
+        QCOMPARE(pack->toolTip(), QString("Only available in MultiCart mode."));
+    }
+
+    void netplayMenu()
+    {
+        QVERIFY(window->openFile(rom));
+        QMenu *netplay = window->menuBar()->actions()[5]->menu();
+        emit netplay->aboutToShow();
+        // No session: nothing to leave or serve; the dialogs are not built.
+        for (const char *text : {"&Connect to Server…", "&Act as Server…", "&Disconnect from Server",
+                                 "&Re-sync all Clients Using Freeze File Now", "&Send ROM Image to Clients Now"})
+            QVERIFY2(!FindAction(netplay, text)->isEnabled(), text);
+        QAction *sendROM = FindAction(netplay, "S&end ROM Image to Clients on Connect");
+        QAction *syncReset = FindAction(netplay, "S&ync Using Reset Game");
+        QCOMPARE(sendROM->isChecked(), app->config->netplaySendROM);
+        QCOMPARE(syncReset->isChecked(), app->config->netplaySyncReset);
+        bool sync = app->config->netplaySyncReset;
+        syncReset->trigger();
+        QCOMPARE(app->config->netplaySyncReset, !sync);
+        syncReset->trigger();
+        QCOMPARE(app->config->netplaySyncReset, sync);
+    }
+
+    void outsideTextIsPlain()
+    {
+        QVERIFY(window->openFile(rom));
+        MenuPath(window->menuBar(), {"&File", "ROM &Information…"})->trigger();
+        Qt::TextFormat format = Qt::AutoText;
+        QStringList boxes = TakeBoxes(window, &format);
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0].startsWith("ROM Information / "));
+        QCOMPARE(format, Qt::PlainText);
+        window->showCoreError("<b>bad</b> ROM");
+        QCOMPARE(TakeBoxes(window, &format), QStringList{"pellucid Error / <b>bad</b> ROM"});
+        QCOMPARE(format, Qt::PlainText);
+    }
+
+    void displayDriverFallBack_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QStringList>("boxes");
+        // Offscreen there is no Vulkan surface to be had.
+        QTest::newRow("vulkan") << "vulkan"
+                                << QStringList{
+                                       "Unable to Start Display Driver / Unable to create a vulkan context. "
+                                       "Attempting to use qt."};
+        QTest::newRow("metal") << "metal" << QStringList{};
+    }
+    void displayDriverFallBack()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QStringList, boxes);
+        app->config->displayDriver = driver.toStdString();
+        QVERIFY(window->openFile(rom));
+        QVERIFY(qobject_cast<EmuCanvasQt *>(window->canvas));
+        QCOMPARE(app->config->displayDriver, std::string("qt"));
+        QCOMPARE(TakeBoxes(window), boxes);
+        QCOMPARE(window->pages()->currentWidget(), window->canvas);
+    }
+
+    void pauseSources()
+    {
+        app->config->pauseEmulationWhenUnfocused = true;
+        QVERIFY(window->openFile(rom));
+        QVERIFY(!app->isPaused());
+        QCOMPARE(window->pauseMenuAction()->text(), QString("&Pause"));
+
+        // Minimised and restored, running.
+        window->showMinimized();
+        QVERIFY(app->isPaused());
+        window->showNormal();
+        QVERIFY(!app->isPaused());
+
+        // Minimising while paused by hand: the game stays paused after.
+        window->pauseMenuAction()->trigger();
+        QCOMPARE(window->pauseMenuAction()->text(), QString("&Pause\t✓"));
+        window->showMinimized();
+        window->showNormal();
+        QVERIFY(app->isPaused());
+        window->pauseContinue();
+        QVERIFY(!app->isPaused());
+
+        // Focus moving to one of our own windows does not pause.
+        QApplication::setActiveWindow(window);
+        QWidget dialog(window, Qt::Dialog);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QCOMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        QVERIFY(!app->isPaused());
+        dialog.close();
+        QApplication::setActiveWindow(window);
+        QVERIFY(!app->isPaused());
+
+        // Close Game while paused, then the next game runs.
+        window->pauseContinue();
+        window->closeGame();
+        QCOMPARE(window->pages()->currentWidget(), window->libraryPage());
+        QVERIFY(!window->canvas);
+        QVERIFY(app->isPaused());
+        QVERIFY(window->openFile(rom));
+        QVERIFY(!app->isPaused());
+        window->updatePauseText();
+        QCOMPARE(window->pauseMenuAction()->text(), QString("&Pause"));
+    }
+
+    void keysAndCapture()
+    {
+        // An unbound key, and a bound one, typed into the search field
+        // reach it.
+        QLineEdit *search = window->libraryPage()->searchBox();
+        QVERIFY(app->isBound(EmuBinding::keyboard(Qt::Key_D, false, false, false, false)));
+        QApplication::setActiveWindow(window);
+        search->setFocus();
+        QTest::keyClicks(search, "quest d");
+        QCOMPARE(search->text(), QString("quest d"));
+
+        // A bound key on the game: the press and release are reported, the
+        // auto-repeats reach their receiver.
+        QVERIFY(window->openFile(rom));
+        std::vector<std::string> seen;
+        int reports = 0;
+        QWidget *canvas = window->canvas;
+        auto press = [&](int key, Qt::KeyboardModifiers m, bool repeat = false) {
+            QKeyEvent event(QEvent::KeyPress, key, m, QString(), repeat);
+            QApplication::sendEvent(canvas, &event);
+            return event.isAccepted();
+        };
+        app->bindingCaptureCallback = [&](const EmuBinding &b) {
+            seen.push_back(b.toString(false));
+            reports++;
+        };
+        QVERIFY(press(Qt::Key_D, Qt::NoModifier));
+        press(Qt::Key_D, Qt::NoModifier, true);
+        QCOMPARE(reports, 1);
+        app->bindingCaptureCallback = nullptr;
+        QKeyEvent held(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier);
+        QKeyEvent repeated(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier, QString(), true);
+        QKeyEvent released(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier);
+        QKeyEvent unbound(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier);
+        QVERIFY(window->eventFilter(canvas, &held));
+        QVERIFY(!window->eventFilter(canvas, &repeated));
+        QVERIFY(window->eventFilter(canvas, &released));
+        QVERIFY(!window->eventFilter(canvas, &unbound));
+        // Keys for one of our dialogs are the dialog's, unless captured.
+        QWidget dialog(window, Qt::Dialog);
+        QVERIFY(!window->eventFilter(&dialog, &held));
+        app->bindingCaptureCallback = [&](const EmuBinding &b) {
+            seen.push_back(b.toString(false));
+            reports++;
+        };
+        QVERIFY(window->eventFilter(&dialog, &held));
+        QCOMPARE(reports, 2);
+
+        // The shortcut page's capture: a lone Ctrl is swallowed.
+        seen.clear();
+        app->captureSkipsModifierKeys = true;
+        QVERIFY(press(Qt::Key_Control, Qt::ControlModifier));
+        QVERIFY(press(Qt::Key_O, Qt::ControlModifier));
+        QCOMPARE(seen, std::vector<std::string>{"Ctrl+O"});
+        // The controller page's capture: Shift alone is a binding.
+        app->captureSkipsModifierKeys = false;
+        seen.clear();
+        press(Qt::Key_Shift, Qt::ShiftModifier);
+        QCOMPARE(seen, std::vector<std::string>{"Shift"});
+
+        // A click during a capture is reported and does not reach its
+        // button; the fourth mouse button does.
+        seen.clear();
+        QPushButton button("Button", window);
+        button.show();
+        int clicks = 0;
+        connect(&button, &QPushButton::clicked, [&] { clicks++; });
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(seen, std::vector<std::string>{"Left Click"});
+        QCOMPARE(clicks, 0);
+        QMouseEvent back(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::BackButton, Qt::BackButton,
+                         Qt::NoModifier);
+        QVERIFY(!window->eventFilter(&button, &back));
+        app->bindingCaptureCallback = nullptr;
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 1);
+    }
+
+    void escapeReleasesTheGrabThenLeavesFullScreen()
+    {
+        // Before any game the grab changes nothing.
+        window->toggleMouseGrab();
+        QVERIFY(!window->isMouseGrabbed());
+
+        app->config->portConfiguration = EmuConfig::Mouse;
+        QVERIFY(window->openFile(rom));
+        QVERIFY(window->isMouseGrabbed());
+        window->toggleFullscreen();
+        QVERIFY(window->isFullScreen());
+        QVERIFY(window->menuBar()->isHidden());
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QVERIFY(window->eventFilter(window->canvas, &escape));
+        QVERIFY(!window->isMouseGrabbed());
+        QVERIFY(window->isFullScreen());
+        QVERIFY(window->eventFilter(window->canvas, &escape));
+        QVERIFY(!window->isFullScreen());
+        QVERIFY(!window->menuBar()->isHidden());
+        // Not in full screen and not grabbed, Escape is just a key.
+        QVERIFY(!window->eventFilter(window->canvas, &escape));
+
+        // Close Game in full screen shows the library with its menus and
+        // stays full screen.
+        window->toggleFullscreen();
+        window->closeGame();
+        QVERIFY(window->isFullScreen());
+        QVERIFY(!window->menuBar()->isHidden());
+        QCOMPARE(window->pages()->currentWidget(), window->libraryPage());
+        window->toggleFullscreen();
+    }
+
+    void superScopeMapping_data()
+    {
+        QTest::addColumn<QPoint>("cursor");
+        QTest::addColumn<bool>("overscan");
+        QTest::addColumn<QPoint>("aim");
+        // The picture at x 64 to 575, y 0 to 479.
+        QTest::newRow("left of it") << QPoint(10, 200) << false << QPoint(0, 92);
+        QTest::newRow("right of it") << QPoint(700, 200) << false << QPoint(255, 92);
+        QTest::newRow("below it") << QPoint(300, 900) << false << QPoint(117, 223);
+        QTest::newRow("below, overscan") << QPoint(300, 900) << true << QPoint(117, 238);
+        QTest::newRow("above it") << QPoint(64, -5) << false << QPoint(0, 0);
+        QTest::newRow("last pixel") << QPoint(575, 479) << false << QPoint(254, 222);
+    }
+    void superScopeMapping()
+    {
+        QFETCH(QPoint, cursor);
+        QFETCH(bool, overscan);
+        QFETCH(QPoint, aim);
+        QCOMPARE(SuperScopePoint(QRect(64, 0, 512, 480), cursor, overscan), aim);
+        QCOMPARE(SuperScopePoint(QRect(0, 0, 0, 480), cursor, overscan), QPoint(-1, -1));
+    }
+    void superScopeFromTheCanvas()
+    {
+        app->config->portConfiguration = EmuConfig::SuperScope;
+        QVERIFY(window->openFile(rom));
+        EmuCanvas *canvas = window->canvas;
+        QTRY_VERIFY(canvas->hasFrame());
+        // Far right of the picture and below it.
+        QCursor::setPos(canvas->mapToGlobal(QPoint(canvas->width() + 40, canvas->height() + 40)));
+        QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        int x = -1, y = -1;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                app->runOnThread([&] { x = app->core->pointerX, y = app->core->pointerY; }, true);
+                return x == 255 && y == 223;
+            }(),
+            2000);
+        QCOMPARE(canvas->cursor().shape(), Qt::BlankCursor);
+    }
+
+    void libraryWhileNoGameRunsAndPlayTimeBooked()
+    {
+        qint64 now = 1000;
+        window->setPlayClock([&now] { return now; });
+        LibraryPage *library = window->libraryPage();
+        QCOMPARE(window->pages()->currentWidget(), library);
+        QCOMPARE(window->games()->rowCount(), 0);
+
+        // The settings add a folder: the library reloads it.
+        app->config->libraryFolder.push_back(games.toStdString());
+        window->refreshLibrary();
+        QCOMPARE(window->games()->rowCount(), 2);
+        int row = -1;
+        for (int r = 0; r < 2; r++)
+            if (window->games()->entryAt(r)->path == QString::fromStdString(rom))
+                row = r;
+        QVERIFY(row >= 0);
+        QCOMPARE(window->games()->entryAt(row)->playTime, qint64(0));
+
+        // Activating the entry runs the game in place of the library.
+        emit library->gameEntryActivated(QString::fromStdString(rom));
+        QVERIFY(app->isGameActive());
+        QCOMPARE(window->pages()->currentWidget(), window->canvas);
+        now += 90 * 1000;
+        window->closeGame();
+        QCOMPARE(window->pages()->currentWidget(), library);
+        QCOMPARE(window->games()->entryAt(row)->playTime, qint64(90 * 1000));
+        QCOMPARE(window->games()->data(window->games()->index(row, 5)).toString(), QString("1 minute(s)"));
+
+        // A second session adds to it, booked when the next game starts.
+        QVERIFY(window->openFile(rom));
+        now += 30 * 60 * 1000;
+        QVERIFY(window->openFile(rom));
+        QCOMPARE(window->games()->entryAt(row)->playTime, qint64(90 * 1000 + 30 * 60 * 1000));
+        // No time passed: nothing is booked.
+        window->closeGame();
+        QCOMPARE(window->games()->entryAt(row)->playTime, qint64(90 * 1000 + 30 * 60 * 1000));
+        // And the cache file keeps it.
+        QCOMPARE(EmuGameList::loadCache().value(QString::fromStdString(rom)).playTime,
+                 qint64(90 * 1000 + 30 * 60 * 1000));
+    }
+
+private:
+    QTemporaryDir temp;
+    std::unique_ptr<EmuApplication> app;
+    EmuMainWindow *window = nullptr;
+    QString games;
+    std::string rom;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
