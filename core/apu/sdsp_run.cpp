@@ -18,6 +18,13 @@ inline void SetBothCopies(SDSPState &d, int address, uint8_t value)
     d.visibleRegs[address] = value;
 }
 
+// How much of a sample a run must do. While no voice sounds or can start
+// (SilentVoicesHold), a voice's stages only move its latches, its sample
+// position and BRR decoding: its output is 0, so there is nothing to mix.
+// While the FIR taps are 0 as well (SilentEchoHolds), the echo only reads
+// its history, moves its position and writes 0s; the output is 0.
+enum class Work { Full, SilentVoices, Silent };
+
 inline void Stage1(SDSPState &d, int v)
 {
     d.dirEntryAddress = (d.dirLatch * 256 + d.srcnLatch * 4) & 0xFFFF;
@@ -57,8 +64,22 @@ inline int32_t VoiceOutput(const SDSPState &d, const SDSPVoice &voice)
     return voice.envelope == 0 ? 0 : ScaledVoiceSample(d, voice);
 }
 
+// Stage 3c of a silent voice: the pitch modulation adds 0 (every output is
+// 0), no key-on is pending, and forcing or stepping release leaves an
+// envelope of 0 in release as it is.
+inline void SilentStage3c(SDSPState &d, int v)
+{
+    d.voiceOutput = 0;
+    Voice(d, v).envxValue = 0;
+}
+
+template <Work W = Work::Full>
 [[gnu::always_inline]] inline void Stage3c(SDSPState &d, int v)
 {
+    if constexpr (W != Work::Full) {
+        SilentStage3c(d, v);
+        return;
+    }
     SDSPVoice &voice = Voice(d, v);
     if (d.pmonLatch & voice.voiceBit)
         d.pitch += ((d.voiceOutput >> 5) * d.pitch) >> 10;
@@ -109,10 +130,11 @@ inline int32_t VoiceOutput(const SDSPState &d, const SDSPVoice &voice)
         CrvStepEnvelope(d, voice);
 }
 
+template <Work W>
 inline void Output(SDSPState &d, int v, int c)
 {
     // Adding 0 to sums that are always within 16 bits changes nothing.
-    if (d.voiceOutput == 0)
+    if (W != Work::Full || d.voiceOutput == 0)
         return;
     SDSPVoice &voice = Voice(d, v);
     int32_t amp = (d.voiceOutput * static_cast<int8_t>(VoiceReg(d, v, RegVolL + c))) >> 7;
@@ -123,32 +145,45 @@ inline void Output(SDSPState &d, int v, int c)
         d.echoSum[c] = CrvClamp16(d.echoSum[c] + amp);
 }
 
+// The BRR part of stage 4: four samples decoded, and the next block (or
+// the loop) taken at the end of one.
+[[gnu::noinline]] void DecodeNextSamples(SDSPState &d, SDSPVoice &voice)
+{
+    CrvDecodeBRRSamples(d, voice);
+    voice.blockOffset += 2;
+    if (voice.blockOffset >= 9) {
+        voice.blockAddress = (voice.blockAddress + 9) & 0xFFFF;
+        if (d.brrHeader & 1) {
+            voice.blockAddress = d.brrNextAddress;
+            d.loopedBits = voice.voiceBit;
+        }
+        voice.blockOffset = 1;
+    }
+}
+
+inline void StepSamplePosition(SDSPVoice &voice, int32_t pitch)
+{
+    int32_t pos = (voice.samplePos & 0x3FFF) + pitch;
+    voice.samplePos = pos > 0x7FFF ? 0x7FFF : pos;
+}
+
+template <Work W = Work::Full>
 [[gnu::always_inline]] inline void Stage4(SDSPState &d, int v)
 {
     SDSPVoice &voice = Voice(d, v);
     d.loopedBits = 0;
-    if (voice.samplePos >= 0x4000) {
-        CrvDecodeBRRSamples(d, voice);
-        voice.blockOffset += 2;
-        if (voice.blockOffset >= 9) {
-            voice.blockAddress = (voice.blockAddress + 9) & 0xFFFF;
-            if (d.brrHeader & 1) {
-                voice.blockAddress = d.brrNextAddress;
-                d.loopedBits = voice.voiceBit;
-            }
-            voice.blockOffset = 1;
-        }
-    }
-    int32_t pos = (voice.samplePos & 0x3FFF) + d.pitch;
-    voice.samplePos = pos > 0x7FFF ? 0x7FFF : pos;
-    Output(d, v, 0);
+    if (voice.samplePos >= 0x4000)
+        DecodeNextSamples(d, voice);
+    StepSamplePosition(voice, d.pitch);
+    Output<W>(d, v, 0);
 }
 
+template <Work W = Work::Full>
 inline void Stage5(SDSPState &d, int v)
 {
-    Output(d, v, 1);
+    Output<W>(d, v, 1);
     int32_t endx = (d.regs[RegENDX] | d.loopedBits) & 0xFF;
-    if (Voice(d, v).keyOnDelay == 5)
+    if (W == Work::Full && Voice(d, v).keyOnDelay == 5)
         endx &= ~Voice(d, v).voiceBit;
     d.endxLatch = static_cast<uint8_t>(endx);
 }
@@ -164,19 +199,21 @@ inline void Stage7(SDSPState &d, int v)
 inline void Stage8(SDSPState &d, int v) { SetBothCopies(d, v * 16 + RegOUTX, d.outxLatch); }
 inline void Stage9(SDSPState &d, int v) { SetBothCopies(d, v * 16 + RegENVX, d.envxLatch); }
 
-inline void Stage3(SDSPState &d, int v)
+template <Work W>
+[[gnu::always_inline]] inline void Stage3(SDSPState &d, int v)
 {
     Stage3a(d, v);
     Stage3b(d, v);
-    Stage3c(d, v);
+    Stage3c<W>(d, v);
 }
 
 // Stage 7 of v, stage 1 of v + 3 and stage 4 of v + 1: the regular clocks.
+template <Work W>
 inline void CrvRunVoiceTriple(SDSPState &d, int v)
 {
     Stage7(d, v);
     Stage1(d, v + 3);
-    Stage4(d, v + 1);
+    Stage4<W>(d, v + 1);
 }
 
 // The echo buffer: the S-DSP's own when the shadow buffer is on.
@@ -205,32 +242,44 @@ inline int32_t Tap(const SDSPState &d, int k, int c)
 inline int32_t Cut16(int32_t v) { return static_cast<int16_t>(v); }
 inline int32_t Scaled(int32_t v, uint8_t reg) { return Cut16((v * static_cast<int8_t>(reg)) >> 7); }
 
+// Phases 22 to 27 read the echo history and run its FIR. With every tap 0
+// (Work::Silent) the FIR input stays 0, so do the sums (the voices add
+// nothing to them) and the output: only the history reads are left.
+template <Work W>
 void Echo22(SDSPState &d)
 {
     d.echoHistoryPos = (d.echoHistoryPos + 1) & 7;
     d.echoAddress = (d.esaLatch * 256 + d.echoPosition) & 0xFFFF;
     int32_t s = ReadEcho(d, d.echoAddress) >> 1;
     d.echoHistory[d.echoHistoryPos][0] = d.echoHistory[d.echoHistoryPos + 8][0] = s;
-    for (int c = 0; c < 2; c++)
-        d.echoInput[c] = Tap(d, 1, c);
+    if constexpr (W != Work::Silent)
+        for (int c = 0; c < 2; c++)
+            d.echoInput[c] = Tap(d, 1, c);
 }
 
+template <Work W>
 void Echo23(SDSPState &d)
 {
-    for (int c = 0; c < 2; c++)
-        d.echoInput[c] += Tap(d, 2, c) + Tap(d, 3, c);
+    if constexpr (W != Work::Silent)
+        for (int c = 0; c < 2; c++)
+            d.echoInput[c] += Tap(d, 2, c) + Tap(d, 3, c);
     int32_t s = ReadEcho(d, d.echoAddress + 2) >> 1;
     d.echoHistory[d.echoHistoryPos][1] = d.echoHistory[d.echoHistoryPos + 8][1] = s;
 }
 
+template <Work W>
 void Echo24(SDSPState &d)
 {
-    for (int c = 0; c < 2; c++)
-        d.echoInput[c] += Tap(d, 4, c) + Tap(d, 5, c) + Tap(d, 6, c);
+    if constexpr (W != Work::Silent)
+        for (int c = 0; c < 2; c++)
+            d.echoInput[c] += Tap(d, 4, c) + Tap(d, 5, c) + Tap(d, 6, c);
 }
 
+template <Work W>
 void Echo25(SDSPState &d)
 {
+    if constexpr (W == Work::Silent)
+        return;
     // The first seven taps wrap in 16 bits before the last is added.
     for (int c = 0; c < 2; c++) {
         int32_t v = Cut16(d.echoInput[c] + Tap(d, 7, c));
@@ -239,20 +288,28 @@ void Echo25(SDSPState &d)
     }
 }
 
+template <Work W>
 void Echo26(SDSPState &d)
 {
+    if constexpr (W == Work::Silent)
+        return;
     d.mainSum[0] = CrvClamp16(Scaled(d.mainSum[0], d.regs[RegMVolL]) + Scaled(d.echoInput[0], d.regs[RegEVolL]));
     for (int c = 0; c < 2; c++)
         d.echoSum[c] = CrvClamp16(d.echoSum[c] + Scaled(d.echoInput[c], d.regs[RegEFB])) & ~1;
 }
 
+template <Work W>
 void Echo27(SDSPState &d)
 {
-    int32_t l = d.mainSum[0];
-    int32_t r = CrvClamp16(Scaled(d.mainSum[1], d.regs[RegMVolR]) + Scaled(d.echoInput[1], d.regs[RegEVolR]));
-    d.mainSum[0] = d.mainSum[1] = 0;
-    if (d.regs[RegFLG] & 0x40)
-        l = r = 0;
+    int32_t l = 0;
+    int32_t r = 0;
+    if constexpr (W != Work::Silent) {
+        l = d.mainSum[0];
+        r = CrvClamp16(Scaled(d.mainSum[1], d.regs[RegMVolR]) + Scaled(d.echoInput[1], d.regs[RegEVolR]));
+        d.mainSum[0] = d.mainSum[1] = 0;
+        if (d.regs[RegFLG] & 0x40)
+            l = r = 0;
+    }
     if (d.outputRing)
         CrvSampleRingPush(*d.outputRing, static_cast<int16_t>(l), static_cast<int16_t>(r));
     if (CoreSettings.MSU1)
@@ -293,52 +350,59 @@ void Phase30Globals(SDSPState &d)
     }
 }
 
+inline void Phase28Latches(SDSPState &d)
+{
+    d.nonLatch = d.regs[RegNON];
+    d.eonLatch = d.regs[RegEON];
+    d.dirLatch = d.regs[RegDIR];
+    d.flgLatch = d.regs[RegFLG];
+}
+
+inline void Phase29(SDSPState &d)
+{
+    d.sampleToggle ^= 1;
+    if (d.sampleToggle)
+        d.pendingKeyOn &= ~d.latchedKeyOn;
+    Echo29(d);
+}
+
+template <Work W>
 [[gnu::always_inline]] inline void RunPhase(SDSPState &d, int phase)
 {
     // clang-format off
     switch (phase) {
-    case 0: Stage5(d, 0); Stage2(d, 1); break;
-    case 1: Stage6(d); Stage3(d, 1); break;
-    case 2: CrvRunVoiceTriple(d, 0); break;
-    case 3: Stage8(d, 0); Stage5(d, 1); Stage2(d, 2); break;
-    case 4: Stage9(d, 0); Stage6(d); Stage3(d, 2); break;
-    case 5: CrvRunVoiceTriple(d, 1); break;
-    case 6: Stage8(d, 1); Stage5(d, 2); Stage2(d, 3); break;
-    case 7: Stage9(d, 1); Stage6(d); Stage3(d, 3); break;
-    case 8: CrvRunVoiceTriple(d, 2); break;
-    case 9: Stage8(d, 2); Stage5(d, 3); Stage2(d, 4); break;
-    case 10: Stage9(d, 2); Stage6(d); Stage3(d, 4); break;
-    case 11: CrvRunVoiceTriple(d, 3); break;
-    case 12: Stage8(d, 3); Stage5(d, 4); Stage2(d, 5); break;
-    case 13: Stage9(d, 3); Stage6(d); Stage3(d, 5); break;
-    case 14: CrvRunVoiceTriple(d, 4); break;
-    case 15: Stage8(d, 4); Stage5(d, 5); Stage2(d, 6); break;
-    case 16: Stage9(d, 4); Stage6(d); Stage3(d, 6); break;
-    case 17: Stage1(d, 0); Stage7(d, 5); Stage4(d, 6); break;
-    case 18: Stage8(d, 5); Stage5(d, 6); Stage2(d, 7); break;
-    case 19: Stage9(d, 5); Stage6(d); Stage3(d, 7); break;
-    case 20: Stage1(d, 1); Stage7(d, 6); Stage4(d, 7); break;
-    case 21: Stage8(d, 6); Stage5(d, 7); Stage2(d, 0); break;
-    case 22: Stage3a(d, 0); Stage9(d, 6); Stage6(d); Echo22(d); break;
-    case 23: Stage7(d, 7); Echo23(d); break;
-    case 24: Stage8(d, 7); Echo24(d); break;
-    case 25: Stage3b(d, 0); Stage9(d, 7); Echo25(d); break;
-    case 26: Echo26(d); break;
-    case 27: d.pmonLatch = d.regs[RegPMON] & 0xFE; Echo27(d); break;
-    case 28:
-        d.nonLatch = d.regs[RegNON];
-        d.eonLatch = d.regs[RegEON];
-        d.dirLatch = d.regs[RegDIR];
-        d.flgLatch = d.regs[RegFLG];
-        break;
-    case 29:
-        d.sampleToggle ^= 1;
-        if (d.sampleToggle)
-            d.pendingKeyOn &= ~d.latchedKeyOn;
-        Echo29(d);
-        break;
-    case 30: Phase30Globals(d); Stage3c(d, 0); Echo30(d); break;
-    default: Stage4(d, 0); Stage1(d, 2); break;
+    case 0: Stage5<W>(d, 0); Stage2(d, 1); break;
+    case 1: Stage6(d); Stage3<W>(d, 1); break;
+    case 2: CrvRunVoiceTriple<W>(d, 0); break;
+    case 3: Stage8(d, 0); Stage5<W>(d, 1); Stage2(d, 2); break;
+    case 4: Stage9(d, 0); Stage6(d); Stage3<W>(d, 2); break;
+    case 5: CrvRunVoiceTriple<W>(d, 1); break;
+    case 6: Stage8(d, 1); Stage5<W>(d, 2); Stage2(d, 3); break;
+    case 7: Stage9(d, 1); Stage6(d); Stage3<W>(d, 3); break;
+    case 8: CrvRunVoiceTriple<W>(d, 2); break;
+    case 9: Stage8(d, 2); Stage5<W>(d, 3); Stage2(d, 4); break;
+    case 10: Stage9(d, 2); Stage6(d); Stage3<W>(d, 4); break;
+    case 11: CrvRunVoiceTriple<W>(d, 3); break;
+    case 12: Stage8(d, 3); Stage5<W>(d, 4); Stage2(d, 5); break;
+    case 13: Stage9(d, 3); Stage6(d); Stage3<W>(d, 5); break;
+    case 14: CrvRunVoiceTriple<W>(d, 4); break;
+    case 15: Stage8(d, 4); Stage5<W>(d, 5); Stage2(d, 6); break;
+    case 16: Stage9(d, 4); Stage6(d); Stage3<W>(d, 6); break;
+    case 17: Stage1(d, 0); Stage7(d, 5); Stage4<W>(d, 6); break;
+    case 18: Stage8(d, 5); Stage5<W>(d, 6); Stage2(d, 7); break;
+    case 19: Stage9(d, 5); Stage6(d); Stage3<W>(d, 7); break;
+    case 20: Stage1(d, 1); Stage7(d, 6); Stage4<W>(d, 7); break;
+    case 21: Stage8(d, 6); Stage5<W>(d, 7); Stage2(d, 0); break;
+    case 22: Stage3a(d, 0); Stage9(d, 6); Stage6(d); Echo22<W>(d); break;
+    case 23: Stage7(d, 7); Echo23<W>(d); break;
+    case 24: Stage8(d, 7); Echo24<W>(d); break;
+    case 25: Stage3b(d, 0); Stage9(d, 7); Echo25<W>(d); break;
+    case 26: Echo26<W>(d); break;
+    case 27: d.pmonLatch = d.regs[RegPMON] & 0xFE; Echo27<W>(d); break;
+    case 28: Phase28Latches(d); break;
+    case 29: Phase29(d); break;
+    case 30: Phase30Globals(d); Stage3c<W>(d, 0); Echo30(d); break;
+    default: Stage4<W>(d, 0); Stage1(d, 2); break;
     }
     // clang-format on
 }
@@ -348,24 +412,150 @@ void Phase30Globals(SDSPState &d)
 template <int... Phase>
 void RunWholeSample(SDSPState &d, std::integer_sequence<int, Phase...>)
 {
-    (RunPhase(d, Phase), ...);
+    (RunPhase<Work::Full>(d, Phase), ...);
+}
+
+inline int32_t VoicePitch(const SDSPState &d, int v)
+{
+    return VoiceReg(d, v, RegPitchL) | (VoiceReg(d, v, RegPitchH) & 0x3F) << 8;
+}
+
+// Stage 4 of a silent voice v (1 to 7) at its place in the sample: the
+// directory entry, header and byte its stages 2 and 3b would have latched,
+// then the decoding. RAM changes within a sample only at the echo writes of
+// phases 29 and 30, after these reads.
+void DecodeSilentVoice(SDSPState &d, int v, int32_t entry)
+{
+    entry &= 0xFFFF;
+    d.brrNextAddress = d.ram[(entry + 2) & 0xFFFF] | d.ram[(entry + 3) & 0xFFFF] << 8;
+    Stage3b(d, v);
+    DecodeNextSamples(d, Voice(d, v));
+}
+
+// A whole sample (phase 0 to 31) while the voices stay silent. The stages
+// of voices 1 to 7 then leave only their sample positions (and BRR decoding
+// when due), ENDX with the loop bits, OUTX and ENVX at 0 (ENVX of voice 0
+// with its value of the last sample) and the latches that the later stages
+// overwrite anyway; so only those are done, with the latches set to what
+// voice 0's stages (phases 17 to 31) leave. Voice 0, the echo and the
+// globals keep their phase order. RunWholeSample<Work::Full> (and the
+// stepped phases) are what this is tested against.
+template <Work W>
+void RunSilentSample(SDSPState &d)
+{
+    static_assert(W != Work::Full);
+    const int32_t dir = d.dirLatch * 256;  // the latch of phase 28 comes later
+    int32_t endx = d.regs[RegENDX] | d.loopedBits;
+    const uint8_t envx0 = d.voices[0].envxValue;
+    for (int v = 1; v < 8; v++) {
+        SDSPVoice &voice = d.voices[v];
+        if (voice.samplePos >= 0x4000) [[unlikely]] {
+            // Voices 1 and 2 take directory entries formed in the last sample.
+            const int32_t entry = v == 1   ? d.dirEntryAddress
+                                  : v == 2 ? dir + d.srcnLatch * 4
+                                           : dir + VoiceReg(d, v, RegSRCN) * 4;
+            d.loopedBits = 0;
+            DecodeSilentVoice(d, v, entry);
+            endx |= d.loopedBits;
+        }
+        StepSamplePosition(voice, VoicePitch(d, v));
+        voice.envxValue = 0;
+    }
+    SetBothCopies(d, RegENDX, static_cast<uint8_t>(endx));
+    d.endxLatch = static_cast<uint8_t>(endx);
+    for (int v = 0; v < 8; v++) {
+        SetBothCopies(d, v * 16 + RegOUTX, 0);
+        SetBothCopies(d, v * 16 + RegENVX, v == 0 ? envx0 : 0);
+    }
+    d.outxLatch = 0;
+    d.envxLatch = 0;
+    d.voiceOutput = 0;
+    // Voice 0 from phase 17 on, and what stage 1 of voice 1 leaves.
+    d.dirEntryAddress = (dir + VoiceReg(d, 0, RegSRCN) * 4) & 0xFFFF;
+    d.srcnLatch = VoiceReg(d, 1, RegSRCN);
+    Stage2(d, 0);
+    Stage3a(d, 0);
+    Echo22<W>(d);
+    Echo23<W>(d);
+    Echo24<W>(d);
+    Stage3b(d, 0);
+    Echo25<W>(d);
+    Echo26<W>(d);
+    d.pmonLatch = d.regs[RegPMON] & 0xFE;
+    Echo27<W>(d);
+    Phase28Latches(d);
+    Phase29(d);
+    Phase30Globals(d);
+    SilentStage3c(d, 0);
+    Echo30(d);
+    Stage4<W>(d, 0);
+    Stage1(d, 2);
+}
+
+// No voice sounds, none is keyed on or about to be, and no output of one is
+// still on its way to the sums: every voice stays silent (envelope 0 in
+// release) until a register write, which comes only between runs.
+bool SilentVoicesHold(const SDSPState &d)
+{
+    if (d.pendingKeyOn != 0 || d.latchedKeyOn != 0 || d.voiceOutput != 0)
+        return false;
+    for (const SDSPVoice &voice : d.voices)
+        if (voice.envelope != 0 || voice.keyOnDelay != 0 || voice.envelopeMode != EnvelopeRelease)
+            return false;
+    return true;
+}
+
+// With silent voices: every FIR tap is 0 and no sum or FIR input holds
+// anything, so the echo adds 0 and the output is 0 until a register write.
+bool SilentEchoHolds(const SDSPState &d)
+{
+    for (int k = 0; k < 8; k++)
+        if (d.regs[k * 16 + 0x0F] != 0)
+            return false;
+    return (d.mainSum[0] | d.mainSum[1] | d.echoSum[0] | d.echoSum[1] | d.echoInput[0] | d.echoInput[1]) == 0;
+}
+
+template <Work W>
+void RunClocks(SDSPState &d, int32_t clocks)
+{
+    int phase = d.clockPhase & 31;
+    d.clockPhase = (phase + clocks) & 31;
+    int32_t k = 0;
+    for (; k < clocks && phase != 0; k++) {
+        RunPhase<W>(d, phase);
+        phase = (phase + 1) & 31;
+    }
+    for (; clocks - k >= 32; k += 32) {
+        if constexpr (W == Work::Full)
+            RunWholeSample(d, std::make_integer_sequence<int, 32>());
+        else
+            RunSilentSample<W>(d);
+    }
+    for (; k < clocks; k++) {
+        RunPhase<W>(d, phase);
+        phase = (phase + 1) & 31;
+    }
 }
 
 }  // namespace
 
 void CrvRunSDSP(SDSPState &d, int32_t clocks)
 {
+    if (!SilentVoicesHold(d))
+        RunClocks<Work::Full>(d, clocks);
+    else if (!SilentEchoHolds(d))
+        RunClocks<Work::SilentVoices>(d, clocks);
+    else
+        RunClocks<Work::Silent>(d, clocks);
+    CrvUpdateSDSPEchoWatch();
+}
+
+void CrvRunSDSPReference(SDSPState &d, int32_t clocks)
+{
     int phase = d.clockPhase & 31;
     d.clockPhase = (phase + clocks) & 31;
-    int32_t k = 0;
-    for (; k < clocks && phase != 0; k++) {
-        RunPhase(d, phase);
-        phase = (phase + 1) & 31;
-    }
-    for (; clocks - k >= 32; k += 32)
-        RunWholeSample(d, std::make_integer_sequence<int, 32>());
-    for (; k < clocks; k++) {
-        RunPhase(d, phase);
+    for (int32_t k = 0; k < clocks; k++) {
+        RunPhase<Work::Full>(d, phase);
         phase = (phase + 1) & 31;
     }
     CrvUpdateSDSPEchoWatch();
