@@ -19,6 +19,10 @@ struct APUClockState {
     // echoWatchBase, echoWatchSize bytes (wrapping at 64 KB; 0 when none).
     uint16_t echoWatchBase;
     uint32_t echoWatchSize;
+    // Of the debt, the clocks a line end left to the S-DSP (see
+    // CrvPaySDSPClockDebtToLastOutput); 0 once they are run. Not saved: a
+    // saved state has them run first.
+    int32_t dspClocksDeferred;
 };
 static_assert(std::is_trivially_copyable_v<APUClockState>);
 

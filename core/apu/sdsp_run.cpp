@@ -515,26 +515,39 @@ bool SilentEchoHolds(const SDSPState &d)
     return (d.mainSum[0] | d.mainSum[1] | d.echoSum[0] | d.echoSum[1] | d.echoInput[0] | d.echoInput[1]) == 0;
 }
 
+// `count` phases from `from` on, within one sample: the phases of RunPhase
+// in order, each run in place when it lies in the range, with no dispatch.
+template <Work W, int... Phase>
+[[gnu::always_inline]] inline void RunPhaseRange(SDSPState &d, int from, int count,
+                                                 std::integer_sequence<int, Phase...>)
+{
+    ((static_cast<unsigned>(Phase - from) < static_cast<unsigned>(count) ? RunPhase<W>(d, Phase) : void()), ...);
+}
+
+template <Work W>
+[[gnu::noinline]] void RunPartOfSample(SDSPState &d, int from, int count)
+{
+    RunPhaseRange<W>(d, from, count, std::make_integer_sequence<int, 32>());
+}
+
 template <Work W>
 void RunClocks(SDSPState &d, int32_t clocks)
 {
-    int phase = d.clockPhase & 31;
+    const int phase = d.clockPhase & 31;
     d.clockPhase = (phase + clocks) & 31;
-    int32_t k = 0;
-    for (; k < clocks && phase != 0; k++) {
-        RunPhase<W>(d, phase);
-        phase = (phase + 1) & 31;
+    if (phase != 0) {
+        const int32_t head = clocks < 32 - phase ? clocks : 32 - phase;
+        RunPartOfSample<W>(d, phase, head);
+        clocks -= head;
     }
-    for (; clocks - k >= 32; k += 32) {
+    for (; clocks >= 32; clocks -= 32) {
         if constexpr (W == Work::Full)
             RunWholeSample(d, std::make_integer_sequence<int, 32>());
         else
             RunSilentSample<W>(d);
     }
-    for (; k < clocks; k++) {
-        RunPhase<W>(d, phase);
-        phase = (phase + 1) & 31;
-    }
+    if (clocks > 0)
+        RunPartOfSample<W>(d, 0, clocks);
 }
 
 }  // namespace
@@ -567,6 +580,7 @@ void CrvRunSDSPReference(SDSPState &d, int32_t clocks)
 // register's size, or the frame whose address phase 22 already formed. The
 // writes of phases 29 and 30 follow FLG as latched at phases 28 and 29: the
 // latch still counts only when one of those writes comes next.
+// While clocks are deferred, it is the watch a full catch-up would have left.
 void CrvUpdateSDSPEchoWatch()
 {
     const SDSPState &d = SDSP;
@@ -580,7 +594,13 @@ void CrvUpdateSDSPEchoWatch()
         size = static_cast<uint32_t>(d.echoSize);
     if (d.echoPosition >= 0 && static_cast<uint32_t>(d.echoPosition) + 4 > size)
         size = static_cast<uint32_t>(d.echoPosition) + 4;
-    const uint32_t frame = (static_cast<uint32_t>(d.echoAddress) - base) & 0xFFFF;
+    // Deferred clocks (phases 0 to 26 of one sample) change none of this but
+    // the frame address, at phase 22: the watch is the one they leave.
+    int32_t echoAddress = d.echoAddress;
+    const int32_t deferred = APUClock.dspClocksDeferred;
+    if (deferred != 0 && d.clockPhase <= 22 && d.clockPhase + deferred > 22)
+        echoAddress = (d.esaLatch * 256 + d.echoPosition) & 0xFFFF;
+    const uint32_t frame = (static_cast<uint32_t>(echoAddress) - base) & 0xFFFF;
     if (d.regs[RegESA] != (d.esaLatch & 0xFF) || d.echoPosition < 0 || frame + 4 > size || size > 0x10000)
         size = 0x10000;  // rare and short-lived: watch all of RAM
     APUClock.echoWatchBase = static_cast<uint16_t>(base);
