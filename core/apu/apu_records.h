@@ -64,5 +64,8 @@ inline void CrvSampleRingPush(SampleRing &ring, int16_t left, int16_t right)
         return;
     ring.buffer[ring.writeIndex] = left;
     ring.buffer[ring.writeIndex + 1] = right;
-    ring.writeIndex = (ring.writeIndex + 2) % ring.size;
+    // The index stays below the size, so the wrap is one subtraction (the
+    // remainder it stands for costs a division per sample).
+    const int32_t next = ring.writeIndex + 2;
+    ring.writeIndex = next >= ring.size ? next - ring.size : next;
 }

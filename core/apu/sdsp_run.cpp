@@ -246,7 +246,7 @@ inline int32_t Scaled(int32_t v, uint8_t reg) { return Cut16((v * static_cast<in
 // (Work::Silent) the FIR input stays 0, so do the sums (the voices add
 // nothing to them) and the output: only the history reads are left.
 template <Work W>
-void Echo22(SDSPState &d)
+[[gnu::always_inline]] inline void Echo22(SDSPState &d)
 {
     d.echoHistoryPos = (d.echoHistoryPos + 1) & 7;
     d.echoAddress = (d.esaLatch * 256 + d.echoPosition) & 0xFFFF;
@@ -258,7 +258,7 @@ void Echo22(SDSPState &d)
 }
 
 template <Work W>
-void Echo23(SDSPState &d)
+[[gnu::always_inline]] inline void Echo23(SDSPState &d)
 {
     if constexpr (W != Work::Silent)
         for (int c = 0; c < 2; c++)
@@ -268,7 +268,7 @@ void Echo23(SDSPState &d)
 }
 
 template <Work W>
-void Echo24(SDSPState &d)
+[[gnu::always_inline]] inline void Echo24(SDSPState &d)
 {
     if constexpr (W != Work::Silent)
         for (int c = 0; c < 2; c++)
@@ -276,7 +276,7 @@ void Echo24(SDSPState &d)
 }
 
 template <Work W>
-void Echo25(SDSPState &d)
+[[gnu::always_inline]] inline void Echo25(SDSPState &d)
 {
     if constexpr (W == Work::Silent)
         return;
@@ -289,7 +289,7 @@ void Echo25(SDSPState &d)
 }
 
 template <Work W>
-void Echo26(SDSPState &d)
+[[gnu::always_inline]] inline void Echo26(SDSPState &d)
 {
     if constexpr (W == Work::Silent)
         return;
@@ -299,7 +299,7 @@ void Echo26(SDSPState &d)
 }
 
 template <Work W>
-void Echo27(SDSPState &d)
+[[gnu::always_inline]] inline void Echo27(SDSPState &d)
 {
     int32_t l = 0;
     int32_t r = 0;
