@@ -432,6 +432,34 @@ void DecodeSilentVoice(SDSPState &d, int v, int32_t entry)
     DecodeNextSamples(d, Voice(d, v));
 }
 
+// The end of a sample run voice by voice (the voices 1 to 7 done): voice
+// 0's stages from phase 17 on, with the echo and the globals in their phase
+// order, and what stage 1 of voices 0 to 2 leaves. `dir` is the directory
+// latch the sample began with.
+template <Work W>
+void FinishSampleByVoice(SDSPState &d, int32_t dir)
+{
+    d.dirEntryAddress = (dir + VoiceReg(d, 0, RegSRCN) * 4) & 0xFFFF;
+    d.srcnLatch = VoiceReg(d, 1, RegSRCN);
+    Stage2(d, 0);
+    Stage3a(d, 0);
+    Echo22<W>(d);
+    Echo23<W>(d);
+    Echo24<W>(d);
+    Stage3b(d, 0);
+    Echo25<W>(d);
+    Echo26<W>(d);
+    d.pmonLatch = d.regs[RegPMON] & 0xFE;
+    Echo27<W>(d);
+    Phase28Latches(d);
+    Phase29(d);
+    Phase30Globals(d);
+    Stage3c<W>(d, 0);
+    Echo30(d);
+    Stage4<W>(d, 0);
+    Stage1(d, 2);
+}
+
 // A whole sample (phase 0 to 31) while the voices stay silent. The stages
 // of voices 1 to 7 then leave only their sample positions (and BRR decoding
 // when due), ENDX with the loop bits, OUTX and ENVX at 0 (ENVX of voice 0
@@ -470,26 +498,81 @@ void RunSilentSample(SDSPState &d)
     d.outxLatch = 0;
     d.envxLatch = 0;
     d.voiceOutput = 0;
-    // Voice 0 from phase 17 on, and what stage 1 of voice 1 leaves.
-    d.dirEntryAddress = (dir + VoiceReg(d, 0, RegSRCN) * 4) & 0xFFFF;
-    d.srcnLatch = VoiceReg(d, 1, RegSRCN);
-    Stage2(d, 0);
-    Stage3a(d, 0);
-    Echo22<W>(d);
-    Echo23<W>(d);
-    Echo24<W>(d);
-    Stage3b(d, 0);
-    Echo25<W>(d);
-    Echo26<W>(d);
-    d.pmonLatch = d.regs[RegPMON] & 0xFE;
-    Echo27<W>(d);
-    Phase28Latches(d);
-    Phase29(d);
-    Phase30Globals(d);
-    SilentStage3c(d, 0);
-    Echo30(d);
-    Stage4<W>(d, 0);
-    Stage1(d, 2);
+    FinishSampleByVoice<W>(d, dir);
+}
+
+// Voice v (1 to 7) stays silent through this sample: envelope 0 in
+// release, no key-on on its way, and no pitch modulation (the voice before
+// it may sound).
+bool VoiceStaysSilent(const SDSPState &d, int v)
+{
+    const SDSPVoice &voice = d.voices[v];
+    return voice.envelope == 0 && voice.keyOnDelay == 0 && voice.envelopeMode == EnvelopeRelease &&
+           !((d.latchedKeyOn | d.pmonLatch) & voice.voiceBit);
+}
+
+// Stages 2 to 9 of a voice that stays silent: its position and BRR
+// decoding, ENDX with its loop bit, its output 0 and OUTX and ENVX at 0.
+void RunSilentVoice(SDSPState &d, int v, int32_t entry)
+{
+    SDSPVoice &voice = d.voices[v];
+    d.loopedBits = 0;
+    if (voice.samplePos >= 0x4000) [[unlikely]]
+        DecodeSilentVoice(d, v, entry);
+    StepSamplePosition(voice, VoicePitch(d, v));
+    voice.envxValue = 0;
+    d.voiceOutput = 0;
+    d.endxLatch = static_cast<uint8_t>(d.regs[RegENDX] | d.loopedBits);
+    SetBothCopies(d, RegENDX, d.endxLatch);
+    d.outxLatch = 0;
+    d.envxLatch = 0;
+    SetBothCopies(d, v * 16 + RegOUTX, 0);
+    SetBothCopies(d, v * 16 + RegENVX, 0);
+}
+
+// Stages 2 to 9 of voice v (1 to 7) in a row, from its directory entry.
+void RunVoiceStages(SDSPState &d, int v, int32_t entry)
+{
+    d.dirEntryAddress = entry & 0xFFFF;
+    Stage2(d, v);
+    Stage3<Work::Full>(d, v);
+    Stage4<Work::Full>(d, v);
+    Stage5<Work::Full>(d, v);
+    Stage6(d);
+    Stage7(d, v);
+    Stage8(d, v);
+    Stage9(d, v);
+}
+
+// A whole sample with voices playing, run voice by voice: each voice's
+// stages 2 to 9 in a row rather than interleaved with its neighbours'. What
+// they share is passed on in voice order as before: the latches (pitch, BRR
+// bytes and next address, ADSR1), which a voice's own later stages read
+// before the next voice sets them; its output, read by the next voice's
+// pitch modulation; the sums, added to in the same voice order; and ENDX.
+// The directory entry each stage 2 takes is formed directly. A voice that
+// stays silent only has its position, decoding and registers done. Voice
+// 0, whose stages span two samples, and the echo keep their phase order.
+// Not while a key-on dump is armed: it copies registers mid-sample.
+void RunSampleByVoice(SDSPState &d)
+{
+    const int32_t dir = d.dirLatch * 256;  // the latch of phase 28 comes later
+    const int32_t entry2 = dir + d.srcnLatch * 4;
+    // Voice 0's stages 5 to 9 (phases 0 to 4), from the last sample.
+    Stage5<Work::Full>(d, 0);
+    Stage6(d);
+    Stage7(d, 0);
+    Stage8(d, 0);
+    Stage9(d, 0);
+    for (int v = 1; v < 8; v++) {
+        // Voices 1 and 2 take directory entries formed in the last sample.
+        const int32_t entry = v == 1 ? d.dirEntryAddress : v == 2 ? entry2 : dir + VoiceReg(d, v, RegSRCN) * 4;
+        if (VoiceStaysSilent(d, v))
+            RunSilentVoice(d, v, entry);
+        else
+            RunVoiceStages(d, v, entry);
+    }
+    FinishSampleByVoice<Work::Full>(d, dir);
 }
 
 // No voice sounds, none is keyed on or about to be, and no output of one is
@@ -541,9 +624,12 @@ void RunClocks(SDSPState &d, int32_t clocks)
         clocks -= head;
     }
     for (; clocks >= 32; clocks -= 32) {
-        if constexpr (W == Work::Full)
-            RunWholeSample(d, std::make_integer_sequence<int, 32>());
-        else
+        if constexpr (W == Work::Full) {
+            if (d.keyOnDumpArmed)
+                RunWholeSample(d, std::make_integer_sequence<int, 32>());
+            else
+                RunSampleByVoice(d);
+        } else
             RunSilentSample<W>(d);
     }
     if (clocks > 0)

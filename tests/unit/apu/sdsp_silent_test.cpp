@@ -77,6 +77,8 @@ const SilentCase kCases[] = {
 
 class SDSPSilentTest : public SDSPTest {
 protected:
+    void RunRandomStates(bool sounding, uint32_t seed, uint32_t interpolation);
+
     // Every voice on one of four samples at its own pitch, never keyed on:
     // silent, but each one decodes its BRR blocks and sets ENDX as it loops.
     // Samples 1 to 3 are one-block copies at $0310, $0320 and $0330 that
@@ -210,18 +212,21 @@ TEST_F(SDSPSilentTest, CasesReachSoundAndSilentEcho)
 
 }  // namespace
 
-// Any silent state at all, with random RAM, registers, latches and voice
-// positions (the scripted runs above reach few of them): one run from a
-// sample's start, or from any phase, gives the reference's whole record.
-TEST_F(SDSPSilentTest, AnySilentStateRunsAsTheReference)
+// Runs from random states (RAM, registers, latches, voice positions; the
+// scripted runs above reach few of them) through CrvRunSDSP and the
+// reference: one run from a sample's start, or from any phase, gives the
+// reference's whole record. With `sounding`, voices play too: envelopes,
+// modes, key-on delays and pending key-ons at random, some voices silent.
+void SDSPSilentTest::RunRandomStates(bool sounding, uint32_t seed, uint32_t interpolation)
 {
-    std::mt19937 random(11);
+    std::mt19937 random(seed);
     auto any = [&](uint32_t n) { return static_cast<int32_t>(random() % n); };
     std::vector<uint8_t> ram(65536);
     for (uint8_t &b : ram)
         b = static_cast<uint8_t>(random());
     for (int round = 0; round < 3000; round++) {
         SetUp();
+        CoreSettings.InterpolationMethod = interpolation;
         SDSPState &d = SDSP;
         for (int a = 0; a < 128; a++)
             if ((a & 0x0F) != 0x0F || round % 2)  // half of the rounds with the FIR at 0
@@ -235,6 +240,31 @@ TEST_F(SDSPSilentTest, AnySilentStateRunsAsTheReference)
             for (int i = 0; i < 12; i++)
                 v.brrSamples[i] = v.brrSamples[i + 12] = static_cast<int16_t>(random()) & ~1;
             v.envxValue = static_cast<uint8_t>(any(128));
+            if (sounding && any(2)) {
+                v.envelope = any(0x800);
+                v.envelopeRaw = any(0x800);
+                v.envelopeMode = static_cast<EnvelopeMode>(any(4));
+                v.keyOnDelay = any(4) == 0 ? any(6) : 0;
+            }
+        }
+        if (sounding) {
+            d.pendingKeyOn = any(4) == 0 ? any(256) : 0;
+            d.latchedKeyOn = any(4) == 0 ? any(256) : 0;
+            d.voiceOutput = static_cast<int16_t>(random()) & ~1;
+            d.pmonLatch = any(256) & 0xFE;
+            d.nonLatch = any(256);
+            d.eonLatch = any(256);
+            d.adsr1Latch = any(256);
+            d.pitch = any(0x4000);
+            d.brrHeader = any(256);
+            d.brrByte = any(256);
+            d.brrNextAddress = any(0x10000);
+            d.mainSum[0] = static_cast<int16_t>(random());
+            d.mainSum[1] = static_cast<int16_t>(random());
+            d.echoSum[0] = static_cast<int16_t>(random()) & ~1;
+            d.echoSum[1] = static_cast<int16_t>(random()) & ~1;
+            d.echoInput[0] = static_cast<int16_t>(random()) & ~1;
+            d.echoInput[1] = static_cast<int16_t>(random()) & ~1;
         }
         d.srcnLatch = any(256);
         d.dirLatch = any(256);
@@ -269,4 +299,13 @@ TEST_F(SDSPSilentTest, AnySilentStateRunsAsTheReference)
         ASSERT_TRUE(std::equal(wantRAM.begin(), wantRAM.end(), SMP.ram)) << "round " << round;
         ASSERT_EQ(TakeOutput(), wantOutput) << "round " << round;
     }
+}
+
+TEST_F(SDSPSilentTest, AnySilentStateRunsAsTheReference) { RunRandomStates(false, 11, 2); }
+
+// The whole samples run voice by voice, with some voices silent.
+TEST_F(SDSPSilentTest, AnyStateRunsAsTheReference)
+{
+    RunRandomStates(true, 12, 2);
+    RunRandomStates(true, 13, 4);  // the eight-tap interpolation reads further back
 }
