@@ -21,9 +21,14 @@ inline void SetBothCopies(SDSPState &d, int address, uint8_t value)
 // How much of a sample a run must do. While no voice sounds or can start
 // (SilentVoicesHold), a voice's stages only move its latches, its sample
 // position and BRR decoding: its output is 0, so there is nothing to mix.
-// While the FIR taps are 0 as well (SilentEchoHolds), the echo only reads
-// its history, moves its position and writes 0s; the output is 0.
-enum class Work { Full, SilentVoices, Silent };
+// While the FIR taps are 0 (ZeroFIRHolds), its input stays 0 and adds 0
+// to the sums (Work::ZeroFIR with voices playing); with silent voices as
+// well (SilentEchoHolds), the echo only reads its history, moves its
+// position and writes 0s, and the output is 0.
+enum class Work { Full, ZeroFIR, SilentVoices, Silent };
+
+constexpr bool VoicesPlay(Work w) { return w == Work::Full || w == Work::ZeroFIR; }
+constexpr bool FIRRuns(Work w) { return w == Work::Full || w == Work::SilentVoices; }
 
 inline void Stage1(SDSPState &d, int v)
 {
@@ -76,7 +81,7 @@ inline void SilentStage3c(SDSPState &d, int v)
 template <Work W = Work::Full>
 [[gnu::always_inline]] inline void Stage3c(SDSPState &d, int v)
 {
-    if constexpr (W != Work::Full) {
+    if constexpr (!VoicesPlay(W)) {
         SilentStage3c(d, v);
         return;
     }
@@ -134,7 +139,7 @@ template <Work W>
 inline void Output(SDSPState &d, int v, int c)
 {
     // Adding 0 to sums that are always within 16 bits changes nothing.
-    if (W != Work::Full || d.voiceOutput == 0)
+    if (!VoicesPlay(W) || d.voiceOutput == 0)
         return;
     SDSPVoice &voice = Voice(d, v);
     int32_t amp = (d.voiceOutput * static_cast<int8_t>(VoiceReg(d, v, RegVolL + c))) >> 7;
@@ -183,7 +188,7 @@ inline void Stage5(SDSPState &d, int v)
 {
     Output<W>(d, v, 1);
     int32_t endx = (d.regs[RegENDX] | d.loopedBits) & 0xFF;
-    if (W == Work::Full && Voice(d, v).keyOnDelay == 5)
+    if (VoicesPlay(W) && Voice(d, v).keyOnDelay == 5)
         endx &= ~Voice(d, v).voiceBit;
     d.endxLatch = static_cast<uint8_t>(endx);
 }
@@ -243,8 +248,9 @@ inline int32_t Cut16(int32_t v) { return static_cast<int16_t>(v); }
 inline int32_t Scaled(int32_t v, uint8_t reg) { return Cut16((v * static_cast<int8_t>(reg)) >> 7); }
 
 // Phases 22 to 27 read the echo history and run its FIR. With every tap 0
-// (Work::Silent) the FIR input stays 0, so do the sums (the voices add
-// nothing to them) and the output: only the history reads are left.
+// the FIR input stays 0 and adds 0 to the sums; with silent voices too
+// (Work::Silent) the sums stay 0 and so does the output: only the history
+// reads are left.
 template <Work W>
 [[gnu::always_inline]] inline void Echo22(SDSPState &d)
 {
@@ -252,7 +258,7 @@ template <Work W>
     d.echoAddress = (d.esaLatch * 256 + d.echoPosition) & 0xFFFF;
     int32_t s = ReadEcho(d, d.echoAddress) >> 1;
     d.echoHistory[d.echoHistoryPos][0] = d.echoHistory[d.echoHistoryPos + 8][0] = s;
-    if constexpr (W != Work::Silent)
+    if constexpr (FIRRuns(W))
         for (int c = 0; c < 2; c++)
             d.echoInput[c] = Tap(d, 1, c);
 }
@@ -260,7 +266,7 @@ template <Work W>
 template <Work W>
 [[gnu::always_inline]] inline void Echo23(SDSPState &d)
 {
-    if constexpr (W != Work::Silent)
+    if constexpr (FIRRuns(W))
         for (int c = 0; c < 2; c++)
             d.echoInput[c] += Tap(d, 2, c) + Tap(d, 3, c);
     int32_t s = ReadEcho(d, d.echoAddress + 2) >> 1;
@@ -270,7 +276,7 @@ template <Work W>
 template <Work W>
 [[gnu::always_inline]] inline void Echo24(SDSPState &d)
 {
-    if constexpr (W != Work::Silent)
+    if constexpr (FIRRuns(W))
         for (int c = 0; c < 2; c++)
             d.echoInput[c] += Tap(d, 4, c) + Tap(d, 5, c) + Tap(d, 6, c);
 }
@@ -278,7 +284,7 @@ template <Work W>
 template <Work W>
 [[gnu::always_inline]] inline void Echo25(SDSPState &d)
 {
-    if constexpr (W == Work::Silent)
+    if constexpr (!FIRRuns(W))
         return;
     // The first seven taps wrap in 16 bits before the last is added.
     for (int c = 0; c < 2; c++) {
@@ -293,6 +299,12 @@ template <Work W>
 {
     if constexpr (W == Work::Silent)
         return;
+    if constexpr (W == Work::ZeroFIR) {
+        d.mainSum[0] = CrvClamp16(Scaled(d.mainSum[0], d.regs[RegMVolL]));
+        for (int c = 0; c < 2; c++)
+            d.echoSum[c] = CrvClamp16(d.echoSum[c]) & ~1;
+        return;
+    }
     d.mainSum[0] = CrvClamp16(Scaled(d.mainSum[0], d.regs[RegMVolL]) + Scaled(d.echoInput[0], d.regs[RegEVolL]));
     for (int c = 0; c < 2; c++)
         d.echoSum[c] = CrvClamp16(d.echoSum[c] + Scaled(d.echoInput[c], d.regs[RegEFB])) & ~1;
@@ -305,7 +317,8 @@ template <Work W>
     int32_t r = 0;
     if constexpr (W != Work::Silent) {
         l = d.mainSum[0];
-        r = CrvClamp16(Scaled(d.mainSum[1], d.regs[RegMVolR]) + Scaled(d.echoInput[1], d.regs[RegEVolR]));
+        const int32_t echo = W == Work::ZeroFIR ? 0 : Scaled(d.echoInput[1], d.regs[RegEVolR]);
+        r = CrvClamp16(Scaled(d.mainSum[1], d.regs[RegMVolR]) + echo);
         d.mainSum[0] = d.mainSum[1] = 0;
         if (d.regs[RegFLG] & 0x40)
             l = r = 0;
@@ -409,10 +422,10 @@ template <Work W>
 
 // The 32 phases of a sample in order: the same calls as 32 steps of
 // RunPhase, with the phase known at compile time instead of dispatched.
-template <int... Phase>
+template <Work W, int... Phase>
 void RunWholeSample(SDSPState &d, std::integer_sequence<int, Phase...>)
 {
-    (RunPhase<Work::Full>(d, Phase), ...);
+    (RunPhase<W>(d, Phase), ...);
 }
 
 inline int32_t VoicePitch(const SDSPState &d, int v)
@@ -471,7 +484,7 @@ void FinishSampleByVoice(SDSPState &d, int32_t dir)
 template <Work W>
 void RunSilentSample(SDSPState &d)
 {
-    static_assert(W != Work::Full);
+    static_assert(!VoicesPlay(W));
     const int32_t dir = d.dirLatch * 256;  // the latch of phase 28 comes later
     int32_t endx = d.regs[RegENDX] | d.loopedBits;
     const uint8_t envx0 = d.voices[0].envxValue;
@@ -513,7 +526,7 @@ bool VoiceStaysSilent(const SDSPState &d, int v)
 
 // Stages 2 to 9 of a voice that stays silent: its position and BRR
 // decoding, ENDX with its loop bit, its output 0 and OUTX and ENVX at 0.
-void RunSilentVoice(SDSPState &d, int v, int32_t entry)
+[[gnu::always_inline]] inline void RunSilentVoice(SDSPState &d, int v, int32_t entry)
 {
     SDSPVoice &voice = d.voices[v];
     d.loopedBits = 0;
@@ -531,13 +544,14 @@ void RunSilentVoice(SDSPState &d, int v, int32_t entry)
 }
 
 // Stages 2 to 9 of voice v (1 to 7) in a row, from its directory entry.
+template <Work W>
 void RunVoiceStages(SDSPState &d, int v, int32_t entry)
 {
     d.dirEntryAddress = entry & 0xFFFF;
     Stage2(d, v);
-    Stage3<Work::Full>(d, v);
-    Stage4<Work::Full>(d, v);
-    Stage5<Work::Full>(d, v);
+    Stage3<W>(d, v);
+    Stage4<W>(d, v);
+    Stage5<W>(d, v);
     Stage6(d);
     Stage7(d, v);
     Stage8(d, v);
@@ -554,12 +568,14 @@ void RunVoiceStages(SDSPState &d, int v, int32_t entry)
 // stays silent only has its position, decoding and registers done. Voice
 // 0, whose stages span two samples, and the echo keep their phase order.
 // Not while a key-on dump is armed: it copies registers mid-sample.
-void RunSampleByVoice(SDSPState &d)
+template <Work W>
+[[gnu::noinline]] void RunSampleByVoice(SDSPState &d)
 {
+    static_assert(VoicesPlay(W));
     const int32_t dir = d.dirLatch * 256;  // the latch of phase 28 comes later
     const int32_t entry2 = dir + d.srcnLatch * 4;
     // Voice 0's stages 5 to 9 (phases 0 to 4), from the last sample.
-    Stage5<Work::Full>(d, 0);
+    Stage5<W>(d, 0);
     Stage6(d);
     Stage7(d, 0);
     Stage8(d, 0);
@@ -570,9 +586,9 @@ void RunSampleByVoice(SDSPState &d)
         if (VoiceStaysSilent(d, v))
             RunSilentVoice(d, v, entry);
         else
-            RunVoiceStages(d, v, entry);
+            RunVoiceStages<W>(d, v, entry);
     }
-    FinishSampleByVoice<Work::Full>(d, dir);
+    FinishSampleByVoice<W>(d, dir);
 }
 
 // No voice sounds, none is keyed on or about to be, and no output of one is
@@ -588,14 +604,21 @@ bool SilentVoicesHold(const SDSPState &d)
     return true;
 }
 
-// With silent voices: every FIR tap is 0 and no sum or FIR input holds
-// anything, so the echo adds 0 and the output is 0 until a register write.
-bool SilentEchoHolds(const SDSPState &d)
+// Every FIR tap is 0 and the FIR input holds nothing: it stays 0 until a
+// register write.
+bool ZeroFIRHolds(const SDSPState &d)
 {
     for (int k = 0; k < 8; k++)
         if (d.regs[k * 16 + 0x0F] != 0)
             return false;
-    return (d.mainSum[0] | d.mainSum[1] | d.echoSum[0] | d.echoSum[1] | d.echoInput[0] | d.echoInput[1]) == 0;
+    return (d.echoInput[0] | d.echoInput[1]) == 0;
+}
+
+// With silent voices: the FIR is 0 and no sum holds anything, so the echo
+// adds 0 and the output is 0 until a register write.
+bool SilentEchoHolds(const SDSPState &d)
+{
+    return ZeroFIRHolds(d) && (d.mainSum[0] | d.mainSum[1] | d.echoSum[0] | d.echoSum[1]) == 0;
 }
 
 // `count` phases from `from` on, within one sample: the phases of RunPhase
@@ -624,11 +647,11 @@ void RunClocks(SDSPState &d, int32_t clocks)
         clocks -= head;
     }
     for (; clocks >= 32; clocks -= 32) {
-        if constexpr (W == Work::Full) {
+        if constexpr (VoicesPlay(W)) {
             if (d.keyOnDumpArmed)
-                RunWholeSample(d, std::make_integer_sequence<int, 32>());
+                RunWholeSample<W>(d, std::make_integer_sequence<int, 32>());
             else
-                RunSampleByVoice(d);
+                RunSampleByVoice<W>(d);
         } else
             RunSilentSample<W>(d);
     }
@@ -640,9 +663,12 @@ void RunClocks(SDSPState &d, int32_t clocks)
 
 void CrvRunSDSP(SDSPState &d, int32_t clocks)
 {
-    if (!SilentVoicesHold(d))
-        RunClocks<Work::Full>(d, clocks);
-    else if (!SilentEchoHolds(d))
+    if (!SilentVoicesHold(d)) {
+        if (ZeroFIRHolds(d))
+            RunClocks<Work::ZeroFIR>(d, clocks);
+        else
+            RunClocks<Work::Full>(d, clocks);
+    } else if (!SilentEchoHolds(d))
         RunClocks<Work::SilentVoices>(d, clocks);
     else
         RunClocks<Work::Silent>(d, clocks);

@@ -263,8 +263,10 @@ void SDSPSilentTest::RunRandomStates(bool sounding, uint32_t seed, uint32_t inte
             d.mainSum[1] = static_cast<int16_t>(random());
             d.echoSum[0] = static_cast<int16_t>(random()) & ~1;
             d.echoSum[1] = static_cast<int16_t>(random()) & ~1;
-            d.echoInput[0] = static_cast<int16_t>(random()) & ~1;
-            d.echoInput[1] = static_cast<int16_t>(random()) & ~1;
+            if (any(2)) {  // else a zero FIR input, as the FIR at 0 leaves it
+                d.echoInput[0] = static_cast<int16_t>(random()) & ~1;
+                d.echoInput[1] = static_cast<int16_t>(random()) & ~1;
+            }
         }
         d.srcnLatch = any(256);
         d.dirLatch = any(256);
