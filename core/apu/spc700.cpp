@@ -246,8 +246,9 @@ void SkipIdlePoll(SMPState &s)
 
 void CrvRunSMP(SMPState &s)
 {
-    // A poll is found where the last run left it, or one instruction on.
-    for (int tries = 0; tries < 2 && s.clockCounter < 0; tries++) {
+    // A poll is found where the last run left it, or one or two instructions
+    // on (a run may end anywhere in the loop's two instructions).
+    for (int tries = 0; tries < 3 && s.clockCounter < 0; tries++) {
         SkipIdlePoll(s);
         if (s.clockCounter < 0)
             RunInstruction(s);
