@@ -41,7 +41,7 @@ void CrvWriteAPUPort(uint8_t port, uint8_t value)
 void CrvSyncAPUAtLineEnd()
 {
     CatchUp();
-    CrvPaySDSPClockDebt();
+    CrvPaySDSPClockDebtToLastOutput();
     // The host's samples-available handler (CrvSetSampleReadyHook); without
     // one the samples simply stay in the ring.
     if (CrvSampleRingHeld(mainRing) >= 48 && SampleReadyHook.callback)

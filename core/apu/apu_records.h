@@ -19,6 +19,10 @@ struct APUClockState {
     // echoWatchBase, echoWatchSize bytes (wrapping at 64 KB; 0 when none).
     uint16_t echoWatchBase;
     uint32_t echoWatchSize;
+    // Of the debt, the clocks a line end left to the S-DSP (see
+    // CrvPaySDSPClockDebtToLastOutput); 0 once they are run. Not saved: a
+    // saved state has them run first.
+    int32_t dspClocksDeferred;
 };
 static_assert(std::is_trivially_copyable_v<APUClockState>);
 
@@ -60,5 +64,8 @@ inline void CrvSampleRingPush(SampleRing &ring, int16_t left, int16_t right)
         return;
     ring.buffer[ring.writeIndex] = left;
     ring.buffer[ring.writeIndex + 1] = right;
-    ring.writeIndex = (ring.writeIndex + 2) % ring.size;
+    // The index stays below the size, so the wrap is one subtraction (the
+    // remainder it stands for costs a division per sample).
+    const int32_t next = ring.writeIndex + 2;
+    ring.writeIndex = next >= ring.size ? next - ring.size : next;
 }

@@ -31,6 +31,8 @@ static_assert(kSDSPOffset + kSDSPSavedSize == kClockOffset);
 
 void CrvSaveAPUState(uint8_t *block)
 {
+    // Saved as a full catch-up at the line end would have left it.
+    CrvPayDeferredSDSPClocks();
     uint8_t *p = CrvSaveSMPState(SMP, block);
     p = CrvSaveSDSPState(p);
     CrvStoreLE32(block + kClockOffset, static_cast<uint32_t>(APUClock.referenceCycle));
@@ -64,6 +66,7 @@ bool CrvLoadAPUState(const uint8_t *block, size_t size)
         CrvLog("Sound state refused: %s\n", reason);
         return false;
     }
+    APUClock.dspClocksDeferred = 0;  // before the S-DSP's echo watch is formed
     CrvLoadSMPState(SMP, block, size);
     CrvLoadSDSPState(block + kSDSPOffset, kClockOffset - kSDSPOffset);
     APUClock.referenceCycle = static_cast<int32_t>(CrvLoadLE32(block + kClockOffset));
@@ -283,6 +286,7 @@ bool CrvLoadOldAPUState(const uint8_t *block, size_t size)
     std::memcpy(SMP.ram, o.ram, 65536);
     SMP.clockCounter = static_cast<int32_t>(o.clockCounter);
     APUClock.dspClockDebt = -static_cast<int32_t>(o.dspTime);
+    APUClock.dspClocksDeferred = 0;  // before the S-DSP's echo watch is formed
     CrvLoadSDSPState(o.dsp, static_cast<size_t>(o.dspEnd - o.dsp));
     uint8_t control = o.regs1[1];
     for (int n = 0; n < 3; n++) {

@@ -112,8 +112,30 @@ inline void CrvPaySDSPClockDebt()
     int32_t debt = APUClock.dspClockDebt;
     if (debt > 0) {
         APUClock.dspClockDebt = 0;
+        APUClock.dspClocksDeferred = 0;
         CrvRunSDSP(SDSP, debt);
     }
+}
+
+// The line end's catch-up: the S-DSP runs up to the SPC700's time but for
+// the clocks after the last sample start that reach no output (phases 0 to
+// 26, which write no RAM and give no sample). Those stay owed and deferred,
+// so the next run starts at a sample's start and runs whole samples. They
+// only read RAM and registers, and nothing changes those before they run:
+// a DSP register access pays the debt, and the SPC700's next RAM write runs
+// the deferred clocks first (CrvOrderSDSPDeferred).
+void CrvPaySDSPClockDebtToLastOutput();
+
+// Runs the deferred clocks (if any): the S-DSP is then where a full
+// catch-up at the line end would have left it.
+[[gnu::cold, gnu::noinline]] void CrvPayDeferredSDSPClocks();
+
+// Before the SPC700 writes RAM: clocks a line end deferred read RAM as it
+// was then.
+[[gnu::always_inline]] inline void CrvOrderSDSPDeferred()
+{
+    if (APUClock.dspClocksDeferred != 0) [[unlikely]]
+        CrvPayDeferredSDSPClocks();
 }
 
 // Recomputes the echo watch of APUClock from the chip's latches and

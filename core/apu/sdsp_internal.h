@@ -28,6 +28,10 @@ inline bool CrvSDSPRateFires(const SDSPState &d, uint32_t rate)
 
 inline int32_t CrvClamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
 
+// The chip run phase by phase with every stage in full: the reference the
+// faster paths of CrvRunSDSP are tested against.
+void CrvRunSDSPReference(SDSPState &d, int32_t clocks);
+
 // Interpolated output of a voice at its position (signed 16-bit).
 int32_t CrvInterpolateVoice(const SDSPVoice &voice);
 void CrvDecodeBRRSamples(SDSPState &d, SDSPVoice &voice);

@@ -38,7 +38,40 @@ void CrvWriteSDSPRegister(uint32_t address, uint8_t value)
         CrvUpdateSDSPEchoWatch();
 }
 
+void CrvPayDeferredSDSPClocks()
+{
+    const int32_t deferred = APUClock.dspClocksDeferred;
+    if (deferred == 0)
+        return;
+    APUClock.dspClocksDeferred = 0;
+    APUClock.dspClockDebt -= deferred;
+    CrvRunSDSP(SDSP, deferred);
+}
+
 void CrvPaySDSPClockDebtForEcho() { CrvPaySDSPClockDebt(); }
+
+void CrvPaySDSPClockDebtToLastOutput()
+{
+    const int32_t debt = APUClock.dspClockDebt;
+    if (debt <= 0)
+        return;
+    // The run covers phases phase .. end - 1; its tail is the part after the
+    // last sample start it crosses, or all of it when it crosses none.
+    const int32_t end = (SDSP.clockPhase & 31) + debt;
+    const int32_t tail = end >= 32 ? end & 31 : debt;
+    const bool deferrable = tail > 0 && ((end - 1) & 31) < 27 && !SDSP.keyOnDumpArmed;
+    if (!deferrable) {
+        CrvPaySDSPClockDebt();
+        return;
+    }
+    APUClock.dspClockDebt = 0;
+    APUClock.dspClocksDeferred = 0;
+    if (debt > tail)
+        CrvRunSDSP(SDSP, debt - tail);
+    APUClock.dspClockDebt = tail;
+    APUClock.dspClocksDeferred = tail;
+    CrvUpdateSDSPEchoWatch();
+}
 
 uint8_t CrvReadSDSPRegister(uint32_t address)
 {
@@ -97,5 +130,6 @@ void CrvSoftResetSDSP()
     for (int v = 0; v < 8; v++)
         d.voices[v].voiceIndex = v;
     APUClock.dspClockDebt = 0;
+    APUClock.dspClocksDeferred = 0;
     CrvUpdateSDSPEchoWatch();
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "apu/apu_records.h"
@@ -130,16 +131,65 @@ void RunIdleClocks(SMPState &s, int32_t n)
 }
 
 // A poll loop seen to come back to the state it started from: that state,
-// the ports and code it read, and the clocks of one pass. A pass from the
-// same state, ports and code is the same pass.
+// the ports and code it read, and the clocks of one pass; with the state
+// after each run-loop step of the pass and its clocks from the start. A
+// pass from the same state, ports and code is the same pass, step by step.
+constexpr int kPollSteps = 4;  // a stepped read (at most two) and the branch
 struct RepeatingPoll {
     bool known;
     SMPState state;
     uint8_t ports[4];
     uint8_t code[5];
     int32_t clocks;
+    int steps;
+    SMPState after[kPollSteps];
+    int32_t at[kPollSteps];
 };
 RepeatingPoll LastPoll;
+
+// Runs one pass of the loop at its start step by step, as RunInstruction
+// twice would, keeping each step's state; false when the clocks run out
+// first or more steps than a poll has come.
+bool RunPollPass(SMPState &s, RepeatingPoll &poll)
+{
+    const int32_t start = s.clockCounter;
+    int done = 0;
+    poll.steps = 0;
+    while (done < 2) {
+        if (poll.steps == kPollSteps || s.clockCounter >= 0)
+            return false;
+        RunPass(s);
+        poll.after[poll.steps] = s;
+        poll.at[poll.steps] = s.clockCounter - start;
+        poll.steps++;
+        if (s.cycleStep == 0)
+            done++;
+    }
+    return true;
+}
+
+// The run's last clocks, fewer than a pass: the run loop would step from
+// the loop's start until the clocks are used up, and ends in the state
+// recorded after that step, with the timers ticked on as idle clocks.
+// False when that step would read a timer that may have ticked up by then.
+bool EndInRecordedStep(SMPState &s, int64_t quietLeft)
+{
+    const int32_t left = -s.clockCounter;
+    for (int k = 0; k < LastPoll.steps; k++) {
+        if (LastPoll.at[k] < left)
+            continue;
+        if (LastPoll.at[k] >= quietLeft)
+            return false;
+        SMPState next = LastPoll.after[k];
+        next.clockCounter = s.clockCounter;
+        next.ram = s.ram;
+        std::memcpy(next.timers, s.timers, sizeof s.timers);
+        s = next;
+        RunIdleClocks(s, LastPoll.at[k]);
+        return true;
+    }
+    return false;
+}
 
 bool IsLastPoll(const SMPState &s, const uint8_t *code)
 {
@@ -168,17 +218,17 @@ void SkipIdlePoll(SMPState &s)
     int32_t quiet = timer ? ClocksUntilTimerOutput(polled, address - 0xFD) : INT32_MAX;
     if (!IsLastPoll(s, code)) {
         const SMPState before = s;
-        RunInstruction(s);
-        if (s.clockCounter < 0 && s.cycleStep == 0)
-            RunInstruction(s);
+        RepeatingPoll seen;
+        const bool whole = RunPollPass(s, seen);
         const int32_t clocks = s.clockCounter - before.clockCounter;
-        if (s.clockCounter >= 0 || clocks >= quiet || !SameButClocks(before, s))
+        if (!whole || s.clockCounter >= 0 || clocks >= quiet || !SameButClocks(before, s))
             return;
-        LastPoll.known = true;
-        LastPoll.state = before;
-        std::memcpy(LastPoll.ports, APUClock.inputPorts, 4);
-        std::memcpy(LastPoll.code, code, 5);
-        LastPoll.clocks = clocks;
+        seen.known = true;
+        seen.state = before;
+        std::memcpy(seen.ports, APUClock.inputPorts, 4);
+        std::memcpy(seen.code, code, 5);
+        seen.clocks = clocks;
+        LastPoll = seen;
         if (quiet != INT32_MAX)
             quiet -= clocks;
     }
@@ -186,14 +236,19 @@ void SkipIdlePoll(SMPState &s)
     const int32_t passes = budget / LastPoll.clocks;
     if (passes > 0)
         RunIdleClocks(s, passes * LastPoll.clocks);
+    // What is left, when less than a pass, ends in a recorded step.
+    const int64_t quietLeft = quiet == INT32_MAX ? INT64_MAX : int64_t(quiet) - int64_t(passes) * LastPoll.clocks;
+    if (s.clockCounter < 0 && -s.clockCounter <= LastPoll.clocks)
+        EndInRecordedStep(s, quietLeft);
 }
 
 }  // namespace
 
 void CrvRunSMP(SMPState &s)
 {
-    // A poll is found where the last run left it, or one instruction on.
-    for (int tries = 0; tries < 2 && s.clockCounter < 0; tries++) {
+    // A poll is found where the last run left it, or one or two instructions
+    // on (a run may end anywhere in the loop's two instructions).
+    for (int tries = 0; tries < 3 && s.clockCounter < 0; tries++) {
         SkipIdlePoll(s);
         if (s.clockCounter < 0)
             RunInstruction(s);

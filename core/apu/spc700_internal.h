@@ -98,6 +98,7 @@ inline uint8_t CrvSMPRead(SMPState &s, uint16_t address)
 inline void CrvSMPWrite(SMPState &s, uint16_t address, uint8_t value)
 {
     CrvSMPTick(s);
+    CrvOrderSDSPDeferred();
     if (CrvSMPIsIO(address))
         CrvWriteSMPRegister(s, address, value);
     CrvOrderSDSPEcho(address);
@@ -116,6 +117,7 @@ inline void CrvSMPDummyRead(SMPState &s, uint16_t address)
 inline void CrvSMPPush(SMPState &s, uint8_t value)
 {
     CrvSMPTick(s);
+    CrvOrderSDSPDeferred();
     CrvOrderSDSPEcho(static_cast<uint16_t>(0x100 | s.SP));
     s.ram[0x100 | s.SP] = value;
     s.SP--;

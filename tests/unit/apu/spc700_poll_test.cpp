@@ -153,4 +153,41 @@ TEST_F(SMPPollTest, TheBootROMWaitIsSkippedExactly)
     ExpectSame(skipped, run(StepEveryPass));
 }
 
+// Runs that end a few clocks either side of the tick that raises a polled
+// timer: the run's last steps come from the recorded pass only while the
+// read among them still comes before that tick.
+TEST_F(SMPPollTest, RunsEndingAtATimerTickEndAsStepped)
+{
+    struct Loop {
+        const char *name;
+        std::initializer_list<uint8_t> program;
+    } loops[] = {
+        {"MOV A,$FD; BEQ", {0xE4, 0xFD, 0xF0, 0xFC, 0x3D, 0x2F, 0xF9}},
+        {"CMP $FD,#0; BEQ", {0x78, 0x00, 0xFD, 0xF0, 0xFB, 0x3D, 0x2F, 0xF8}},
+    };
+    for (const Loop &loop : loops) {
+        SCOPED_TRACE(loop.name);
+        SetUp();
+        Program(loop.program);
+        SMP.timers[0] = {1, 1, 0, 0, 0};  // output up every 128 clocks
+        const Snapshot start = Take();
+        for (int budget = 1; budget < 300; budget++) {
+            SCOPED_TRACE(budget);
+            auto run = [&](void (*runner)(SMPState &)) {
+                Restore(start);
+                for (int clocks : {40, budget}) {
+                    SMP.clockCounter -= clocks;
+                    runner(SMP);
+                }
+                return Take();
+            };
+            Snapshot skipped = run(CrvRunSMP);
+            Snapshot stepped = run(StepEveryPass);
+            ExpectSame(skipped, stepped);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 }  // namespace

@@ -8,12 +8,14 @@ corvid_add_unit_test(apu_spc700_test
 
 corvid_add_unit_test(apu_sdsp_test
   ${CORVID_TEST_SUBDIR}/sdsp_test.cpp
-  ${CORVID_TEST_SUBDIR}/sdsp_echo_state_test.cpp)
+  ${CORVID_TEST_SUBDIR}/sdsp_echo_state_test.cpp
+  ${CORVID_TEST_SUBDIR}/sdsp_silent_test.cpp)
 
 corvid_add_unit_test(apu_glue_test
   ${CORVID_TEST_SUBDIR}/apu_test.cpp
   ${CORVID_TEST_SUBDIR}/apu_snapshot_test.cpp
   ${CORVID_TEST_SUBDIR}/apu_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/apu_catchup_test.cpp
+  ${CORVID_TEST_SUBDIR}/apu_line_end_test.cpp
   ${CORVID_TEST_SUBDIR}/echo_order_test.cpp
   ${CORVID_TEST_SUBDIR}/spc_file_test.cpp)
