@@ -78,7 +78,7 @@ int RunJoiningPlayer(int kFrames, int portPipe, int hashPipe)
         std::vector<uint64_t> hashes(kFrames);
         if (read(portPipe, &port, sizeof port) == sizeof port && p.start() &&
             CrvNetplayConnect("127.0.0.1", port, "JOYPADS") &&
-            WaitUntil([] { return CoreSettings.NetPlay != 0; }, 5000)) {
+            WaitUntil([] { return CoreSettings.NetPlay != 0; }, 30000)) {
             status = 0;
             for (int k = 0; k < kFrames && status == 0; k++)
                 if (!p.frame(Script(2, k), hashes[k]))
@@ -92,7 +92,8 @@ int RunJoiningPlayer(int kFrames, int portPipe, int hashPipe)
     return status;
 }
 
-// Both players' hashes of `kFrames` frames, compared one by one.
+// Both players' hashes of `kFrames` frames, compared one by one. The waits
+// are generous: under the sanitizers on a loaded machine frames are slow.
 void PlayInLockstep(int kFrames)
 {
     int portPipe[2], hashPipe[2];
@@ -120,9 +121,9 @@ void PlayInLockstep(int kFrames)
     // Player 2 has joined once frames flow again after the reset that
     // brings everyone to the same start: none is sent between its READY
     // and that reset.
-    ASSERT_TRUE(WaitUntil([] { return NetplayServer.clients[1].inGame.load(); }, 5000));
+    ASSERT_TRUE(WaitUntil([] { return NetplayServer.clients[1].inGame.load(); }, 30000));
     uint32_t before = NetplayServer.broadcasts;
-    ASSERT_TRUE(WaitUntil([&] { return NetplayServer.broadcasts > before; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return NetplayServer.broadcasts > before; }, 30000));
 
     std::vector<uint64_t> hashes(kFrames);
     bool ran = true;
@@ -133,13 +134,13 @@ void PlayInLockstep(int kFrames)
     int status = -1;
     std::vector<uint64_t> theirs(kFrames);
     Peer pipeReader(hashPipe[0]);
-    EXPECT_TRUE(pipeReader.read(&status, sizeof status, 10000) &&
-                pipeReader.read(theirs.data(), theirs.size() * 8, 10000));
+    EXPECT_TRUE(pipeReader.read(&status, sizeof status, 60000) &&
+                pipeReader.read(theirs.data(), theirs.size() * 8, 60000));
     CrvNetplayDisconnect();
     CrvNetplayStopServer();
     CoreSettings.NetPlayServer = 0;
     int exitStatus = 0;
-    if (!WaitUntil([&] { return waitpid(child, &exitStatus, WNOHANG) == child; }, 5000)) {
+    if (!WaitUntil([&] { return waitpid(child, &exitStatus, WNOHANG) == child; }, 30000)) {
         kill(child, SIGKILL);
         waitpid(child, &exitStatus, 0);
     }
