@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs one for a while (default
 # 60 s): scripts/fuzz.sh [SECONDS] [extra libFuzzer options]. The target is
-# CORVID_FUZZ_TARGET: patch (default), jma, lzma, snd, snapshot, cheat or netplay.
+# CORVID_FUZZ_TARGET: patch (default), jma, lzma, snd, snapshot, cheat, netplay,
+# slangp (slang presets), slang (slang sources) or glslp (the OpenGL chain's
+# preset, source and TGA readers).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
@@ -14,6 +16,7 @@ case "$target" in
   snapshot) dict="$here/tests/fuzz/snapshot.dict" ;;
   cheat) dict="$here/tests/fuzz/cheat.dict" ;;
   netplay) dict="$here/tests/fuzz/netplay.dict" ;;
+  slangp|slang|glslp) dict="$here/tests/fuzz/$target.dict" ;;
   *) echo "unknown fuzz target: $target" >&2; exit 2 ;;
 esac
 build="${CORVID_FUZZ_BUILD_DIR:-$here/build-fuzz}"
@@ -21,8 +24,13 @@ build="${CORVID_FUZZ_BUILD_DIR:-$here/build-fuzz}"
 tests=OFF
 [ "$target" = snapshot ] && tests=ON
 [ "$target" = netplay ] && tests=ON
+# The shader targets are part of the frontend, whose dependencies are partly
+# in the prefix scripts/setup-deps.sh fills.
+frontend=OFF
+case "$target" in slangp|slang|glslp) frontend=ON ;; esac
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCORVID_ENABLE_FUZZERS=ON -DCORVID_ENABLE_TESTS=$tests -DCORVID_ENABLE_BENCH=OFF
+  -DCORVID_ENABLE_FUZZERS=ON -DCORVID_ENABLE_TESTS=$tests -DCORVID_ENABLE_BENCH=OFF \
+  -DCORVID_ENABLE_FRONTEND=$frontend -DCMAKE_PREFIX_PATH="$HOME/.cache/corvid-deps/prefix"
 cmake --build "$build" --target "corvid-$target-fuzzer"
 corpus="$build/corpus/$target"
 mkdir -p "$corpus"

@@ -171,7 +171,7 @@ public:
 
 private:
     bool read_source_nested(const std::string &path, std::vector<std::string> &lines, size_t pass_index,
-                            std::vector<std::string> &open_files);
+                            NestedFiles &open_files);
     void add_parameter_line(const std::string &line);
     bool build_pass(size_t index);
     void load_lookup_texture(GLLookupTexture &lut);

@@ -124,12 +124,12 @@ void GLShaderChain::add_parameter_line(const std::string &line)
 
 bool GLShaderChain::read_source(const std::string &path, std::vector<std::string> &lines, size_t pass_index)
 {
-    std::vector<std::string> open_files;
+    NestedFiles open_files;
     return read_source_nested(path, lines, pass_index, open_files);
 }
 
 bool GLShaderChain::read_source_nested(const std::string &path, std::vector<std::string> &lines, size_t pass_index,
-                                       std::vector<std::string> &open_files)
+                                       NestedFiles &open_files)
 {
     std::string contents;
     switch (open_nested_file(path, open_files, contents)) {
@@ -182,7 +182,7 @@ bool GLShaderChain::read_source_nested(const std::string &path, std::vector<std:
         }
         lines.push_back(std::move(line));
     });
-    open_files.pop_back();
+    open_files.close();
     return ok;
 }
 

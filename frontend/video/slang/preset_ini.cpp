@@ -203,32 +203,43 @@ bool read_text_file(const std::string &path, std::string &contents)
     return !file.bad() && contents.size() <= kMaxTextFileBytes;
 }
 
-NestedOpen open_nested_file(const std::string &path, std::vector<std::string> &open_files, std::string &contents)
+NestedOpen open_nested_file(const std::string &path, NestedFiles &open_files, std::string &contents)
 {
+    if (open_files.files_read >= kMaxNestedFiles) {
+        printf("Too many files pulled in: %s\n", path.c_str());
+        return NestedOpen::Refused;
+    }
     if (!read_text_file(path, contents))
         return NestedOpen::Unreadable;
+    open_files.files_read++;
+    open_files.bytes_read += contents.size();
+    if (open_files.bytes_read > kMaxNestedBytes) {
+        printf("Files pulled in add up to too much text: %s\n", path.c_str());
+        return NestedOpen::Refused;
+    }
     std::error_code error;
     fs::path canonical = fs::canonical(path, error);
     std::string identity = error ? path : canonical.string();
-    if (std::find(open_files.begin(), open_files.end(), identity) != open_files.end()) {
+    const std::vector<std::string> &open = open_files.open;
+    if (std::find(open.begin(), open.end(), identity) != open.end()) {
         printf("File pulls itself in: %s\n", path.c_str());
         return NestedOpen::Refused;
     }
-    if (open_files.size() >= static_cast<size_t>(kMaxNestingDepth)) {
+    if (open.size() >= static_cast<size_t>(kMaxNestingDepth)) {
         printf("Files nested too deeply: %s\n", path.c_str());
         return NestedOpen::Refused;
     }
-    open_files.push_back(identity);
+    open_files.open.push_back(identity);
     return NestedOpen::Ok;
 }
 
 bool PresetIni::load_file(const std::string &path)
 {
-    std::vector<std::string> open_files;
+    NestedFiles open_files;
     return load_nested(path, open_files);
 }
 
-bool PresetIni::load_nested(const std::string &path, std::vector<std::string> &open_files)
+bool PresetIni::load_nested(const std::string &path, NestedFiles &open_files)
 {
     std::string contents;
     NestedOpen opened = open_nested_file(path, open_files, contents);
@@ -262,7 +273,7 @@ bool PresetIni::load_nested(const std::string &path, std::vector<std::string> &o
         std::string value = unquote(trim(stripped.substr(equals + 1)));
         keys[key] = PresetEntry{value, path};
     });
-    open_files.pop_back();
+    open_files.close();
     return ok;
 }
 

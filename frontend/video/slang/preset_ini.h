@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct NestedFiles;
+
 struct PresetEntry {
     std::string value;
     std::string source;  // file whose line last set the key
@@ -27,7 +29,7 @@ public:
     const std::unordered_map<std::string, PresetEntry> &entries() const { return keys; }
 
 private:
-    bool load_nested(const std::string &path, std::vector<std::string> &open_files);
+    bool load_nested(const std::string &path, NestedFiles &open_files);
 
     std::unordered_map<std::string, PresetEntry> keys;
 };
@@ -70,9 +72,22 @@ void for_each_line(const std::string &contents, Fn &&on_line)
         start = end + 1;
     }
 }
-// Reads a file that another one pulls in ("#reference", "#include") and
-// pushes it on open_files, which the caller pops when done. A file still
-// being read, or a chain deeper than kMaxNestingDepth, is refused with a
-// message, since it would never end.
+// The files one load has open ("#reference", "#include"), outermost
+// first, and what it has read so far. A file pulled in many times by files
+// that are each pulled in many times costs the product, so what one load
+// reads is bounded too, not just how deep it goes.
+inline constexpr size_t kMaxNestedFiles = 1024;
+inline constexpr uintmax_t kMaxNestedBytes = 4 * kMaxTextFileBytes;
+struct NestedFiles {
+    std::vector<std::string> open;
+    size_t files_read = 0;
+    uintmax_t bytes_read = 0;
+
+    void close() { open.pop_back(); }
+};
+// Reads a file that another one pulls in and pushes it on open_files, whose
+// close() the caller calls when done. A file still being read, a chain
+// deeper than kMaxNestingDepth, or a load past kMaxNestedFiles or
+// kMaxNestedBytes is refused with a message, since it would never end.
 enum class NestedOpen { Ok, Unreadable, Refused };
-NestedOpen open_nested_file(const std::string &path, std::vector<std::string> &open_files, std::string &contents);
+NestedOpen open_nested_file(const std::string &path, NestedFiles &open_files, std::string &contents);

@@ -53,12 +53,12 @@ bool SlangPass::load_file(const std::string &new_path)
 
 bool SlangPass::preprocess(const std::string &file_path, std::vector<std::string> &lines)
 {
-    std::vector<std::string> open_files;
+    NestedFiles open_files;
     return preprocess_nested(file_path, lines, open_files);
 }
 
 bool SlangPass::preprocess_nested(const std::string &file_path, std::vector<std::string> &lines,
-                                  std::vector<std::string> &open_files)
+                                  NestedFiles &open_files)
 {
     std::string contents;
     if (open_nested_file(file_path, open_files, contents) != NestedOpen::Ok)
@@ -113,7 +113,7 @@ bool SlangPass::preprocess_nested(const std::string &file_path, std::vector<std:
             stage_lines.push_back(lines.size());
         lines.emplace_back(raw);
     });
-    open_files.pop_back();
+    open_files.close();
     return ok;
 }
 

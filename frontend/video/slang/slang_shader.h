@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct NestedFiles;
+
 struct ShaderParameter {
     std::string description;
     std::string id;
@@ -63,8 +65,7 @@ struct SlangPass {
     bool compile();
 
 private:
-    bool preprocess_nested(const std::string &file_path, std::vector<std::string> &lines,
-                           std::vector<std::string> &open_files);
+    bool preprocess_nested(const std::string &file_path, std::vector<std::string> &lines, NestedFiles &open_files);
 };
 
 std::vector<uint32_t> compile_glsl_to_spirv(const std::string &source, const std::string &stage);

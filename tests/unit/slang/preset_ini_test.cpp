@@ -80,6 +80,29 @@ TEST_F(PresetIniTest, BrokenReferencesFailWithoutEnd)
     EXPECT_FALSE(ini.load_file(path("does-not-exist.slangp")));
 }
 
+// Each file is small and no chain is deep, but every "#reference" line
+// reads its target again: 150 x 150 reads of a 900-line file would take
+// minutes. The load stops once it has read too many files.
+TEST_F(PresetIniTest, FanOutOfReferencesIsBounded)
+{
+    std::string top, middle, leaf;
+    for (int i = 0; i < 150; i++) {
+        top += "#reference \"sub/b.slangp\"\n";
+        middle += "#reference \"../d.inc\"\n";
+    }
+    for (int i = 0; i < 900; i++)
+        leaf += "k = v\n";
+    write("sub/b.slangp", middle);
+    write("d.inc", leaf);
+    PresetIni ini;
+    EXPECT_FALSE(ini.load_file(write("a.slangp", top)));
+
+    // A few references of the same file are still fine.
+    PresetIni few;
+    EXPECT_TRUE(few.load_file(write("few.slangp", "#reference \"d.inc\"\n#reference \"d.inc\"\n")));
+    EXPECT_EQ(few.get_string("k", ""), "v");
+}
+
 TEST_F(PresetIniTest, TypedGetters)
 {
     PresetIni ini;

@@ -109,6 +109,30 @@ TEST_F(SlangShaderTest, BadSourcesFailCleanly)
     EXPECT_FALSE(pass.load_file(path("no-such-file.slang")));
 }
 
+// Includes that each include a file many times multiply: 150 x 150 x 1000
+// lines would never finish. The read is refused once it has pulled in too
+// many files.
+TEST_F(SlangShaderTest, FanOutOfIncludesIsBounded)
+{
+    std::string main, middle, leaf;
+    for (int i = 0; i < 150; i++) {
+        main += "#include \"inc/a.inc\"\n";
+        middle += "#include \"../b.inc\"\n";
+    }
+    for (int i = 0; i < 1000; i++)
+        leaf += "x\n";
+    write("inc/a.inc", middle);
+    write("b.inc", leaf);
+    SlangPass pass;
+    std::vector<std::string> lines;
+    EXPECT_FALSE(pass.preprocess(write("main.slang", main), lines));
+
+    SlangPass twice;
+    lines.clear();
+    ASSERT_TRUE(twice.preprocess(write("twice.slang", "#include \"b.inc\"\n#include \"b.inc\"\n"), lines));
+    EXPECT_EQ(lines.size(), 2000u);
+}
+
 TEST_F(SlangShaderTest, CompilesBothStagesToSpirv)
 {
     SlangPass pass;
