@@ -76,7 +76,7 @@ void for_each_line(const std::string &contents, Fn &&on_line)
 // first, and what it has read so far. A file pulled in many times by files
 // that are each pulled in many times costs the product, so what one load
 // reads is bounded too, not just how deep it goes.
-inline constexpr size_t kMaxNestedFiles = 1024;
+inline constexpr size_t kMaxNestedFiles = 256;
 inline constexpr uintmax_t kMaxNestedBytes = 4 * kMaxTextFileBytes;
 struct NestedFiles {
     std::vector<std::string> open;
