@@ -16,6 +16,9 @@
 class QOpenGLExtraFunctions;
 // The current context's functions; there must be a current context.
 QOpenGLExtraFunctions *current_gl_functions();
+// Compiles one stage from its text into a new shader object (kept either
+// way) and prints the driver's log when it has one; the compile status.
+GLint compile_gl_shader(GLenum type, const std::string &source, GLuint &shader);
 
 // Presets are outside input: what one may ask of the chain is bounded.
 inline constexpr int kMaxGLShaderPasses = 64;

@@ -327,19 +327,9 @@ GLint GLShaderChain::compile_slang_stage(const std::vector<std::string> &lines, 
         return -1;
     }
 
-    QOpenGLExtraFunctions *gl = current_gl_functions();
-    GLuint shader = gl->glCreateShader(fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER);
-    const char *source = glsl.c_str();
-    gl->glShaderSource(shader, 1, &source, nullptr);
-    gl->glCompileShader(shader);
-    GLint status = GL_FALSE;
-    gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    char log[1024] = {};
-    gl->glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    if (log[0])
-        std::printf("%s\n", log);
-    if (!status) {
-        gl->glDeleteShader(shader);
+    GLuint shader = 0;
+    if (!compile_gl_shader(fragment ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, glsl, shader)) {
+        current_gl_functions()->glDeleteShader(shader);
         return -1;
     }
     return static_cast<GLint>(shader);

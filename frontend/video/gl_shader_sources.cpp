@@ -207,17 +207,5 @@ GLint GLShaderChain::compile_glsl_stage(const std::vector<std::string> &lines, c
         source += '\n';
     }
 
-    QOpenGLExtraFunctions *gl = current_gl_functions();
-    shader = gl->glCreateShader(type);
-    const char *text = source.c_str();
-    const GLint length = static_cast<GLint>(source.size());
-    gl->glShaderSource(shader, 1, &text, &length);
-    gl->glCompileShader(shader);
-    GLint status = GL_FALSE;
-    gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    char log[1024] = {};
-    gl->glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    if (log[0])
-        std::printf("%s\n", log);
-    return status;
+    return compile_gl_shader(type, source, shader);
 }
