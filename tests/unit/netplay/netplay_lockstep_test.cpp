@@ -49,7 +49,7 @@ struct Player {
     bool frame(uint16_t local, uint64_t &hash)
     {
         bool wasStalled = NetplayClient.stalled;
-        if (wasStalled && !CrvNetplayWaitForHeartbeat(2000))
+        if (wasStalled && !CrvNetplayWaitForHeartbeat(30000))
             return false;
         for (int i = 0; i < 8; i++)
             CrvSetJoypadButtons(i, static_cast<uint16_t>(netplayJoypads[i]));
