@@ -132,8 +132,9 @@ private slots:
     {
         FrameThrottle t;
         t.setRate(500.0);  // 2 ms
-        t.reset();
+        // Read before the reset, whose clock reading the frames count from.
         const int64_t start = FrameThrottle::nowMicros();
+        t.reset();
         t.waitForFrame();
         t.waitForFrame();
         const int64_t spent = FrameThrottle::nowMicros() - start;
