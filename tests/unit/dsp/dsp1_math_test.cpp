@@ -106,6 +106,30 @@ TEST_F(DSP1MathTest, ProductsReciprocalsAndTrigonometry)
         }
 }
 
+TEST_F(DSP1MathTest, SineAndCosineOverEveryTableStep)
+{
+    // Whole coarse steps read one entry each; the first 256 angles read
+    // the fine table alone. A radius of -1.0 scales without rounding.
+    for (int step = 0; step < 512; step++) {
+        int angle = step < 256 ? static_cast<int16_t>(step << 8) : step - 256;
+        SCOPED_TRACE(testing::Message() << "angle " << angle);
+        std::vector<int16_t> r = Run(0x04, {angle, -0x8000}, 2);
+        double sine = -32768 * std::sin(Radians(angle)), cosine = -32768 * std::cos(Radians(angle));
+        // The tables and the fine product truncate: never above the true
+        // size, at most two below. The cosine of a fine angle keeps the
+        // coarse cosine (1 here) unbent.
+        double bend = 32768 * (1 - std::cos(Radians(angle & 0xFF)));
+        EXPECT_LE(std::abs(r[0]), std::fabs(sine) + 1e-6);
+        EXPECT_GE(std::abs(r[0]), std::fabs(sine) - 2);
+        EXPECT_EQ(r[0] < 0, sine < -0.5);
+        if (angle == -0x8000)
+            continue;  // -1.0 · -1.0 does not fit
+        EXPECT_LE(std::abs(r[1]), std::fabs(cosine) + 1 + bend);
+        EXPECT_GE(std::abs(r[1]), std::fabs(cosine) - 2);
+        EXPECT_EQ(r[1] < 0, cosine < -0.5);
+    }
+}
+
 TEST_F(DSP1MathTest, VectorLengths)
 {
     const int vectors[][4] = {{0x4000, 0, 0, 0},     {3, -4, 12, 5},         {-1000, 2000, -3000, 1500},
@@ -248,6 +272,38 @@ TEST_F(DSP1MathTest, ProjectionAndItsRasterLines)
             ExpectNear(w[3], s.ca * q, 2, rel, "D");
         }
     }
+}
+
+// The steepest vertical angle the plane is drawn at, by how far the eye's
+// height must be shifted to normalise it.
+const int kMaxAZS[16] = {14516, 14519, 14522, 14526, 14528, 14532, 14535, 14538,
+                         14542, 14544, 14548, 14551, 14554, 14557, 14560, 14564};
+
+TEST_F(DSP1MathTest, ProjectionPastTheSteepestAngle)
+{
+    // Beyond the limit the plane is drawn at the limit (1 - limit below),
+    // the picture moved by LES·tan of the excess and the cosine divided by
+    // its cosine.
+    for (int shift = 0; shift < 15; shift++)
+        for (int excess : {0x0040, 0x0300, -0x0200}) {
+            int height = (1 << (14 - shift)) + (1 << (14 - shift)) / 3;
+            int limit = kMaxAZS[shift];
+            int azs = excess > 0 ? limit + excess : -limit + excess;
+            int drawn = excess > 0 ? limit : 1 - limit;
+            const int les = 0x0100, aas = 0x1800, fx = 0x0100, fy = -0x0100;
+            SCOPED_TRACE(testing::Message() << "height " << height << " angle " << azs);
+            CrvResetDSP();
+            std::vector<int16_t> r = Run(0x02, {fx, fy, height, 0, les, aas, azs}, 4);
+            double over = Radians(excess), sd = std::sin(Radians(drawn)), cd = std::cos(Radians(drawn));
+            ExpectNear(r[0], les * std::tan(over), 2, 1.0 / 256, "VOF");
+            ExpectNear(r[1], -les * cd / std::cos(over) / sd, 2, 1.0 / 256, "VVA");
+            double reach = height * sd / cd;
+            if (std::fabs(reach) < 30000) {
+                // The height is normalised to 15 bits, the cosine's inverse to 15.
+                ExpectNear(r[2], fx + std::sin(Radians(aas)) * reach, 3, 1.0 / 256, "CX");
+                ExpectNear(r[3], fy - std::cos(Radians(aas)) * reach, 3, 1.0 / 256, "CY");
+            }
+        }
 }
 
 TEST_F(DSP1MathTest, ObjectProjection)
