@@ -56,7 +56,7 @@ protected:
     }
 };
 
-const int kAngles[] = {0x0000, 0x0123, 0x1234, 0x2000, 0x3A5C, 0x4000, 0x5555, 0x7F00,
+const int kAngles[] = {0x0000,  0x0123,  0x1234,  0x2000,  0x3A5C,  0x4000,  0x5555, 0x7F00,
                        -0x0456, -0x1800, -0x3333, -0x4000, -0x6ABC, -0x7FFF, -0x8000};
 
 TEST_F(DSP1MathTest, ProductsReciprocalsAndTrigonometry)
@@ -132,8 +132,12 @@ TEST_F(DSP1MathTest, SineAndCosineOverEveryTableStep)
 
 TEST_F(DSP1MathTest, VectorLengths)
 {
-    const int vectors[][4] = {{0x4000, 0, 0, 0},     {3, -4, 12, 5},         {-1000, 2000, -3000, 1500},
-                              {0x3000, -0x2000, 0x1000, 0x3500}, {-0x5000, 0x4000, -0x3000, -0x7000}, {7, 7, 7, -0x8000}};
+    const int vectors[][4] = {{0x4000, 0, 0, 0},
+                              {3, -4, 12, 5},
+                              {-1000, 2000, -3000, 1500},
+                              {0x3000, -0x2000, 0x1000, 0x3500},
+                              {-0x5000, 0x4000, -0x3000, -0x7000},
+                              {7, 7, 7, -0x8000}};
     for (const auto &v : vectors) {
         SCOPED_TRACE(testing::Message() << v[0] << ", " << v[1] << ", " << v[2] << " r " << v[3]);
         double q = double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2];
@@ -152,7 +156,7 @@ struct Attitude {
 };
 
 const Attitude kAttitudes[] = {
-    {0x7FFF, 0x1234, -0x0800, 0x2000}, {0x6000, -0x3000, 0x1800, -0x0C00}, {0x7FFF, 0x6000, 0x3F00, -0x5000},
+    {0x7FFF, 0x1234, -0x0800, 0x2000},  {0x6000, -0x3000, 0x1800, -0x0C00}, {0x7FFF, 0x6000, 0x3F00, -0x5000},
     {-0x7000, 0x0400, -0x2A00, 0x7000}, {0x4000, -0x7FFF, 0x0000, 0x4000},
 };
 
@@ -184,16 +188,17 @@ TEST_F(DSP1MathTest, AttitudeMatricesTransformVectors)
 {
     // Matrix A, B, C: set, objective to subjective, back, scalar product.
     const uint8_t commands[3][4] = {{0x01, 0x0D, 0x03, 0x0B}, {0x11, 0x1D, 0x13, 0x1B}, {0x21, 0x2D, 0x23, 0x2B}};
-    const int vectors[][3] = {{0x4000, 0, 0}, {1000, -2000, 3000}, {-0x3000, 0x2000, -0x1234}, {0x5000, 0x5000, -0x5000}};
+    const int vectors[][3] = {
+        {0x4000, 0, 0}, {1000, -2000, 3000}, {-0x3000, 0x2000, -0x1234}, {0x5000, 0x5000, -0x5000}};
     for (const auto &set : commands)
         for (const Attitude &a : kAttitudes) {
             double m[3][3];
             AttitudeMatrix(a, m);
             Run(set[0], {a.m, a.z, a.y, a.x}, 0);
             for (const auto &v : vectors) {
-                SCOPED_TRACE(testing::Message() << "command " << std::hex << int(set[0]) << std::dec << " angles " << a.z
-                                                << ", " << a.y << ", " << a.x << " vector " << v[0] << ", " << v[1]
-                                                << ", " << v[2]);
+                SCOPED_TRACE(testing::Message()
+                             << "command " << std::hex << int(set[0]) << std::dec << " angles " << a.z << ", " << a.y
+                             << ", " << a.x << " vector " << v[0] << ", " << v[1] << ", " << v[2]);
                 double size = std::fabs(v[0]) + std::fabs(v[1]) + std::fabs(v[2]);
                 double units = 3 + size / 8192;
                 std::vector<int16_t> r = Run(set[1], {v[0], v[1], v[2]}, 3);
@@ -215,8 +220,10 @@ struct View {
 };
 
 const View kViews[] = {
-    {0, 0, 0, 0x0100, 0x0080, 0x1000, 0x1000},       {0x0200, -0x0300, 0, 0x0180, 0x0100, -0x2A00, 0x2000},
-    {-0x0400, 0x0100, 0x0010, 0x0300, 0x00C0, 0x6000, -0x1800}, {0x0150, 0x0250, 0, 0x0200, 0x0080, -0x7000, 0x3000},
+    {0, 0, 0, 0x0100, 0x0080, 0x1000, 0x1000},
+    {0x0200, -0x0300, 0, 0x0180, 0x0100, -0x2A00, 0x2000},
+    {-0x0400, 0x0100, 0x0010, 0x0300, 0x00C0, 0x6000, -0x1800},
+    {0x0150, 0x0250, 0, 0x0200, 0x0080, -0x7000, 0x3000},
     {0x0000, -0x0800, 0x0020, 0x0400, 0x0200, 0x4000, -0x2C00},
 };
 
@@ -308,8 +315,11 @@ TEST_F(DSP1MathTest, ProjectionPastTheSteepestAngle)
 
 TEST_F(DSP1MathTest, ObjectProjection)
 {
-    const int points[][3] = {{0, 0, 0},          {0x0100, -0x0080, 0}, {-0x0200, 0x0300, 0x0040},
-                             {0x0050, 0x0400, -0x0020}, {-0x0180, -0x0280, 0x0100}};
+    const int points[][3] = {{0, 0, 0},
+                             {0x0100, -0x0080, 0},
+                             {-0x0200, 0x0300, 0x0040},
+                             {0x0050, 0x0400, -0x0020},
+                             {-0x0180, -0x0280, 0x0100}};
     for (const View &v : kViews) {
         Scene s(v);
         Run(0x02, {v.fx, v.fy, v.fz, v.lfe, v.les, v.aas, v.azs}, 4);
@@ -346,8 +356,8 @@ TEST_F(DSP1MathTest, ScreenPointToGround)
             double h = sp[0] * s.eye[2] / den, depth = sp[1] * s.eye[2] / (den * s.cz);
             if (den < 8 || std::fabs(depth) > 30000 || std::fabs(h) > 30000)
                 continue;
-            SCOPED_TRACE(testing::Message() << "angles " << v.aas << ", " << v.azs << " screen " << sp[0] << ", "
-                                            << sp[1]);
+            SCOPED_TRACE(testing::Message()
+                         << "angles " << v.aas << ", " << v.azs << " screen " << sp[0] << ", " << sp[1]);
             std::vector<int16_t> r = Run(0x0E, {sp[0], sp[1]}, 2);
             // From the centre point: V back towards the eye, H across along
             // (cos, -sin) of the horizontal angle. (The object projection and
@@ -364,8 +374,8 @@ TEST_F(DSP1MathTest, ScreenPointToGround)
 TEST_F(DSP1MathTest, GyrationAddsTheAngleRates)
 {
     // Euler angle rates from body rates (U, F, L).
-    const int attitudes[][3] = {{0x1000, 0x0800, -0x0400}, {-0x2000, -0x1800, 0x3000}, {0x7000, 0x2C00, 0x6000},
-                                {0x0000, -0x3000, -0x7000}};
+    const int attitudes[][3] = {
+        {0x1000, 0x0800, -0x0400}, {-0x2000, -0x1800, 0x3000}, {0x7000, 0x2C00, 0x6000}, {0x0000, -0x3000, -0x7000}};
     const int rates[][3] = {{0x0100, 0x0040, -0x0080}, {-0x0300, 0x0200, 0x0050}, {0x0010, -0x0400, 0x0100}};
     for (const auto &a : attitudes)
         for (const auto &w : rates) {
