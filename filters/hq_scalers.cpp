@@ -1,7 +1,7 @@
 #include "hq_scalers.h"
 
 #include <array>
-#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -38,17 +38,21 @@ const uint32_t *yuvTable()
     return hqYuvTable;
 }
 
+// Branch-free: on a busy picture the outcome is unpredictable. (x + t) taken
+// unsigned exceeds 2t exactly when |x| > t.
 inline bool yuvDiffer(uint32_t a, uint32_t b)
 {
     const int dy = static_cast<int>(a >> 16) - static_cast<int>(b >> 16);
     const int du = static_cast<int>((a >> 8) & 0xFF) - static_cast<int>((b >> 8) & 0xFF);
     const int dv = static_cast<int>(a & 0xFF) - static_cast<int>(b & 0xFF);
-    return std::abs(dy) > 48 || std::abs(du) > 7 || std::abs(dv) > 6;
+    return (static_cast<unsigned>(dy + 48) > 96u) | (static_cast<unsigned>(du + 7) > 14u) |
+           (static_cast<unsigned>(dv + 6) > 12u);
 }
 
+// Equal codes have equal entries, so they never differ.
 inline bool coloursDiffer(uint16_t a, uint16_t b, const uint32_t *yuv)
 {
-    return a != b && yuvDiffer(yuv[a], yuv[b]);
+    return yuvDiffer(yuv[a], yuv[b]);
 }
 
 // ---------------------------------------------------------------------------
@@ -355,9 +359,15 @@ constexpr std::array<BlockWriter, 256> makeWriters()
 template <int Scale>
 void fillBlock(uint16_t *out, int outPitch, uint16_t colour)
 {
-    for (int r = 0; r < Scale; r++)
-        for (int c = 0; c < Scale; c++)
-            out[r * outPitch + c] = colour;
+    if constexpr (Scale == 4) {
+        const uint64_t four = colour * 0x0001000100010001ull;
+        for (int r = 0; r < 4; r++)
+            std::memcpy(out + r * outPitch, &four, 8);
+    } else {
+        for (int r = 0; r < Scale; r++)
+            for (int c = 0; c < Scale; c++)
+                out[r * outPitch + c] = colour;
+    }
 }
 
 template <int Scale>
@@ -375,33 +385,36 @@ void scaleFrame(const uint16_t *src, int srcPitch, uint16_t *dst, int dstPitch, 
         const uint16_t *up = sourceRow(y > 0 ? y - 1 : y);
         const uint16_t *row = sourceRow(y);
         const uint16_t *down = sourceRow(y < height - 1 ? y + 1 : y);
-        uint16_t *out = reinterpret_cast<uint16_t *>(reinterpret_cast<char *>(dst) + static_cast<long>(y) * Scale * dstPitch);
-        // w[0] is unused so that w[k] is window pixel k.
+        uint16_t *out =
+            reinterpret_cast<uint16_t *>(reinterpret_cast<char *>(dst) + static_cast<long>(y) * Scale * dstPitch);
+        // The window and its Y/U/V slide along the row; [0] is unused so
+        // that [k] is window pixel k.
         uint16_t w[10] = {0, up[0], up[0], 0, row[0], row[0], 0, down[0], down[0], 0};
+        uint32_t c[10] = {0, yuv[up[0]], yuv[up[0]], 0, yuv[row[0]], yuv[row[0]], 0, yuv[down[0]], yuv[down[0]], 0};
         for (int x = 0; x < width; x++) {
             const int right = x < width - 1 ? x + 1 : x;
             w[3] = up[right];
             w[6] = row[right];
             w[9] = down[right];
+            c[3] = yuv[w[3]];
+            c[6] = yuv[w[6]];
+            c[9] = yuv[w[9]];
             const uint16_t centre = w[5];
-            int pattern = 0;
-            bool uniform = true;
-            const uint32_t centreYuv = yuv[centre];
-            for (int k = 1; k <= 9; k++) {
-                if (k == 5 || w[k] == centre)
-                    continue;
-                uniform = false;
-                if (yuvDiffer(centreYuv, yuv[w[k]]))
-                    pattern |= 1 << patternBit[k];
-            }
             uint16_t *block = out + static_cast<long>(x) * Scale;
-            if (uniform)
+            const unsigned others = (w[1] ^ centre) | (w[2] ^ centre) | (w[3] ^ centre) | (w[4] ^ centre) |
+                                    (w[6] ^ centre) | (w[7] ^ centre) | (w[8] ^ centre) | (w[9] ^ centre);
+            if (others == 0) {
                 fillBlock<Scale>(block, outPitch, centre);
-            else
+            } else {
+                const uint32_t m = c[5];
+                const int pattern = yuvDiffer(m, c[1]) | yuvDiffer(m, c[2]) << 1 | yuvDiffer(m, c[3]) << 2 |
+                                    yuvDiffer(m, c[4]) << 3 | yuvDiffer(m, c[6]) << 4 | yuvDiffer(m, c[7]) << 5 |
+                                    yuvDiffer(m, c[8]) << 6 | yuvDiffer(m, c[9]) << 7;
                 writers[pattern](w, yuv, block, outPitch);
-            w[1] = w[2], w[2] = w[3];
-            w[4] = w[5], w[5] = w[6];
-            w[7] = w[8], w[8] = w[9];
+            }
+            w[1] = w[2], w[2] = w[3], c[1] = c[2], c[2] = c[3];
+            w[4] = w[5], w[5] = w[6], c[4] = c[5], c[5] = c[6];
+            w[7] = w[8], w[8] = w[9], c[7] = c[8], c[8] = c[9];
         }
     }
 }

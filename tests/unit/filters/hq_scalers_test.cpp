@@ -111,7 +111,7 @@ TEST(HqColours, ThresholdsPerChannel)
         for (auto it = codeOfYuv.begin(); it != codeOfYuv.end() && !found; ++it) {
             for (int d1 = -2; d1 <= 2 && !found; d1++) {
                 for (int d2 = -2; d2 <= 2 && !found; d2++) {
-                    const uint32_t yuv = it->first + (cs.distance << cs.shift) + (d1 << others[0]) + (d2 << others[1]);
+                    const uint32_t yuv = it->first + (cs.distance << cs.shift) + d1 * (1 << others[0]) + d2 * (1 << others[1]);
                     const auto other = codeOfYuv.find(yuv);
                     if (other == codeOfYuv.end() || ((it->first >> cs.shift) & 0xFF) + cs.distance > 0xFF)
                         continue;
