@@ -50,10 +50,7 @@ inline bool yuvDiffer(uint32_t a, uint32_t b)
 }
 
 // Equal codes have equal entries, so they never differ.
-inline bool coloursDiffer(uint16_t a, uint16_t b, const uint32_t *yuv)
-{
-    return yuvDiffer(yuv[a], yuv[b]);
-}
+inline bool coloursDiffer(uint16_t a, uint16_t b, const uint32_t *yuv) { return yuvDiffer(yuv[a], yuv[b]); }
 
 // ---------------------------------------------------------------------------
 // Rules, resolved at compile time from the tables in hq_rule_tables.h.
@@ -184,10 +181,7 @@ constexpr View viewTurned{0, 3, 6, 9, 2, 5, 8, 1, 4, 7};
 // Pattern bit of each window position (w5 has none).
 constexpr int patternBit[10] = {-1, 0, 1, 2, 3, -1, 4, 5, 6, 7};
 
-constexpr int bitOf(int pattern, int position)
-{
-    return (pattern >> patternBit[position]) & 1;
-}
+constexpr int bitOf(int pattern, int position) { return (pattern >> patternBit[position]) & 1; }
 
 constexpr int viewPattern(int pattern, const View &view)
 {
@@ -341,19 +335,22 @@ using BlockWriter = void (*)(const uint16_t *w, const uint32_t *yuv, uint16_t *o
 template <int Scale, int Pattern>
 void writeBlock(const uint16_t *w, const uint32_t *yuv, uint16_t *out, int outPitch)
 {
-    [&]<int... I>(std::integer_sequence<int, I...>) {
-        ((out[(I / Scale) * outPitch + I % Scale] =
-              applyRule<blockRules<Scale>[Pattern * Scale * Scale + I]>(w, yuv)),
+    [&]<int... I>(std::integer_sequence<int, I...>)
+    {
+        ((out[(I / Scale) * outPitch + I % Scale] = applyRule<blockRules<Scale>[Pattern * Scale * Scale + I]>(w, yuv)),
          ...);
-    }(std::make_integer_sequence<int, Scale * Scale>{});
+    }
+    (std::make_integer_sequence<int, Scale * Scale>{});
 }
 
 template <int Scale>
 constexpr std::array<BlockWriter, 256> makeWriters()
 {
-    return []<int... P>(std::integer_sequence<int, P...>) {
+    return []<int... P>(std::integer_sequence<int, P...>)
+    {
         return std::array<BlockWriter, 256>{&writeBlock<Scale, P>...};
-    }(std::make_integer_sequence<int, 256>{});
+    }
+    (std::make_integer_sequence<int, 256>{});
 }
 
 template <int Scale>
@@ -379,7 +376,8 @@ void scaleFrame(const uint16_t *src, int srcPitch, uint16_t *dst, int dstPitch, 
         return;
     const int outPitch = dstPitch / 2;
     auto sourceRow = [&](int y) {
-        return reinterpret_cast<const uint16_t *>(reinterpret_cast<const char *>(src) + static_cast<long>(y) * srcPitch);
+        return reinterpret_cast<const uint16_t *>(reinterpret_cast<const char *>(src) +
+                                                  static_cast<long>(y) * srcPitch);
     };
     for (int y = 0; y < height; y++) {
         const uint16_t *up = sourceRow(y > 0 ? y - 1 : y);
@@ -436,17 +434,8 @@ void filterHQ4x(const uint16_t *src, int srcPitch, uint16_t *dst, int dstPitch, 
     scaleFrame<4>(src, srcPitch, dst, dstPitch, width, height);
 }
 
-uint32_t hqYuv(uint16_t code)
-{
-    return yuvTable()[code];
-}
+uint32_t hqYuv(uint16_t code) { return yuvTable()[code]; }
 
-bool hqColoursDiffer(uint16_t a, uint16_t b)
-{
-    return coloursDiffer(a, b, yuvTable());
-}
+bool hqColoursDiffer(uint16_t a, uint16_t b) { return coloursDiffer(a, b, yuvTable()); }
 
-char hqCornerClass(int pattern)
-{
-    return cornerRules(pattern & 0xFF).name;
-}
+char hqCornerClass(int pattern) { return cornerRules(pattern & 0xFF).name; }

@@ -5,17 +5,17 @@
 
 // Filter set-up; every double is nominally in -1..1 with 0 the neutral value.
 struct NTSCSetup {
-    double decodeRotation;  // chroma decoding axes, in half turns
-    double chromaGain;      // decoding matrix scaled by 1 + chromaGain
-    double levelScale;      // level curve scale 128 + 64 x levelScale
-    double levelOffset;     // level curve offset 256.5 + 64 x levelOffset
-    double lumaRolloff;     // luma kernel roll-off 1 + 0.032 x lumaRolloff
-    double levelCurve;      // level curve exponent 1.1333 - 0.5 x levelCurve
-    double lumaBandwidth;   // luma kernel step
-    double crossLuminance;  // chroma leaking into luma (-1 none)
-    double crossColour;     // luma leaking into chroma (-1 none)
-    double chromaSpread;    // chroma kernel width
-    int32_t blendPhases;    // average the three burst phases of every entry
+    double decodeRotation;              // chroma decoding axes, in half turns
+    double chromaGain;                  // decoding matrix scaled by 1 + chromaGain
+    double levelScale;                  // level curve scale 128 + 64 x levelScale
+    double levelOffset;                 // level curve offset 256.5 + 64 x levelOffset
+    double lumaRolloff;                 // luma kernel roll-off 1 + 0.032 x lumaRolloff
+    double levelCurve;                  // level curve exponent 1.1333 - 0.5 x levelCurve
+    double lumaBandwidth;               // luma kernel step
+    double crossLuminance;              // chroma leaking into luma (-1 none)
+    double crossColour;                 // luma leaking into chroma (-1 none)
+    double chromaSpread;                // chroma kernel width
+    int32_t blendPhases;                // average the three burst phases of every entry
     const float *decodingCoefficients;  // six values replacing the built-in matrix, or null
 };
 
@@ -29,10 +29,7 @@ constexpr int ntscEntryWords = 128;
 constexpr int ntscTableBytes = ntscTableEntries * ntscEntryWords * 4;
 
 // Table entry of an RGB565 colour: the top 4 bits of red, 5 of green, 4 of blue.
-constexpr int ntscEntryOf(uint16_t c)
-{
-    return ((c >> 12) << 9) | (((c >> 6) & 0x1F) << 4) | ((c >> 1) & 0xF);
-}
+constexpr int ntscEntryOf(uint16_t c) { return ((c >> 12) << 9) | (((c >> 6) & 0x1F) << 4) | ((c >> 1) & 0xF); }
 
 // Writes words 0-125 of every entry of `table` (ntscTableBytes long);
 // a null set-up means the composite preset.

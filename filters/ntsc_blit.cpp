@@ -26,8 +26,8 @@ template <int X>
 inline uint32_t chunkSum(const uint32_t *cur0, const uint32_t *cur1, const uint32_t *cur2, const uint32_t *prev0,
                          const uint32_t *prev1, const uint32_t *prev2)
 {
-    return cur0[X] + cur1[(X + 12) % 7 + 14] + cur2[(X + 10) % 7 + 28] + prev0[(X + 7) % 14] +
-           prev1[(X + 5) % 7 + 21] + prev2[(X + 3) % 7 + 35];
+    return cur0[X] + cur1[(X + 12) % 7 + 14] + cur2[(X + 10) % 7 + 28] + prev0[(X + 7) % 14] + prev1[(X + 5) % 7 + 21] +
+           prev2[(X + 3) % 7 + 35];
 }
 
 template <bool Scanlines>

@@ -16,18 +16,9 @@ namespace {
 
 // The library functions in double, rounded back: the table is built in single
 // precision so that every build gives the same words.
-inline float fcos(float x)
-{
-    return static_cast<float>(std::cos(static_cast<double>(x)));
-}
-inline float fsin(float x)
-{
-    return static_cast<float>(std::sin(static_cast<double>(x)));
-}
-inline float fexp(float x)
-{
-    return static_cast<float>(std::exp(static_cast<double>(x)));
-}
+inline float fcos(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
+inline float fsin(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
+inline float fexp(float x) { return static_cast<float>(std::exp(static_cast<double>(x))); }
 inline float fpow(float x, float y)
 {
     return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y)));
@@ -72,8 +63,7 @@ void buildLumaKernel(const NTSCSetup &setup, float *taps)
         if (t != 0 || !keepCentre) {
             const float angle = static_cast<float>(t) * step;
             const float c1 = rolloff * fcos(angle);
-            const float numerator =
-                (1.0f - c1) - power * fcos(32.0f * angle) + rolloff * power * fcos(31.0f * angle);
+            const float numerator = (1.0f - c1) - power * fcos(32.0f * angle) + rolloff * power * fcos(31.0f * angle);
             const float denominator = (1.0f - c1) - c1 + rolloff * rolloff;
             tap = numerator / denominator - 0.5f;
         }
@@ -238,9 +228,9 @@ void buildNtscTable(uint32_t *table, const NTSCSetup *setupOrNull)
         // Spread the rounding error of every output pixel over its words, so
         // that an area of one colour sums exactly to that colour.
         const float *m0 = matrix[0];
-        const uint32_t target = pack(static_cast<int>(luma + m0[0] * i0 + m0[1] * q0),
-                                     static_cast<int>(luma + m0[2] * i0 + m0[3] * q0),
-                                     static_cast<int>(luma + m0[4] * i0 + m0[5] * q0));
+        const uint32_t target =
+            pack(static_cast<int>(luma + m0[0] * i0 + m0[1] * q0), static_cast<int>(luma + m0[2] * i0 + m0[3] * q0),
+                 static_cast<int>(luma + m0[4] * i0 + m0[5] * q0));
         for (int phase = 0; phase < 3; phase++) {
             uint32_t *pw = w + 42 * phase;
             for (int i = 0; i < 7; i++) {

@@ -111,7 +111,8 @@ TEST(HqColours, ThresholdsPerChannel)
         for (auto it = codeOfYuv.begin(); it != codeOfYuv.end() && !found; ++it) {
             for (int d1 = -2; d1 <= 2 && !found; d1++) {
                 for (int d2 = -2; d2 <= 2 && !found; d2++) {
-                    const uint32_t yuv = it->first + (cs.distance << cs.shift) + d1 * (1 << others[0]) + d2 * (1 << others[1]);
+                    const uint32_t yuv =
+                        it->first + (cs.distance << cs.shift) + d1 * (1 << others[0]) + d2 * (1 << others[1]);
                     const auto other = codeOfYuv.find(yuv);
                     if (other == codeOfYuv.end() || ((it->first >> cs.shift) & 0xFF) + cs.distance > 0xFF)
                         continue;
@@ -250,8 +251,8 @@ TEST(HqScalers, SecondaryTestPicksTheBlend)
 // outcomes of the secondary tests turn up many times.
 Picture randomPicture(int width, int height, unsigned seed)
 {
-    const uint16_t palette[20] = {blue, blue, blue, blue, blue, blue, blue, blue, blue, 0x001E,
-                                  0x001E, red, red, red, red, 0xF000, 0xF000, green, green, green};
+    const uint16_t palette[20] = {blue,   blue, blue, blue, blue, blue,   blue,   blue,  blue,  0x001E,
+                                  0x001E, red,  red,  red,  red,  0xF000, 0xF000, green, green, green};
     std::mt19937 rng(seed);
     Picture p(width, height);
     for (uint16_t &px : p.pixels)

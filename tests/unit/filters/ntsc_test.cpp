@@ -103,8 +103,8 @@ TEST_F(NtscTest, EverySixWordGroupOfAnEntrySumsToOneTarget)
             for (int phase = 0; phase < 3; phase++) {
                 const uint32_t *pw = w + 42 * phase;
                 for (int i = 0; i < 7; i++) {
-                    const uint32_t sum = pw[i] + pw[i + 7] + pw[i + 19] + pw[i + 31] + pw[(i + 12) % 14 + 14] +
-                                         pw[(i + 10) % 14 + 28];
+                    const uint32_t sum =
+                        pw[i] + pw[i + 7] + pw[i + 19] + pw[i + 31] + pw[(i + 12) % 14 + 14] + pw[(i + 10) % 14 + 28];
                     if (phase == 0 && i == 0)
                         target = sum;
                     ASSERT_EQ(sum, target) << modes[m].name << " entry " << e << " phase " << phase << " group " << i;
@@ -234,8 +234,10 @@ TEST_F(NtscTest, BlitsMatchThePerPixelContributions)
         bool highRes;
         int width;
     };
-    const Case cases[] = {{ntscBlitLowRes, false, 256}, {ntscBlitLowRes, false, 11},
-                          {ntscBlitHighRes, true, 512}, {ntscBlitHighRes, true, 21}};
+    const Case cases[] = {{ntscBlitLowRes, false, 256},
+                          {ntscBlitLowRes, false, 11},
+                          {ntscBlitHighRes, true, 512},
+                          {ntscBlitHighRes, true, 21}};
     for (const Case &cs : cases) {
         for (int m : {1, 2}) {
             for (int phase = 0; phase < 3; phase++) {
