@@ -38,18 +38,24 @@ inline void put(uint16_t *out, uint16_t *below, int x, uint16_t pixel)
         below[x] = 0;
 }
 
-struct LineSetup {
-    const uint32_t *phaseTable;  // word 0 of entry 0 in this line's phase
-    uint16_t *out;
-    uint16_t *below;  // the scanline under `out`
-};
-
-template <bool Scanlines>
-LineSetup lineSetup(const uint32_t *table, int burstPhase, int r, uint16_t *dst, int dstPitch)
+// The 42 words of colour c in a line's phase.
+inline const uint32_t *entryWords(const uint32_t *phaseTable, uint16_t c)
 {
-    char *out = reinterpret_cast<char *>(dst) + static_cast<long>(r) * (Scanlines ? 2 : 1) * dstPitch;
-    return {table + 42 * ((burstPhase + r) % 3), reinterpret_cast<uint16_t *>(out),
-            reinterpret_cast<uint16_t *>(out + dstPitch)};
+    return phaseTable + ntscEntryWords * ntscEntryOf(c);
+}
+
+// Calls blitLine(pixels, phaseTable, out, below) for every input line: the
+// phase advances by one per line, and with scanlines every input line owns
+// two output lines.
+template <bool Scanlines, typename BlitLine>
+void forEachLine(const uint32_t *table, const uint16_t *src, int srcPixelPitch, int burstPhase, int height,
+                 uint16_t *dst, int dstPitch, BlitLine blitLine)
+{
+    for (int r = 0; r < height; r++) {
+        char *out = reinterpret_cast<char *>(dst) + static_cast<long>(r) * (Scanlines ? 2 : 1) * dstPitch;
+        blitLine(src + static_cast<long>(r) * srcPixelPitch, table + 42 * ((burstPhase + r) % 3),
+                 reinterpret_cast<uint16_t *>(out), reinterpret_cast<uint16_t *>(out + dstPitch));
+    }
 }
 
 template <bool Scanlines>
@@ -57,33 +63,31 @@ void blitLowRes(const uint32_t *table, const uint16_t *src, int srcPixelPitch, i
                 uint16_t *dst, int dstPitch)
 {
     const int chunks = width >= 4 ? (width - 1) / 3 : 0;
-    for (int r = 0; r < height; r++) {
-        const uint16_t *line = src + static_cast<long>(r) * srcPixelPitch;
-        const LineSetup ls = lineSetup<Scanlines>(table, burstPhase, r, dst, dstPitch);
-        const uint32_t *const black = ls.phaseTable;
-        auto entry = [&](uint16_t c) { return ls.phaseTable + ntscEntryWords * ntscEntryOf(c); };
-        const uint32_t *cur0 = black, *cur1 = black, *cur2 = entry(line[0]);
-        const uint32_t *prev0 = black, *prev1 = black, *prev2 = black;
-        uint16_t *out = ls.out, *below = ls.below;
-        // The chunk after the last one runs on black pixels.
-        for (int chunk = 0; chunk <= chunks; chunk++, out += 7, below += 7) {
-            const bool inside = chunk < chunks;
-            const uint16_t *px = line + 3 * chunk + 1;
-            prev0 = cur0;
-            cur0 = inside ? entry(px[0]) : black;
-            put<Scanlines>(out, below, 0, convert<1>(chunkSum<0>(cur0, cur1, cur2, prev0, prev1, prev2)));
-            put<Scanlines>(out, below, 1, convert<1>(chunkSum<1>(cur0, cur1, cur2, prev0, prev1, prev2)));
-            prev1 = cur1;
-            cur1 = inside ? entry(px[1]) : black;
-            put<Scanlines>(out, below, 2, convert<1>(chunkSum<2>(cur0, cur1, cur2, prev0, prev1, prev2)));
-            put<Scanlines>(out, below, 3, convert<1>(chunkSum<3>(cur0, cur1, cur2, prev0, prev1, prev2)));
-            prev2 = cur2;
-            cur2 = inside ? entry(px[2]) : black;
-            put<Scanlines>(out, below, 4, convert<1>(chunkSum<4>(cur0, cur1, cur2, prev0, prev1, prev2)));
-            put<Scanlines>(out, below, 5, convert<1>(chunkSum<5>(cur0, cur1, cur2, prev0, prev1, prev2)));
-            put<Scanlines>(out, below, 6, convert<1>(chunkSum<6>(cur0, cur1, cur2, prev0, prev1, prev2)));
-        }
-    }
+    forEachLine<Scanlines>(
+        table, src, srcPixelPitch, burstPhase, height, dst, dstPitch,
+        [&](const uint16_t *line, const uint32_t *phaseTable, uint16_t *out, uint16_t *below) {
+            const uint32_t *const black = phaseTable;
+            const uint32_t *cur0 = black, *cur1 = black, *cur2 = entryWords(phaseTable, line[0]);
+            const uint32_t *prev0 = black, *prev1 = black, *prev2 = black;
+            // The chunk after the last one runs on black pixels.
+            for (int chunk = 0; chunk <= chunks; chunk++, out += 7, below += 7) {
+                const bool inside = chunk < chunks;
+                const uint16_t *px = line + 3 * chunk + 1;
+                prev0 = cur0;
+                cur0 = inside ? entryWords(phaseTable, px[0]) : black;
+                put<Scanlines>(out, below, 0, convert<1>(chunkSum<0>(cur0, cur1, cur2, prev0, prev1, prev2)));
+                put<Scanlines>(out, below, 1, convert<1>(chunkSum<1>(cur0, cur1, cur2, prev0, prev1, prev2)));
+                prev1 = cur1;
+                cur1 = inside ? entryWords(phaseTable, px[1]) : black;
+                put<Scanlines>(out, below, 2, convert<1>(chunkSum<2>(cur0, cur1, cur2, prev0, prev1, prev2)));
+                put<Scanlines>(out, below, 3, convert<1>(chunkSum<3>(cur0, cur1, cur2, prev0, prev1, prev2)));
+                prev2 = cur2;
+                cur2 = inside ? entryWords(phaseTable, px[2]) : black;
+                put<Scanlines>(out, below, 4, convert<1>(chunkSum<4>(cur0, cur1, cur2, prev0, prev1, prev2)));
+                put<Scanlines>(out, below, 5, convert<1>(chunkSum<5>(cur0, cur1, cur2, prev0, prev1, prev2)));
+                put<Scanlines>(out, below, 6, convert<1>(chunkSum<6>(cur0, cur1, cur2, prev0, prev1, prev2)));
+            }
+        });
 }
 
 // A high-resolution line is two low-resolution streams, its even and its odd
@@ -94,40 +98,40 @@ void blitHighRes(const uint32_t *table, const uint16_t *src, int srcPixelPitch, 
                  uint16_t *dst, int dstPitch)
 {
     const int chunks = width >= 8 ? (width - 2) / 6 : 0;
-    for (int r = 0; r < height; r++) {
-        const uint16_t *line = src + static_cast<long>(r) * srcPixelPitch;
-        const LineSetup ls = lineSetup<Scanlines>(table, burstPhase, r, dst, dstPitch);
-        const uint32_t *const black = ls.phaseTable;
-        auto entry = [&](uint16_t c) { return ls.phaseTable + ntscEntryWords * ntscEntryOf(c); };
-        const uint32_t *cur[6] = {black, black, black, black, entry(line[0]), entry(line[1])};
-        const uint32_t *prev[6] = {black, black, black, black, black, black};
-        uint16_t *out = ls.out, *below = ls.below;
-        auto take = [&](int slot, bool inside, const uint16_t *px) {
-            prev[slot] = cur[slot];
-            cur[slot] = inside ? entry(px[slot]) : black;
-        };
-        auto sum = [&]<int X>() {
-            return chunkSum<X>(cur[0], cur[2], cur[4], prev[0], prev[2], prev[4]) +
-                   chunkSum<(X + 6) % 7>(cur[1], cur[3], cur[5], prev[1], prev[3], prev[5]);
-        };
-        for (int chunk = 0; chunk <= chunks; chunk++, out += 7, below += 7) {
-            const bool inside = chunk < chunks;
-            const uint16_t *px = line + 6 * chunk + 2;
-            take(0, inside, px);
-            put<Scanlines>(out, below, 0, convert<0>(sum.template operator()<0>()));
-            take(1, inside, px);
-            put<Scanlines>(out, below, 1, convert<0>(sum.template operator()<1>()));
-            take(2, inside, px);
-            put<Scanlines>(out, below, 2, convert<0>(sum.template operator()<2>()));
-            take(3, inside, px);
-            put<Scanlines>(out, below, 3, convert<0>(sum.template operator()<3>()));
-            take(4, inside, px);
-            put<Scanlines>(out, below, 4, convert<0>(sum.template operator()<4>()));
-            take(5, inside, px);
-            put<Scanlines>(out, below, 5, convert<0>(sum.template operator()<5>()));
-            put<Scanlines>(out, below, 6, convert<0>(sum.template operator()<6>()));
-        }
-    }
+    forEachLine<Scanlines>(
+        table, src, srcPixelPitch, burstPhase, height, dst, dstPitch,
+        [&](const uint16_t *line, const uint32_t *phaseTable, uint16_t *out, uint16_t *below) {
+            const uint32_t *const black = phaseTable;
+            const uint32_t *cur[6] = {
+                black, black, black, black, entryWords(phaseTable, line[0]), entryWords(phaseTable, line[1])};
+            const uint32_t *prev[6] = {black, black, black, black, black, black};
+            // Pixel `slot` of the chunk enters its slot just before output pixel `slot`.
+            auto take = [&](int slot, bool inside, const uint16_t *px) {
+                prev[slot] = cur[slot];
+                cur[slot] = inside ? entryWords(phaseTable, px[slot]) : black;
+            };
+            auto pixel = [&]<int X>() {
+                return convert<0>(chunkSum<X>(cur[0], cur[2], cur[4], prev[0], prev[2], prev[4]) +
+                                  chunkSum<(X + 6) % 7>(cur[1], cur[3], cur[5], prev[1], prev[3], prev[5]));
+            };
+            for (int chunk = 0; chunk <= chunks; chunk++, out += 7, below += 7) {
+                const bool inside = chunk < chunks;
+                const uint16_t *px = line + 6 * chunk + 2;
+                take(0, inside, px);
+                put<Scanlines>(out, below, 0, pixel.template operator()<0>());
+                take(1, inside, px);
+                put<Scanlines>(out, below, 1, pixel.template operator()<1>());
+                take(2, inside, px);
+                put<Scanlines>(out, below, 2, pixel.template operator()<2>());
+                take(3, inside, px);
+                put<Scanlines>(out, below, 3, pixel.template operator()<3>());
+                take(4, inside, px);
+                put<Scanlines>(out, below, 4, pixel.template operator()<4>());
+                take(5, inside, px);
+                put<Scanlines>(out, below, 5, pixel.template operator()<5>());
+                put<Scanlines>(out, below, 6, pixel.template operator()<6>());
+            }
+        });
 }
 
 }  // namespace
