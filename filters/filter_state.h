@@ -8,8 +8,7 @@
 
 // A table filter: writes (width x xscale) x (height x yscale) pixels at dst
 // and nothing outside them.
-using FilterFunction = void (*)(const uint16_t *src, int srcPitch, uint16_t *dst, int dstPitch, int width,
-                                int height);
+using FilterFunction = void (*)(const uint16_t *src, int srcPitch, uint16_t *dst, int dstPitch, int width, int height);
 
 struct FilterTableEntry {
     const char *name;

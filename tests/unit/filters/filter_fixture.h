@@ -17,7 +17,9 @@ struct Picture {
     std::vector<uint16_t> memory;
 
     Picture(int w, int h, uint16_t fill, uint16_t surround = kSurround)
-        : width(w), height(h), rowPixels(w + 2 * kMargin),
+        : width(w),
+          height(h),
+          rowPixels(w + 2 * kMargin),
           memory(static_cast<size_t>(rowPixels) * (h + 2 * kMargin), surround)
     {
         for (int y = 0; y < h; y++)

@@ -91,11 +91,28 @@ TEST(FilterDispatchTest, TheTwentyTwoNames)
     const std::vector<const char *> &names = getFilterNames();
     ASSERT_EQ(names.size(), 22u);
     EXPECT_EQ(&names, &getFilterNames());
-    const char *expected[] = {"None",        "Scanlines", "Simple 2x",       "Simple 3x",        "Simple 4x",
-                              "Super Eagle", "2xSaI",     "Super 2xSaI",     "EPX",              "HQ2x",
-                              "HQ3x",        "HQ4x",      "2xBRZ",           "3xBRZ",            "4xBRZ",
-                              "5xBRZ",       "6xBRZ",     "SharpBilinear4x", "NTSC (Composite)", "NTSC (RF)",
-                              "NTSC (S-Video)", "NTSC (RGB)"};
+    const char *expected[] = {"None",
+                              "Scanlines",
+                              "Simple 2x",
+                              "Simple 3x",
+                              "Simple 4x",
+                              "Super Eagle",
+                              "2xSaI",
+                              "Super 2xSaI",
+                              "EPX",
+                              "HQ2x",
+                              "HQ3x",
+                              "HQ4x",
+                              "2xBRZ",
+                              "3xBRZ",
+                              "4xBRZ",
+                              "5xBRZ",
+                              "6xBRZ",
+                              "SharpBilinear4x",
+                              "NTSC (Composite)",
+                              "NTSC (RF)",
+                              "NTSC (S-Video)",
+                              "NTSC (RGB)"};
     for (int i = 0; i < 22; i++)
         EXPECT_EQ(std::string(names[i]), expected[i]) << i;
 }
@@ -117,8 +134,10 @@ TEST(HighResolutionEffectTest, WidthRule)
     const struct {
         void (*change)(uint16_t *, int, int &, int &);
         int width, result;
-    } cases[] = {{doubleLowResolutionWidth, 256, 512}, {doubleLowResolutionWidth, 257, 257},
-                 {halveHighResolutionWidth, 512, 256}, {halveHighResolutionWidth, 511, 511}};
+    } cases[] = {{doubleLowResolutionWidth, 256, 512},
+                 {doubleLowResolutionWidth, 257, 257},
+                 {halveHighResolutionWidth, 512, 256},
+                 {halveHighResolutionWidth, 511, 511}};
     std::vector<uint16_t> frame(1024 * 4, 0);
     for (const auto &c : cases) {
         int width = c.width, height = 4;
@@ -136,8 +155,11 @@ TEST(HighResolutionEffectTest, PixelsInPlace)
 {
     // Two rows of a 512-pixel frame in 1,024-byte rows.
     std::vector<uint16_t> frame(1024, 0x5555);
-    const uint16_t pairs[][3] = {{0xF800, 0x0000, 0x7800}, {0xFFFF, 0x0000, 0x7BEF}, {0x0821, 0x0000, 0x0000},
-                                 {0x001F, 0x001E, 0x001E}, {0x07E0, 0xF81F, 0x7BEF}};
+    const uint16_t pairs[][3] = {{0xF800, 0x0000, 0x7800},
+                                 {0xFFFF, 0x0000, 0x7BEF},
+                                 {0x0821, 0x0000, 0x0000},
+                                 {0x001F, 0x001E, 0x001E},
+                                 {0x07E0, 0xF81F, 0x7BEF}};
     for (int row = 0; row < 2; row++)
         for (int i = 0; i < 256; i++) {
             frame[row * 512 + 2 * i] = pairs[i % 5][0];
