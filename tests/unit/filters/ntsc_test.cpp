@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "filter_state.h"
 #include "ntsc.h"
 
 namespace {
@@ -296,6 +297,47 @@ TEST_F(NtscTest, EmptyFrameWritesNothing)
         std::vector<uint16_t> out(outWidth * 2, sentinelPixel);
         fn(table(0).data(), nullptr, 256, 0, 256, 0, out.data(), outWidth * 2);
         EXPECT_EQ(out, std::vector<uint16_t>(outWidth * 2, sentinelPixel));
+    }
+}
+
+// The dispatch's NTSC rows give what the mode's own table and blit give: the
+// preset and phase blending of each mode, the blit by width and scanline
+// flag, the source pitch in pixels, and one burst phase per frame (0, 1, 2,
+// 0 ...) that runs on across mode changes and other filters. The last step
+// shows that going from RF to composite rebuilds the table.
+TEST_F(NtscTest, DispatchRunsTheModesBlitAtTheFramesPhase)
+{
+    constexpr int rowPixels = 512, height = 6;
+    std::mt19937 rng(18);
+    std::vector<uint16_t> frame(rowPixels * height);
+    for (uint16_t &px : frame)
+        px = static_cast<uint16_t>(rng());
+    const struct {
+        int index;
+        bool scanlines;
+        int width;
+    } steps[] = {{18, false, 256}, {18, true, 256}, {19, false, 512}, {19, true, 512},  {2, false, 256},
+                 {20, false, 256}, {21, true, 512}, {21, false, 256}, {19, false, 256}, {18, false, 256}};
+    FilterState state;
+    int phase = 0;
+    for (const auto &step : steps) {
+        const uint16_t *pixels = nullptr;
+        int w = 0, h = 0, pitch = 0;
+        ASSERT_TRUE(state.apply(step.index, step.scanlines, frame.data(), rowPixels * 2, step.width, height, &pixels,
+                                &w, &h, &pitch));
+        if (step.index < 18)
+            continue;
+        SCOPED_TRACE(testing::Message() << "index " << step.index << " width " << step.width << " phase " << phase);
+        ASSERT_EQ(w, outWidth);
+        ASSERT_EQ(h, step.scanlines ? 2 * height : height);
+        ASSERT_EQ(pitch, outWidth * 2);
+        const Blit blit = step.width <= 256 ? (step.scanlines ? ntscBlitLowResScanlines : ntscBlitLowRes)
+                                            : (step.scanlines ? ntscBlitHighResScanlines : ntscBlitHighRes);
+        std::vector<uint16_t> expected(static_cast<size_t>(outWidth) * h);
+        blit(table(step.index - 18).data(), frame.data(), rowPixels, phase, step.width, height, expected.data(),
+             outWidth * 2);
+        EXPECT_EQ(std::vector<uint16_t>(pixels, pixels + expected.size()), expected);
+        phase = (phase + 1) % 3;
     }
 }
 
