@@ -182,8 +182,8 @@ std::string CrvFirstUnreadPart(const BMLNode &root)
             if (!child.Whole)
                 return CrvLineProblem(child, "text it does not read");
             if (!child.Children.empty())
-                return CrvLineProblem(child.Children.front(), std::string("lines under \"") + kKeys[key] +
-                                                                  "\" it does not read");
+                return CrvLineProblem(child.Children.front(),
+                                      std::string("lines under \"") + kKeys[key] + "\" it does not read");
             if (key == 1) {
                 bool any = false;
                 for (const std::string &piece : CrvSplitText(child.Value, '+')) {
@@ -382,7 +382,8 @@ bool CrvWriteCheatFile(const std::string &path)
     }
     std::string text;
     for (const CheatGroup &group : Cheat.Groups) {
-        text += CrvNameReadsBackPlain(group.Name) ? "cheat\n  name: " + group.Name : "cheat\n  name=" + CrvQuoteName(group.Name);
+        text += CrvNameReadsBackPlain(group.Name) ? "cheat\n  name: " + group.Name
+                                                  : "cheat\n  name=" + CrvQuoteName(group.Name);
         text += "\n  code: " + CrvFormatCheatGroupCodes(group) + "\n" + (group.Enabled ? "  enable\n" : "") + "\n";
     }
     std::string why;

@@ -149,9 +149,10 @@ bool AppendSample(const uint8_t *sample)
         return true;
     }
     Movie.disk_stalled = true;
-    CrvPostFormattedMessage(MsgTypeWarning, kMovieMessage,
-                            "The movie %s cannot be written (%s): the input is kept and written when the recording stops",
-                            CrvGetBaseName(Movie.file_name).c_str(), CrvDescribeFileErrno(errno ? errno : EIO).c_str());
+    CrvPostFormattedMessage(
+        MsgTypeWarning, kMovieMessage,
+        "The movie %s cannot be written (%s): the input is kept and written when the recording stops",
+        CrvGetBaseName(Movie.file_name).c_str(), CrvDescribeFileErrno(errno ? errno : EIO).c_str());
     return false;
 }
 
@@ -353,10 +354,11 @@ void KeepWhatIsOnDisk(const std::string &why)
     CrvPackMovieHeader(h, header);
     int fd = open(Movie.file_name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    bool kept = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                st.st_size >= static_cast<off_t>(Movie.header.input_offset +
-                                                 (static_cast<uint64_t>(h.sample_count) + 1) * Movie.bytes_per_sample) &&
-                pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) && fsync(fd) == 0;
+    bool kept =
+        fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size >= static_cast<off_t>(Movie.header.input_offset +
+                                         (static_cast<uint64_t>(h.sample_count) + 1) * Movie.bytes_per_sample) &&
+        pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) && fsync(fd) == 0;
     if (fd >= 0)
         close(fd);
     std::string base = CrvGetBaseName(Movie.file_name);

@@ -2,7 +2,6 @@
 // blocks registered by their owners, and a reader that reads and checks
 // every block before the machine is reset and overwritten.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -62,16 +61,9 @@ using Buffer = std::unique_ptr<uint8_t[]>;
 // Why the last load was refused, for the message the player sees.
 std::string refusal;
 
-void Refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void Refuse(const char *format, ...)
-{
-    char text[300];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    refusal = text;
-}
+void Refuse(const std::string &why) { refusal = why; }
+
+std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
 
 // The name block holds the game's title; states written before it did say
 // "Removed", and a game without a title writes none: neither identifies a game.
@@ -109,13 +101,13 @@ int Require(Stream &stream, const char *tag, Buffer &out, uint32_t expected)
     int r = Take(stream, tag, out, expected);
     size_t total = r == 0 ? stream.size() : 0;
     if (r == 0 && (total < at || total - at < 11)) {
-        Refuse("the data end before block \"%s\"", tag);
+        Refuse("the data end before block " + Quoted(tag));
         return -1;
     }
     if (r == 0)
-        Refuse("block \"%s\" is missing", tag);
+        Refuse("block " + Quoted(tag) + " is missing");
     else if (r < 0)
-        Refuse("block \"%s\" is damaged or cut short", tag);
+        Refuse("block " + Quoted(tag) + " is damaged or cut short");
     return r;
 }
 
@@ -147,12 +139,12 @@ int ReadAllBlocks(Stream &stream, ReadBlocks &b)
 {
     uint8_t line[kMagicLineSize];
     if (stream.read(line, kMagicLineSize) != kMagicLineSize || std::memcmp(line, kMagic, 8) != 0) {
-        Refuse("it does not begin with \"%s\"", kMagic);
+        Refuse("it does not begin with " + Quoted(kMagic));
         return -1;
     }
     int v = b.version = ParseVersion(line);
     if (v > kSnapshotVersion) {
-        Refuse("version %d is newer than this program's %d", v, kSnapshotVersion);
+        Refuse("version " + std::to_string(v) + " is newer than this program's " + std::to_string(kSnapshotVersion));
         return -2;
     }
     uint8_t name[kNameBlockBuffer];
@@ -163,7 +155,7 @@ int ReadAllBlocks(Stream &stream, ReadBlocks &b)
     name[sizeof name - 1] = 0;
     std::string identity(reinterpret_cast<const char *>(name));
     if (!identity.empty() && identity != kNoIdentity && identity != GameIdentity()) {
-        Refuse("\"%s\", not of the loaded \"%s\"", identity.c_str(), GameIdentity().c_str());
+        Refuse(Quoted(identity) + ", not of the loaded " + Quoted(GameIdentity()));
         return kSnapshotOfAnotherGame;
     }
 
@@ -192,7 +184,7 @@ int ReadAllBlocks(Stream &stream, ReadBlocks &b)
         b.chipSizes[i] = chipSlots[i].block.size(v);
         if ((r = Require(stream, tag, b.chips[i], b.chipSizes[i])) != 1) {
             if (r == 0)
-                Refuse("block \"%s\" is missing: the snapshot was taken without this game's chip", tag);
+                Refuse("block " + Quoted(tag) + " is missing: the snapshot was taken without this game's chip");
             return r;
         }
     }
@@ -447,7 +439,7 @@ int CrvReadState(Stream &stream)
         return r;
     const char *reason = nullptr;
     if (!CheckBlocks(blocks, &reason)) {
-        Refuse("refused: %s", reason ? reason : "a restored value is out of range");
+        Refuse(std::string("refused: ") + (reason ? reason : "a restored value is out of range"));
         CrvLog("Snapshot %s\n", refusal.c_str());
         return -1;
     }

@@ -85,9 +85,11 @@ TEST_F(CheatFiles, NamesReadBackAsTheyWere)
         std::string("nul\0inside", 10),
         "name: colon",
         "=equals",
-        "\xEF\xBB\xBF" "mark first",
+        "\xEF\xBB\xBF"
+        "mark first",
         "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC",
-        "\xFF\xFE" "bytes",
+        "\xFF\xFE"
+        "bytes",
         every_byte,
     };
     for (const std::string &name : names) {
@@ -122,8 +124,9 @@ TEST_F(CheatFiles, ReaderForms)
                    "cheat\n  name: Lives\n  code: 7E0DBE09\n"  // a copy of the first
                    "cheat\r\n  name:  padded name \r\n  code: 7e0040 = 01 + 7e0041/02/03\r\n");
     ASSERT_TRUE(CrvReadCheatFile(cheatFile().string()));
-    EXPECT_EQ(ListGroups(), "+Lives|7e0dbe=09;+|7e0020=01;-Same code, other name|7e0dbe=09;-Lives|7e0dbe=0a;"
-                            "-padded name|7e0040=01+7e0041=02?03;");
+    EXPECT_EQ(ListGroups(),
+              "+Lives|7e0dbe=09;+|7e0020=01;-Same code, other name|7e0dbe=09;-Lives|7e0dbe=0a;"
+              "-padded name|7e0040=01+7e0041=02?03;");
     EXPECT_TRUE(host.messages().empty());
 }
 
@@ -209,8 +212,7 @@ TEST_F(CheatFiles, DamagedAndUnusualFiles)
         {"UTF-16 with its mark", Utf16(markup, false, true), "", "it is UTF-16 text"},
         {"UTF-16 without a mark", Utf16(markup, false, false), "", "it is UTF-16 text"},
         {"UTF-16, big-endian", Utf16(markup, true, true), "", "it is UTF-16 text"},
-        {"a name cut at a comment", "cheat\n  name: a // b\n  code: 7e0010=01\n", "-a|7e0010=01;",
-         "line 2: a comment"},
+        {"a name cut at a comment", "cheat\n  name: a // b\n  code: 7e0010=01\n", "-a|7e0010=01;", "line 2: a comment"},
         {"a comment line", "// mine\ncheat\n  code: 7e0010=01\n", "-|7e0010=01;", "line 1: a comment"},
         {"an entry it does not know", "cheat\n  code: 7e0010=01\nfolder\n  code: 7e0030=01\n", "-|7e0010=01;",
          "line 3: an entry \"folder\" it does not know"},
@@ -222,13 +224,11 @@ TEST_F(CheatFiles, DamagedAndUnusualFiles)
          "line 3: a code \"7e0010=01 lives\" that does not parse"},
         {"a byte too large", "cheat\n  name: A\n  code: 7e0010=123\n", "-A|7e0010=23;",
          "line 3: a code \"7e0010=123\" that does not parse"},
-        {"a second code", "cheat\n  code: 7e0010=01\n  code: 7e0011=02\n", "-|7e0010=01;",
-         "line 3: a second \"code\""},
+        {"a second code", "cheat\n  code: 7e0010=01\n  code: 7e0011=02\n", "-|7e0010=01;", "line 3: a second \"code\""},
         {"lines under a key", "cheat\n  code: 7e0010=01\n    note: x\n", "-|7e0010=01;",
          "line 3: lines under \"code\" it does not read"},
         {"an unclosed quote", "cheat name=\"Lives code=7e0010=01\n", "", "line 1: text it does not read"},
-        {"a value on the cheat line", "cheat: x\n  code: 7e0010=01\n", "-|7e0010=01;",
-         "line 1: text it does not read"},
+        {"a value on the cheat line", "cheat: x\n  code: 7e0010=01\n", "-|7e0010=01;", "line 1: text it does not read"},
         {"a cheat without a code", "cheat\n  name: A\n  code: 7e0010=01\ncheat\n  name: B\n", "-A|7e0010=01;",
          "line 4: a cheat without a code"},
         {"a code that does not parse", "cheat\n  name: A\n  code: 7e00101\n", "",

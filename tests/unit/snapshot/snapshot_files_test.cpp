@@ -129,8 +129,8 @@ TEST_F(SnapshotFiles, DamagedAndForeignFiles)
          MsgTypeError, 15, damaged + "..."},
         {"plain, cut inside a block", std::vector<uint8_t>(good.begin(), good.begin() + snd->header + 100),
          MsgTypeError, 15, "File not in Corvid snapshot format: game.002 (block \"SND\" is damaged or cut short)"},
-        {"plain, cut before a block", std::vector<uint8_t>(good.begin(), good.begin() + snd->header), MsgTypeError,
-         15, "File not in Corvid snapshot format: game.002 (the data end before block \"SND\")"},
+        {"plain, cut before a block", std::vector<uint8_t>(good.begin(), good.begin() + snd->header), MsgTypeError, 15,
+         "File not in Corvid snapshot format: game.002 (the data end before block \"SND\")"},
         {"another game's", WithIdentity(good, "OTHER GAME"), MsgTypeError, 17,
          "Snapshot game.002 is of another game: \"OTHER GAME\", not of the loaded \"" + title + "\""},
         {"a newer version", newer, MsgTypeError, 16,
@@ -199,8 +199,8 @@ TEST_F(SnapshotFiles, OnlyRegularFilesAreRead)
         host.clearMessages();
         // A FIFO with no writer would block an open for good.
         EXPECT_FALSE(CrvLoadStateFile(p.c_str())) << p;
-        EXPECT_TRUE(host.hasMessage(MsgTypeError, 15,
-                                    "Snapshot " + p.filename().string() + " cannot be loaded: not a file"))
+        EXPECT_TRUE(
+            host.hasMessage(MsgTypeError, 15, "Snapshot " + p.filename().string() + " cannot be loaded: not a file"))
             << p;
         uint16_t *pixels = nullptr;
         int w = 0, h = 0;
