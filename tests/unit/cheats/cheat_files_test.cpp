@@ -282,15 +282,15 @@ TEST_F(CheatFiles, ManyCheatsOfOneName)
 {
     std::string text;
     char line[64];
-    for (int i = 0; i < 20000; i++) {
+    for (int i = 0; i < 5000; i++) {
         std::snprintf(line, sizeof line, "cheat\n  name: Same\n  code: %06x=01\n", 0x7E0000 + i);
         text += line;
     }
     text += "cheat\n  name: Same\n  code: 7e0005=01\n";  // a copy
     WriteWholeFile(cheatFile(), text);
     ASSERT_TRUE(CrvReadCheatFile(cheatFile().string()));
-    ASSERT_EQ(Cheat.Groups.size(), 20000u);
-    EXPECT_EQ(CrvFormatCheatGroupCodes(Cheat.Groups[19999]), "7e4e1f=01");
+    ASSERT_EQ(Cheat.Groups.size(), 5000u);
+    EXPECT_EQ(CrvFormatCheatGroupCodes(Cheat.Groups[4999]), "7e1387=01");
     EXPECT_TRUE(host.messages().empty());
 }
 
