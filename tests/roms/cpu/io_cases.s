@@ -47,6 +47,28 @@ DONE    = $020F
     bvs :-
 .endmacro
 
+; A timed run starts at the start of a line and ends with the dots since
+; then stored at `dst`, the stack put back.
+.macro timed_start
+    line_start
+    latch_h
+    stx START_H
+.endmacro
+
+.macro timed_end dst
+    latch_h
+    rep #$20
+    .a16
+    txa
+    sec
+    sbc START_H
+    sta dst
+    sep #$20
+    .a8
+    ldx SAVED_S
+    txs
+.endmacro
+
 .macro three_marks
     inc MARK
     inc MARK
@@ -144,47 +166,23 @@ reset:
     ; start of a line, clear of the work RAM refresh.
     tsx
     stx SAVED_S
-    line_start
-    latch_h
-    stx START_H
+    timed_start
     pea $1234
     pea $1234
     pea $1234
     pea $1234
     pea $1234
     pea $1234
-    latch_h
-    rep #$20
-    .a16
-    txa
-    sec
-    sbc START_H
-    sta RESULTS+8
-    sep #$20
-    .a8
-    ldx SAVED_S
-    txs
+    timed_end RESULTS+8
 
-    line_start
-    latch_h
-    stx START_H
+    timed_start
     per *
     per *
     per *
     per *
     per *
     per *
-    latch_h
-    rep #$20
-    .a16
-    txa
-    sec
-    sbc START_H
-    sta RESULTS+10
-    sep #$20
-    .a8
-    ldx SAVED_S
-    txs
+    timed_end RESULTS+10
 
     ; HDMA channel 1 enabled at line 100 of a frame whose HDMA start found
     ; it off: it joins with the table address and line count it holds,

@@ -276,12 +276,24 @@ TEST(Cx4WindowROM, MirrorsMasksAndEmptyAreas)
         const char *what;
         uint8_t read;
     } rows[] = {
-        {"$6123 seen at $7123", 0x5A},   {"$7456 lands at $6456", 0x3C}, {"$6BFF seen at $7BFF", 0x81},
-        {"$6C10 plain RAM", 0x42},       {"$7F48", 0x01},                {"$7F4C", 0x03},
-        {"$7F4E", 0x7F},                 {"$7F50", 0x77},                {"$7F51", 0x01},
-        {"$7F52", 0x01},                 {"$7F4D keeps all bits", 0xFF}, {"$7F5E", 0x00},
-        {"$7F85 seen at $7FC5", 0xAB},   {"$7FE0 lands at $7FA0", 0xCD}, {"$7FAF seen at $7FEF", 0xE7},
-        {"$7FB0 holds nothing", 0x00},   {"$7FBF", 0x00},                {"$7FF0", 0x00},
+        {"$6123 seen at $7123", 0x5A},
+        {"$7456 lands at $6456", 0x3C},
+        {"$6BFF seen at $7BFF", 0x81},
+        {"$6C10 plain RAM", 0x42},
+        {"$7F48", 0x01},
+        {"$7F4C", 0x03},
+        {"$7F4E", 0x7F},
+        {"$7F50", 0x77},
+        {"$7F51", 0x01},
+        {"$7F52", 0x01},
+        {"$7F4D keeps all bits", 0xFF},
+        {"$7F5E", 0x00},
+        {"$7F85 seen at $7FC5", 0xAB},
+        {"$7FE0 lands at $7FA0", 0xCD},
+        {"$7FAF seen at $7FEF", 0xE7},
+        {"$7FB0 holds nothing", 0x00},
+        {"$7FBF", 0x00},
+        {"$7FF0", 0x00},
         {"$7FFF", 0x00},
     };
     for (size_t i = 0; i < std::size(rows); i++)
