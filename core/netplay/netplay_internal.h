@@ -171,9 +171,9 @@ struct NetplayServerState {
     // The process's own client, whose stall the server waits for.
     NetplayClientState *localClient = &NetplayClient;
     int localStallPollMs = 40;
-    int peerStallMs = 2000;          // a send a client does not take for this long fails
-    int messageDeadlineMs = 2000;    // a client's message not whole within this ends it
-    int greetingDeadlineMs = 5000;   // and so does a connection with no HELLO within this
+    int peerStallMs = 2000;         // a send a client does not take for this long fails
+    int messageDeadlineMs = 2000;   // a client's message not whole within this ends it
+    int greetingDeadlineMs = 5000;  // and so does a connection with no HELLO within this
     // Broadcasts sent, for tests that watch the pace.
     std::atomic<uint32_t> broadcasts{0};
 };

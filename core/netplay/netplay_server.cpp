@@ -369,26 +369,26 @@ int CrvNetplayServerAdopt(int fd, const char *peer)
     }
     NetplayClientSlot &c = S.clients[i];
     {
-            std::lock_guard<std::mutex> guard(c.connection.sendLock);
-            c.connection.fd = fd;
-            c.connection.sendSequence = 0;
-            c.connection.receiveSequence = 0;
-        }
-        c.inGame = false;
-        c.paused = false;
-        c.ready = false;
-        c.welcomed = false;
-        c.romName.clear();
-        c.inbox.clear();
-        c.openedAt = Now();
-        {
-            std::lock_guard<std::mutex> guard(S.nameLock);
-            c.hostName = peer ? peer : "";
-        }
-        c.open = true;
-        S.clientCount++;
-        CrvNetplaySetWarningFormatted("SERVER: Player %d on %s has connected.", i + 1, HostName(c));
-        return i;
+        std::lock_guard<std::mutex> guard(c.connection.sendLock);
+        c.connection.fd = fd;
+        c.connection.sendSequence = 0;
+        c.connection.receiveSequence = 0;
+    }
+    c.inGame = false;
+    c.paused = false;
+    c.ready = false;
+    c.welcomed = false;
+    c.romName.clear();
+    c.inbox.clear();
+    c.openedAt = Now();
+    {
+        std::lock_guard<std::mutex> guard(S.nameLock);
+        c.hostName = peer ? peer : "";
+    }
+    c.open = true;
+    S.clientCount++;
+    CrvNetplaySetWarningFormatted("SERVER: Player %d on %s has connected.", i + 1, HostName(c));
+    return i;
 }
 
 void CrvNetplayServerDisconnectClient(int slot, bool notice)
