@@ -271,27 +271,19 @@ TEST_F(NetplayServerTest, AStalledServerResumesThePaceInsteadOfBursting)
 {
     CoreSettings.FrameTime = 16639;
     Peer p = join();
-    // A task that waits for a local player who keeps running holds the
-    // server thread; slot 5 has no player, so the game is not held.
-    auto local = std::make_unique<NetplayClientState>();
-    local->connected = true;
-    NetplayServer.localClient = local.get();
-    ASSERT_TRUE(CrvNetplayServerQueueTask(TaskSRAMSlot, 5));
-    // The task starts at the end of the current frame time: 150 ms from
-    // here leaves the tick more than five frame times behind.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Message m;
+    ASSERT_TRUE(p.readUntil(m, true, ServerJoypad));
+    // The server finds its tick a second behind, as after a stall: the
+    // frame that was due and the restarted tick's go out, then the pace is
+    // a frame time again; without the restart the sixty missed frames
+    // would go out at once. A loaded machine may sleep longer than asked:
+    // each whole frame time overslept may send one more frame.
     uint32_t before = NetplayServer.broadcasts;
-    local->stalled = true;
-    // The frame that was due, the restarted tick's and the one sent before
-    // its wait go out, then the pace is a frame time again; without the
-    // restart the nine missed frames would go out at once.
-    // A loaded machine may sleep longer than asked: each whole frame time
-    // overslept may send one more frame.
     auto start = std::chrono::steady_clock::now();
+    MoveClockOn(1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     uint32_t after = NetplayServer.broadcasts;
     auto slept = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    NetplayServer.localClient = &NetplayClient;
     EXPECT_LE(after - before, 3u + static_cast<uint32_t>(slept.count() / CoreSettings.FrameTime));
     EXPECT_FALSE(NetplayServer.hold);
 }
