@@ -184,6 +184,17 @@ int OldestUngreeted(int first, int last)
     return oldest;
 }
 
+// A slot as a fresh connection finds it: not greeted, not in the game.
+void ClearSlotState(NetplayClientSlot &c)
+{
+    c.inGame = false;
+    c.paused = false;
+    c.ready = false;
+    c.welcomed = false;
+    c.romName.clear();
+    c.inbox.clear();
+}
+
 // Moves a connection that has not joined the game into a free slot.
 void MoveConnection(int from, int to)
 {
@@ -195,12 +206,7 @@ void MoveConnection(int from, int to)
         b.connection.sendSequence = a.connection.sendSequence;
         b.connection.receiveSequence = a.connection.receiveSequence;
     }
-    b.inGame = false;
-    b.paused = false;
-    b.ready = false;
-    b.welcomed = false;
-    b.romName.clear();
-    b.inbox.clear();
+    ClearSlotState(b);
     b.openedAt = a.openedAt;
     {
         std::lock_guard<std::mutex> guard(S.nameLock);
@@ -209,8 +215,7 @@ void MoveConnection(int from, int to)
     }
     S.joypads[to] = S.joypads[from].load();
     S.joypads[from] = 0;
-    a.inbox.clear();
-    a.romName.clear();
+    ClearSlotState(a);
     a.open = false;
     b.open = true;
 }
@@ -374,12 +379,7 @@ int CrvNetplayServerAdopt(int fd, const char *peer)
         c.connection.sendSequence = 0;
         c.connection.receiveSequence = 0;
     }
-    c.inGame = false;
-    c.paused = false;
-    c.ready = false;
-    c.welcomed = false;
-    c.romName.clear();
-    c.inbox.clear();
+    ClearSlotState(c);
     c.openedAt = Now();
     {
         std::lock_guard<std::mutex> guard(S.nameLock);
