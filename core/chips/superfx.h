@@ -124,7 +124,7 @@ void CrvRebuildSuperFXScreenTables();
 // way, and at the end of each run, so RAM is whole whenever the CPU or a
 // snapshot sees it. Not saved: it is empty between runs.
 struct SuperFXPixelRow {
-    uint64_t colours;
+    uint8_t colours[8];
     uint32_t offset;  // of the row in chip RAM
     uint32_t mask;    // the pixels plotted, leftmost in bit 7
 };

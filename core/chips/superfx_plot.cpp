@@ -65,8 +65,7 @@ inline void GatherPixel(uint32_t row, uint32_t px, uint32_t c)
         CrvFlushSuperFXPixels();
         pix.offset = row;
     }
-    const uint32_t shift = 8 * (7 - (px & 7));
-    pix.colours = (pix.colours & ~(0xFFull << shift)) | (static_cast<uint64_t>(c & 0xFF) << shift);
+    pix.colours[7 - (px & 7)] = static_cast<uint8_t>(c);
     pix.mask |= 0x80u >> (px & 7);
 }
 
@@ -95,7 +94,6 @@ void Plot()
         c = colr >> 4;
 
     const uint32_t row = RowOffset(px, y);
-    const uint8_t mask = static_cast<uint8_t>(0x80 >> (px & 7));
     // Rows whose planes all lie inside chip RAM need no wrap per plane.
     if (row + PlaneOffset(Planes - 1) < RamSize()) [[likely]] {
         if (Planes == 8 && GSU.vPrgBankReg - 0x70 >= 4) [[likely]] {
@@ -103,10 +101,12 @@ void Plot()
             return;
         }
         CrvFlushSuperFXPixels();
+        const uint8_t mask = static_cast<uint8_t>(0x80 >> (px & 7));
         WritePlanes(GSU.pvRam + row, c, mask, std::make_integer_sequence<int, Planes>{});
         return;
     }
     CrvFlushSuperFXPixels();
+    const uint8_t mask = static_cast<uint8_t>(0x80 >> (px & 7));
     for (int k = 0; k < Planes; k++) {
         uint8_t *b = PlaneByte(row, k);
         if ((c >> k) & 1)
@@ -170,7 +170,9 @@ void CrvWriteSuperFXPixels()
 {
     // An 8 x 8 bit transpose: byte k of the result holds bit k of every
     // pixel's colour, which is plane k's byte.
-    uint64_t x = SuperFXPixels.colours;
+    uint64_t x = 0;
+    for (int b = 0; b < 8; b++)
+        x |= static_cast<uint64_t>(SuperFXPixels.colours[b]) << (8 * b);
     uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
     x ^= t ^ (t << 7);
     t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
