@@ -95,9 +95,9 @@ TEST_F(ColourTest, BrightnessChangesReachTheColoursOfTheNextDrawnLine)
         int colour_index;  // -1: the palette stays
         uint16_t colour;
     } steps[] = {
-        {15, -1, 0}, {7, -1, 0}, {15, -1, 0}, {15, 3, 0x7FFF},  // level 7 is now out of date
-        {7, -1, 0},  {3, 4, 0x1234},                            // a palette write before the line
-        {15, -1, 0}, {0, -1, 0}, {8, 5, 0x03E0},
+        {15, -1, 0}, {7, -1, 0},     {15, -1, 0},    {15, 3, 0x7FFF},  // level 7 is now out of date
+        {7, -1, 0},  {3, 4, 0x1234},                                   // a palette write before the line
+        {15, -1, 0}, {0, -1, 0},     {8, 5, 0x03E0},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.brightness);
