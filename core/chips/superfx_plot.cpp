@@ -1,6 +1,8 @@
 // SuperFX plotting: the screen set-up from SCBR/SCMR/POR, the tables of
 // tile-row addresses and tile-column offsets, PLOT and RPIX for each colour
 // depth, and the colour register rules of COLOR, GETC and CMODE.
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "chips/superfx.h"
@@ -170,9 +172,10 @@ void CrvWriteSuperFXPixels()
 {
     // An 8 x 8 bit transpose: byte k of the result holds bit k of every
     // pixel's colour, which is plane k's byte.
-    uint64_t x = 0;
-    for (int b = 0; b < 8; b++)
-        x |= static_cast<uint64_t>(SuperFXPixels.colours[b]) << (8 * b);
+    uint64_t x;
+    std::memcpy(&x, SuperFXPixels.colours, sizeof x);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);  // byte b in bits 8b-8b+7
     uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
     x ^= t ^ (t << 7);
     t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
