@@ -65,6 +65,7 @@ public:
     static void autoSaveSRAM();
 
     // Game files
+    // A refused file leaves the running game as it was, and running.
     bool loadROM(const std::string &path);
     bool loadMultiCart(const std::string &pathA, const std::string &pathB);
     std::string stateSlotFilename(int slot);
@@ -73,6 +74,9 @@ public:
     bool saveStateSlot(int slot);
     bool loadStateFile(const std::string &path);
     bool saveStateFile(const std::string &path);
+    // The state before a load, which the undo brings back: written before
+    // every load, whichever way it is asked for.
+    void saveUndoState();
     bool loadUndoState();
     bool loadOopsState();
     std::string resumeStateFilename();
@@ -165,6 +169,9 @@ public:
     uint32_t netplayJoypads[8] = {};
     std::string lastNetplayMessage;
     bool announcedPlayers[8] = {};
+    // Whether the last loaded file had a plausible cartridge header; one
+    // without is run but kept out of the recent files.
+    bool lastLoadLooksLikeCartridge = true;
     // 20 ms checks while a connection is set up (tests shorten them).
     int netplayConnectChecks = 750;
 

@@ -1,5 +1,6 @@
 // Loading games, the save-state slots and the game's other files.
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,24 +33,41 @@ bool FileExists(const std::string &path)
 }
 
 void LoadBatteryRAM() { CrvLoadSRAMFile(Memory, CrvMakeROMFilename(".srm", DirSRAM).c_str()); }
+
+// A header that scores below zero both ways is no cartridge header: text
+// or other data given a cartridge's name. Such a file still runs.
+bool LooksLikeCartridge()
+{
+    const int32_t offset = Memory.LargeLayout == 2 || Memory.LargeLayout == 3 ? 0x400000 : 0;
+    return std::max(CrvScoreHiROMHeader(Memory, false, offset), CrvScoreLoROMHeader(Memory, false, offset)) >= 0;
+}
 }  // namespace
 
 bool EmuCore::loadROM(const std::string &path)
 {
-    if (gameActive)
+    const bool wasActive = gameActive;
+    if (wasActive)
         CrvAutoSaveSRAM();
-    gameActive = false;
-    rewindSetupPending = true;
-    if (CrvLoadROMFile(Memory, path.c_str())) {
-        gameActive = true;
-        LoadBatteryRAM();
-        if (achievementsEnabled)
-            achievements->loadGame(Memory.ROM, Memory.ImageSize);
-    } else {
-        achievements->unloadGame();
+    // A refused file leaves the running cartridge as it was: it goes on.
+    if (!CrvLoadROMFile(Memory, path.c_str())) {
+        if (!wasActive)
+            achievements->unloadGame();
+        CoreSettings.NoGameRunning = !gameActive;
+        return false;
     }
-    CoreSettings.NoGameRunning = !gameActive;
-    return gameActive;
+    gameActive = true;
+    rewindSetupPending = true;
+    LoadBatteryRAM();
+    if (achievementsEnabled)
+        achievements->loadGame(Memory.ROM, Memory.ImageSize);
+    lastLoadLooksLikeCartridge = LooksLikeCartridge();
+    if (!lastLoadLooksLikeCartridge)
+        CrvPostMessage(MsgTypeWarning, 0,
+                       (CrvGetBaseName(path) + " does not look like a cartridge image (it has no valid header); "
+                                               "it runs as it is.")
+                           .c_str());
+    CoreSettings.NoGameRunning = 0;
+    return true;
 }
 
 bool EmuCore::loadMultiCart(const std::string &pathA, const std::string &pathB)
@@ -97,7 +115,7 @@ bool EmuCore::loadStateFile(const std::string &path)
         showMessage(kLoadDisabled);
         return false;
     }
-    CrvSaveStateFile(CrvMakeROMFilename(".undo", DirSnapshot).c_str());
+    saveUndoState();
     if (CrvLoadStateFile(path.c_str())) {
         showMessage(path + " loaded");
         return true;
@@ -120,6 +138,12 @@ bool EmuCore::saveStateFile(const std::string &path)
     return false;
 }
 
+void EmuCore::saveUndoState()
+{
+    if (gameActive)
+        CrvSaveStateFile(CrvMakeROMFilename(".undo", DirSnapshot).c_str());
+}
+
 bool EmuCore::loadUndoState()
 {
     if (isHardcore()) {
@@ -138,6 +162,7 @@ bool EmuCore::loadOopsState()
         showMessage(kLoadDisabled);
         return false;
     }
+    saveUndoState();
     return CrvLoadStateFile(CrvMakeROMFilename(".oops", DirSnapshot).c_str());
 }
 

@@ -185,10 +185,14 @@ bool EmuMainWindow::openFile(const std::string &path)
     app->suspendThread();
     bool ok = app->loadROM(path);
     if (ok) {
-        std::vector<std::string> &recent = app->config->recentlyUsed;
-        std::erase(recent, path);
-        recent.insert(recent.begin(), path);
-        populateRecentlyUsed();
+        // A file without a cartridge header runs, but is not offered again.
+        if (app->core->lastLoadLooksLikeCartridge) {
+            std::vector<std::string> &recent = app->config->recentlyUsed;
+            std::erase(recent, path);
+            recent.insert(recent.begin(), path);
+            populateRecentlyUsed();
+            app->configChanged();
+        }
         gameLoaded();
     }
     app->unsuspendThread();
@@ -233,6 +237,7 @@ void EmuMainWindow::closeGame()
     for (QAction *action : gameActions)
         action->setEnabled(false);
     releaseManualPause();
+    updatePauseText();
     library->rescan();
     pageStack->setCurrentWidget(library);
     menuBar()->setVisible(true);
@@ -322,7 +327,7 @@ void EmuMainWindow::pauseAndAdvanceFrame()
 void EmuMainWindow::updatePauseText()
 {
     if (pauseAction)
-        pauseAction->setText(app->isPaused() ? tr("&Pause\t✓") : tr("&Pause"));
+        pauseAction->setText(app->isGameActive() && app->isPaused() ? tr("&Pause\t✓") : tr("&Pause"));
 }
 
 void EmuMainWindow::showWarning(const QString &title, const QString &text)
@@ -351,6 +356,7 @@ bool EmuMainWindow::event(QEvent *event)
             QSize size = static_cast<QResizeEvent *>(event)->size();
             config->mainWindowWidth = size.width();
             config->mainWindowHeight = size.height();
+            app->configChanged();
         }
         break;
     case QEvent::Close:
@@ -393,8 +399,10 @@ bool EmuMainWindow::event(QEvent *event)
             minimizePause = false;
             app->unpause();
         }
-        if (config && !isFullScreen() && !isMinimized())
+        if (config && !isFullScreen() && !isMinimized()) {
             config->mainWindowMaximized = isMaximized();
+            app->configChanged();
+        }
         break;
     }
     default: break;

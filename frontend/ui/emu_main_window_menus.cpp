@@ -97,8 +97,9 @@ void EmuMainWindow::createFileMenu()
     file->addSeparator();
     Unavailable(addIconAction(file, tr("Load &MultiCart…"), "open.svg"));
     file->addSeparator();
-    file->addMenu(createPositionMenu(tr("Save Game Position"), true));
-    file->addMenu(createPositionMenu(tr("Load Game Position"), false));
+    // With no game the submenus themselves are off, not just their slots.
+    gameActions.append(file->addMenu(createPositionMenu(tr("Save Game Position"), true)));
+    gameActions.append(file->addMenu(createPositionMenu(tr("Load Game Position"), false)));
     Unavailable(file->addAction(tr("Save with Preview")));
     Unavailable(file->addAction(tr("Load with Preview")));
     file->addSeparator();
@@ -184,6 +185,7 @@ void EmuMainWindow::createFileMenu()
         app->reset();
         releaseManualPause();
     });
+    gameActions.append(resetGame);
     QAction *close = addIconAction(file, tr("&Close Game"), "exit.svg");
     connect(close, &QAction::triggered, this, &EmuMainWindow::closeGame);
     gameActions.append(close);
@@ -211,7 +213,10 @@ void EmuMainWindow::createEmulationMenu()
     QAction *inactive = emulation->addAction(tr("Pause &When Inactive"));
     inactive->setCheckable(true);
     inactive->setChecked(app->config && app->config->pauseEmulationWhenUnfocused);
-    connect(inactive, &QAction::triggered, this, [this](bool on) { app->config->pauseEmulationWhenUnfocused = on; });
+    connect(inactive, &QAction::triggered, this, [this](bool on) {
+        app->config->pauseEmulationWhenUnfocused = on;
+        app->configChanged();
+    });
     QAction *advance = emulation->addAction(tr("&Frame Advance"));
     connect(advance, &QAction::triggered, this, &EmuMainWindow::pauseAndAdvanceFrame);
     gameActions.append(advance);
@@ -273,7 +278,10 @@ void EmuMainWindow::createCheatMenu()
     Unavailable(cheat->addAction(tr("&Search for New Cheats")));
     QAction *apply = cheat->addAction(tr("&Apply Cheats"));
     apply->setCheckable(true);
-    connect(apply, &QAction::triggered, this, [this](bool on) { app->setCheatsEnabled(on); });
+    connect(apply, &QAction::triggered, this, [this](bool on) {
+        app->setCheatsEnabled(on);
+        app->configChanged();
+    });
     gameActions.append(apply);
     connect(cheat, &QMenu::aboutToShow, this, [this, apply] { apply->setChecked(app->config->applyCheats); });
 }
@@ -300,12 +308,14 @@ void EmuMainWindow::createNetplayMenu()
     connect(sendROM, &QAction::triggered, this, [this](bool on) {
         app->config->netplaySendROM = on;
         app->setNetplaySendRomOnConnect(on);
+        app->configChanged();
     });
     QAction *syncReset = netplay->addAction(tr("S&ync Using Reset Game"));
     syncReset->setCheckable(true);
     connect(syncReset, &QAction::triggered, this, [this](bool on) {
         app->config->netplaySyncReset = on;
         app->setNetplaySyncUsingReset(on);
+        app->configChanged();
     });
     connect(netplay, &QMenu::aboutToShow, this, [=, this] {
         sendROM->setChecked(app->config->netplaySendROM);
@@ -354,6 +364,7 @@ void EmuMainWindow::populateRecentlyUsed()
     connect(clear, &QAction::triggered, this, [this] {
         app->config->recentlyUsed.clear();
         populateRecentlyUsed();
+        app->configChanged();
     });
 }
 
@@ -390,6 +401,7 @@ void EmuMainWindow::selectAndOpenFile()
     dialog.setNameFilters({QString("ROM Files (%1)").arg(patterns.join(' ')), tr("All Files (*)")});
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         app->config->lastROMFolder = dialog.directory().absolutePath().toStdString();
+        app->configChanged();
         openFile(dialog.selectedFiles().first().toStdString());
     }
     app->unpause();
