@@ -18,6 +18,7 @@
 #include "bridge/hooks.h"
 #include "memory/cart_filenames.h"
 #include "memory/memmap.h"
+#include "memory/raw_files.h"
 #include "memory/stream.h"
 #include "services/movie_hooks.h"
 #include "services/services_hooks.h"
@@ -123,11 +124,13 @@ void MatchPermissions(int fd, const std::string &name)
 
 // Writes the snapshot into a temporary file beside `name` and renames it
 // over `name` when all of it reached the disk.
-bool WriteSnapshotFile(const std::string &name)
+// `why` receives the system's reason for a failure.
+bool WriteSnapshotFile(const std::string &name, std::string &why)
 {
     std::string temp = name + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) {
+        why = CrvDescribeFileErrno(errno);
         std::fprintf(stderr, "Couldn't open stream with zlib.\n");
         std::fprintf(stderr, "Couldn't open snapshot file:\n%s\n", name.c_str());
         return false;
@@ -143,10 +146,21 @@ bool WriteSnapshotFile(const std::string &name)
         CrvWriteState(stream);
         ok = stream.finish();
     }
-    ok = fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    // The first failing call's reason; a short write leaves it in errno.
+    int error = ok ? 0 : errno;
+    if (fsync(fd) != 0) {
+        error = error ? error : errno;
+        ok = false;
+    }
+    if (::close(fd) != 0) {
+        error = error ? error : errno;
+        ok = false;
+    }
     if (ok && std::rename(temp.c_str(), name.c_str()) == 0)
         return true;
+    if (ok)
+        error = errno;
+    why = error ? CrvDescribeFileErrno(error) : std::string("the data could not be written");
     std::fprintf(stderr, "Couldn't write snapshot file:\n%s\n", name.c_str());
     unlink(temp.c_str());
     return false;
@@ -195,8 +209,10 @@ void CrvAutoSaveOops(bool suppress)
 bool CrvSaveStateFile(const char *name)
 {
     std::string base = CrvGetBaseName(name);
-    if (!WriteSnapshotFile(name)) {
-        Post(MsgTypeError, kSnapshotMessage, "Failed to save %s", base);
+    std::string why;
+    if (!WriteSnapshotFile(name, why)) {
+        // The whole path and the reason: the player must see where and why.
+        Post(MsgTypeError, kSnapshotMessage, "Failed to save %s", std::string(name) + ": " + why);
         return false;
     }
     CrvAutoSaveOops(true);

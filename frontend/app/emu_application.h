@@ -184,6 +184,9 @@ public:
 
 private:
     void mainLoopStep();
+    bool openSoundDriver(std::unique_ptr<CrvSoundDriver> driver);
+    void reportNoSound();
+    bool noSoundReported = false;
     // The display canvas's step before each emulated frame.
     void prepareCanvasFrame();
     bool confirmSlot(int slot, bool saving);

@@ -84,7 +84,15 @@ public:
     bool readStateThumbnail(int slot, std::vector<uint16_t> &pixels, int &width, int &height);
     void reset();
     void powerCycle();
+    bool hasBatteryRAM() const;
     bool saveSRAM();
+    // The battery save written as the window closes; false with the reason
+    // (the file and the system's words) when it could not be written.
+    bool saveBatteryOnQuit(std::string &failure);
+    // The text of the last error message posted, kept for whoever must show
+    // it before the window that would have shown it is gone.
+    void noteError(const std::string &text);
+    std::string takeLastError();
     bool canSaveMemoryPack() const;
     bool saveMemoryPack();
     bool takeScreenshot();
@@ -181,6 +189,8 @@ private:
     void finishPendingLogin();
 
     bool netplayPadsLoaded = false;
+    std::mutex errorMutex;
+    std::string lastError;
     uint32_t sramSaveInterval = 0;
     int lastFrameHeight = 0;
     std::vector<int16_t> mixBuffer;

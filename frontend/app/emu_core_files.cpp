@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "apu/apu.h"
 #include "bridge/core_settings.h"
@@ -210,15 +211,44 @@ void EmuCore::powerCycle()
         achievements->reset();
 }
 
+bool EmuCore::hasBatteryRAM() const { return gameActive && CrvHasBatteryRAM(Memory); }
+
 bool EmuCore::saveSRAM()
 {
-    if (!gameActive)
+    // Without battery RAM nothing is written, and nothing is claimed.
+    if (!hasBatteryRAM())
         return false;
     std::string path = CrvMakeROMFilename(".srm", DirSRAM);
     if (!CrvSaveSRAMFile(Memory, path.c_str()))
         return false;
     showMessage("Saved S-RAM " + CrvGetBaseName(path));
     return true;
+}
+
+bool EmuCore::saveBatteryOnQuit(std::string &failure)
+{
+    if (!hasBatteryRAM() || CrvBatterySavesWithheld())
+        return true;
+    std::string path = CrvMakeROMFilename(".srm", DirSRAM);
+    takeLastError();
+    if (CrvSaveSRAMFile(Memory, path.c_str()))
+        return true;
+    failure = takeLastError();
+    if (failure.empty())
+        failure = "The battery save " + path + " was not saved.";
+    return false;
+}
+
+void EmuCore::noteError(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(errorMutex);
+    lastError = text;
+}
+
+std::string EmuCore::takeLastError()
+{
+    std::lock_guard<std::mutex> lock(errorMutex);
+    return std::exchange(lastError, std::string());
 }
 
 bool EmuCore::canSaveMemoryPack() const

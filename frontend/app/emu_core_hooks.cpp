@@ -46,6 +46,8 @@ void OnMessage(int32_t type, int32_t id, const char *text)
         CrvQueueInfoMessage(text, 0);
         return;
     }
+    if (type == MsgTypeError && app && app->core)
+        app->core->noteError(text);
     if (type == MsgTypeError && app && app->window)
         QMetaObject::invokeMethod(app->window.get(), "showCoreError", Qt::QueuedConnection,
                                   Q_ARG(QString, QString::fromUtf8(text)));

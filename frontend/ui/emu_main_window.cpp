@@ -209,6 +209,8 @@ void EmuMainWindow::gameLoaded()
         action->setEnabled(true);
     if (!canvas)
         createCanvas();
+    // The hidden library's minimum must not hold the window above 1x.
+    library->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     QGuiApplication::sync();
     app->startGame();
     pageStack->setCurrentWidget(canvas);
@@ -238,6 +240,7 @@ void EmuMainWindow::closeGame()
         action->setEnabled(false);
     releaseManualPause();
     updatePauseText();
+    library->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     library->rescan();
     pageStack->setCurrentWidget(library);
     menuBar()->setVisible(true);
@@ -339,8 +342,25 @@ void EmuMainWindow::showWarning(const QString &title, const QString &text)
     box->open();
 }
 
+void EmuMainWindow::warnIfBatterySaveFails()
+{
+    std::string failure;
+    if (!app->isGameActive() || app->core->saveBatteryOnQuit(failure))
+        return;
+    // Shown before the window goes: afterwards nobody would see it.
+    QMessageBox box(QMessageBox::Warning, tr("Battery Save Not Written"),
+                    QString::fromStdString(failure) + "\n\n" +
+                        tr("The game's progress since its last battery save is lost when the program ends."),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void EmuMainWindow::showCoreError(const QString &message)
 {
+    // While the window closes its own box tells of what failed.
+    if (closing)
+        return;
     auto *box = new QMessageBox(QMessageBox::Critical, tr("pellucid Error"), message, QMessageBox::Ok, this);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -363,6 +383,8 @@ bool EmuMainWindow::event(QEvent *event)
         recordPlayTime();
         // Never undone: the thread is gone afterwards.
         app->suspendThread();
+        closing = true;
+        warnIfBatterySaveFails();
         if (isFullScreen())
             toggleFullscreen();
         QCoreApplication::processEvents();

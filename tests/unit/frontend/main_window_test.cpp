@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -161,14 +162,29 @@ private slots:
 
     void setSize()
     {
-        QCOMPARE(SetSizeFor(3, 1.0, 20, 4, 3), QSize(896, 692));
-        QCOMPARE(SetSizeFor(1, 2.0, 20, 4, 3), QSize(149, 132));
-        QCOMPARE(SetSizeFor(10, 1.0, 0, 8, 7), QSize(2560, 2240));
-        QCOMPARE(SetSizeFor(2, 1.0, 0, 0, 3), QSize(597, 448));  // a broken ratio acts as 4:3
-        window->menuBar()->setFixedHeight(20);
-        MenuPath(window->menuBar(), {"&View", "&Set Size", "&3x"})->trigger();
-        QCOMPARE(window->size(), QSize(896, 692));
+        QCOMPARE(SetSizeFor(3, 1.0, 20, 0, 4, 3), QSize(896, 692));
+        QCOMPARE(SetSizeFor(3, 1.0, 20, 18, 4, 3), QSize(896, 710));
+        QCOMPARE(SetSizeFor(1, 2.0, 20, 0, 4, 3), QSize(149, 132));
+        QCOMPARE(SetSizeFor(10, 1.0, 0, 0, 8, 7), QSize(2560, 2240));
+        QCOMPARE(SetSizeFor(2, 1.0, 0, 0, 0, 3), QSize(597, 448));  // a broken ratio acts as 4:3
         QVERIFY(MenuPath(window->menuBar(), {"&View", "&Set Size", "1&0x"}));
+
+        // With a game, the canvas between the bars is a whole multiple of
+        // the picture, 1x included; the menu marks the size.
+        QVERIFY(window->openFile(rom));
+        QMenu *size = MenuPath(window->menuBar(), {"&View", "&Set Size"})->menu();
+        for (int factor : {1, 2, 3, 4}) {
+            MenuPath(window->menuBar(), {"&View", "&Set Size", QString("&%1x").arg(factor)})->trigger();
+            QTRY_COMPARE(window->canvas->height(), 224 * factor);
+            emit size->aboutToShow();
+            for (int i = 0; i < 10; i++)
+                QCOMPARE(size->actions()[i]->isChecked(), i + 1 == factor);
+        }
+        window->resize(window->width(), window->height() + 5);
+        QTRY_COMPARE(window->canvas->height(), 224 * 4 + 5);
+        emit size->aboutToShow();
+        for (QAction *action : size->actions())
+            QVERIFY(!action->isChecked());
     }
 
     void recentFiles()
@@ -239,11 +255,12 @@ private slots:
         QVERIFY(TakeBoxes(window).isEmpty());
         app->config->confirmSaveLoad = false;
 
-        // A save that cannot be written says so, not that no ROM is loaded.
+        // A save that cannot be written says where and why, in the window.
         QString blocked = QString::fromStdString(app->core->stateSlotFilename(38));
         QVERIFY(QDir().mkpath(blocked));
         MenuPath(window->menuBar(), {"&File", "Save Game Position", "Bank #3", "Slot #8"})->trigger();
-        QCOMPARE(TakeBoxes(window), QStringList{"Save Position / Failed to save the game position to slot #38."});
+        QCoreApplication::processEvents();
+        QCOMPARE(TakeBoxes(window), QStringList{"pellucid Error / Failed to save " + blocked + ": not a file"});
         QDir(blocked).removeRecursively();
         QFile::remove(slotFile);
 
@@ -671,6 +688,81 @@ private slots:
         window->canvas = own;
         app->unsuspendThread();
         window->pauseContinue();
+    }
+
+    void settingsWrittenSoonAfterTheyChange()
+    {
+        const QString path = temp.filePath("written.conf");
+        app->configPath = path.toStdString();
+        app->configWriteDelayMs = 20;
+        auto stored = [&] {
+            EmuConfig read;
+            read.setDefaults(-1);
+            read.config(path.toStdString(), false);
+            return read;
+        };
+        // A folder added: in the file without waiting for the exit.
+        QVERIFY(window->libraryPage()->addLibraryFolder(games));
+        QTRY_VERIFY(QFile::exists(path));
+        QCOMPARE(stored().libraryFolder, std::vector<std::string>{games.toStdString()});
+        // A swap of controllers is not a setting: the file keeps them as set.
+        const EmuBinding first = app->config->controllerBindings[0][0][0];
+        QVERIFY(first != app->config->controllerBindings[1][0][0]);
+        QVERIFY(window->openFile(rom));
+        app->handleBinding("SwapControllers1and2", true);
+        QVERIFY(app->controllersSwapped);
+        QTRY_COMPARE(stored().recentlyUsed, std::vector<std::string>{rom});
+        QVERIFY(stored().controllerBindings[0][0][0] == first);
+        app->restoreSwappedControllers();
+        app->configPath.clear();
+        app->configWriteDelayMs = 500;
+    }
+
+    void batterySaves()
+    {
+        // Kept out of the library folder the library test counts.
+        const QString more = temp.filePath("more");
+        QVERIFY(QDir().mkpath(more));
+        for (const char *name : {"superfx_plot.sfc", "movie_input_trail.sfc"})
+            QFile::copy(QString(CORVID_TEST_ROM_DIR "/") + name, more + "/" + name);
+        QAction *save = MenuPath(window->menuBar(), {"&File", "Save &Other", "Save S-RAM Data"});
+
+        // Without battery RAM: nothing written and nothing claimed.
+        QVERIFY(window->openFile((more + "/superfx_plot.sfc").toStdString()));
+        GFX.InfoMessageQueue.clear();
+        save->trigger();
+        QCOMPARE(TakeBoxes(window),
+                 QStringList{"Save S-RAM Data / This cartridge has no battery RAM: there is nothing to save."});
+        QVERIFY(!QFile::exists(more + "/superfx_plot.srm"));
+        QVERIFY(GFX.InfoMessageQueue.empty());
+
+        const QString srm = more + "/movie_input_trail.srm";
+        QVERIFY(window->openFile((more + "/movie_input_trail.sfc").toStdString()));
+        save->trigger();
+        QVERIFY(TakeBoxes(window).isEmpty());
+        QVERIFY(QFile::exists(srm));
+        QCOMPARE(GFX.InfoMessageQueue.back().Text, std::string("Saved S-RAM movie_input_trail.srm"));
+
+        // The battery save fails as the window closes: a box says so first.
+        QVERIFY(QFile::remove(srm));
+        QVERIFY(QDir().mkpath(srm));
+        QString said;
+        auto *timer = new QTimer;
+        connect(timer, &QTimer::timeout, [timer, &said] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                said = box->windowTitle() + " / " + box->text();
+                box->accept();
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+        window->close();
+        QVERIFY2(said.startsWith("Battery Save Not Written / The battery save " + srm + " was not saved: "),
+                 qPrintable(said));
+        QDir(srm).removeRecursively();
+        // The close stopped the thread for good; the next test needs one.
+        app->unsuspendThread();
+        app->startThread();
     }
 
     void libraryWhileNoGameRunsAndPlayTimeBooked()

@@ -153,7 +153,8 @@ TEST_F(SnapshotFiles, ASaveThatCannotBeWrittenKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(host.hasMessage(MsgTypeError, 24, "Failed to save demo.004"));
+    // The message names the whole path and the system's reason.
+    EXPECT_TRUE(host.hasMessage(MsgTypeError, 24, "Failed to save " + file.string() + ": File too large"));
     EXPECT_FALSE(host.hasMessage(MsgTypeInfo, 24, "Saved demo.004"));
     EXPECT_EQ(ReadFile(file), old);
     for (const fs::directory_entry &e : fs::directory_iterator(host.tempDir()))
