@@ -10,6 +10,7 @@
 #include "avi_writer.h"
 #include "emu_core.h"
 #include "emu_thread.h"
+#include "filter_state.h"
 #include "sound/sound_driver.h"
 #include "input/emu_joystick_manager.h"
 #include "ui/emu_main_window.h"
@@ -25,6 +26,7 @@ EmuApplication::EmuApplication()
 {
     liveApplication = this;
     core = EmuCore::get();
+    filterState = std::make_unique<FilterState>();
 }
 
 EmuApplication::~EmuApplication()

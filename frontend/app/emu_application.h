@@ -23,6 +23,7 @@ class EmuCore;
 class EmuJoystickManager;
 class EmuMainWindow;
 class EmuThread;
+class FilterState;
 class QTimer;
 
 class EmuApplication {
@@ -158,6 +159,8 @@ public:
     std::unique_ptr<CrvSoundDriver> soundDriver;
     std::unique_ptr<EmuThread> emuThread;
     std::unique_ptr<AVIWriter> aviWriter;
+    // The software filters' buffers; used by the frame callback only.
+    std::unique_ptr<FilterState> filterState;
     EmuCore *core = nullptr;
     int saveSlot = 0;
     int pauseCount = 0;

@@ -10,6 +10,7 @@
 #include "emu_application.h"
 #include "emu_core.h"
 #include "emu_thread.h"
+#include "filter_state.h"
 #include "sound/sound_driver.h"
 #include "ui/emu_main_window.h"
 
@@ -24,8 +25,12 @@ void EmuApplication::startGame()
             aviWriter->addFrame(pixels, width, height, pitch, rate);
             reportAviStop();
         }
-        if (window)
-            window->output(pixels, width, height, QImage::Format_RGB16, pitch, rate);
+        if (!window)
+            return;
+        // The filter's output, or the frame itself when no filter runs.
+        filterState->apply(core->softwareFilter, core->ntscScanlines, pixels, pitch, width, height, &pixels, &width,
+                           &height, &pitch);
+        window->output(pixels, width, height, QImage::Format_RGB16, pitch, rate);
     };
     updateSettings();
     if (config)

@@ -201,6 +201,8 @@ void EmuCore::updateSettings(const EmuConfig &config)
 
     CoreSettings.ShowOverscan = config.showOverscan;
     highResolutionEffect = config.highResolutionEffect;
+    softwareFilter = config.softwareFilter;
+    ntscScanlines = config.ntscScanlines;
 
     configFolder = EmuConfig::configDirectory();
     setDirectory(config.sramLocation, sramFolder, config.sramFolder, configFolder, "sram");
