@@ -260,7 +260,8 @@ private slots:
         QVERIFY(QDir().mkpath(blocked));
         MenuPath(window->menuBar(), {"&File", "Save Game Position", "Bank #3", "Slot #8"})->trigger();
         QCoreApplication::processEvents();
-        QCOMPARE(TakeBoxes(window), QStringList{"pellucid Error / Failed to save " + blocked + ": not a file"});
+        QCOMPARE(TakeBoxes(window),
+                 QStringList{"pellucid Error / Failed to save " + QFileInfo(blocked).fileName() + ": not a file"});
         QDir(blocked).removeRecursively();
         QFile::remove(slotFile);
 
@@ -278,8 +279,8 @@ private slots:
         QMenu *netplay = window->menuBar()->actions()[5]->menu();
         emit netplay->aboutToShow();
         // No session: nothing to leave or re-sync.
-        for (const char *text :
-             {"&Disconnect from Server", "&Re-sync all Clients Using Freeze File Now", "&Send ROM Image to Clients Now"})
+        for (const char *text : {"&Disconnect from Server", "&Re-sync all Clients Using Freeze File Now",
+                                 "&Send ROM Image to Clients Now"})
             QVERIFY2(!FindAction(netplay, text)->isEnabled(), text);
         // A session starts from these once their dialog exists; they are in
         // their place already.
@@ -539,9 +540,9 @@ private slots:
         QVERIFY(app->isPaused());
         QVERIFY(!window->pauseMenuAction()->isEnabled());
         QCOMPARE(window->pauseMenuAction()->text(), QString("&Pause"));
-        for (const QStringList &path : {QStringList{"&File", "Save Game Position"},
-                                        QStringList{"&File", "Load Game Position"}, QStringList{"&File", "&Reset Game"},
-                                        QStringList{"&Emulation", "Rese&t"}})
+        for (const QStringList &path :
+             {QStringList{"&File", "Save Game Position"}, QStringList{"&File", "Load Game Position"},
+              QStringList{"&File", "&Reset Game"}, QStringList{"&Emulation", "Rese&t"}})
             QVERIFY2(!MenuPath(window->menuBar(), path)->isEnabled(), qPrintable(path.join(" > ")));
 
         // The slot keys do nothing: no state file of the closed game.
@@ -611,8 +612,9 @@ private slots:
         QVERIFY(app->isGameActive());
         bool warned = false;
         for (const auto &message : GFX.InfoMessageQueue)
-            warned |= message.Text == "notes.sfc does not look like a cartridge image (it has no valid header); it "
-                                      "runs as it is.";
+            warned |= message.Text ==
+                      "notes.sfc does not look like a cartridge image (it has no valid header); it "
+                      "runs as it is.";
         QVERIFY(warned);
         QVERIFY(app->config->recentlyUsed.empty());
         // Our own test cartridges are cartridges.
