@@ -105,12 +105,6 @@ void CopyFromROM()
         Memory.C4Memory[dest + i] = ROMByte(source + i);
 }
 
-bool InRegisterWindow(uint32_t address)
-{
-    uint16_t a = static_cast<uint16_t>(address);
-    return a >= 0x7F40 && a <= 0x7F5E;
-}
-
 }  // namespace
 
 namespace cx4 {
@@ -255,16 +249,54 @@ void CrvRunC4Command(uint8_t v)
     }
 }
 
+namespace {
+
+// The data RAM at $6000-$6BFF shows again at $7000-$7BFF, the parameter
+// area $7F80-$7FAF at $7FC0-$7FEF; $7FB0-$7FBF and $7FF0-$7FFF hold
+// nothing (-1).
+int32_t RAMAddress(uint16_t a)
+{
+    if (a >= 0x7000 && a < 0x7C00)
+        return a - 0x1000;
+    if (a >= 0x7FB0) {
+        if ((a & 0x30) == 0x30)
+            return -1;
+        return a & 0x7FBF;
+    }
+    return a;
+}
+
+// Register bits that do not exist read back as 0.
+uint8_t RegisterMask(uint16_t a)
+{
+    switch (a) {
+    case 0x7F48: return 0x01;
+    case 0x7F4C: return 0x03;
+    case 0x7F4E: return 0x7F;
+    case 0x7F50: return 0x77;
+    case 0x7F51:
+    case 0x7F52: return 0x01;
+    case 0x7F5E: return 0x00;
+    default: return 0xFF;
+    }
+}
+
+}  // namespace
+
 uint8_t CrvReadC4(uint32_t address)
 {
-    if (static_cast<uint16_t>(address) == 0x7F5E)
+    int32_t a = RAMAddress(static_cast<uint16_t>(address));
+    if (a < 0)
         return 0;
-    return Byte(address & 0xFFFF);
+    return Byte(static_cast<uint32_t>(a)) & RegisterMask(static_cast<uint16_t>(a));
 }
 
 void CrvWriteC4(uint8_t value, uint32_t address)
 {
-    uint16_t a = static_cast<uint16_t>(address);
+    int32_t mapped = RAMAddress(static_cast<uint16_t>(address));
+    if (mapped < 0)
+        return;
+    uint16_t a = static_cast<uint16_t>(mapped);
     Byte(a) = value;
     if (a == 0x7F47)
         CopyFromROM();
@@ -272,12 +304,17 @@ void CrvWriteC4(uint8_t value, uint32_t address)
         CrvRunC4Command(value);
 }
 
+// The $7000 block mirrors parts of the RAM and holds the registers: it goes
+// through the handler.
 uint8_t *CrvGetC4BasePointer(uint32_t address)
 {
-    return InRegisterWindow(address) ? nullptr : Memory.C4Memory - 0x6000;
+    return static_cast<uint16_t>(address) >= 0x7000 ? nullptr : Memory.C4Memory - 0x6000;
 }
 
-uint8_t *CrvGetC4MemPointer(uint32_t address) { return InRegisterWindow(address) ? nullptr : &Byte(address & 0xFFFF); }
+uint8_t *CrvGetC4MemPointer(uint32_t address)
+{
+    return static_cast<uint16_t>(address) >= 0x7000 ? nullptr : &Byte(address & 0xFFFF);
+}
 
 void CrvResetC4() { std::memset(Memory.C4Memory, 0, kRAMSize); }
 

@@ -90,8 +90,11 @@ struct CrvMainCPU {
     static void SetProgramFetchBase(uint32_t a) { CrvSetProgramFetchBase(a); }
     static void SelectTables() { CrvSelectOpcodeTables(); }
     // The I change waits for the next instruction boundary.
-    static void ClearInterruptFlag() { Timings.IRQFlagChanging |= 0x02; }
-    static void SetInterruptFlag() { Timings.IRQFlagChanging |= 0x01; }
+    static void ClearInterruptFlag() { Timings.IRQFlagChanging |= kIFlagClear; }
+    static void SetInterruptFlag() { Timings.IRQFlagChanging |= kIFlagSet; }
+    // I is clear already, but the IRQ sampled before it changed waits for
+    // the boundary after the next instruction.
+    static void HoldIRQOneBoundary() { Timings.IRQFlagChanging |= kIRQHeldOneBoundary; }
     static constexpr bool kJMLExtraCycle = false;
     static int32_t WAICycles() { return CoreSettings.FastAccessCycles; }
 };

@@ -132,7 +132,7 @@ void WriteInterruptEnable(uint8_t v)
         CrvUpdateIRQPosition(!(v & 0x30) || !(old & 0x30));
     // Enabling the NMI during V-blank with the flag up raises it at once.
     if ((v & 0x80) && !(old & 0x80) && CPU.V_Counter > PPU.ScreenHeight && (Memory.RegisterFile[0x4210] & 0x80))
-        Timings.IRQFlagChanging |= 4;
+        Timings.IRQFlagChanging |= kNMILateEnable;
 }
 
 void WriteTimerPosition(uint16_t &pos, uint16_t value, bool initial)
@@ -158,6 +158,9 @@ bool WriteSystemRegister(uint8_t v, uint16_t address)
         break;
     case 0x4203: {
         uint32_t p = rf[0x4202] * static_cast<uint32_t>(v);
+        // The multiplier goes through the divider's quotient register.
+        rf[0x4214] = v;
+        rf[0x4215] = 0;
         rf[0x4216] = static_cast<uint8_t>(p);
         rf[0x4217] = static_cast<uint8_t>(p >> 8);
         break;
@@ -180,10 +183,16 @@ bool WriteSystemRegister(uint8_t v, uint16_t address)
         if (CPU.InDMAorHDMA)
             return false;
         if (v) {
+            // Line ends rebase both positions alike, so the comparison
+            // holds across them.
+            const bool irq_ahead = CPU.Cycles < Timings.NextIRQTimer;
             CPU.Cycles += Timings.DMACPUSync;
             for (uint8_t c = 0; c < 8; c++)
                 if (v & (1 << c))
                     CrvRunDMATransfer(c);
+            // An IRQ come due during the transfer waits one more instruction.
+            if (irq_ahead && CPU.Cycles >= Timings.NextIRQTimer)
+                Timings.IRQFlagChanging |= kIRQHeldOneBoundary;
         }
         break;
     case 0x420C:

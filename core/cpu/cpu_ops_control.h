@@ -316,6 +316,12 @@ struct InsnREP {
     static void Run()
     {
         const uint8_t m = CrvOperandByte<C, F, true>();
+        if constexpr (std::is_same_v<C, CrvMainCPU>) {
+            // I clears at once, but as after CLI a waiting IRQ is taken only
+            // after the next instruction.
+            if (m & C::R().P.B.l & FlagIRQ)
+                C::HoldIRQOneBoundary();
+        }
         C::R().P.B.l &= static_cast<uint8_t>(~m);
         C::Carry() &= static_cast<uint8_t>(~m);
         if (m & 0x40)
@@ -423,7 +429,11 @@ struct InsnWDM {
     template <class C, class F>
     static void Run()
     {
-        C::ReadWord(CrvProgramAddress<C>(), WrapNone);
+        // The main CPU reads a word here; the SA-1 only its signature byte.
+        if constexpr (std::is_same_v<C, CrvMainCPU>)
+            C::ReadWord(CrvProgramAddress<C>(), WrapNone);
+        else
+            C::ReadByte(CrvProgramAddress<C>());
         CrvPC<C>()++;
     }
 };

@@ -161,6 +161,8 @@ struct InsnPER {
     static void Run()
     {
         const uint16_t w = CrvOperandWord<C, F, false>();
+        // The addition takes an internal cycle.
+        CrvIdle<C>();
         CrvPushEffective<C, F>(static_cast<uint16_t>(CrvPC<C>() + w));
     }
 };

@@ -25,13 +25,13 @@ inline void ApplyPendingIFlagChange()
     int32_t change = Timings.IRQFlagChanging;
     if (!change)
         return;
-    if (change & 0x4) {
+    if (change & kNMILateEnable) {
         CPU.NMIPending = 1;
         Timings.NMITriggerPos = CPU.Cycles + 6;
     }
-    if (change & 0x2)
+    if (change & kIFlagClear)
         Registers.P.W &= static_cast<uint16_t>(~FlagIRQ);
-    else if (change & 0x1)
+    else if (change & kIFlagSet)
         Registers.P.W |= FlagIRQ;
     Timings.IRQFlagChanging = 0;
 }
@@ -172,7 +172,8 @@ bool TakeInterrupts()
         // An IRQ wakes WAI even while I keeps it from being taken.
         if (CPU.WaitingForInterrupt)
             WakeFromWAI();
-        if (!(Registers.P.W & FlagIRQ) && !(CPU.Flags & CPUFlagHalted)) {
+        if (!(Registers.P.W & FlagIRQ) && !(CPU.Flags & CPUFlagHalted) &&
+            !(Timings.IRQFlagChanging & kIRQHeldOneBoundary)) {
             ApplyPendingIFlagChange();
             CrvTakeIRQ();
         }

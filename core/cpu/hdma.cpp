@@ -179,7 +179,9 @@ void CrvStartHDMAFrame()
                 PPU.HDMAEnded |= static_cast<uint8_t>(1u << c);
             }
         } else {
-            d.DoTransfer = 0;
+            // Enabled later in the frame, the channel transfers on the line
+            // it joins, with the line count it holds.
+            d.DoTransfer = 1;
         }
     }
 

@@ -37,6 +37,13 @@ static_assert(std::is_trivially_copyable_v<TimingState>);
 
 constexpr int32_t kNoNMITrigger = 0xFFFF;
 constexpr int32_t kNoIRQTimer = 0x0FFFFFFF;
+// IRQFlagChanging bits: SEI, CLI and a late NMI enable wait for the next
+// boundary; the last keeps an IRQ back for one boundary (REP clearing I, an
+// IRQ come due inside a general DMA).
+constexpr int32_t kIFlagSet = 0x01;
+constexpr int32_t kIFlagClear = 0x02;
+constexpr int32_t kNMILateEnable = 0x04;
+constexpr int32_t kIRQHeldOneBoundary = 0x08;
 
 // The console's line timing as cartridge set-up writes it before any
 // per-title adjustment (the record also starts out with the NTSC values, so

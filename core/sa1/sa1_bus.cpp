@@ -56,29 +56,38 @@ uint8_t CrvReadSA1BusCode(BlockEntry e, uint32_t a)
     }
 }
 
+// Writes cost what reads of the same place cost.
 void CrvWriteSA1BusCode(BlockEntry e, uint8_t v, uint32_t a)
 {
+    const int32_t one = CrvSA1OneCycle();
     switch (e) {
-    case BlkPPURegisters: CrvWriteSA1Register(v, static_cast<uint16_t>(a)); break;
+    case BlkPPURegisters:
+        SA1.Cycles += one;
+        CrvWriteSA1Register(v, static_cast<uint16_t>(a));
+        break;
     case BlkLowSRAM:
     case BlkHighSRAM:
     case BlkSA1SRAM:
+        SA1.Cycles += 2 * one;
         Memory.SRAM[a & kBWRAMMask] = v;
         CPU.SRAMDirty = 1;
         break;
     case BlkBWRAM:
+        SA1.Cycles += 2 * one;
         SA1.BWRAMWindow[a & 0x1FFF] = v;
         CPU.SRAMDirty = 1;
         break;
     case BlkBWRAMBitmap:
+        SA1.Cycles += 2 * one;
         WritePixel(Memory.SRAM, a, v);
         CPU.SRAMDirty = 1;
         break;
     case BlkBWRAMBitmapWindow:
+        SA1.Cycles += 2 * one;
         WritePixel(SA1.BWRAMWindow, WindowPixel(a), v);
         CPU.SRAMDirty = 1;
         break;
-    default: break;
+    default: SA1.Cycles += one; break;
     }
 }
 
@@ -93,7 +102,7 @@ uint16_t CrvReadSA1BusWord(uint32_t a, uint8_t wrap)
         const BlockEntry e = SA1.ReadMap[CrvBlockOf(a)];
         if (e >= BlkFirstHostPointer) {
             const uint16_t v = CrvLoadHostWord(CrvEntryPointer(e) + (a & 0xFFFF));
-            SA1.Cycles += 2 * SA1.MemSpeed;
+            SA1.Cycles += 2 * CrvSA1OneCycle();
             SA1OpenBus = static_cast<uint8_t>(v);
             return v;
         }
@@ -111,6 +120,7 @@ void CrvWriteSA1BusWord(uint16_t v, uint32_t a, uint8_t wrap, uint8_t order)
         const BlockEntry e = SA1.WriteMap[CrvBlockOf(a)];
         if (e >= BlkFirstHostPointer) {
             CrvStoreHostWord(CrvEntryPointer(e) + (a & 0xFFFF), v);
+            SA1.Cycles += 2 * CrvSA1OneCycle();
             return;
         }
     }

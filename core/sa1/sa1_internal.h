@@ -15,24 +15,25 @@ void CrvWriteSA1BusCode(BlockEntry e, uint8_t value, uint32_t address);
 
 inline int32_t CrvSA1OneCycle() { return static_cast<int32_t>(CoreSettings.FastAccessCycles); }
 
-// A host-memory read costs the fetch rate of the block the SA-1 runs from.
+// Host memory (ROM and I-RAM) answers in one cycle whatever block the SA-1
+// runs from; BW-RAM, a handler code, takes two.
 inline uint8_t CrvReadSA1Byte(uint32_t a)
 {
     const BlockEntry e = SA1.ReadMap[CrvBlockOf(a)];
     if (e >= BlkFirstHostPointer) {
-        SA1.Cycles += SA1.MemSpeed;
+        SA1.Cycles += CrvSA1OneCycle();
         return CrvEntryPointer(e)[a & 0xFFFF];
     }
     return CrvReadSA1BusCode(e, a);
 }
 
-// Writes cost the SA-1 nothing.
 inline void CrvWriteSA1Byte(uint8_t v, uint32_t a)
 {
     const BlockEntry e = SA1.WriteMap[CrvBlockOf(a)];
-    if (e >= BlkFirstHostPointer)
+    if (e >= BlkFirstHostPointer) {
+        SA1.Cycles += CrvSA1OneCycle();
         CrvEntryPointer(e)[a & 0xFFFF] = v;
-    else
+    } else
         CrvWriteSA1BusCode(e, v, a);
 }
 
@@ -41,8 +42,8 @@ inline void CrvWriteSA1Byte(uint8_t v, uint32_t a)
 void CrvSelectSA1Tables();
 
 // The SA-1 as a processor context for the shared instruction handlers: its
-// own records and bus, no line events, CLI and SEI at once, a JML one cycle
-// dearer and a WAI of two internal cycles.
+// own records and bus, no line events, CLI and SEI at once and a WAI of two
+// internal cycles.
 struct CrvSA1CPU {
     static CPURegisters &R() { return SA1Registers; }
     static uint8_t &Carry() { return SA1.CarryFlag; }
@@ -66,7 +67,7 @@ struct CrvSA1CPU {
     static void SelectTables() { CrvSelectSA1Tables(); }
     static void ClearInterruptFlag() { SA1Registers.P.W &= static_cast<uint16_t>(~FlagIRQ); }
     static void SetInterruptFlag() { SA1Registers.P.W |= FlagIRQ; }
-    static constexpr bool kJMLExtraCycle = true;
+    static constexpr bool kJMLExtraCycle = false;
     static int32_t WAICycles() { return static_cast<int32_t>(CoreSettings.ExtraSlowAccessCycles); }
 };
 

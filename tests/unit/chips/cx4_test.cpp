@@ -264,4 +264,40 @@ TEST_F(Cx4Test, SnapshotCarriesTheRAM)
     EXPECT_EQ(Memory.C4Memory[0x1234], 0x5A);
 }
 
+TEST(Cx4WindowROM, MirrorsMasksAndEmptyAreas)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/cx4_window.sfc"));
+    ASSERT_EQ(CoreSettings.C4, 1);
+    host.runFrames(2);
+    ASSERT_EQ(Memory.WorkRAM[0x02FF], 0xA5) << "the program did not finish";
+    // The byte read back by each row of the program's table.
+    const struct {
+        const char *what;
+        uint8_t read;
+    } rows[] = {
+        {"$6123 seen at $7123", 0x5A},
+        {"$7456 lands at $6456", 0x3C},
+        {"$6BFF seen at $7BFF", 0x81},
+        {"$6C10 plain RAM", 0x42},
+        {"$7F48", 0x01},
+        {"$7F4C", 0x03},
+        {"$7F4E", 0x7F},
+        {"$7F50", 0x77},
+        {"$7F51", 0x01},
+        {"$7F52", 0x01},
+        {"$7F4D keeps all bits", 0xFF},
+        {"$7F5E", 0x00},
+        {"$7F85 seen at $7FC5", 0xAB},
+        {"$7FE0 lands at $7FA0", 0xCD},
+        {"$7FAF seen at $7FEF", 0xE7},
+        {"$7FB0 holds nothing", 0x00},
+        {"$7FBF", 0x00},
+        {"$7FF0", 0x00},
+        {"$7FFF", 0x00},
+    };
+    for (size_t i = 0; i < std::size(rows); i++)
+        EXPECT_EQ(Memory.WorkRAM[0x0200 + i], rows[i].read) << rows[i].what;
+}
+
 }  // namespace

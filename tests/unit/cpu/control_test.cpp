@@ -250,6 +250,16 @@ TEST_F(ControlTest, ModeAndFlagInstructions)
     EXPECT_EQ(Timings.IRQFlagChanging, 0x02);
     Step();
     EXPECT_EQ(Timings.IRQFlagChanging, 0x03);
+    // REP #$04 clears I at once and keeps a waiting IRQ back one boundary,
+    // only when I was set.
+    NextRow();
+    Program(0x7E8000, {0xC2, 0x04, 0xC2, 0x04});
+    Step();
+    EXPECT_EQ(Registers.P.W & FlagIRQ, 0);
+    EXPECT_EQ(Timings.IRQFlagChanging, kIRQHeldOneBoundary);
+    Timings.IRQFlagChanging = 0;
+    Step();
+    EXPECT_EQ(Timings.IRQFlagChanging, 0);
     // WAI and STP stay on their opcode.
     NextRow();
     Program(0x7E8000, {0xCB});

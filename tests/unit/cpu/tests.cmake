@@ -15,7 +15,8 @@ corvid_add_unit_test(cpu_loop_test
   ${CORVID_TEST_SUBDIR}/frame_loop_test.cpp
   ${CORVID_TEST_SUBDIR}/reset_test.cpp)
 
-corvid_add_unit_test(cpu_interrupt_rom_test ${CORVID_TEST_SUBDIR}/interrupt_rom_test.cpp)
+corvid_add_unit_test(cpu_interrupt_rom_test ${CORVID_TEST_SUBDIR}/interrupt_rom_test.cpp
+  ${CORVID_TEST_SUBDIR}/io_cases_rom_test.cpp)
 
 # The neighbour calls the CPU tests record, wrapped at link time.
 corvid_wrap_calls(cpu_loop_test ${CORVID_TEST_SUBDIR}/neighbour_calls.cpp)

@@ -267,13 +267,13 @@ TEST_F(HDMATest, HandsStateBackToARunningDMA)
     EXPECT_EQ(CPU.ActiveChannel, -1);
 }
 
-TEST_F(HDMATest, StartOfFrameDisarmsIdleChannels)
+TEST_F(HDMATest, StartOfFrameArmsIdleChannelsToJoinLater)
 {
-    DMA[4].DoTransfer = 1;
+    DMA[4].DoTransfer = 0;
     Table(0, 0, 0x0100, {0x00});
     Enable(0x01);
     CrvStartHDMAFrame();
-    EXPECT_EQ(DMA[4].DoTransfer, 0);
+    EXPECT_EQ(DMA[4].DoTransfer, 1);
     EXPECT_EQ(PPU.HDMA, 0);
     EXPECT_EQ(PPU.HDMAEnded, 0x01);
     EXPECT_EQ(CPU.Cycles, 18 + 8);

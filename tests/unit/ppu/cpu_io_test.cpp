@@ -16,6 +16,9 @@ TEST_F(CPUIOTest, MultiplyAndDivide)
     WC(0x4203, 0xFF);
     EXPECT_EQ(Reg(0x4216), 0x01);
     EXPECT_EQ(Reg(0x4217), 0xFE);
+    // The multiplier shows in the quotient register.
+    EXPECT_EQ(RC(0x4214), 0xFF);
+    EXPECT_EQ(RC(0x4215), 0x00);
     struct Case {
         uint16_t dividend;
         uint8_t divisor;

@@ -77,7 +77,7 @@ TEST_F(SA1BusTest, AccessCosts)
     };
     const Case cases[] = {
         {0x008000, 0x00C000, one},      // ROM from ROM
-        {0x418000, 0x00C000, 2 * one},  // ROM at the rate of BW-RAM code
+        {0x418000, 0x00C000, one},      // ROM at full speed from BW-RAM code
         {0x008000, 0x000010, one},      // I-RAM
         {0x008000, 0x400010, 2 * one},  // BW-RAM
         {0x008000, 0x006010, 2 * one},  // BW-RAM window
@@ -92,13 +92,13 @@ TEST_F(SA1BusTest, AccessCosts)
         CrvReadSA1BusByte(c.read);
         EXPECT_EQ(SA1.Cycles, c.cost) << std::hex << c.run_from << " " << c.read;
     }
-    // Writes are free; where nothing is mapped they change nothing.
+    // Writes cost as reads do; where nothing is mapped they change nothing.
     SA1.Cycles = 0;
     SA1OpenBus = 0x66;
     CrvWriteSA1BusByte(0x12, 0x001000);
     CrvWriteSA1BusByte(0x12, 0x008000);
     CrvWriteSA1BusByte(0x12, 0x400000);
-    EXPECT_EQ(SA1.Cycles, 0);
+    EXPECT_EQ(SA1.Cycles, one + one + 2 * one);
     EXPECT_EQ(Memory.ROM[0], 0xA0);
     EXPECT_EQ(Memory.SRAM[0], 0x12);
     EXPECT_EQ(CrvReadSA1BusByte(0x001000), 0x66);

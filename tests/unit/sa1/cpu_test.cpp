@@ -1,6 +1,7 @@
 // The SA-1's processor: dispatch at 4 KB block ends, the costs where it
 // differs from the main CPU, interrupt intake and priority, the timer's
 // edges, and a long hold.
+#include "../cpu/opcode_costs.h"
 #include "sa1_fixture.h"
 
 namespace corvid::test {
@@ -111,22 +112,65 @@ TEST_F(SA1CPUTest, MainCPUFixesHoldOnTheSA1)
     EXPECT_EQ(SA1.Flags & CPUFlagHalted, 0u);
 }
 
-TEST_F(SA1CPUTest, CostsWhereTheSA1Differs)
+TEST_F(SA1CPUTest, EveryOpcodeAgainstTheInstructionTable)
 {
-    // JML: one internal cycle more than on the main CPU.
-    Code(0x0000, {0x5C, 0x00, 0x90, 0x00});
-    EXPECT_EQ(Step(), one + 3 * one + one);
-    EXPECT_EQ(PC(), 0x9000);
-    // JML [abs] as well.
-    Memory.ROM[0x1000] = 0xDC;
-    Memory.ROM[0x1001] = 0x10;
-    Memory.ROM[0x1002] = 0x00;  // pointer at $00:0010 (I-RAM)
-    rf[0x3010] = 0x00;
-    rf[0x3011] = 0xA0;
-    rf[0x3012] = 0x00;
-    EXPECT_EQ(Step(), one + 2 * one + 3 * one + one);
-    EXPECT_EQ(PC(), 0xA000);
+    // Each cycle of the instruction set's table is one SA-1 cycle, two for
+    // a BW-RAM access. Data, stack and pointers all lie in I-RAM (D = 0,
+    // DB = 0, S = $01F0, operands $0010); what is read from the program
+    // bank costs what the code's memory costs.
+    namespace oc = corvid::test::opcode_costs;
+    const struct {
+        const char *what;
+        uint32_t pc;
+        uint8_t *bytes;
+        int32_t program;
+    } places[] = {
+        {"I-RAM", 0x000100, rf + 0x3100, one},
+        {"ROM", 0x008000, Memory.ROM, one},
+        {"BW-RAM", 0x408000, Memory.SRAM + 0x8000, 2 * one},
+    };
+    const oc::Mode modes[] = {
+        {"M1X1", false, false, false, 0x30, SA1OpcodesM1X1},
+        {"M1X0", false, false, true, 0x20, SA1OpcodesM1X0},
+        {"M0X0", false, true, true, 0x00, SA1OpcodesM0X0},
+        {"M0X1", false, true, false, 0x10, SA1OpcodesM0X1},
+    };
+    for (const auto &place : places) {
+        for (const oc::Mode &mode : modes) {
+            for (int op = 0; op < 256; op++) {
+                NextRow();
+                Code(0x0000, {0xEA});
+                const uint8_t code[] = {static_cast<uint8_t>(op), 0x10, 0x00, 0x00};
+                std::copy(std::begin(code), std::end(code), place.bytes);
+                Native(mode.p);
+                SA1Registers.A.W = 0;
+                SA1Registers.X.W = 4;
+                SA1Registers.Y.W = 8;
+                SA1Registers.S.W = 0x01F0;
+                SA1Registers.D.W = 0;
+                SA1Registers.DB = 0;
+                SA1.ShiftedDB = 0;
+                CrvSetSA1ProgramFetchBase(place.pc);
+                oc::Cost c = oc::Expect(static_cast<uint8_t>(op), mode);
+                const std::string mn = oc::kOpcodes[op];
+                // Two internal cycles for WAI and STP; WDM reads only its
+                // signature byte.
+                if (mn == "WAI" || mn == "STP")
+                    c.io = 2;
+                if (mn == "WDM")
+                    c.program = 2;
+                const std::string what = mn + " in " + mode.name + " from " + place.what;
+                EXPECT_EQ(Step(), place.program * c.program + one * (c.data + c.io)) << what;
+                if (c.sequential) {
+                    EXPECT_EQ(PC(), static_cast<uint16_t>(place.pc + c.length)) << what;
+                }
+            }
+        }
+    }
+}
 
+TEST_F(SA1CPUTest, WAIRepeatsAndBWRAMCodeReadsROMAtFullSpeed)
+{
     // WAI: two internal cycles each time, PC staying on it.
     Code(0x0000, {0xCB});
     EXPECT_EQ(Step(), one + 2 * one);
@@ -134,16 +178,49 @@ TEST_F(SA1CPUTest, CostsWhereTheSA1Differs)
     EXPECT_EQ(Step(), one + 2 * one);
     EXPECT_EQ(PC(), 0x8000);
 
-    // Code in BW-RAM fetches at half speed, and its ROM reads cost as much.
+    // Code in BW-RAM fetches at half speed; its ROM read takes one cycle.
     Memory.SRAM[0x8000] = 0xAD;  // LDA $C000
     Memory.SRAM[0x8001] = 0x00;
     Memory.SRAM[0x8002] = 0xC0;
     SA1.WaitingForInterrupt = 0;
     CrvSetSA1ProgramFetchBase(0x408000);
-    EXPECT_EQ(Step(), 8 * one);
+    EXPECT_EQ(Step(), 6 * one + one);
     CrvSetSA1ProgramFetchBase(0x008000);
     std::copy_n(Memory.SRAM + 0x8000, 3, Memory.ROM);
     EXPECT_EQ(Step(), 4 * one);
+}
+
+TEST_F(SA1CPUTest, WritesCostWhatTheirMemoryCosts)
+{
+    // STA abs, 8-bit: opcode, two operand bytes, one write.
+    struct Case {
+        uint16_t address;
+        int32_t write;
+    };
+    const Case cases[] = {
+        {0x0010, one},      // I-RAM
+        {0x3010, one},      // I-RAM at its other address
+        {0x6010, 2 * one},  // BW-RAM window
+        {0x2300, one},      // registers
+        {0x1000, one},      // nothing
+        {0x9000, one},      // ROM: dropped
+    };
+    for (const Case &c : cases) {
+        NextRow();
+        Code(0x0000, {0x8D, static_cast<uint8_t>(c.address), static_cast<uint8_t>(c.address >> 8)});
+        Native(0x30);
+        SA1Registers.DB = 0;
+        SA1.ShiftedDB = 0;
+        EXPECT_EQ(Step(), 3 * one + c.write) << std::hex << c.address;
+    }
+    // A 16-bit store into BW-RAM through bank $40: two slow writes.
+    NextRow();
+    Code(0x0000, {0x8F, 0x00, 0x10, 0x40});
+    Native(0x00);
+    SA1Registers.A.W = 0xBEEF;
+    EXPECT_EQ(Step(), 4 * one + 4 * one);
+    EXPECT_EQ(Memory.SRAM[0x1000], 0xEF);
+    EXPECT_EQ(Memory.SRAM[0x1001], 0xBE);
 }
 
 TEST_F(SA1CPUTest, CLIActsAtOnceAndTheIRQComesNextStep)

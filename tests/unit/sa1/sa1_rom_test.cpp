@@ -46,7 +46,11 @@ TEST(SA1ROM, BothProcessorsTalk)
     host.runFrames(2);
     const uint16_t later = static_cast<uint16_t>(b[0xE0] | (b[0xE1] << 8));
     EXPECT_GT(static_cast<uint16_t>(later - count), 1000);
-    EXPECT_EQ(static_cast<uint16_t>(b[0xE2] | (b[0xE3] << 8)), static_cast<uint16_t>(3 * later));
+    // The frame may end between the SA-1's store of the count and of its
+    // product.
+    const uint16_t product = static_cast<uint16_t>(b[0xE2] | (b[0xE3] << 8));
+    EXPECT_TRUE(product == static_cast<uint16_t>(3 * later) || product == static_cast<uint16_t>(3 * (later - 1)))
+        << product << " for count " << later;
     EXPECT_NE(Memory.WorkRAM[0x100] | (Memory.WorkRAM[0x101] << 8), 0);
 }
 

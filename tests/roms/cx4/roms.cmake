@@ -1,0 +1,1 @@
+corvid_add_test_rom(cx4_window cx4/cx4_window.s lorom.cfg)
