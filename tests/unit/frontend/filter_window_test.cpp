@@ -72,7 +72,7 @@ private slots:
         QCOMPARE(QString::fromStdString(app->config->displayDriver), driver);
         app->updateSettings();
         QVERIFY(window->openFile(kROM));
-        for (int filter : {1, 6}) {
+        for (int filter : {1, 6, 12}) {
             checkFilterOnScreen(window, driver, filter);
             if (QTest::currentTestFailed())
                 break;
@@ -131,7 +131,8 @@ private:
         // And the screen shows it: closer to the filtered picture than to
         // the frame itself.
         const QImage shown = GrabCanvas(window, canvas);
-        const QString name = QString("filter_%1_%2").arg(driver, filter == 1 ? "scanlines" : "2xsai");
+        const QString name =
+            QString("filter_%1_%2").arg(driver, filter == 1 ? "scanlines" : filter == 6 ? "2xsai" : "2xbrz");
         QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/" + name + ".png"));
         const QRect target = canvas->applyAspect(QRect(QPoint(0, 0), shown.size()));
         const double offFiltered =
