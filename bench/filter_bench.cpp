@@ -42,6 +42,17 @@ std::vector<uint16_t> TestPicture(int width, int height, int rowPixels)
     return frame;
 }
 
+// A whole number from 1 to `limit`.
+bool ParseCount(const char *text, long limit, int &count)
+{
+    char *end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end || n <= 0 || n > limit)
+        return false;
+    count = static_cast<int>(n);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -51,21 +62,15 @@ int main(int argc, char **argv)
     int threads = 0;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            char *end = nullptr;
-            long n = std::strtol(argv[++i], &end, 10);
-            if (*end || n <= 0 || n > 1000000) {
+            if (!ParseCount(argv[++i], 1000000, frames)) {
                 Usage();
                 return 2;
             }
-            frames = static_cast<int>(n);
         } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
-            char *end = nullptr;
-            long n = std::strtol(argv[++i], &end, 10);
-            if (*end || n <= 0 || n > 256) {
+            if (!ParseCount(argv[++i], 256, threads)) {
                 Usage();
                 return 2;
             }
-            threads = static_cast<int>(n);
         } else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) {
             only = argv[++i];
         } else {

@@ -135,8 +135,7 @@ void FilterState::applyXbrz(int factor, const uint16_t *src, int srcPitch, int w
         const int first = static_cast<int>(static_cast<long>(height) * band / bands);
         const int end = static_cast<int>(static_cast<long>(height) * (band + 1) / bands);
         if (tabled)
-            xbrzScale(factor, xbrzSource.data(), xbrzTarget.data(), width, height, XBRZColourRGB, config, first,
-                      end);
+            xbrzScale(factor, xbrzSource.data(), xbrzTarget.data(), width, height, XBRZColourRGB, config, first, end);
         else
             xbrzScaleRgbUntabled(factor, xbrzSource.data(), xbrzTarget.data(), width, height, config, first, end);
         for (int ty = first * factor; ty < end * factor; ty++) {

@@ -70,8 +70,7 @@ public:
                const uint16_t **outPixels, int *outWidth, int *outHeight, int *outPitch);
     // The xBRZ glue: factor 2-6 on an RGB565 frame, (width x factor) x
     // (height x factor) pixels written at dst.
-    void applyXbrz(int factor, const uint16_t *src, int srcPitch, int width, int height, uint16_t *dst,
-                   int dstPitch);
+    void applyXbrz(int factor, const uint16_t *src, int srcPitch, int width, int height, uint16_t *dst, int dstPitch);
     // Threads that share an xBRZ frame, the calling one included; at least 1.
     // By default one per core, up to 8.
     void setXbrzThreads(int threads);

@@ -13,11 +13,10 @@ namespace {
 // The distances of the three formats, each with its gradient. The table is
 // looked up on the first distance, not before: a picture that needs none
 // builds nothing.
-struct TabledRgb {
-    using Gradient = GradientRgb;
-    explicit TabledRgb(const XBRZConfig &) {}
+// The table, fetched at the first lookup.
+struct TableLookup {
     const ColourDistanceTable *table = nullptr;
-    double operator()(uint32_t a, uint32_t b)
+    double entry(uint32_t a, uint32_t b)
     {
         if (!table)
             table = &ColourDistanceTable::instance();
@@ -25,16 +24,16 @@ struct TabledRgb {
     }
 };
 
-struct TabledAlpha {
+struct TabledRgb : TableLookup {
+    using Gradient = GradientRgb;
+    explicit TabledRgb(const XBRZConfig &) {}
+    double operator()(uint32_t a, uint32_t b) { return entry(a, b); }
+};
+
+struct TabledAlpha : TableLookup {
     using Gradient = GradientAlpha;
     explicit TabledAlpha(const XBRZConfig &) {}
-    const ColourDistanceTable *table = nullptr;
-    double operator()(uint32_t a, uint32_t b)
-    {
-        if (!table)
-            table = &ColourDistanceTable::instance();
-        return alphaWeightedDistance(a, b, (*table)[ColourDistanceTable::indexOf(a, b)]);
-    }
+    double operator()(uint32_t a, uint32_t b) { return alphaWeightedDistance(a, b, entry(a, b)); }
 };
 
 struct DirectAlpha {
@@ -162,8 +161,8 @@ template <int N, int R, class Distance>
 }
 
 template <int N, class Distance>
-void xbrzKernel(const uint32_t *source, uint32_t *target, int width, int height, const XBRZConfig &config,
-                int firstRow, int endRow)
+void xbrzKernel(const uint32_t *source, uint32_t *target, int width, int height, const XBRZConfig &config, int firstRow,
+                int endRow)
 {
     firstRow = std::max(firstRow, 0);
     endRow = std::min(endRow, height);
@@ -256,8 +255,8 @@ void writeWith(int factor, int rotation, BlendPattern pattern, OutputBlock block
 
 }  // namespace
 
-void xbrzScale(size_t factor, const uint32_t *source, uint32_t *target, int width, int height,
-               XBRZColourFormat format, const XBRZConfig &config, int firstRow, int endRow)
+void xbrzScale(size_t factor, const uint32_t *source, uint32_t *target, int width, int height, XBRZColourFormat format,
+               const XBRZConfig &config, int firstRow, int endRow)
 {
     if (static_cast<uint32_t>(format) > XBRZColourAlphaDirect || !servedFactor(factor))
         return;

@@ -30,8 +30,8 @@ struct XBRZConfig {
 // an unknown format, an empty band or width <= 0 leave the target as it is.
 // The first distance of an RGB or alpha scale builds the 64 MiB distance
 // table (once per process); it throws std::bad_alloc when that fails.
-void xbrzScale(size_t factor, const uint32_t *source, uint32_t *target, int width, int height,
-               XBRZColourFormat format, const XBRZConfig &config, int firstRow, int endRow);
+void xbrzScale(size_t factor, const uint32_t *source, uint32_t *target, int width, int height, XBRZColourFormat format,
+               const XBRZConfig &config, int firstRow, int endRow);
 
 // The same scale in XBRZColourRGB with each distance computed as the table
 // would hold it: identical output, no table, slower. The glue uses it while

@@ -5,7 +5,6 @@
 
 #include "xbrz_internal.h"
 
-
 float ColourDistanceTable::computeEntry(uint32_t k)
 {
     const double dR = 2 * int((k >> 16) & 0xFF) - 255;

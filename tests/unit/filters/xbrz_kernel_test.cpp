@@ -20,13 +20,13 @@ struct Image {
     uint32_t &at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-Image Scale(size_t factor, const Image &source, XBRZColourFormat format = XBRZColourRGB,
-            const XBRZConfig &config = {}, int firstRow = 0, int endRow = INT_MAX)
+Image Scale(size_t factor, const Image &source, XBRZColourFormat format = XBRZColourRGB, const XBRZConfig &config = {},
+            int firstRow = 0, int endRow = INT_MAX)
 {
     const int n = static_cast<int>(factor < 2 || factor > 6 ? 2 : factor);
     Image target(source.width * n, source.height * n, kMarker);
-    xbrzScale(factor, source.pixels.data(), target.pixels.data(), source.width, source.height, format, config,
-              firstRow, endRow);
+    xbrzScale(factor, source.pixels.data(), target.pixels.data(), source.width, source.height, format, config, firstRow,
+              endRow);
     return target;
 }
 
@@ -103,8 +103,8 @@ TEST(XbrzKernelTest, PicturesWithoutEdgesArePlainBlocks)
     for (const auto &size : sizes)
         for (XBRZColourFormat format : kFormats)
             for (int n = 2; n <= 6; n++) {
-                SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " format " << format
-                                                << " factor " << n);
+                SCOPED_TRACE(testing::Message()
+                             << size.width << "x" << size.height << " format " << format << " factor " << n);
                 // One row or column: every square meets its clamped copy.
                 Image source = size.flat ? Image(size.width, size.height, 0x7F123456)
                                          : TestPicture(size.width, size.height, format != XBRZColourRGB);
@@ -132,8 +132,8 @@ TEST(XbrzKernelTest, BandsMakeTheWholePicture)
             const Image band = Scale(n, source, format, {}, 5, 11);
             for (int y = 0; y < h * n; y++)
                 for (int x = 0; x < w * n; x++)
-                    ASSERT_EQ(band.pixels[y * w * n + x], y >= 5 * n && y < 11 * n ? whole.pixels[y * w * n + x]
-                                                                                  : kMarker)
+                    ASSERT_EQ(band.pixels[y * w * n + x],
+                              y >= 5 * n && y < 11 * n ? whole.pixels[y * w * n + x] : kMarker)
                         << x << "," << y;
         }
     }
@@ -148,10 +148,10 @@ TEST(XbrzKernelTest, ArgumentsThatWriteNothing)
         size_t factor;
         int format, width, height, firstRow, endRow;
     } cases[] = {
-        {0, 0, 8, 6, 0, 6},   {1, 0, 8, 6, 0, 6},    {7, 0, 8, 6, 0, 6},  {size_t(1) << 63, 0, 8, 6, 0, 6},
-        {2, 3, 8, 6, 0, 6},   {2, -1, 8, 6, 0, 6},   {2, 0, 8, 6, 3, 3},  {2, 1, 8, 6, 6, INT_MAX},
-        {2, 2, 8, 6, 9, 12},  {2, 0, 0, 6, 0, 6},    {2, 0, 8, 0, 0, 6},  {2, 0, -4, 6, 0, 6},
-        {2, 0, 8, 6, 4, 2},   {2, 1, 8, 6, -9, -1},
+        {0, 0, 8, 6, 0, 6},  {1, 0, 8, 6, 0, 6},   {7, 0, 8, 6, 0, 6}, {size_t(1) << 63, 0, 8, 6, 0, 6},
+        {2, 3, 8, 6, 0, 6},  {2, -1, 8, 6, 0, 6},  {2, 0, 8, 6, 3, 3}, {2, 1, 8, 6, 6, INT_MAX},
+        {2, 2, 8, 6, 9, 12}, {2, 0, 0, 6, 0, 6},   {2, 0, 8, 0, 0, 6}, {2, 0, -4, 6, 0, 6},
+        {2, 0, 8, 6, 4, 2},  {2, 1, 8, 6, -9, -1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.factor << " " << c.format << " " << c.width << "x" << c.height << " ["

@@ -19,9 +19,9 @@ TEST(XbrzGradientTest, RgbRoundsEachChannelDown)
 {
     const struct {
         uint32_t a, b, result;
-    } cases[] = {{1, 4, 63},     {3, 4, 191},    {1, 2, 127},    {1, 3, 85},    {2, 3, 170},   {5, 6, 212},
-                 {1, 8, 31},     {7, 8, 223},    {21, 100, 53},  {45, 100, 114}, {68, 100, 173}, {9, 100, 22},
-                 {86, 100, 219}, {23, 100, 58},  {97, 100, 247}, {42, 100, 107}, {6, 100, 15}};
+    } cases[] = {{1, 4, 63},     {3, 4, 191},   {1, 2, 127},    {1, 3, 85},     {2, 3, 170},    {5, 6, 212},
+                 {1, 8, 31},     {7, 8, 223},   {21, 100, 53},  {45, 100, 114}, {68, 100, 173}, {9, 100, 22},
+                 {86, 100, 219}, {23, 100, 58}, {97, 100, 247}, {42, 100, 107}, {6, 100, 15}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << "/" << c.b);
         // Each channel on its own, and all three at once; the top bytes of
@@ -148,7 +148,8 @@ TEST(XbrzPatternTableTest, MirrorsCrossingsAndCorners)
     // The cell holding the crossing point of the two lines, where they do
     // not meet on cell corners.
     const std::map<int, std::pair<int, double>> crossings = {{2, {1, 5.0 / 6}}, {4, {2, 1.0 / 3}}, {5, {3, 2.0 / 3}}};
-    const double cornerShares[5][3] = {{0.21, 0, 0}, {0.45, 0, 0}, {0.68, 0.09, 0}, {0.86, 0.23, 0}, {0.97, 0.42, 0.06}};
+    const double cornerShares[5][3] = {
+        {0.21, 0, 0}, {0.45, 0, 0}, {0.68, 0.09, 0}, {0.86, 0.23, 0}, {0.97, 0.42, 0.06}};
     for (int n = 2; n <= 6; n++) {
         SCOPED_TRACE(n);
         const auto shallow = Weights(n, ShallowLinePattern);
@@ -202,8 +203,8 @@ TEST(XbrzPatternWriteTest, EveryCombinationWritesItsRotatedCells)
         for (int n = 2; n <= 6; n++)
             for (int r = 0; r < 4; r++)
                 for (int p = 0; p < kBlendPatternCount; p++) {
-                    SCOPED_TRACE(testing::Message() << "format " << format << " factor " << n << " rotation " << r
-                                                    << " pattern " << p);
+                    SCOPED_TRACE(testing::Message()
+                                 << "format " << format << " factor " << n << " rotation " << r << " pattern " << p);
                     BlockImage image;
                     BlockImage expected;
                     const PatternCells &list = kBlendPatterns[n - 2][p];
@@ -213,7 +214,7 @@ TEST(XbrzPatternWriteTest, EveryCombinationWritesItsRotatedCells)
                         const int i = r == 0 ? c.row : r == 1 ? n - 1 - c.col : r == 2 ? n - 1 - c.row : c.col;
                         const int j = r == 0 ? c.col : r == 1 ? c.row : r == 2 ? n - 1 - c.col : n - 1 - c.row;
                         uint32_t &cell = expected.at(i, j);
-                        cell = c.a == c.b                  ? colour
+                        cell = c.a == c.b                ? colour
                                : format == XBRZColourRGB ? mixColourRgb(cell, colour, c.a, c.b)
                                                          : mixColourAlpha(cell, colour, c.a, c.b);
                     }

@@ -131,8 +131,10 @@ private:
         // And the screen shows it: closer to the filtered picture than to
         // the frame itself.
         const QImage shown = GrabCanvas(window, canvas);
-        const QString name =
-            QString("filter_%1_%2").arg(driver, filter == 1 ? "scanlines" : filter == 6 ? "2xsai" : "2xbrz");
+        const QString name = QString("filter_%1_%2")
+                                 .arg(driver, filter == 1   ? "scanlines"
+                                              : filter == 6 ? "2xsai"
+                                                            : "2xbrz");
         QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/" + name + ".png"));
         const QRect target = canvas->applyAspect(QRect(QPoint(0, 0), shown.size()));
         const double offFiltered =
