@@ -1,6 +1,7 @@
 // corvid-filter-bench: frames per second of each software filter, run
-// through the dispatch on one thread, on a 256 x 224 and a 512 x 448 frame
-// laid out as the core hands them over (rows 512 pixels apart).
+// through the dispatch, on a 256 x 224 and a 512 x 448 frame laid out as the
+// core hands them over (rows 512 pixels apart). The xBRZ rows spread their
+// bands over --threads threads (default: as in the program).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,10 +11,11 @@
 #include <vector>
 
 #include "filter_state.h"
+#include "xbrz.h"
 
 namespace {
 
-void Usage() { std::fprintf(stderr, "usage: corvid-filter-bench [--frames N] [--filter NAME]\n"); }
+void Usage() { std::fprintf(stderr, "usage: corvid-filter-bench [--frames N] [--filter NAME] [--threads N]\n"); }
 
 // A game-like picture: flat 8 x 8 tiles from a small palette, a gradient
 // band and thin diagonal lines, so that the edge tests of the scalers take
@@ -40,21 +42,35 @@ std::vector<uint16_t> TestPicture(int width, int height, int rowPixels)
     return frame;
 }
 
+// A whole number from 1 to `limit`.
+bool ParseCount(const char *text, long limit, int &count)
+{
+    char *end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end == text || *end || n <= 0 || n > limit)
+        return false;
+    count = static_cast<int>(n);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     int frames = 600;
     std::string only;
+    int threads = 0;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
-            char *end = nullptr;
-            long n = std::strtol(argv[++i], &end, 10);
-            if (*end || n <= 0 || n > 1000000) {
+            if (!ParseCount(argv[++i], 1000000, frames)) {
                 Usage();
                 return 2;
             }
-            frames = static_cast<int>(n);
+        } else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            if (!ParseCount(argv[++i], 256, threads)) {
+                Usage();
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--filter") == 0 && i + 1 < argc) {
             only = argv[++i];
         } else {
@@ -75,6 +91,9 @@ int main(int argc, char **argv)
         int width, height;
     } sizes[] = {{256, 224}, {512, 448}};
     FilterState state;
+    if (threads > 0)
+        state.setXbrzThreads(threads);
+    std::printf("xBRZ threads: %d\n", state.xbrzThreads());
     for (int index = 1; index < kFilterCount; index++) {
         const char *name = filterTable[index].name;
         if (!only.empty() && only != name)
@@ -83,12 +102,15 @@ int main(int argc, char **argv)
             const std::vector<uint16_t> frame = TestPicture(size.width, size.height, kRowPixels);
             const uint16_t *out = nullptr;
             int w = 0, h = 0, pitch = 0;
-            // The first frame sizes the buffer and builds any tables.
+            // The first frame sizes the buffer and builds any tables (the
+            // xBRZ distance table on another thread, waited for here).
             if (!state.apply(index, false, frame.data(), kRowPixels * 2, size.width, size.height, &out, &w, &h,
                              &pitch)) {
                 std::printf("%-17s %3dx%-3d not built in\n", name, size.width, size.height);
                 continue;
             }
+            if (index >= Filter2xBRZ && index <= Filter6xBRZ)
+                ColourDistanceTable::instance();
             const auto start = std::chrono::steady_clock::now();
             for (int f = 0; f < frames; f++)
                 state.apply(index, false, frame.data(), kRowPixels * 2, size.width, size.height, &out, &w, &h, &pitch);

@@ -1,8 +1,14 @@
 #include "filter_state.h"
 
+#include <algorithm>
+#include <new>
+
 #include "classic_scalers.h"
 #include "hq_scalers.h"
 #include "ntsc.h"
+#include "scaler_internal.h"
+#include "xbrz.h"
+#include "xbrz_bands.h"
 
 const FilterTableEntry filterTable[kFilterCount] = {
     {"None", nullptr, 1, 1},
@@ -35,16 +41,15 @@ constexpr int kNtscOutputWidth = 602;
 bool isXbrzRow(int index) { return index >= Filter2xBRZ && index <= Filter6xBRZ; }
 bool isNtscRow(int index) { return index >= FilterNTSCComposite && index <= FilterNTSCRGB; }
 
-// Whether the row's filter is built in. The xBRZ glue hooks in here (and in
-// the dispatch below) when its scaler lands.
+// Whether the row's filter is built in.
 bool isBuiltIn(int index)
 {
-    if (isNtscRow(index))
+    if (isNtscRow(index) || isXbrzRow(index))
         return true;
-    if (isXbrzRow(index))
-        return false;
     return filterTable[index].function != nullptr;
 }
+
+int defaultXbrzThreads() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8); }
 }  // namespace
 
 bool filterOutputSize(int index, bool ntscScanlines, int width, int height, int &outWidth, int &outHeight)
@@ -70,7 +75,71 @@ void FilterState::init()
     ntscTable.reset();
     ntscIndex = -1;
     burstPhase = 0;
+    xbrzThreadCount = defaultXbrzThreads();
+    xbrzWorkers.reset();
     initClassicScalers();
+}
+
+FilterState::FilterState() { init(); }
+
+FilterState::~FilterState()
+{
+    if (xbrzTableBuilder.joinable())
+        xbrzTableBuilder.join();
+}
+
+void FilterState::setXbrzThreads(int threads)
+{
+    threads = std::max(threads, 1);
+    if (threads != xbrzThreadCount)
+        xbrzWorkers.reset();
+    xbrzThreadCount = threads;
+}
+
+void FilterState::applyXbrz(int factor, const uint16_t *src, int srcPitch, int width, int height, uint16_t *dst,
+                            int dstPitch)
+{
+    const size_t sourcePixels = static_cast<size_t>(std::max(width, 0)) * std::max(height, 0);
+    xbrzSource.resize(sourcePixels);
+    xbrzTarget.resize(sourcePixels * factor * factor);
+    if (sourcePixels == 0)
+        return;
+    for (int y = 0; y < height; y++) {
+        const uint16_t *row = sourceRow(src, srcPitch, y);
+        std::transform(row, row + width, xbrzSource.begin() + static_cast<long>(y) * width, xbrzPixelFromRgb565);
+    }
+
+    // The first frames must not wait for the 64 MiB distance table: they
+    // compute each distance as the table will hold it (the same picture)
+    // while another thread builds it.
+    const bool tabled = ColourDistanceTable::isBuilt();
+    if (!tabled && !xbrzTableBuilder.joinable())
+        xbrzTableBuilder = std::thread([] {
+            try {
+                ColourDistanceTable::instance();
+            } catch (const std::bad_alloc &) {
+                // Left unbuilt; the frames keep computing their distances.
+            }
+        });
+
+    if (!xbrzWorkers)
+        xbrzWorkers = std::make_unique<XbrzBandWorkers>(xbrzThreadCount);
+    // Bands write disjoint target rows; each converts its own rows back.
+    const int bands = std::min(height, xbrzWorkers->threads() * 2);
+    const int rowLength = width * factor;
+    const XBRZConfig config{1.0, 30.0, 3.6, 2.2, 0};
+    xbrzWorkers->run(bands, [&](int band) {
+        const int first = static_cast<int>(static_cast<long>(height) * band / bands);
+        const int end = static_cast<int>(static_cast<long>(height) * (band + 1) / bands);
+        if (tabled)
+            xbrzScale(factor, xbrzSource.data(), xbrzTarget.data(), width, height, XBRZColourRGB, config, first, end);
+        else
+            xbrzScaleRgbUntabled(factor, xbrzSource.data(), xbrzTarget.data(), width, height, config, first, end);
+        for (int ty = first * factor; ty < end * factor; ty++) {
+            const uint32_t *row = xbrzTarget.data() + static_cast<long>(ty) * rowLength;
+            std::transform(row, row + rowLength, outputRow(dst, dstPitch, ty), rgb565FromXbrzPixel);
+        }
+    });
 }
 
 bool FilterState::apply(int index, bool ntscScanlines, const uint16_t *src, int srcPitch, int width, int height,
@@ -87,10 +156,10 @@ bool FilterState::apply(int index, bool ntscScanlines, const uint16_t *src, int 
     // doubling), so the buffer settles after the first frames.
     outputBuffer.resize(static_cast<size_t>(h) * w);
     uint16_t *dst = outputBuffer.data();
-    // The xBRZ glue (applyXbrz with the row's xscale as the factor) is
-    // called here for its rows.
     if (isNtscRow(index))
         applyNtsc(index, ntscScanlines, src, srcPitch, width, height, dst, pitch);
+    else if (isXbrzRow(index))
+        applyXbrz(filterTable[index].xscale, src, srcPitch, width, height, dst, pitch);
     else
         filterTable[index].function(src, srcPitch, dst, pitch, width, height);
     *outPixels = dst;

@@ -4,7 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
+
+class XbrzBandWorkers;
 
 // A table filter: writes (width x xscale) x (height x yscale) pixels at dst
 // and nothing outside them.
@@ -56,7 +59,8 @@ inline uint16_t rgb565FromXbrzPixel(uint32_t p)
 // One per application; every call comes from the emulation thread.
 class FilterState {
 public:
-    FilterState() { init(); }
+    FilterState();
+    ~FilterState();
     FilterState(const FilterState &) = delete;
     FilterState &operator=(const FilterState &) = delete;
 
@@ -72,6 +76,13 @@ public:
     // the burst phase (0, 1, 2, 0 ...) for the next frame.
     void applyNtsc(int index, bool ntscScanlines, const uint16_t *src, int srcPitch, int width, int height,
                    uint16_t *dst, int dstPitch);
+    // The xBRZ glue: factor 2-6 on an RGB565 frame, (width x factor) x
+    // (height x factor) pixels written at dst.
+    void applyXbrz(int factor, const uint16_t *src, int srcPitch, int width, int height, uint16_t *dst, int dstPitch);
+    // Threads that share an xBRZ frame, the calling one included; at least 1.
+    // By default one per core, up to 8.
+    void setXbrzThreads(int threads);
+    int xbrzThreads() const { return xbrzThreadCount; }
 
 private:
     // RGB565 rows packed at output width x 2 bytes; reused frame to frame.
@@ -83,6 +94,12 @@ private:
     std::unique_ptr<uint32_t[]> ntscTable;
     int ntscIndex = -1;
     int burstPhase = 0;
+
+    int xbrzThreadCount = 1;
+    std::unique_ptr<XbrzBandWorkers> xbrzWorkers;
+    // Builds the xBRZ distance table while the first xBRZ frames are scaled
+    // without it.
+    std::thread xbrzTableBuilder;
 };
 
 // The 22 display names of the filter table, in row order; one shared list.

@@ -9,6 +9,7 @@
 #include "classic_scalers.h"
 #include "filter_fixture.h"
 #include "resolution.h"
+#include "xbrz.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(FilterDispatchTest, RowsWithoutAFilterWriteNothing)
     int w = 0, h = 0, pitch = 0;
     ASSERT_TRUE(state.apply(2, false, frame.data(), frame.pitch(), 256, 224, &last, &w, &h, &pitch));
     const std::vector<uint16_t> before(last, last + w * h);
-    for (int index : {0, 22, -1, 1000, -1000, 12, 16}) {
+    for (int index : {0, 22, -1, 1000, -1000}) {
         SCOPED_TRACE(index);
         const uint16_t *pixels = reinterpret_cast<const uint16_t *>(&frame);
         int ow = -1, oh = -2, op = -3;
@@ -128,6 +129,49 @@ TEST(FilterDispatchTest, XbrzPixelWordsRoundTripExactly)
     EXPECT_EQ(rgb565FromXbrzPixel(0xFF0F0307), 0x0800);
     for (uint32_t c = 0; c < 0x10000; c++)
         ASSERT_EQ(rgb565FromXbrzPixel(xbrzPixelFromRgb565(static_cast<uint16_t>(c))), c);
+}
+
+// The xBRZ rows: the frame as 32-bit words, scaled at the row's factor,
+// back to RGB565 in packed rows; the same picture on any number of threads.
+TEST(FilterDispatchTest, XbrzRowsScaleTheFrameAtTheirFactor)
+{
+    const int width = 45, height = 37;
+    Picture frame(width, height, 0x2965);
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            if ((x / 7 + y / 3) % 4 == 1 || x == 2 * y || x + y == 40)
+                frame.at(x, y) = static_cast<uint16_t>(0xFFE0 ^ (y * 0x0841));
+    std::vector<uint32_t> words;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++)
+            words.push_back(xbrzPixelFromRgb565(frame.at(x, y)));
+    FilterState state;
+    for (int index = Filter2xBRZ; index <= Filter6xBRZ; index++) {
+        const int n = index - Filter2xBRZ + 2;
+        SCOPED_TRACE(n);
+        std::vector<uint32_t> scaled(words.size() * n * n);
+        xbrzScale(n, words.data(), scaled.data(), width, height, XBRZColourRGB, {1.0, 30.0, 3.6, 2.2, 0}, 0,
+                  2147483647);
+        std::vector<uint16_t> expected;
+        for (uint32_t p : scaled)
+            expected.push_back(rgb565FromXbrzPixel(p));
+        for (int threads : {1, 3, 8}) {
+            state.setXbrzThreads(threads);
+            const uint16_t *pixels = nullptr;
+            int w = 0, h = 0, pitch = 0;
+            ASSERT_TRUE(state.apply(index, false, frame.data(), frame.pitch(), width, height, &pixels, &w, &h, &pitch));
+            EXPECT_EQ(w, width * n);
+            EXPECT_EQ(h, height * n);
+            EXPECT_EQ(pitch, width * n * 2);
+            EXPECT_EQ(std::vector<uint16_t>(pixels, pixels + w * h), expected) << threads << " threads";
+        }
+    }
+    // A plain block comes back bit for bit.
+    Picture flat(3, 2, 0x0821);
+    const uint16_t *pixels = nullptr;
+    int w = 0, h = 0, pitch = 0;
+    ASSERT_TRUE(state.apply(Filter6xBRZ, false, flat.data(), flat.pitch(), 3, 2, &pixels, &w, &h, &pitch));
+    EXPECT_EQ(std::vector<uint16_t>(pixels, pixels + w * h), std::vector<uint16_t>(18 * 12, 0x0821));
 }
 
 TEST(HighResolutionEffectTest, WidthRule)

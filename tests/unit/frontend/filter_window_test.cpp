@@ -29,6 +29,8 @@ struct FilterCase {
 const FilterCase kFilterCases[] = {{1, false, "scanlines", {256, 448}},
                                    {6, false, "2xsai", {512, 448}},
                                    {11, false, "hq4x", {1024, 896}},
+                                   {12, false, "2xbrz", {512, 448}},
+                                   {14, false, "4xbrz", {1024, 896}},
                                    {18, false, "ntsc", {602, 224}},
                                    {20, true, "ntsc_svideo_scanlines", {602, 448}}};
 
