@@ -14,6 +14,7 @@
 #include "sound/sound_driver.h"
 #include "input/emu_joystick_manager.h"
 #include "ui/emu_main_window.h"
+#include "video/emu_canvas.h"
 
 namespace {
 EmuApplication *liveApplication = nullptr;
@@ -38,6 +39,7 @@ EmuApplication::~EmuApplication()
     joysticksChangedCallback = nullptr;
     bindingCaptureCallback = nullptr;
     pollTimer.reset();
+    configWriteTimer.reset();
     bindingMap.clear();
     // The window and the configuration still exist while the core shuts down.
     core->deinitialize();
@@ -92,12 +94,22 @@ void EmuApplication::mainLoopStep()
         QThread::msleep(50);
         return;
     }
+    prepareCanvasFrame();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // A pause or suspend carried out just now must hold before its caller
     // goes on.
     if (emuThread->hasFlag(EmuThread::PAUSED | EmuThread::SUSPENDED | EmuThread::QUIT))
         return;
     core->mainLoop();
+}
+
+void EmuApplication::prepareCanvasFrame()
+{
+    // The canvas is replaced only while the thread is suspended or between
+    // passes, so it stays alive for this call.
+    if (window)
+        if (EmuCanvas *canvas = window->canvas)
+            canvas->prepareFrame();
 }
 
 void EmuApplication::suspendThread()
@@ -139,4 +151,34 @@ void EmuApplication::unpause()
         soundDriver->start();
     if (emuThread)
         emuThread->unpause();
+}
+
+void EmuApplication::configChanged()
+{
+    if (!config)
+        return;
+    if (!configWriteTimer) {
+        configWriteTimer = std::make_unique<QTimer>();
+        configWriteTimer->setSingleShot(true);
+        QObject::connect(configWriteTimer.get(), &QTimer::timeout, [this] { writeConfig(); });
+    }
+    configWriteTimer->start(configWriteDelayMs);
+}
+
+bool EmuApplication::writeConfig()
+{
+    if (configWriteTimer)
+        configWriteTimer->stop();
+    if (!config)
+        return false;
+    // The swap lives only in memory: the file keeps the bindings as set.
+    EmuConfig stored = *config;
+    if (controllersSwapped)
+        std::swap(stored.controllerBindings[0], stored.controllerBindings[1]);
+    if (writtenConfig && *writtenConfig == stored)
+        return true;
+    if (!stored.config(configPath.empty() ? EmuConfig::configFilePath() : configPath, true))
+        return false;
+    writtenConfig = std::make_unique<EmuConfig>(std::move(stored));
+    return true;
 }

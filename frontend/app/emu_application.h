@@ -139,6 +139,16 @@ public:
     std::optional<AchievementsManager::GameInfo> achievementsGameSummary() const;
     std::vector<AchievementsManager::Achievement> achievementsList() const;
 
+    // Settings are written a moment after they change, several changes in a
+    // row giving one write, so that a crash loses no more than that moment.
+    void configChanged();
+    // Writes the settings now when they differ from what was last written
+    // (a controller swap is left out); false when the write failed.
+    bool writeConfig();
+    // Where the settings are written (empty: the usual file), and the wait.
+    std::string configPath;
+    int configWriteDelayMs = 500;
+
     // The input rate that matches a display refreshing at `hz`.
     static int automaticInputRate(double hz);
 
@@ -163,6 +173,9 @@ public:
     // Binding hash to what it does.
     std::map<uint32_t, BindingEntry> bindingMap;
     std::unique_ptr<QTimer> pollTimer;
+    std::unique_ptr<QTimer> configWriteTimer;
+    // What the file holds now, as far as this program wrote it.
+    std::unique_ptr<EmuConfig> writtenConfig;
     // Armed by a binding panel: takes the next press instead of dispatch.
     std::function<void(const EmuBinding &)> bindingCaptureCallback;
     bool captureSkipsModifierKeys = false;
@@ -174,6 +187,11 @@ public:
 
 private:
     void mainLoopStep();
+    bool openSoundDriver(std::unique_ptr<CrvSoundDriver> driver);
+    void reportNoSound();
+    bool noSoundReported = false;
+    // The display canvas's step before each emulated frame.
+    void prepareCanvasFrame();
     bool confirmSlot(int slot, bool saving);
     void reportAviStop();
     void handleGameBinding(const std::string &name, bool pressed);

@@ -43,14 +43,18 @@ void EmuApplication::startGame()
 
 bool EmuApplication::loadROM(const std::string &path)
 {
-    if (window)
-        window->closeCheatDialogs();
-    if (isAviRecording())
-        stopAviRecording();
-    restoreSwappedControllers();
     updateSettings();
     suspendThread();
     bool ok = core->loadROM(path);
+    // A refused file leaves the running game as it was: its recording, its
+    // controller swap and its dialogs stay.
+    if (ok) {
+        if (window)
+            window->closeCheatDialogs();
+        if (isAviRecording())
+            stopAviRecording();
+        restoreSwappedControllers();
+    }
     if (ok && config && config->saveStateOnClose && core->hasResumeState()) {
         // A state load is refused in hardcore mode.
         core->leaveHardcore();
@@ -205,6 +209,7 @@ void EmuApplication::advanceFrame()
         [this] {
             core->setPaused(false);
             frameAdvancing = true;
+            prepareCanvasFrame();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             core->mainLoop();
             frameAdvancing = false;

@@ -65,12 +65,23 @@ void EmuApplication::reportBinding(const EmuBinding &binding, bool pressed)
         return;
     }
     EmuCore *bridge = core;
+    // The core's commands (slot keys, resets, movies) act on a game: with
+    // none they would write or read the closed game's files.
+    if (entry->second.name != kControllerInput && !core->gameActive)
+        return;
     if (entry->second.name == kControllerInput) {
         core->queueButtonEvent(binding, pressed);
         runOnThread([bridge] { bridge->processButtonEvents(); }, false);
         return;
     }
-    runOnThread([bridge, binding, pressed] { bridge->reportButton(binding, pressed); }, false);
+    const bool slotLoad = pressed && entry->second.name.starts_with("QuickLoad");
+    runOnThread(
+        [bridge, binding, pressed, slotLoad] {
+            if (slotLoad)
+                bridge->saveUndoState();
+            bridge->reportButton(binding, pressed);
+        },
+        false);
 }
 
 void EmuApplication::swapControllers1and2()
@@ -103,6 +114,7 @@ void EmuApplication::changeSpeed(bool faster)
     rate = std::min(10 * base, std::max(step, rate));
     config->fixedFrameRate = rate;
     updateSettings();
+    configChanged();
     showMessage("Speed: " + std::to_string(int(rate / base * 100)) + "%");
 }
 
@@ -166,10 +178,12 @@ void EmuApplication::handleGameBinding(const std::string &name, bool pressed)
     } else if (name == "FrameSkipUp" || name == "FrameSkipDown") {
         config->fixedFrameSkip = std::clamp(config->fixedFrameSkip + (name == "FrameSkipUp" ? 1 : -1), 0, 59);
         updateSettings();
+        configChanged();
         showMessage("Frame skip: " + std::to_string(config->fixedFrameSkip));
     } else if (name == "ToggleMute") {
         config->mute = !config->mute;
         updateSettings();
+        configChanged();
     } else if (name == "FrameAdvance") {
         if (window)
             window->pauseAndAdvanceFrame();

@@ -43,7 +43,7 @@ public:
     // Where the picture goes inside rect (origin 0, 0).
     QRect applyAspect(const QRect &rect) const;
     bool isActivelyDrawing() const;
-    void reportShaderPresetError(const std::string &path);
+    void reportShaderPresetError(const std::string &path, const std::string &reason = {});
     bool hasFrame() const { return has_frame; }
     // The OpenGL and Vulkan canvases draw only on the emulation thread: the
     // main window hands their paint and resize events there.
