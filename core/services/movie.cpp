@@ -768,7 +768,10 @@ void CrvMovieRecordReset()
 
 // The snapshot's movie data ("MID").
 
-uint32_t CrvMovieSnapshotDataSize() { return Movie.state != kMovieInactive ? static_cast<uint32_t>(20 + LoggedBytes()) : 0; }
+uint32_t CrvMovieSnapshotDataSize()
+{
+    return Movie.state != kMovieInactive ? static_cast<uint32_t>(20 + LoggedBytes()) : 0;
+}
 
 void CrvMovieWriteSnapshotData(uint8_t *data)
 {
