@@ -8,11 +8,11 @@
 #include "cpu/cpu_state.h"
 #include "cpu/dma.h"
 #include "cpu/timing.h"
+#include "input/ports.h"
 #include "memory/bus.h"
 #include "memory/memmap.h"
 #include "ppu/ppu_state.h"
 #include "ppu/ppu_io.h"
-#include "services/services_hooks.h"
 
 namespace {
 

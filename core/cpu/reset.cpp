@@ -15,7 +15,8 @@
 #include "memory/memmap.h"
 #include "ppu/ppu.h"
 #include "sa1/sa1.h"
-#include "services/services_hooks.h"
+#include "services/cheats.h"
+#include "services/movie_and_oops.h"
 
 namespace {
 

@@ -9,11 +9,12 @@
 #include "cpu/cpu_state.h"
 #include "cpu/dma.h"
 #include "cpu/timing.h"
+#include "input/ports.h"
 #include "memory/memmap.h"
 #include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
 #include "sa1/sa1.h"
-#include "services/services_hooks.h"
+#include "system/system.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ inline void ArmEvent(uint8_t kind)
 void StartVBlank()
 {
     uint8_t *regs = Memory.RegisterFile;
-    CrvEndScreenRefresh();
+    CrvEndFrame();
     CrvPaceFrame();
     CPU.Flags |= CPUFlagFrameEnd;
     PPU.HDMA = 0;

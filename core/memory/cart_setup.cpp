@@ -15,6 +15,7 @@
 #include "chips/superfx.h"
 #include "cpu/dma.h"
 #include "cpu/timing.h"
+#include "input/controls.h"
 #include "memory/byte_order.h"
 #include "memory/cart.h"
 #include "memory/crc32.h"
@@ -22,7 +23,7 @@
 #include "memory/sha256.h"
 #include "ppu/ppu_state.h"
 #include "sa1/sa1.h"
-#include "services/services_hooks.h"
+#include "services/movie_and_oops.h"
 
 uint8_t SRAMFillByte;
 uint8_t HDMAOAMResetFix;

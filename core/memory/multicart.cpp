@@ -15,7 +15,7 @@
 #include "memory/patch.h"
 #include "memory/raw_files.h"
 #include "memory/rom_loader.h"
-#include "services/services_hooks.h"
+#include "services/movie_and_oops.h"
 
 namespace {
 

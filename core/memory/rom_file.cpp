@@ -17,7 +17,8 @@
 #include "memory/raw_files.h"
 #include "memory/rom_loader.h"
 #include "memory/stream.h"
-#include "services/services_hooks.h"
+#include "services/cheats.h"
+#include "services/movie_and_oops.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "memory/multicart.h"
 #include "netplay/netplay_internal.h"
 #include "netplay/netplay_stats.h"
-#include "services/input_commands.h"
+#include "input/input_commands.h"
 
 NetplayClientState NetplayClient;
 

@@ -4,11 +4,11 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
+#include "input/controls.h"
 #include "memory/memmap.h"
 #include "netplay/netplay_stats.h"
 #include "ppu/graphics_state.h"
 #include "overlay/osd.h"
-#include "services/services_hooks.h"
 
 namespace {
 

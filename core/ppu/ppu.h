@@ -7,7 +7,11 @@
 
 void CrvLatchLineRegisters(uint8_t line);
 void CrvStartScreenRefresh();
+// Draws what is left of the frame (when it is drawn at all).
 void CrvEndScreenRefresh();
+// After CrvEndScreenRefresh: the frame is the even field of an interlaced
+// pair, which the host continues rather than shows.
+bool CrvScreenIsFirstField();
 // Draws the latched lines not drawn yet; callers test
 // FirstUndrawnLine != CurrentLine first.
 void CrvRenderPendingLines();

@@ -4,12 +4,12 @@
 
 #include "bridge/hooks.h"
 #include "cpu/timing.h"
+#include "input/controls.h"
 #include "memory/memmap.h"
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu.h"
 #include "ppu/tile_cache.h"
-#include "services/services_hooks.h"
 
 PPUState PPU;
 PPUInternalState IPPU;

@@ -1,21 +1,19 @@
 // The frame cycle the line scheduler drives: frame start, the per-line
-// register latches, the batched drawing of pending lines, and frame end with
-// the hand-over to the host. Also the frame buffers' start-up and shut-down.
+// register latches, the batched drawing of pending lines and the drawing left
+// at frame end. Also the frame buffers' start-up and shut-down.
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "cpu/cpu_state.h"
 #include "memory/memmap.h"
+#include "overlay/osd.h"
 #include "ppu/colour_tables.h"
 #include "ppu/composition.h"
 #include "ppu/graphics_state.h"
-#include "overlay/osd.h"
 #include "ppu/ppu.h"
 #include "ppu/tile_cache.h"
-#include "services/services_hooks.h"
 
 GraphicsState GFX;
 LineScrollRecord LineScroll[240];
@@ -64,25 +62,6 @@ void SpreadDrawnLines(uint32_t first)
 {
     for (int32_t y = static_cast<int32_t>(first) - 2; y >= 0; y--)
         std::memmove(GFX.Screen + (y + 1) * 1024, GFX.Screen + y * 512, 1024 * sizeof(uint16_t));
-}
-
-void RunAutoSave()
-{
-    // In a netplay session the battery RAM may be the server's: saving it
-    // would overwrite the player's own file.
-    if (!CPU.SRAMDirty || CoreSettings.NetPlay)
-        return;
-    if (CPU.SRAMSaveCountdown != 0) {
-        if (--CPU.SRAMSaveCountdown == 0) {
-            CrvAutoSaveSRAM();
-            CPU.SRAMDirty = 0;
-        }
-    } else {
-        uint32_t frames = static_cast<uint32_t>(Memory.FrameRate) * CoreSettings.SRAMSaveInterval;
-        CPU.SRAMSaveCountdown = static_cast<int32_t>(frames);
-        if (frames == 0)
-            CPU.SRAMDirty = 0;
-    }
 }
 
 // Both depth planes start each frame at 0. Every line is drawn once a frame,
@@ -260,24 +239,8 @@ void CrvRenderPendingLines()
 
 void CrvEndScreenRefresh()
 {
-    if (IPPU.DrawThisFrame) {
+    if (IPPU.DrawThisFrame)
         CrvFlushPendingLines();
-        if (GFX.InterlaceCountdown > 0 && !OddField()) {
-            CrvFinishInputFrame();
-            CrvContinueFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
-            CrvReapplyCheats();
-        } else {
-            CrvFinishInputFrame();
-            if (CoreSettings.ScreenshotRequested)
-                CrvSaveScreenshot(IPPU.RenderedWidth, IPPU.RenderedHeight);
-            if (CoreSettings.MessagesInImage)
-                CrvDrawOSD(std::time(nullptr));
-            CrvFinishFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
-            CrvReapplyCheats();
-        }
-    } else {
-        CrvFinishInputFrame();
-        CrvReapplyCheats();
-    }
-    RunAutoSave();
 }
+
+bool CrvScreenIsFirstField() { return GFX.InterlaceCountdown > 0 && !OddField(); }

@@ -3,7 +3,7 @@
 
 #include "bridge/hooks.h"
 #include "memory/memmap.h"
-#include "services/controls.h"
+#include "input/controls.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "memory/memmap.h"
 #include "netplay/netplay_server.h"
 #include "overlay/osd.h"
-#include "services/controls.h"
+#include "input/controls.h"
 #include "services/emulator_commands.h"
-#include "services/input_commands.h"
+#include "input/input_commands.h"
 #include "services/movie.h"
 #include "services/snapshot_files.h"
 

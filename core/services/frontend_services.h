@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "services/cheats.h"
-#include "services/controls.h"
-#include "services/input_commands.h"
+#include "input/controls.h"
+#include "input/input_commands.h"
 #include "services/movie.h"
 #include "services/rewind.h"
-#include "services/services_hooks.h"
+#include "services/movie_and_oops.h"
 #include "services/snapshot_files.h"
 
 // Movies. Option bit 0 records from a hard reset with battery RAM.

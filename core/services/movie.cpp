@@ -24,7 +24,7 @@
 #include "memory/multicart.h"
 #include "memory/raw_files.h"
 #include "ppu/graphics_state.h"
-#include "services/controls.h"
+#include "input/controls.h"
 #include "services/movie_hooks.h"
 #include "services/rewind.h"
 #include "services/snapshot.h"
@@ -374,7 +374,7 @@ void KeepWhatIsOnDisk(const std::string &why)
 // Writes the file through `samples` and goes on recording after them.
 bool FlushThrough(uint32_t frames, uint32_t samples)
 {
-    if (Movie.state == 0 || Movie.file_name.empty())
+    if (Movie.state == kMovieInactive || Movie.file_name.empty())
         return false;
     CloseFile();
     std::string why;
@@ -399,8 +399,8 @@ void Activate(uint32_t state, const std::string &path, bool read_only)
     Movie.read_only = read_only ? 1 : 0;
     Movie.file_name = path;
     Movie.state = state;
-    CrvMovieUpdateFrameText(-1);
-    CrvPostMessage(MsgTypeInfo, kMovieMessage, state == 2 ? "Movie record" : "Movie replay");
+    CrvMovieUpdateFrameText();
+    CrvPostMessage(MsgTypeInfo, kMovieMessage, state == kMovieRecording ? "Movie record" : "Movie replay");
     // Snapshots now carry the movie's data.
     RewindRing.remeasure();
 }
@@ -470,13 +470,13 @@ int ReadMovie(FILE *file, LoadedMovie &m)
 
 void CrvSetMovieClock(uint32_t (*now)()) { movieClock = now ? now : HostSeconds; }
 
-bool CrvMovieIsActive() { return Movie.state != 0; }
-bool CrvMovieIsPlaying() { return Movie.state == 1; }
-bool CrvMovieIsRecording() { return Movie.state == 2; }
-bool CrvMovieIsReadOnly() { return Movie.state != 0 && Movie.read_only; }
-uint32_t CrvMovieGetFrame() { return Movie.state != 0 ? Movie.current_frame : 0; }
+bool CrvMovieIsActive() { return Movie.state != kMovieInactive; }
+bool CrvMovieIsPlaying() { return Movie.state == kMoviePlaying; }
+bool CrvMovieIsRecording() { return Movie.state == kMovieRecording; }
+bool CrvMovieIsReadOnly() { return Movie.state != kMovieInactive && Movie.read_only; }
+uint32_t CrvMovieGetFrame() { return Movie.state != kMovieInactive ? Movie.current_frame : 0; }
 
-void CrvMovieUpdateFrameText(int32_t) { GFX.FrameText[0] = 0; }
+void CrvMovieUpdateFrameText() { GFX.FrameText[0] = 0; }
 
 void CrvClearDeviceStates()
 {
@@ -530,23 +530,23 @@ void CrvMovieSetState(uint32_t state)
     uint32_t old = Movie.state;
     if (state == old)
         return;
-    if (old == 2)
+    if (old == kMovieRecording)
         CrvMovieFlush();
-    if (state == 0) {
+    if (state == kMovieInactive) {
         CloseFile();
-        if (old == 1 || old == 2)
+        if (old == kMoviePlaying || old == kMovieRecording)
             RestoreControllerSetUp();
     }
     Movie.state = state;
-    if (state == 0)
+    if (state == kMovieInactive)
         RewindRing.remeasure();
 }
 
 void CrvMovieClose(bool quiet)
 {
-    if (Movie.state == 0)
+    if (Movie.state == kMovieInactive)
         return;
-    CrvMovieSetState(0);
+    CrvMovieSetState(kMovieInactive);
     if (!quiet)
         CrvPostMessage(MsgTypeInfo, kMovieMessage, "Movie stop");
 }
@@ -569,7 +569,7 @@ int CrvMovieStartRecording(const char *path, uint8_t mask, uint8_t options, cons
         close(fd);
         unlink(probe.c_str());
     }
-    CrvMovieSetState(0);
+    CrvMovieSetState(kMovieInactive);
     SaveControllerSetUp();
 
     MovieFileHeader &h = Movie.header;
@@ -639,7 +639,7 @@ int CrvMovieStartRecording(const char *path, uint8_t mask, uint8_t options, cons
     }
     Movie.disk_frames = Movie.disk_samples = 0;
     Movie.disk_stalled = false;
-    Activate(2, name, false);
+    Activate(kMovieRecording, name, false);
     return 1;
 }
 
@@ -662,7 +662,7 @@ int CrvMovieStartPlayback(const char *path, bool read_only)
         return r;
     }
 
-    CrvMovieSetState(0);
+    CrvMovieSetState(kMovieInactive);
     SaveControllerSetUp();
     ApplyMovieControllers(m.header);
     if (m.header.options & kMovieStartsFromReset) {
@@ -708,22 +708,22 @@ int CrvMovieStartPlayback(const char *path, bool read_only)
         CrvPostFormattedMessage(MsgTypeWarning, kMovieMessage,
                                 "The movie %s was recorded on a ROM with CRC32 %08X; the loaded ROM's is %08X",
                                 base.c_str(), Movie.rom_crc32, Memory.ImageCRC32);
-    Activate(1, name, read_only || forced_read_only);
+    Activate(kMoviePlaying, name, read_only || forced_read_only);
     return 1;
 }
 
 void CrvMovieAdvanceFrame(bool frame_end)
 {
-    if (Movie.state == 0) {
+    if (Movie.state == kMovieInactive) {
         if (frame_end)
-            CrvMovieUpdateFrameText(0);
+            CrvMovieUpdateFrameText();
         return;
     }
     if (!frame_end && !HasPointerPort())
         return;
-    if (Movie.state == 2) {
+    if (Movie.state == kMovieRecording) {
         if (frame_end)
-            CrvMovieUpdateFrameText(0);
+            CrvMovieUpdateFrameText();
         size_t at = Movie.input_cursor;
         CrvMovieCaptureSample();
         if (Movie.input_cursor == at)
@@ -740,7 +740,7 @@ void CrvMovieAdvanceFrame(bool frame_end)
     bool frames_left = Movie.current_frame < Movie.header.frame_count || !frame_end;
     if (frames_left && Movie.current_sample < Movie.header.sample_count) {
         if (frame_end)
-            CrvMovieUpdateFrameText(0);
+            CrvMovieUpdateFrameText();
         CrvMovieApplySample(frame_end);
         Movie.current_sample++;
         if (frame_end)
@@ -749,13 +749,13 @@ void CrvMovieAdvanceFrame(bool frame_end)
     }
     if (!frame_end)
         return;
-    CrvMovieSetState(0);
+    CrvMovieSetState(kMovieInactive);
     CrvPostMessage(MsgTypeInfo, kMovieMessage, "Movie end");
 }
 
 void CrvMovieRecordReset()
 {
-    if (Movie.state != 2 || !ReserveSamples(Movie.input_cursor + Movie.bytes_per_sample))
+    if (Movie.state != kMovieRecording || !ReserveSamples(Movie.input_cursor + Movie.bytes_per_sample))
         return;
     uint8_t *sample = Movie.input_buffer.data() + Movie.input_cursor;
     std::memset(sample, 0xFF, Movie.bytes_per_sample);
@@ -768,11 +768,14 @@ void CrvMovieRecordReset()
 
 // The snapshot's movie data ("MID").
 
-uint32_t CrvMovieSnapshotDataSize() { return Movie.state ? static_cast<uint32_t>(20 + LoggedBytes()) : 0; }
+uint32_t CrvMovieSnapshotDataSize()
+{
+    return Movie.state != kMovieInactive ? static_cast<uint32_t>(20 + LoggedBytes()) : 0;
+}
 
 void CrvMovieWriteSnapshotData(uint8_t *data)
 {
-    if (Movie.state == 0)
+    if (Movie.state == kMovieInactive)
         return;
     const uint32_t fields[5] = {Movie.header.movie_id, Movie.current_frame, Movie.header.frame_count,
                                 Movie.current_sample, Movie.header.sample_count};
@@ -798,7 +801,7 @@ SnapshotMovieData ParseSnapshotData(const uint8_t *data)
 
 int CrvMovieCheckSnapshotData(const uint8_t *data, uint32_t size)
 {
-    if (Movie.state == 0)
+    if (Movie.state == kMovieInactive)
         return -3;
     if (size < 20)
         return -1;
@@ -827,7 +830,7 @@ void CrvMovieLoadSnapshotData(const uint8_t *data, uint32_t size)
     Movie.current_frame = d.frame;
     Movie.current_sample = d.sample;
     if (!Movie.read_only) {
-        Movie.state = 2;
+        Movie.state = kMovieRecording;
         Movie.header.frame_count = d.frames;
         Movie.header.sample_count = d.samples;
         Movie.header.rerecord_count++;
@@ -840,5 +843,5 @@ void CrvMovieLoadSnapshotData(const uint8_t *data, uint32_t size)
     }
     Movie.input_cursor = static_cast<size_t>(d.sample) * Movie.bytes_per_sample;
     CrvMovieApplySample(true);
-    CrvMovieUpdateFrameText(-1);
+    CrvMovieUpdateFrameText();
 }

@@ -37,8 +37,11 @@ void CrvPackMovieHeader(const MovieFileHeader &header, uint8_t out[kMovieHeaderS
 uint32_t CrvMovieSampleSize(uint8_t mask, const uint8_t port_type[2]);
 uint32_t CrvMovieExtraSize(uint8_t port_type);
 
+// Values of MovieState::state.
+enum : uint32_t { kMovieInactive = 0, kMoviePlaying = 1, kMovieRecording = 2 };
+
 struct MovieState {
-    uint32_t state;  // 0 inactive, 1 playing, 2 recording
+    uint32_t state;  // kMovieInactive, kMoviePlaying or kMovieRecording
     FILE *file;
     std::string file_name;
     uint8_t rom_name[kMovieROMNameSize];
@@ -85,6 +88,6 @@ bool CrvMovieFlush();
 void CrvMovieCaptureSample();
 void CrvMovieApplySample(bool frame_end);
 void CrvClearDeviceStates();
-void CrvMovieUpdateFrameText(int32_t offset);
+void CrvMovieUpdateFrameText();
 // The clock that names a recording (null: the host's).
 void CrvSetMovieClock(uint32_t (*now)());

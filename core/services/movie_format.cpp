@@ -1,7 +1,7 @@
 // The movie file's header and sample layout.
 #include <cstring>
 
-#include "services/controls.h"
+#include "input/controls.h"
 #include "services/movie.h"
 
 namespace {

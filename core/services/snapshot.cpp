@@ -23,9 +23,9 @@
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu.h"
-#include "services/controls.h"
+#include "input/controls.h"
 #include "services/movie_hooks.h"
-#include "services/services_hooks.h"
+#include "services/movie_and_oops.h"
 #include "services/snapshot.h"
 #include "services/snapshot_internal.h"
 

@@ -21,7 +21,7 @@
 #include "memory/raw_files.h"
 #include "memory/stream.h"
 #include "services/movie_hooks.h"
-#include "services/services_hooks.h"
+#include "services/movie_and_oops.h"
 #include "services/snapshot.h"
 #include "services/snapshot_internal.h"
 

@@ -3,12 +3,8 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/cheat_files.cpp
   ${CORVID_SUBDIR}/cheat_search.cpp
   ${CORVID_SUBDIR}/cheats.cpp
-  ${CORVID_SUBDIR}/controller_ports.cpp
   ${CORVID_SUBDIR}/controls_snapshot.cpp
   ${CORVID_SUBDIR}/emulator_commands.cpp
-  ${CORVID_SUBDIR}/input_bindings.cpp
-  ${CORVID_SUBDIR}/input_command_parser.cpp
-  ${CORVID_SUBDIR}/input_executor.cpp
   ${CORVID_SUBDIR}/movie.cpp
   ${CORVID_SUBDIR}/movie_format.cpp
   ${CORVID_SUBDIR}/png_file.cpp

@@ -8,7 +8,7 @@
 #include "emu_application.h"
 #include "emu_core.h"
 #include "input/emu_joystick_manager.h"
-#include "services/input_commands.h"
+#include "input/input_commands.h"
 #include "ui/emu_main_window.h"
 
 namespace {

@@ -84,8 +84,6 @@ void InstallCoreHooks()
 void EmuCore::autoSaveSRAM()
 {
     std::string path = CrvMakeROMFilename(".srm", DirSRAM);
-    std::printf("%s\n", path.c_str());
-    std::fflush(stdout);
     CrvSaveSRAMFile(Memory, path.c_str());
     CrvWriteCheatFile(CrvMakeROMFilename(".cht", DirCheat));
 }

@@ -5,8 +5,8 @@
 
 #include "emu_config.h"
 #include "emu_core.h"
-#include "services/controls.h"
-#include "services/input_commands.h"
+#include "input/controls.h"
+#include "input/input_commands.h"
 
 namespace {
 // The frontend's own ids for the mouse-driven devices.

@@ -15,7 +15,7 @@
 #include "memory/memmap.h"
 #include "netplay/netplay.h"
 #include "netplay/netplay_internal.h"
-#include "services/controls.h"
+#include "input/controls.h"
 
 namespace {
 constexpr uint8_t kConnectPauseReason = 1;

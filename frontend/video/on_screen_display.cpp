@@ -10,7 +10,7 @@
 #include "netplay/netplay_stats.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu_state.h"
-#include "services/controls.h"
+#include "input/controls.h"
 
 namespace {
 OnScreenDisplaySettings osd;

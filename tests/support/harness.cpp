@@ -17,8 +17,8 @@
 #include "memory/multicart.h"
 #include "memory/rom_loader.h"
 #include "ppu/graphics_state.h"
-#include "services/controls.h"
-#include "services/input_commands.h"
+#include "input/controls.h"
+#include "input/input_commands.h"
 
 namespace corvid::test {
 

@@ -1,7 +1,7 @@
 // Binding ids to commands, the reports, and what the executor does with
 // them: button modes, pointers, pseudo-pointers, multi-commands.
 #include "controls_fixture.h"
-#include "services/controls_internal.h"
+#include "input/controls_internal.h"
 
 namespace corvid::test {
 namespace {

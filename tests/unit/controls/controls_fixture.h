@@ -14,8 +14,8 @@
 #include "harness.h"
 #include "memory/memmap.h"
 #include "ppu/ppu_state.h"
-#include "services/controls.h"
-#include "services/input_commands.h"
+#include "input/controls.h"
+#include "input/input_commands.h"
 
 namespace corvid::test {
 

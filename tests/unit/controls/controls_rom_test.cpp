@@ -9,7 +9,7 @@
 #include "bridge/core_settings.h"
 #include "harness.h"
 #include "memory/memmap.h"
-#include "services/controls.h"
+#include "input/controls.h"
 
 namespace corvid::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "ppu/graphics_state.h"
-#include "services/controls.h"
+#include "input/controls.h"
 #include "test_application.h"
 
 namespace {

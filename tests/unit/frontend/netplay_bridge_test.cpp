@@ -20,7 +20,7 @@
 #include "netplay/netplay_internal.h"
 #include "netplay_peer.h"
 #include "ppu/graphics_state.h"
-#include "services/controls.h"
+#include "input/controls.h"
 #include "test_application.h"
 
 using namespace netplay_test;

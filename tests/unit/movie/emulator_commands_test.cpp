@@ -12,8 +12,8 @@
 #include "command_doubles.h"
 #include "harness.h"
 #include "memory/cart_filenames.h"
-#include "services/controls.h"
-#include "services/input_commands.h"
+#include "input/controls.h"
+#include "input/input_commands.h"
 #include "services/movie.h"
 #include "services/snapshot_files.h"
 

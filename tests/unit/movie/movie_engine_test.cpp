@@ -11,8 +11,8 @@
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "movie_fixture.h"
-#include "services/controls.h"
-#include "services/input_commands.h"
+#include "input/controls.h"
+#include "input/input_commands.h"
 #include "services/rewind.h"
 #include "services/snapshot_files.h"
 

@@ -2,7 +2,7 @@
 // picture at every frame, from power-on and from a snapshot.
 #include "bridge/core_settings.h"
 #include "movie_fixture.h"
-#include "services/controls.h"
+#include "input/controls.h"
 
 namespace movie_test {
 namespace {

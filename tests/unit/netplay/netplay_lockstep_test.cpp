@@ -17,7 +17,7 @@
 #include "memory/memmap.h"
 #include "netplay/netplay_internal.h"
 #include "netplay_peer.h"
-#include "services/controls.h"
+#include "input/controls.h"
 
 using namespace netplay_test;
 

@@ -4,6 +4,7 @@
 #include "bridge/hooks.h"
 #include "ppu/colour_tables.h"
 #include "ppu_fixture.h"
+#include "system/system.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ protected:
     {
         StartFrame(odd_field);
         LatchLines(0, PPU.ScreenHeight - 1);
-        CrvEndScreenRefresh();
+        CrvEndFrame();
     }
     static uint16_t Pixel(int row, int x) { return GFX.Screen[row * 512 + x]; }
 };
@@ -122,7 +123,7 @@ TEST_F(RefreshTest, ModeFiveFromLineHundredWidensTheLinesAbove)
     }
     EXPECT_EQ(Pixel(99, 511), 0xF800);
     LatchLines(101, 223);
-    CrvEndScreenRefresh();
+    CrvEndFrame();
     EXPECT_EQ(host.frameWidth(), 512);
     EXPECT_EQ(host.framePixels()[150 * 512 + 511], 0xF800);
 }
@@ -173,7 +174,7 @@ TEST_F(RefreshTest, InterlaceSwitchedOnMidFrameInModeFive)
     EXPECT_EQ(Pixel(99, 511), 50);
     EXPECT_EQ(Pixel(0, 0), 1);  // rows 0 and 1 keep what they held
     LatchLines(51, 223);
-    CrvEndScreenRefresh();
+    CrvEndFrame();
     EXPECT_EQ(host.frameHeight(), 448);
 }
 

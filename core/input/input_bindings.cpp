@@ -7,15 +7,14 @@
 #include <vector>
 
 #include "bridge/hooks.h"
-#include "services/controls.h"
-#include "services/controls_internal.h"
-#include "services/input_commands.h"
-#include "services/services_hooks.h"
+#include "input/controls.h"
+#include "input/controls_internal.h"
+#include "input/input_commands.h"
+#include "services/movie_and_oops.h"
 
 namespace {
 
 constexpr int kPollLists = 15;
-constexpr int kOtherPollList = 14;
 
 std::map<uint32_t, InputCommand> bindings;
 std::set<uint32_t> poll_lists[kPollLists];
@@ -193,11 +192,11 @@ void CrvReportButton(uint32_t id, bool pressed)
         std::fprintf(stderr, "ERROR: CrvReportButton called on %s ID 0x%08x\n", ClassName(mapping), id);
         return;
     }
-    const bool last = c.marks & 0x04;
+    const bool last = c.marks & kMarkLastPressed;
     // Emulator commands act on changes only, not on key repeat.
     if (c.kind == CmdEmulator && last == pressed)
         return;
-    c.marks = static_cast<uint8_t>((c.marks & ~0x04) | (pressed ? 0x04 : 0));
+    c.marks = static_cast<uint8_t>((c.marks & ~kMarkLastPressed) | (pressed ? kMarkLastPressed : 0));
     CrvExecuteCommand(c, pressed, 0);
 }
 

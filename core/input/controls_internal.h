@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "services/input_commands.h"
+#include "input/input_commands.h"
 
 // The PPU's pending light-gun latch for a gun aimed at (x, y).
 void CrvSetGunLatchPosition(int32_t x, int32_t y);

@@ -40,8 +40,24 @@ enum CrvCommandKind : uint8_t {
     CmdInvalid = 255,
 };
 
-// Step marks of a multi-command's entries.
+// Step marks of a multi-command's entries (bits 1-0 of `marks`), and the
+// button's last reported state (bit 2).
 enum : uint8_t { StepPlain = 0, StepPress = 1, StepRelease = 2, StepEnd = 3 };
+constexpr uint8_t kMarkLastPressed = 0x04;
+
+// Bits of p[0] of a joypad command (bits 2-0 are the pad).
+enum : uint8_t { JoypadCmdToggle = 0x08, JoypadCmdTurbo = 0x10, JoypadCmdSticky = 0x20 };
+// Bits of p[0] of a Super Scope command.
+enum : uint8_t {
+    ScopeCmdFire = 0x01,
+    ScopeCmdCursor = 0x02,
+    ScopeCmdTurbo = 0x04,
+    ScopeCmdPause = 0x08,
+    ScopeCmdOffscreen = 0x10,
+    ScopeCmdAutoFire = 0x20,
+};
+// Bits of p[0] of a Justifier command (bit 0 is the gun).
+enum : uint8_t { JustifierCmdTrigger = 0x02, JustifierCmdStart = 0x04, JustifierCmdOffscreen = 0x08 };
 
 // Mapping classes.
 enum : int32_t { MapUnknown = -1, MapUnmapped = 0, MapButton = 1, MapAxis = 2, MapPointer = 3 };
@@ -73,7 +89,8 @@ void CrvReportAxis(uint32_t id, int16_t value);
 // the caller mark of emulator commands.
 void CrvExecuteCommand(InputCommand command, int16_t data1, int16_t data2);
 // Poll lists: 0-7 joypads, 8-9 mice, 10 scope, 11-12 Justifier guns,
-// 13 rifle, 14 everything else.
+// 13 rifle, kOtherPollList everything else.
+constexpr int kOtherPollList = 14;
 void CrvPollDevice(int list);
 // Runs one frame's part of a step array from entry `start`: the index after
 // the frame boundary, or -1 when the multi-command has ended.

@@ -7,10 +7,10 @@
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "ppu/ppu_state.h"
-#include "services/controls.h"
-#include "services/controls_internal.h"
-#include "services/input_commands.h"
-#include "services/services_hooks.h"
+#include "input/controls.h"
+#include "input/controls_internal.h"
+#include "input/input_commands.h"
+#include "services/movie_and_oops.h"
 
 PseudoPointer PseudoPointers[8];
 uint8_t PseudoButtonStates[256];
@@ -40,17 +40,17 @@ void RunJoypad(const InputCommand &c, bool pressed)
     JoypadState &pad = Joypads[c.p[0] & 7];
     const uint16_t m = c.Word(2);
     const uint8_t flags = c.p[0];
-    if (flags & 0x08) {
+    if (flags & JoypadCmdToggle) {
         if (pressed) {
-            if (flags & 0x10)
+            if (flags & JoypadCmdTurbo)
                 pad.TurboToggled ^= m;
-            if (flags & 0x20)
+            if (flags & JoypadCmdSticky)
                 pad.StickyToggled ^= m;
         }
         return;
     }
-    const uint16_t turbo = static_cast<uint16_t>(((flags & 0x10) ? 0xFFFF : 0) ^ pad.TurboToggled) & m;
-    const uint16_t sticky = static_cast<uint16_t>(((flags & 0x20) ? 0xFFFF : 0) ^ pad.StickyToggled) & m;
+    const uint16_t turbo = static_cast<uint16_t>(((flags & JoypadCmdTurbo) ? 0xFFFF : 0) ^ pad.TurboToggled) & m;
+    const uint16_t sticky = static_cast<uint16_t>(((flags & JoypadCmdSticky) ? 0xFFFF : 0) ^ pad.StickyToggled) & m;
     const uint16_t plain = static_cast<uint16_t>(m & ~turbo & ~sticky);
     const uint16_t sticky_only = static_cast<uint16_t>(sticky & ~turbo);
     const uint16_t turbo_only = static_cast<uint16_t>(turbo & ~sticky);
@@ -79,7 +79,7 @@ void RunJoypad(const InputCommand &c, bool pressed)
 void RunSuperscope(uint8_t p0, bool pressed)
 {
     SuperscopeState &s = Superscope;
-    if (p0 & 0x20) {
+    if (p0 & ScopeCmdAutoFire) {
         if (pressed) {
             s.Held |= ScopeAutoFire;
         } else {
@@ -93,13 +93,13 @@ void RunSuperscope(uint8_t p0, bool pressed)
         return;
     }
     uint8_t f = 0;
-    if (p0 & 0x01)
+    if (p0 & ScopeCmdFire)
         f |= ScopeFire;
-    if (p0 & 0x02)
+    if (p0 & ScopeCmdCursor)
         f |= ScopeCursor;
-    if (p0 & 0x08)
+    if (p0 & ScopeCmdPause)
         f |= ScopePause;
-    if (p0 & 0x10)
+    if (p0 & ScopeCmdOffscreen)
         f |= ScopeOffscreen;
     const uint8_t report = static_cast<uint8_t>(f & ~ScopeOffscreen);
     if (!pressed) {
@@ -108,7 +108,7 @@ void RunSuperscope(uint8_t p0, bool pressed)
         return;
     }
     s.Held |= f;
-    if (p0 & 0x04) {
+    if (p0 & ScopeCmdTurbo) {
         bool was_on = s.Held & ScopeTurbo;
         s.Held ^= ScopeTurbo;
         if (was_on)
@@ -126,15 +126,15 @@ void RunJustifier(uint8_t p0, bool pressed)
 {
     const int g = p0 & 1;
     uint8_t bits = 0;
-    if (p0 & 0x02)
+    if (p0 & JustifierCmdTrigger)
         bits |= JustifierTrigger1 >> g;
-    if (p0 & 0x04)
+    if (p0 & JustifierCmdStart)
         bits |= JustifierStart1 >> g;
     if (pressed)
         Justifier.Buttons |= bits;
     else
         Justifier.Buttons &= static_cast<uint8_t>(~bits);
-    if (p0 & 0x08)
+    if (p0 & JustifierCmdOffscreen)
         Justifier.Offscreen[g] = pressed;
 }
 
@@ -390,5 +390,5 @@ void CrvAdvanceInputCommands()
 {
     MovePseudoPointers();
     AdvanceRunningMultis();
-    CrvPollDevice(14);
+    CrvPollDevice(kOtherPollList);
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/ports.h"
+
 // What the frontend and movie files name a port's controller.
 enum CrvControllerType : int32_t {
     CtlNone = 0,
@@ -164,10 +166,6 @@ void CrvQueryController(int port, int32_t &type, uint8_t &id1, uint8_t &id2, uin
 // or whose master switch is off; true when it disabled anything.
 bool CrvCheckControllerConflicts();
 
-void CrvWriteJoypadLatch(uint8_t bit);
-// One serial clock of a port: $4016/$4017, or port 0/1.
-uint8_t CrvReadJoypadPort(uint16_t address);
-void CrvAutoReadJoypads();
 void CrvFinishInputFrame();
 void CrvHardResetInput();
 void CrvSoftResetInput();

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "services/controls.h"
-#include "services/controls_internal.h"
-#include "services/input_commands.h"
+#include "input/controls.h"
+#include "input/controls_internal.h"
+#include "input/input_commands.h"
 
 const char *const EmulatorCommandNames[64] = {
     "BeginRecordingMovie",

@@ -10,10 +10,10 @@
 #include "memory/memmap.h"
 #include "overlay/crosshairs.h"
 #include "ppu/ppu_state.h"
-#include "services/controls.h"
-#include "services/controls_internal.h"
-#include "services/input_commands.h"
-#include "services/services_hooks.h"
+#include "input/controls.h"
+#include "input/controls_internal.h"
+#include "input/input_commands.h"
+#include "services/movie_and_oops.h"
 
 ControllerPorts Ports = {{0, PortNothing}, {PortNothing, PortNothing}, {}, 0, {}, 0, 0};
 JoypadState Joypads[8];

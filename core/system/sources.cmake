@@ -1,0 +1,2 @@
+list(APPEND CORVID_CORE_SOURCES
+  ${CORVID_SUBDIR}/frame_end.cpp)
