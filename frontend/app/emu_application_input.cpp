@@ -9,10 +9,8 @@
 #include "emu_core.h"
 #include "input/emu_joystick_manager.h"
 #include "services/input_commands.h"
-#include "ui/emu_main_window.h"
 
 namespace {
-constexpr uint32_t kPointerId = 0x0F000000;
 constexpr double kNominalFrameRate = 60.098813;
 const std::string kControllerInput = "Corvid";
 }  // namespace
@@ -40,11 +38,11 @@ void EmuApplication::updateBindings()
     for (const auto &bindings : config->superscopeBindings)
         addInputs(bindings);
 
-    suspendThread();
-    core->updateBindings(*config);
-    unsuspendThread();
-    if (window)
-        window->autoGrabMouse();
+    {
+        EmuThread::Hold hold = holdThread();
+        core->updateBindings(*config);
+    }
+    emit bindingsChanged();
 }
 
 bool EmuApplication::isBound(const EmuBinding &binding) const { return bindingMap.count(binding.hash()) != 0; }
@@ -64,13 +62,12 @@ void EmuApplication::reportBinding(const EmuBinding &binding, bool pressed)
         handleBinding(name, pressed);
         return;
     }
-    EmuCore *bridge = core;
     if (entry->second.name == kControllerInput) {
         core->queueButtonEvent(binding, pressed);
-        runOnThread([bridge] { bridge->processButtonEvents(); }, false);
+        emuThread->processButtonEvents();
         return;
     }
-    runOnThread([bridge, binding, pressed] { bridge->reportButton(binding, pressed); }, false);
+    emuThread->reportButton(binding.hash(), pressed);
 }
 
 void EmuApplication::swapControllers1and2()
@@ -90,13 +87,12 @@ void EmuApplication::restoreSwappedControllers()
 
 void EmuApplication::showMessage(const std::string &text)
 {
-    EmuCore *bridge = core;
-    runOnThread([bridge, text] { bridge->showMessage(text); }, false);
+    emuThread->showMessage(text);
 }
 
 void EmuApplication::changeSpeed(bool faster)
 {
-    double base = window && window->hasCanvas() ? window->frameRate() : kNominalFrameRate;
+    double base = emuThread->framesShown() > 0 ? emuThread->frameRate() : kNominalFrameRate;
     double rate = config->fixedFrameRate > 0 ? config->fixedFrameRate : base;
     double step = 0.1 * base;
     rate += faster ? step : -step;
@@ -115,11 +111,9 @@ void EmuApplication::handleBinding(const std::string &name, bool pressed)
         if (window)
             window->close();
     } else if (name == "OpenROM" && pressed) {
-        if (window)
-            window->selectAndOpenFile();
+        emit openFileRequested();
     } else if (name == "ToggleFullscreen" && !pressed) {
-        if (window)
-            window->toggleFullscreen();
+        emit fullscreenToggleRequested();
     }
 }
 
@@ -138,17 +132,9 @@ void EmuApplication::handleGameBinding(const std::string &name, bool pressed)
             saveSlot = 0;
         if (saveSlot < 0)
             saveSlot = 999;
-        EmuCore *bridge = core;
-        int slot = saveSlot;
-        runOnThread(
-            [bridge, slot] {
-                bridge->showMessage("Current slot: " + std::to_string(slot) +
-                                    (bridge->isStateSlotUsed(slot) ? " [used]" : " [empty]"));
-            },
-            false);
+        emuThread->showSlotMessage(saveSlot);
     } else if (name == "PauseContinue") {
-        if (window)
-            window->pauseContinue();
+        emit pauseToggleRequested();
     } else if (name == "SaveState") {
         saveState(saveSlot);
     } else if (name == "LoadState") {
@@ -159,8 +145,8 @@ void EmuApplication::handleGameBinding(const std::string &name, bool pressed)
         swapControllers1and2();
         showMessage(controllersSwapped ? "Swap pads: P1=Joypad2 P2=Joypad1" : "Swap pads: P1=Joypad1 P2=Joypad2");
     } else if (name == "GrabMouse") {
-        if (config->portConfiguration == EmuConfig::Mouse && window)
-            window->toggleMouseGrab();
+        if (config->portConfiguration == EmuConfig::Mouse)
+            emit mouseGrabToggleRequested();
     } else if (name == "SpeedUp" || name == "SpeedDown") {
         changeSpeed(name == "SpeedUp");
     } else if (name == "FrameSkipUp" || name == "FrameSkipDown") {
@@ -171,46 +157,23 @@ void EmuApplication::handleGameBinding(const std::string &name, bool pressed)
         config->mute = !config->mute;
         updateSettings();
     } else if (name == "FrameAdvance") {
-        if (window)
-            window->pauseAndAdvanceFrame();
+        emit frameAdvanceRequested();
     } else if (name == "ToggleCheats") {
         setCheatsEnabled(!cheatsEnabled());
     } else if (name == "CheatsEditor") {
-        if (window)
-            window->showCheatsDialog();
+        emit cheatsEditorRequested();
     } else if (name == "CheatsSearch") {
-        if (window)
-            window->showCheatSearchDialog();
+        emit cheatSearchRequested();
     }
 }
 
-void EmuApplication::reportPointer(int dx, int dy)
-{
-    EmuCore *bridge = core;
-    runOnThread(
-        [bridge, dx, dy] {
-            bridge->pointerX = int16_t(bridge->pointerX + dx);
-            bridge->pointerY = int16_t(bridge->pointerY + dy);
-            CrvReportPointer(kPointerId, bridge->pointerX, bridge->pointerY);
-        },
-        false);
-}
+void EmuApplication::reportPointer(int dx, int dy) { emuThread->movePointer(dx, dy); }
 
-void EmuApplication::reportAbsolutePointer(int x, int y)
-{
-    EmuCore *bridge = core;
-    runOnThread(
-        [bridge, x, y] {
-            bridge->pointerX = int16_t(x);
-            bridge->pointerY = int16_t(y);
-            CrvReportPointer(kPointerId, bridge->pointerX, bridge->pointerY);
-        },
-        false);
-}
+void EmuApplication::reportAbsolutePointer(int x, int y) { emuThread->placePointer(x, y); }
 
 void EmuApplication::reportMouseButton(int button, bool pressed)
 {
-    runOnThread([button, pressed] { CrvReportButton(kPointerId + uint32_t(button), pressed); }, false);
+    emuThread->reportButton(EmuCore::kPointerId + uint32_t(button), pressed);
 }
 
 void EmuApplication::startPollTimer()

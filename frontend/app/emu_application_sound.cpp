@@ -35,7 +35,7 @@ void ApplyVolume(int16_t *values, int count, int volume)
 
 void EmuApplication::restartAudio()
 {
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     // The consumer goes before the driver it writes to.
     core->sampleConsumer = nullptr;
     soundDriver.reset();
@@ -55,7 +55,6 @@ void EmuApplication::restartAudio()
 
     if (soundDriver)
         core->sampleConsumer = [this](int16_t *values, int count) { consumeSamples(values, count); };
-    unsuspendThread();
 }
 
 void EmuApplication::consumeSamples(int16_t *values, int count)
@@ -91,23 +90,20 @@ void EmuApplication::reportAviStop()
 
 bool EmuApplication::startAviRecording(const std::string &path)
 {
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     if (!aviWriter)
         aviWriter = std::make_unique<AVIWriter>();
-    bool ok = aviWriter->start(path, static_cast<int>(CoreSettings.SoundPlaybackRate), CoreSettings.Stereo ? 2 : 1,
-                               config && config->aviHighResolution);
-    unsuspendThread();
-    return ok;
+    return aviWriter->start(path, static_cast<int>(CoreSettings.SoundPlaybackRate), CoreSettings.Stereo ? 2 : 1,
+                            config && config->aviHighResolution);
 }
 
 void EmuApplication::stopAviRecording()
 {
     if (!aviWriter)
         return;
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     aviWriter->stop();
     reportAviStop();
-    unsuspendThread();
 }
 
 bool EmuApplication::isAviRecording() const { return aviWriter && aviWriter->isRecording(); }

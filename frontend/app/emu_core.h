@@ -102,6 +102,11 @@ public:
     void queueButtonEvent(const EmuBinding &binding, bool pressed);
     void processButtonEvents();
     void reportButton(const EmuBinding &binding, bool pressed);
+    // Puts the emulated pointer at (x, y), each wrapped to 16 bits.
+    void placePointer(int x, int y);
+    // The frontend's own ids for the mouse-driven devices: the pointer,
+    // then its buttons from 1.
+    static constexpr uint32_t kPointerId = 0x0F000000;
 
     // Cheats
     std::vector<CheatEntry> cheatList();

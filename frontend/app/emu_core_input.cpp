@@ -9,9 +9,6 @@
 #include "services/input_commands.h"
 
 namespace {
-// The frontend's own ids for the mouse-driven devices.
-constexpr uint32_t kPointerId = 0x0F000000;
-
 void Bind(uint32_t id, const std::string &command) { CrvBindButton(id, CrvParseCommandName(command.c_str()), false); }
 
 // The command of controller table row `button`: "Turbo_A" is "Turbo A".
@@ -116,3 +113,10 @@ void EmuCore::processButtonEvents()
 }
 
 void EmuCore::reportButton(const EmuBinding &binding, bool pressed) { CrvReportButton(binding.hash(), pressed); }
+
+void EmuCore::placePointer(int x, int y)
+{
+    pointerX = int16_t(x);
+    pointerY = int16_t(y);
+    CrvReportPointer(kPointerId, pointerX, pointerY);
+}

@@ -106,7 +106,7 @@ private slots:
         // pauses for it.
         app->config->pauseEmulationWhenUnfocused = false;
         app->window = std::make_unique<EmuMainWindow>(app.get());
-        window = app->window.get();
+        window = MainWindowOf(*app);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
@@ -151,7 +151,7 @@ private slots:
         QVERIFY(TakeBoxes(window).isEmpty());
         // A frame after the game is gone is dropped.
         uint16_t pixel = 0;
-        window->output(&pixel, 1, 1, QImage::Format_RGB16, 2, 60.0);
+        app->emuThread->showFrame(&pixel, 1, 1, 2, 60.0);
         QCOMPARE(window->framesShown(), 0);
     }
 
@@ -497,7 +497,7 @@ private slots:
         int x = -1, y = -1;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                app->runOnThread([&] { x = app->core->pointerX, y = app->core->pointerY; }, true);
+                app->emuThread->call([&] { x = app->core->pointerX, y = app->core->pointerY; });
                 return x == 255 && y == 223;
             }(),
             2000);
