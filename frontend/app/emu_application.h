@@ -19,6 +19,7 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "emu_thread.h"
+#include "services/input_commands.h"
 
 class AVIWriter;
 class CrvSoundDriver;
@@ -159,8 +160,11 @@ public:
     struct BindingEntry {
         std::string name;
         bool uiHandled;
+        // What the core runs for it, parsed once when the map is built; its
+        // marks keep the last pressed state.
+        InputCommand command;
     };
-    // Binding hash to what it does.
+    // Binding hash to what it does: the one map every input is looked up in.
     std::map<uint32_t, BindingEntry> bindingMap;
     std::unique_ptr<QTimer> pollTimer;
     // Armed by a binding panel: takes the next press instead of dispatch.

@@ -8,7 +8,6 @@
 #include "emu_application.h"
 #include "emu_core.h"
 #include "input/emu_joystick_manager.h"
-#include "services/input_commands.h"
 
 namespace {
 constexpr double kNominalFrameRate = 60.098813;
@@ -17,26 +16,21 @@ const std::string kControllerInput = "Corvid";
 
 void EmuApplication::updateBindings()
 {
+    // A binding taken by a shortcut is the shortcut's.
     bindingMap.clear();
     for (int i = 0; i < kShortcutCount; i++) {
         std::string name = shortcutNames()[i];
-        bool uiHandled = !EmuCore::isCoreCommand(name);
+        InputCommand command = CrvParseCommandName(name.c_str());
+        bool uiHandled = command.kind == CmdNone || command.kind == CmdInvalid;
         for (const EmuBinding &binding : config->shortcutBindings[i])
             if (binding.type != EmuBinding::None)
-                bindingMap.try_emplace(binding.hash(), BindingEntry{name, uiHandled});
+                bindingMap.try_emplace(binding.hash(), BindingEntry{name, uiHandled, command});
     }
-    auto addInputs = [this](const EmuConfig::Slots &bindings) {
+    EmuCore::forEachInputCommand(*config, [this](const EmuConfig::Slots &bindings, InputCommand command) {
         for (const EmuBinding &binding : bindings)
             if (binding.hash() != 0)
-                bindingMap.try_emplace(binding.hash(), BindingEntry{kControllerInput, false});
-    };
-    for (int button = 0; button < EmuConfig::kControllerButtons; button++)
-        for (int controller = 0; controller < EmuConfig::kControllers; controller++)
-            addInputs(config->controllerBindings[controller][button]);
-    for (const auto &bindings : config->mouseBindings)
-        addInputs(bindings);
-    for (const auto &bindings : config->superscopeBindings)
-        addInputs(bindings);
+                bindingMap.try_emplace(binding.hash(), BindingEntry{kControllerInput, false, command});
+    });
 
     {
         EmuThread::Hold hold = holdThread();
@@ -62,12 +56,18 @@ void EmuApplication::reportBinding(const EmuBinding &binding, bool pressed)
         handleBinding(name, pressed);
         return;
     }
+    InputCommand &command = entry->second.command;
+    // Emulator commands act on changes only, not on key repeat.
+    const bool last = command.marks & 0x04;
+    if (command.kind == CmdEmulator && last == pressed)
+        return;
+    command.marks = static_cast<uint8_t>((command.marks & ~0x04) | (pressed ? 0x04 : 0));
     if (entry->second.name == kControllerInput) {
-        core->queueButtonEvent(binding, pressed);
+        core->queueButtonEvent(command, pressed);
         emuThread->processButtonEvents();
         return;
     }
-    emuThread->reportButton(binding.hash(), pressed);
+    emuThread->runCommand(command, pressed);
 }
 
 void EmuApplication::swapControllers1and2()

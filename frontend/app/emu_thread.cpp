@@ -211,6 +211,11 @@ void EmuThread::reportButton(uint32_t id, bool pressed)
     post([id, pressed] { CrvReportButton(id, pressed); });
 }
 
+void EmuThread::runCommand(InputCommand command, bool pressed)
+{
+    post([command, pressed] { EmuCore::runCommand(command, pressed); });
+}
+
 void EmuThread::movePointer(int dx, int dy)
 {
     post([this, dx, dy] { core->placePointer(core->pointerX + dx, core->pointerY + dy); });

@@ -100,6 +100,7 @@ public:
     void showSlotMessage(int slot);
     void processButtonEvents();
     void reportButton(uint32_t id, bool pressed);
+    void runCommand(InputCommand command, bool pressed);
     void movePointer(int dx, int dy);
     void placePointer(int x, int y);
     void restoreCheats(const std::vector<EmuCore::CheatEntry> &entries, bool enabled);

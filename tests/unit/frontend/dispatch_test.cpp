@@ -79,10 +79,13 @@ private slots:
         QCOMPARE(CrvGetJoypadButtons(0), uint16_t(0));
 
         // Queued events are reported in arrival order.
-        app->core->queueButtonEvent(Key(Qt::Key_C), true);
-        app->core->queueButtonEvent(Key(Qt::Key_C), false);
-        app->core->queueButtonEvent(Key(Qt::Key_S), false);
-        app->core->queueButtonEvent(Key(Qt::Key_S), true);
+        auto queue = [this](int key, bool pressed) {
+            app->core->queueButtonEvent(app->bindingMap.at(Key(key).hash()).command, pressed);
+        };
+        queue(Qt::Key_C, true);
+        queue(Qt::Key_C, false);
+        queue(Qt::Key_S, false);
+        queue(Qt::Key_S, true);
         app->emuThread->call([this] { app->core->processButtonEvents(); });
         QCOMPARE(CrvGetJoypadButtons(0), uint16_t(PadX));
         QVERIFY(!app->core->buttonEventsPending);

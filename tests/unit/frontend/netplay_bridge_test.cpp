@@ -255,7 +255,8 @@ private slots:
         app->pause();
         uint16_t netplayPad1 = 0;
         app->emuThread->call([&] { netplayPad1 = CrvGetJoypadButtons(0); });
-        core->queueButtonEvent(Key(Qt::Key_S), true);
+        const InputCommand x = app->bindingMap.at(Key(Qt::Key_S).hash()).command;
+        core->queueButtonEvent(x, true);
         uint16_t pad1 = 0xFFFF;
         app->emuThread->call(
             [&] {
@@ -266,7 +267,7 @@ private slots:
         QCOMPARE(pad1, netplayPad1);
         QCOMPARE(core->localJoypads[0], uint32_t(PadX));
         QVERIFY(!core->buttonEventsPending);
-        core->queueButtonEvent(Key(Qt::Key_S), false);
+        core->queueButtonEvent(x, false);
         app->emuThread->call([] { CrvNetplayPollInput(); });
         app->unpause();
     }
