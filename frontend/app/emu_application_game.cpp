@@ -130,15 +130,9 @@ bool EmuApplication::confirmSlot(int slot, bool saving)
     return !slotQuestionDeclined;
 }
 
-bool EmuApplication::saveState(int slot)
-{
-    return confirmSlot(slot, true) && emuThread->saveStateSlot(slot);
-}
+bool EmuApplication::saveState(int slot) { return confirmSlot(slot, true) && emuThread->saveStateSlot(slot); }
 
-bool EmuApplication::loadState(int slot)
-{
-    return confirmSlot(slot, false) && emuThread->loadStateSlot(slot);
-}
+bool EmuApplication::loadState(int slot) { return confirmSlot(slot, false) && emuThread->loadStateSlot(slot); }
 
 bool EmuApplication::saveState(const std::string &path) { return emuThread->saveStateFile(path); }
 

@@ -85,10 +85,7 @@ void EmuApplication::restoreSwappedControllers()
     controllersSwapped = false;
 }
 
-void EmuApplication::showMessage(const std::string &text)
-{
-    emuThread->showMessage(text);
-}
+void EmuApplication::showMessage(const std::string &text) { emuThread->showMessage(text); }
 
 void EmuApplication::changeSpeed(bool faster)
 {

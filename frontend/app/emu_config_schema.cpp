@@ -12,17 +12,16 @@ using Page = SettingsPage;
 using C = EmuConfig;
 
 // The 22 colour themes, one name per row of the theme table.
-constexpr const char *kThemes[] = {"System",       "Light",       "DarkBlue",       "DarkPurple",  "DarkGreen",
-                                   "DarkRed",      "DarkTeal",    "DarkOrange",     "DarkFusionGray", "GreyMatter",
-                                   "UntouchedLagoon", "BabyPastel", "PizzaTime",    "NimbusLight", "ScarletDevil",
-                                   "VioletAngel",  "CobaltSky",   "AMOLED",         "AMOLEDPurple", "Ruby",
-                                   "Sapphire",     "Emerald"};
+constexpr const char *kThemes[] = {"System",          "Light",      "DarkBlue",   "DarkPurple",     "DarkGreen",
+                                   "DarkRed",         "DarkTeal",   "DarkOrange", "DarkFusionGray", "GreyMatter",
+                                   "UntouchedLagoon", "BabyPastel", "PizzaTime",  "NimbusLight",    "ScarletDevil",
+                                   "VioletAngel",     "CobaltSky",  "AMOLED",     "AMOLEDPurple",   "Ruby",
+                                   "Sapphire",        "Emerald"};
 constexpr const char *kHighResolutionEffects[] = {"LeaveAlone", "ScaleDown", "ScaleUp"};
-constexpr const char *kSoftwareFilters[] = {"None",   "Scanlines",  "Simple2x",   "Simple3x",  "Simple4x",
-                                            "SuperEagle", "2xSaI",  "Super2xSaI", "EPX",       "HQ2x",
-                                            "HQ3x",   "HQ4x",       "2xBRZ",      "3xBRZ",     "4xBRZ",
-                                            "5xBRZ",  "6xBRZ",      "SharpBilinear4x", "NTSC", "NTSCRF",
-                                            "NTSCSVideo", "NTSCRGB"};
+constexpr const char *kSoftwareFilters[] = {
+    "None", "Scanlines", "Simple2x",   "Simple3x", "Simple4x", "SuperEagle", "2xSaI", "Super2xSaI", "EPX",
+    "HQ2x", "HQ3x",      "HQ4x",       "2xBRZ",    "3xBRZ",    "4xBRZ",      "5xBRZ", "6xBRZ",      "SharpBilinear4x",
+    "NTSC", "NTSCRF",    "NTSCSVideo", "NTSCRGB"};
 constexpr const char *kDisplayMessages[] = {"Onscreen", "Inscreen", "None"};
 constexpr const char *kSpeedSyncMethods[] = {"Timer", "TimerFrameskip", "SoundSync", "Unlimited"};
 constexpr const char *kSoundFilters[] = {"Gaussian", "Nearest", "Linear", "Cubic", "Sinc"};
@@ -204,8 +203,7 @@ std::vector<SettingRow> MakeRows()
         Flag("RetroAchievements", "EncoreMode", Page::Achievements, &C::encoreMode, false),
         Flag("RetroAchievements", "TrackUnofficial", Page::Achievements, &C::trackUnofficial, false),
         Flag("RetroAchievements", "Notifications", Page::Achievements, &C::notifications, true),
-        Flag("RetroAchievements", "LeaderboardNotifications", Page::Achievements, &C::leaderboardNotifications,
-             true),
+        Flag("RetroAchievements", "LeaderboardNotifications", Page::Achievements, &C::leaderboardNotifications, true),
         Flag("RetroAchievements", "LeaderboardTrackers", Page::Achievements, &C::leaderboardTrackers, true),
         Flag("RetroAchievements", "ProgressIndicators", Page::Achievements, &C::progressIndicators, false),
         Flag("RetroAchievements", "ChallengeIndicators", Page::Achievements, &C::challengeIndicators, false),

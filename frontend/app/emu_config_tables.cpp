@@ -187,8 +187,8 @@ bool EmuConfig::setDefaults(int section)
     bool rebuild = false;
     for (const SettingRow &row : SettingRows()) {
         const int page = static_cast<int>(row.page);
-        const bool reset = row.page == SettingsPage::AnyPage || page == section ||
-                           (all && row.page != SettingsPage::Kept);
+        const bool reset =
+            row.page == SettingsPage::AnyPage || page == section || (all && row.page != SettingsPage::Kept);
         if (!reset)
             continue;
         std::visit(

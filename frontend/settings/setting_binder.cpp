@@ -50,45 +50,36 @@ void SettingBinder::bind(QCheckBox *box, bool EmuConfig::*member)
 void SettingBinder::bind(QSpinBox *box, int EmuConfig::*member)
 {
     Q_ASSERT(FindSetting(member));
-    connect(box, &QSpinBox::valueChanged, this, [this, member](int value) {
-        store(member, value);
-    });
+    connect(box, &QSpinBox::valueChanged, this, [this, member](int value) { store(member, value); });
     add([this, box, member] { box->setValue(config->*member); });
 }
 
 void SettingBinder::bind(QDoubleSpinBox *box, double EmuConfig::*member)
 {
     Q_ASSERT(FindSetting(member));
-    connect(box, &QDoubleSpinBox::valueChanged, this, [this, member](double value) {
-        store(member, value);
-    });
+    connect(box, &QDoubleSpinBox::valueChanged, this, [this, member](double value) { store(member, value); });
     add([this, box, member] { box->setValue(config->*member); });
 }
 
 void SettingBinder::bind(QLineEdit *edit, std::string EmuConfig::*member)
 {
     Q_ASSERT(FindSetting(member));
-    connect(edit, &QLineEdit::textEdited, this, [this, member](const QString &text) {
-        store(member, text.toStdString());
-    });
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, member](const QString &text) { store(member, text.toStdString()); });
     add([this, edit, member] { edit->setText(QString::fromStdString(config->*member)); });
 }
 
 void SettingBinder::bind(QComboBox *box, int EmuConfig::*member)
 {
     Q_ASSERT(FindSetting(member));
-    connect(box, &QComboBox::activated, this, [this, member](int index) {
-        store(member, index);
-    });
+    connect(box, &QComboBox::activated, this, [this, member](int index) { store(member, index); });
     add([this, box, member] { box->setCurrentIndex(config->*member); });
 }
 
 void SettingBinder::bind(QComboBox *box, std::string EmuConfig::*member)
 {
     Q_ASSERT(FindSetting(member));
-    connect(box, &QComboBox::activated, this, [this, box, member](int index) {
-        store(member, box->itemText(index).toStdString());
-    });
-    add(
-        [this, box, member] { box->setCurrentIndex(box->findText(QString::fromStdString(config->*member))); });
+    connect(box, &QComboBox::activated, this,
+            [this, box, member](int index) { store(member, box->itemText(index).toStdString()); });
+    add([this, box, member] { box->setCurrentIndex(box->findText(QString::fromStdString(config->*member))); });
 }

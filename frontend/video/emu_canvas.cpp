@@ -9,8 +9,7 @@
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
 
-EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *)
-    : QWidget(nullptr), config(config)
+EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *) : QWidget(nullptr), config(config)
 {
     setFocus();
     setFocusPolicy(Qt::StrongFocus);

@@ -92,11 +92,10 @@ private slots:
             CoreSettings.NotificationLocation = 0;
             GFX.InfoMessageQueue = {{"Achievement\nUnlocked", 600}};
             std::vector<uint32_t> badge(32 * 32, 0xFFFF8000u);  // RGBA bytes 00 80 FF FF
-            app->emuThread->call(
-                [&] {
-                    CrvSetOSDImage(badge.data(), 32, 32);
-                    canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813);
-                });
+            app->emuThread->call([&] {
+                CrvSetOSDImage(badge.data(), 32, 32);
+                canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813);
+            });
             QTest::qWait(300);
             QImage shown = GrabCanvas(window, canvas);
             QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/canvas_" + driver + "_osd.png"));

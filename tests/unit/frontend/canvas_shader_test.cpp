@@ -89,7 +89,8 @@ private slots:
 
         QTRY_COMPARE(canvas->size(), QSize(640, 480));
         QTest::qWait(100);
-        app->emuThread->call([&] { canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.0); });
+        app->emuThread->call(
+            [&] { canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.0); });
         QTest::qWait(300);
         QImage shown = GrabCanvas(window, canvas);
         const QString name = "canvas_opengl_" + QFileInfo(preset).suffix();

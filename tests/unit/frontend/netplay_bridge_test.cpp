@@ -258,11 +258,10 @@ private slots:
         const InputCommand x = app->bindingMap.at(Key(Qt::Key_S).hash()).command;
         core->queueButtonEvent(x, true);
         uint16_t pad1 = 0xFFFF;
-        app->emuThread->call(
-            [&] {
-                CrvNetplayPollInput();
-                pad1 = CrvGetJoypadButtons(0);
-            });
+        app->emuThread->call([&] {
+            CrvNetplayPollInput();
+            pad1 = CrvGetJoypadButtons(0);
+        });
         QVERIFY(WaitUntil([] { return NetplayServer.joypads[0] == (0x80000000u | PadX); }));
         QCOMPARE(pad1, netplayPad1);
         QCOMPARE(core->localJoypads[0], uint32_t(PadX));
@@ -308,7 +307,8 @@ private slots:
         app->reportBinding(Key(Qt::Key_C), true);
         QVERIFY(WaitUntil([&] {
             uint16_t pad = 0;
-            app->emuThread->call([&] { pad = static_cast<uint16_t>(Memory.WorkRAM[0x300] | Memory.WorkRAM[0x301] << 8); });
+            app->emuThread->call(
+                [&] { pad = static_cast<uint16_t>(Memory.WorkRAM[0x300] | Memory.WorkRAM[0x301] << 8); });
             return pad == PadUp;
         }));
         QVERIFY(WaitUntil([&] { return server.lastClientJoypad == (0x80000000u | PadB); }));

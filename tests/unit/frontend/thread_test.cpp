@@ -26,7 +26,8 @@ private slots:
         QVERIFY(temp.isValid());
         app = MakeTestApplication(temp);
         EmuThread *thread = app->emuThread.get();
-        connect(thread, &EmuThread::waiting, thread, [this] { waits++; }, Qt::DirectConnection);
+        connect(
+            thread, &EmuThread::waiting, thread, [this] { waits++; }, Qt::DirectConnection);
     }
     void cleanupTestCase() { app.reset(); }
     void init() { app->startThread(); }

@@ -387,11 +387,10 @@ void main()
         QTest::qWait(100);
 
         const std::vector<uint16_t> picture = Picture(0);
-        app->emuThread->call(
-            [&] {
-                for (int i = 0; i < 2; i++)
-                    canvas->output(picture.data(), kWidth, kHeight, QImage::Format_RGB16, kPitchPixels * 2, 60.098813);
-            });
+        app->emuThread->call([&] {
+            for (int i = 0; i < 2; i++)
+                canvas->output(picture.data(), kWidth, kHeight, QImage::Format_RGB16, kPitchPixels * 2, 60.098813);
+        });
         QTest::qWait(300);
         QPoint origin = canvas->mapTo(window, QPoint(0, 0));
         const QImage shown =
@@ -457,11 +456,10 @@ void main()
         window->resize(QSize(820, 420) + bars);
         QTRY_COMPARE(canvas->size(), QSize(820, 420));
         QTest::qWait(100);
-        app->emuThread->call(
-            [&] {
-                for (int i = 0; i < 4; i++)
-                    canvas->output(picture.data(), kWidth, kHeight, QImage::Format_RGB16, kPitchPixels * 2, 60.098813);
-            });
+        app->emuThread->call([&] {
+            for (int i = 0; i < 4; i++)
+                canvas->output(picture.data(), kWidth, kHeight, QImage::Format_RGB16, kPitchPixels * 2, 60.098813);
+        });
         QTest::qWait(300);
         origin = canvas->mapTo(window, QPoint(0, 0));
         const QImage wide = window->screen()
