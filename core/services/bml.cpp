@@ -19,11 +19,19 @@ const char *CrvSkipName(const char *p, const char *end)
     return p;
 }
 
+// parseValue leaves the cursor at the start of an unquoted value that runs
+// to the end of the line: that value took the rest of it.
+bool CrvValueTookRest(const char *before, const char *after, const char *end)
+{
+    return after == before + 1 && *before == '=' && after < end && *after != '"' && *after != ' ';
+}
+
 // The next line that holds something once its comment and trailing blanks
 // are gone; false at the end of the input.
-bool CrvReadContentLine(std::istream &input, std::string &line)
+bool CrvReadContentLine(std::istream &input, std::string &line, int32_t &number)
 {
     while (std::getline(input, line)) {
+        number++;
         size_t comment = line.find("//");
         if (comment != std::string::npos)
             line.resize(comment);
@@ -61,6 +69,7 @@ void BMLNode::parseValue(const char *&cursor, const char *end)
             q++;
         if (q < end && *q == '"') {
             Value.assign(p, q);
+            Quoted = true;
             cursor = q + 1;
         } else {
             cursor = p;
@@ -94,7 +103,8 @@ void CrvParseBMLStream(BMLNode &root, std::istream &input)
     // held here stay valid.
     std::vector<BMLNode *> stack{&root};
     std::string line;
-    while (CrvReadContentLine(input, line)) {
+    int32_t number = 0;
+    while (CrvReadContentLine(input, line, number)) {
         const char *p = line.data(), *end = line.data() + line.size();
         int32_t depth = 0;
         while (p < end && CrvIsBlank(*p)) {
@@ -105,10 +115,13 @@ void CrvParseBMLStream(BMLNode &root, std::istream &input)
             stack.pop_back();
         BMLNode node;
         node.Depth = depth;
+        node.Line = number;
         const char *name_end = CrvSkipName(p, end);
         node.Name.assign(p, name_end);
         p = name_end;
+        const char *before = p;
         node.parseValue(p, end);
+        bool took_rest = CrvValueTookRest(before, p, end);
         while (p < end && CrvIsBlank(*p)) {
             while (p < end && CrvIsBlank(*p))
                 p++;
@@ -117,12 +130,16 @@ void CrvParseBMLStream(BMLNode &root, std::istream &input)
                 break;
             BMLNode attribute;
             attribute.Name.assign(p, name_end);
+            attribute.Line = number;
             attribute.Depth = depth + 1;
             attribute.Attribute = true;
             p = name_end;
+            before = p;
             attribute.parseValue(p, end);
+            took_rest = CrvValueTookRest(before, p, end);
             node.Children.push_back(std::move(attribute));
         }
+        node.Whole = p >= end || took_rest;
         BMLNode *parent = stack.back();
         parent->Children.push_back(std::move(node));
         stack.push_back(&parent->Children.back());

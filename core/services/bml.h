@@ -15,6 +15,12 @@ struct BMLNode {
     // Attributes first, in line order, then the nodes of the deeper lines.
     std::vector<BMLNode> Children;
     bool Attribute = false;
+    // The value came in double quotes (taken as it stands).
+    bool Quoted = false;
+    // The node's line in the input (1 for the first), and whether the
+    // parser took all of it: text that fits no rule ends a line unread.
+    int32_t Line = 0;
+    bool Whole = true;
 
     // Reads a value at `cursor` (into a line ending at `end`) and moves the
     // cursor past what it took.

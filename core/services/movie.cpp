@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -134,6 +136,26 @@ bool WriteToFile(const uint8_t *data, size_t size)
     return Movie.file && size > 0 && std::fwrite(data, 1, size, Movie.file) == size;
 }
 
+// Appends the sample just recorded; after a failed write nothing more goes
+// to the file, which still holds the recording whole up to that point.
+bool AppendSample(const uint8_t *sample)
+{
+    if (Movie.disk_stalled)
+        return true;
+    errno = 0;
+    if (WriteToFile(sample, Movie.bytes_per_sample)) {
+        Movie.disk_frames = Movie.current_frame;
+        Movie.disk_samples = Movie.current_sample;
+        return true;
+    }
+    Movie.disk_stalled = true;
+    CrvPostFormattedMessage(
+        MsgTypeWarning, kMovieMessage,
+        "The movie %s cannot be written (%s): the input is kept and written when the recording stops",
+        CrvGetBaseName(Movie.file_name).c_str(), CrvDescribeFileErrno(errno ? errno : EIO).c_str());
+    return false;
+}
+
 void CloseFile()
 {
     if (Movie.file)
@@ -172,6 +194,10 @@ bool Reopen(uint64_t position)
     Movie.file = OpenMovieFile(Movie.file_name, read_only);
     if (Movie.file && (read_only || std::fseek(Movie.file, static_cast<long>(position), SEEK_SET) != 0))
         CloseFile();
+    // Each sample reaches the file at once, so a failed write is known to
+    // the sample.
+    if (Movie.file)
+        std::setvbuf(Movie.file, nullptr, _IONBF, 0);
     return Movie.file != nullptr;
 }
 
@@ -316,6 +342,35 @@ bool ReplaceFile(const std::string &path, uint32_t frames, uint32_t samples, std
     return CrvReplaceRawFile(path, bytes.data(), bytes.size(), why);
 }
 
+// The whole file could not be written: the file on disk keeps the samples
+// appended to it, and its header now counts them (64 bytes written in
+// place, which needs no room the file does not already have).
+void KeepWhatIsOnDisk(const std::string &why)
+{
+    MovieFileHeader h = Movie.header;
+    h.frame_count = Movie.disk_frames;
+    h.sample_count = Movie.disk_samples;
+    uint8_t header[kMovieHeaderSize];
+    CrvPackMovieHeader(h, header);
+    int fd = open(Movie.file_name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    bool kept =
+        fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size >= static_cast<off_t>(Movie.header.input_offset +
+                                         (static_cast<uint64_t>(h.sample_count) + 1) * Movie.bytes_per_sample) &&
+        pwrite(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) && fsync(fd) == 0;
+    if (fd >= 0)
+        close(fd);
+    std::string base = CrvGetBaseName(Movie.file_name);
+    if (kept)
+        CrvPostFormattedMessage(MsgTypeError, kMovieMessage,
+                                "The movie %s could not be written whole (%s): the file keeps its first %u frames",
+                                base.c_str(), why.c_str(), h.frame_count);
+    else
+        CrvPostFormattedMessage(MsgTypeError, kMovieMessage, "The movie %s could not be written (%s)", base.c_str(),
+                                why.c_str());
+}
+
 // Writes the file through `samples` and goes on recording after them.
 bool FlushThrough(uint32_t frames, uint32_t samples)
 {
@@ -324,8 +379,16 @@ bool FlushThrough(uint32_t frames, uint32_t samples)
     CloseFile();
     std::string why;
     bool ok = ReplaceFile(Movie.file_name, frames, samples, &why);
-    if (!ok)
+    if (ok) {
+        Movie.disk_frames = frames;
+        Movie.disk_samples = samples;
+        Movie.disk_stalled = false;
+    } else {
         std::printf("Movie flush failed.\n");
+        KeepWhatIsOnDisk(why.empty() ? "cannot write it" : why);
+        // Samples appended now would follow samples of another take.
+        Movie.disk_stalled = true;
+    }
     Reopen(Movie.header.input_offset + (static_cast<uint64_t>(samples) + 1) * Movie.bytes_per_sample);
     return ok;
 }
@@ -349,6 +412,7 @@ struct LoadedMovie {
     std::vector<uint8_t> start;  // the start point, decompressed
     std::vector<uint8_t> samples;
     uint32_t bytes_per_sample;
+    uint32_t counted_frames;  // as the header says; more than it holds when cut short
 };
 
 bool ReadExactly(FILE *file, void *data, size_t size) { return size == 0 || std::fread(data, 1, size, file) == size; }
@@ -366,14 +430,25 @@ int ReadMovie(FILE *file, LoadedMovie &m)
         return r;
     const MovieFileHeader &h = m.header;
     m.bytes_per_sample = CrvMovieSampleSize(h.controller_mask, h.port_type);
-    // Every offset must lie in the file and in order; the samples the
-    // header counts must all be there.
+    // Every offset must lie in the file and in order.
     if (m.bytes_per_sample == 0 || h.state_offset < kMovieHeaderSize + kMovieROMInfoSize ||
         h.input_offset < h.state_offset || h.input_offset > length)
         return -1;
     uint64_t wanted = (static_cast<uint64_t>(h.sample_count) + 1) * m.bytes_per_sample;
-    if (wanted > UINT32_MAX || wanted > length - h.input_offset)
+    if (wanted > UINT32_MAX)
         return -1;
+    // A recording cut short (by a crash or a full disk) holds fewer samples
+    // than its header counts: it plays what is there. Without even sample 0
+    // there is nothing to play.
+    uint64_t present = (length - h.input_offset) / m.bytes_per_sample * m.bytes_per_sample;
+    if (present == 0)
+        return -1;
+    m.counted_frames = h.frame_count;
+    if (present < wanted) {
+        wanted = present;
+        m.header.sample_count = static_cast<uint32_t>(present / m.bytes_per_sample - 1);
+        m.header.frame_count = std::min(m.header.frame_count, m.header.sample_count);
+    }
     try {
         m.preamble.resize(h.input_offset - kMovieHeaderSize);
         m.samples.resize(static_cast<size_t>(wanted));
@@ -521,8 +596,11 @@ int CrvMovieStartRecording(const char *path, uint8_t mask, uint8_t options, cons
     std::memcpy(info + 7, Movie.rom_name, kMovieROMNameSize);
     pre.insert(pre.end(), info, info + sizeof info);
 
-    std::vector<uint8_t> start;
+    std::vector<uint8_t> start, before;
     if (options & kMovieStartsFromReset) {
+        // The game as it was, for a recording whose first write fails.
+        before.resize(CrvMeasureStateSize());
+        CrvWriteStateToBuffer(before.data(), before.size());
         CrvHardReset();
         CrvClearDeviceStates();
         start.assign(Memory.SRAM, Memory.SRAM + kMovieBatteryRAMSize);
@@ -532,6 +610,8 @@ int CrvMovieStartRecording(const char *path, uint8_t mask, uint8_t options, cons
     }
     std::vector<uint8_t> packed;
     if (!Compress(start.data(), start.size(), packed)) {
+        if (!before.empty())
+            CrvReadStateFromBuffer(before.data(), before.size());
         RestoreControllerSetUp();
         PostError("Cannot create the movie file %s", name);
         return -3;
@@ -547,12 +627,18 @@ int CrvMovieStartRecording(const char *path, uint8_t mask, uint8_t options, cons
     Movie.file_name = name;
     std::string why;
     if (!ReplaceFile(name, 0, 0, &why) || !Reopen(h.input_offset + Movie.bytes_per_sample)) {
+        // A movie that cannot be written is no recording: refused, and the
+        // game goes on from where it was.
         CloseFile();
+        if (!before.empty())
+            CrvReadStateFromBuffer(before.data(), before.size());
         RestoreControllerSetUp();
         CrvPostFormattedMessage(MsgTypeError, kMovieMessage, "Cannot write the movie file %s: %s",
                                 CrvGetBaseName(name).c_str(), why.empty() ? "cannot open it" : why.c_str());
         return -3;
     }
+    Movie.disk_frames = Movie.disk_samples = 0;
+    Movie.disk_stalled = false;
     Activate(2, name, false);
     return 1;
 }
@@ -612,6 +698,16 @@ int CrvMovieStartPlayback(const char *path, bool read_only)
     Movie.input_cursor = 0;
     if (Movie.header.sample_count != 0 && Movie.header.frame_count != 0)
         CrvMovieApplySample(true);
+    const std::string base = CrvGetBaseName(name);
+    if (m.counted_frames > Movie.header.frame_count)
+        CrvPostFormattedMessage(MsgTypeWarning, kMovieMessage,
+                                "The movie %s is cut short: it holds %u of its %u frames, which play", base.c_str(),
+                                Movie.header.frame_count, m.counted_frames);
+    // A patched ROM is one reason to differ: the movie still plays.
+    if (Movie.rom_crc32 != Memory.ImageCRC32)
+        CrvPostFormattedMessage(MsgTypeWarning, kMovieMessage,
+                                "The movie %s was recorded on a ROM with CRC32 %08X; the loaded ROM's is %08X",
+                                base.c_str(), Movie.rom_crc32, Memory.ImageCRC32);
     Activate(1, name, read_only || forced_read_only);
     return 1;
 }
@@ -635,7 +731,7 @@ void CrvMovieAdvanceFrame(bool frame_end)
         Movie.header.sample_count = ++Movie.current_sample;
         if (frame_end)
             Movie.header.frame_count = ++Movie.current_frame;
-        if (!WriteToFile(Movie.input_buffer.data() + at, Movie.bytes_per_sample))
+        if (!AppendSample(Movie.input_buffer.data() + at))
             std::printf("Error writing control data.\n");
         return;
     }
@@ -666,7 +762,7 @@ void CrvMovieRecordReset()
     Movie.input_cursor += Movie.bytes_per_sample;
     Movie.header.frame_count = ++Movie.current_frame;
     Movie.header.sample_count = ++Movie.current_sample;
-    if (!WriteToFile(sample, Movie.bytes_per_sample))
+    if (!AppendSample(sample))
         std::printf("Failed writing reset data.\n");
 }
 

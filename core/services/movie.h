@@ -53,6 +53,13 @@ struct MovieState {
     // Everything between the header and sample 0, kept so that a flush
     // rewrites the whole file in one piece.
     std::vector<uint8_t> preamble;
+    // How far the file on disk holds the recording whole: the frames and
+    // samples after sample 0 written since the last flush went through. A
+    // write that fails stops the appending (a later one would leave a gap)
+    // until a flush writes the file whole again.
+    uint32_t disk_frames;
+    uint32_t disk_samples;
+    bool disk_stalled;
     uint8_t saved_port_type[2];
     uint8_t saved_port_ids[2][4];
     uint8_t saved_masters[4];

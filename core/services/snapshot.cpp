@@ -1,9 +1,11 @@
 // Writing and reading whole snapshots: the fixed block order, the chip
 // blocks registered by their owners, and a reader that reads and checks
 // every block before the machine is reset and overwritten.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "apu/apu.h"
 #include "bridge/core_settings.h"
@@ -56,6 +58,19 @@ bool ChipPresent(const ChipSlot &slot) { return slot.registered && slot.block.pr
 
 using Buffer = std::unique_ptr<uint8_t[]>;
 
+// Why the last load was refused, for the message the player sees.
+std::string refusal;
+
+void Refuse(const std::string &why) { refusal = why; }
+
+std::string Quoted(const std::string &text) { return "\"" + text + "\""; }
+
+// The name block holds the game's title; states written before it did say
+// "Removed", and a game without a title writes none: neither identifies a game.
+constexpr char kNoIdentity[] = "Removed";
+
+std::string GameIdentity() { return Memory.Title; }
+
 // The blocks of one snapshot, read but not applied.
 struct ReadBlocks {
     int version = 0;
@@ -76,6 +91,29 @@ int Take(Stream &stream, const char *tag, Buffer &out, uint32_t expected)
 int TakeFields(Stream &stream, const char *tag, Buffer &out, const StateFieldTable &table, int version)
 {
     return Take(stream, tag, out, CrvStateFieldsSize(table.fields, table.count, version));
+}
+
+// A block the load cannot do without. Data that end where it should begin
+// are a cut file (-1), not a snapshot of another set-up (0).
+int Require(Stream &stream, const char *tag, Buffer &out, uint32_t expected)
+{
+    size_t at = stream.position();
+    int r = Take(stream, tag, out, expected);
+    size_t total = r == 0 ? stream.size() : 0;
+    if (r == 0 && (total < at || total - at < 11)) {
+        Refuse("the data end before block " + Quoted(tag));
+        return -1;
+    }
+    if (r == 0)
+        Refuse("block " + Quoted(tag) + " is missing");
+    else if (r < 0)
+        Refuse("block " + Quoted(tag) + " is damaged or cut short");
+    return r;
+}
+
+int RequireFields(Stream &stream, const char *tag, Buffer &out, const StateFieldTable &table, int version)
+{
+    return Require(stream, tag, out, CrvStateFieldsSize(table.fields, table.count, version));
 }
 
 void WriteFields(Stream &stream, const char *tag, const void *record, const StateFieldTable &table)
@@ -100,27 +138,40 @@ int ParseVersion(const uint8_t *line)
 int ReadAllBlocks(Stream &stream, ReadBlocks &b)
 {
     uint8_t line[kMagicLineSize];
-    if (stream.read(line, kMagicLineSize) != kMagicLineSize || std::memcmp(line, kMagic, 8) != 0)
+    if (stream.read(line, kMagicLineSize) != kMagicLineSize || std::memcmp(line, kMagic, 8) != 0) {
+        Refuse("it does not begin with " + Quoted(kMagic));
         return -1;
+    }
     int v = b.version = ParseVersion(line);
-    if (v > kSnapshotVersion)
+    if (v > kSnapshotVersion) {
+        Refuse("version " + std::to_string(v) + " is newer than this program's " + std::to_string(kSnapshotVersion));
         return -2;
+    }
     uint8_t name[kNameBlockBuffer];
-    if (CrvReadRawStateBlock(stream, "NAM", name, sizeof name) != 1)
+    if (CrvReadRawStateBlock(stream, "NAM", name, sizeof name) != 1) {
+        Refuse("block \"NAM\" is damaged or missing");
         return -1;
+    }
+    name[sizeof name - 1] = 0;
+    std::string identity(reinterpret_cast<const char *>(name));
+    if (!identity.empty() && identity != kNoIdentity && identity != GameIdentity()) {
+        Refuse(Quoted(identity) + ", not of the loaded " + Quoted(GameIdentity()));
+        return kSnapshotOfAnotherGame;
+    }
 
     b.sramSize = static_cast<uint32_t>(Memory.SRAMBufferSize);
     int r;
-    if ((r = TakeFields(stream, "CPU", b.cpu, CPUStateTable, v)) != 1 ||
-        (r = TakeFields(stream, "REG", b.registers, RegistersStateTable, v)) != 1 ||
-        (r = TakeFields(stream, "PPU", b.ppu, PPUStateTable, v)) != 1 ||
-        (r = TakeFields(stream, "DMA", b.dma, DMAStateTable, v)) != 1 ||
-        (r = Take(stream, "VRA", b.vram, kVideoRAMSize)) != 1 || (r = Take(stream, "RAM", b.ram, kWorkRAMSize)) != 1 ||
-        (r = Take(stream, "SRA", b.sram, b.sramSize)) != 1 ||
-        (r = Take(stream, "FIL", b.fil, kRegisterFileSize)) != 1 ||
-        (r = Take(stream, "SND", b.snd, kAPUStateSize)) != 1 ||
-        (r = Take(stream, "CTL", b.ctl, b.ctlSize = static_cast<uint32_t>(CrvControlsBlockSize(v)))) != 1 ||
-        (r = TakeFields(stream, "TIM", b.tim, TimingStateTable, v)) != 1)
+    if ((r = RequireFields(stream, "CPU", b.cpu, CPUStateTable, v)) != 1 ||
+        (r = RequireFields(stream, "REG", b.registers, RegistersStateTable, v)) != 1 ||
+        (r = RequireFields(stream, "PPU", b.ppu, PPUStateTable, v)) != 1 ||
+        (r = RequireFields(stream, "DMA", b.dma, DMAStateTable, v)) != 1 ||
+        (r = Require(stream, "VRA", b.vram, kVideoRAMSize)) != 1 ||
+        (r = Require(stream, "RAM", b.ram, kWorkRAMSize)) != 1 ||
+        (r = Require(stream, "SRA", b.sram, b.sramSize)) != 1 ||
+        (r = Require(stream, "FIL", b.fil, kRegisterFileSize)) != 1 ||
+        (r = Require(stream, "SND", b.snd, kAPUStateSize)) != 1 ||
+        (r = Require(stream, "CTL", b.ctl, b.ctlSize = static_cast<uint32_t>(CrvControlsBlockSize(v)))) != 1 ||
+        (r = RequireFields(stream, "TIM", b.tim, TimingStateTable, v)) != 1)
         return r;
 
     for (int i = 0; i < kChipSlots; i++) {
@@ -131,8 +182,11 @@ int ReadAllBlocks(Stream &stream, ReadBlocks &b)
             continue;
         }
         b.chipSizes[i] = chipSlots[i].block.size(v);
-        if ((r = Take(stream, tag, b.chips[i], b.chipSizes[i])) != 1)
+        if ((r = Require(stream, tag, b.chips[i], b.chipSizes[i])) != 1) {
+            if (r == 0)
+                Refuse("block " + Quoted(tag) + " is missing: the snapshot was taken without this game's chip");
             return r;
+        }
     }
 
     // The thumbnail is never required; a damaged one is passed by.
@@ -149,12 +203,16 @@ int ReadAllBlocks(Stream &stream, ReadBlocks &b)
             r = -1;
         if (r != 1) {
             b.mid.reset();
-            if (movie)
+            if (movie) {
+                Refuse("its movie data are damaged");
                 return -5;
+            }
         } else if (movie && (r = CrvMovieCheckSnapshotData(b.mid.get(), b.midSize)) != 1) {
+            Refuse("its movie data do not fit the movie that plays");
             return r;
         }
     } else if (movie) {
+        Refuse("it was not taken during a movie");
         return -5;
     }
     return 1;
@@ -320,9 +378,13 @@ void CrvWriteState(Stream &stream)
     char line[32];
     std::snprintf(line, sizeof line, "%s:%04d\n", kMagic, kSnapshotVersion);
     stream.write(line, kMagicLineSize);
-    static const uint8_t kNameBlock[] = "NAM:000008:Removed";  // and its zero byte
-    static_assert(sizeof kNameBlock == 19);
-    stream.write(kNameBlock, sizeof kNameBlock);
+    // The game's title, and its zero byte; older readers pass over the text.
+    std::string identity = GameIdentity();
+    if (identity.empty())
+        identity = kNoIdentity;
+    char name[64];
+    int length = std::snprintf(name, sizeof name, "NAM:%06zu:%s", identity.size() + 1, identity.c_str());
+    stream.write(name, static_cast<size_t>(length) + 1);
 
     WriteFields(stream, "CPU", &CPU, CPUStateTable);
     WriteFields(stream, "REG", &Registers, RegistersStateTable);
@@ -370,15 +432,38 @@ void CrvWriteState(Stream &stream)
 
 int CrvReadState(Stream &stream)
 {
+    refusal.clear();
     ReadBlocks blocks;
     int r = ReadAllBlocks(stream, blocks);
     if (r != 1)
         return r;
     const char *reason = nullptr;
     if (!CheckBlocks(blocks, &reason)) {
-        CrvLog("Snapshot refused (%s)\n", reason ? reason : "a restored value is out of range");
+        Refuse(std::string("refused: ") + (reason ? reason : "a restored value is out of range"));
+        CrvLog("Snapshot %s\n", refusal.c_str());
         return -1;
     }
     ApplyBlocks(blocks);
     return 1;
+}
+
+const std::string &CrvStateRefusalReason() { return refusal; }
+
+size_t CrvLargestStateSize()
+{
+    constexpr size_t kHeader = 11;
+    size_t total = kMagicLineSize + kHeader + kNameBlockBuffer;
+    for (const StateFieldTable *table : {&CPUStateTable, &RegistersStateTable, &PPUStateTable, &DMAStateTable,
+                                         &TimingStateTable, &ThumbnailStateTable, &MovieSizeStateTable})
+        total += kHeader + CrvStateFieldsSize(table->fields, table->count, kSnapshotVersion);
+    for (size_t raw : {size_t{kVideoRAMSize}, size_t{kWorkRAMSize}, static_cast<size_t>(Memory.SRAMBufferSize),
+                       size_t{kRegisterFileSize}, kAPUStateSize, CrvControlsBlockSize(kSnapshotVersion)})
+        total += kHeader + raw;
+    for (const ChipSlot &slot : chipSlots)
+        if (slot.registered)
+            total += kHeader + slot.block.size(kSnapshotVersion);
+    // Older versions lay some blocks out longer; the movie data grow with
+    // the movie: room for hours of input, and for twice the active movie's.
+    size_t movie = std::max<size_t>(kLargestMovieDataAllowance, 2 * size_t{CrvMovieSnapshotDataSize()});
+    return total + total / 2 + kHeader + movie;
 }

@@ -17,6 +17,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class Stream;
 
@@ -78,12 +79,25 @@ void CrvSkipStateBlock(Stream &stream, const char *tag);
 // Block "MOV": the length of the movie data ("MID") that follows.
 int CrvReadMovieSizeBlock(Stream &stream, uint32_t *size, int version);
 
-// One complete snapshot of the machine.
+// One complete snapshot of the machine; its name block holds the game's
+// title.
 void CrvWriteState(Stream &stream);
 // Result codes: 1 loaded; 0 a required block is missing; -1 not a snapshot,
-// a damaged block or a state that fails its checks; -2 a newer version;
-// -4, -5, -6 movie mismatches. On any result but 1 nothing has changed.
+// a damaged or cut block or a state that fails its checks; -2 a newer
+// version; -4, -5, -6 movie mismatches; kSnapshotOfAnotherGame when the
+// snapshot names another game than the loaded one (snapshots that name none
+// load anywhere). On any result but 1 nothing has changed.
 int CrvReadState(Stream &stream);
+constexpr int kSnapshotOfAnotherGame = -7;
+// What refused the last load that failed, in words ("block \"CPU\" is
+// missing"); empty after a load that succeeded.
+const std::string &CrvStateRefusalReason();
+// No snapshot the engine writes is larger (a bound for reading files):
+// every block at its largest with margin, and room for the movie data.
+size_t CrvLargestStateSize();
+// Movie data (hours of input) that a snapshot may carry beyond the active
+// movie's own.
+constexpr size_t kLargestMovieDataAllowance = 16u << 20;
 
 // The optional blocks of cartridge chips, in file order.
 inline constexpr const char *kChipStateBlockOrder[] = {"SFX", "SA1", "SAR", "DP1", "DP2", "DP4", "CX4", "ST0",

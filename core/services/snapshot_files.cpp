@@ -18,6 +18,7 @@
 #include "bridge/hooks.h"
 #include "memory/cart_filenames.h"
 #include "memory/memmap.h"
+#include "memory/raw_files.h"
 #include "memory/stream.h"
 #include "services/movie_hooks.h"
 #include "services/services_hooks.h"
@@ -27,9 +28,8 @@
 namespace {
 
 constexpr int32_t kSnapshotMessage = 24;
-// Nothing the engine writes comes near this; a larger file is refused
-// rather than inflated into memory.
-constexpr size_t kLargestSnapshotFile = 256u << 20;
+constexpr int32_t kNotASnapshotMessage = 15;
+constexpr int32_t kWrongROMMessage = 17;
 constexpr int64_t kOopsInterval = 301;
 
 int64_t HostSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -45,8 +45,16 @@ void Post(int32_t type, int32_t id, const char *format, const std::string &name)
     CrvPostMessage(type, id, text);
 }
 
+// The system's reason for a failed save, in the words the messages use.
+std::string DescribeSaveErrno(int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return "its folder does not exist";
+    return CrvDescribeFileErrno(error ? error : EIO);
+}
+
 // A gzip writer over a descriptor that remembers whether every write and
-// the close went through.
+// the close went through, and the system's reason for the first failure.
 class CheckedGzipStream : public Stream {
 public:
     explicit CheckedGzipStream(gzFile f) : file(f) {}
@@ -59,7 +67,7 @@ public:
             return 0;
         int written = gzwrite(file, data, static_cast<unsigned>(n));
         if (written <= 0 || static_cast<size_t>(written) != n)
-            ok = false;
+            fail(errno);
         count += written > 0 ? static_cast<size_t>(written) : 0;
         return written > 0 ? static_cast<size_t>(written) : 0;
     }
@@ -72,16 +80,25 @@ public:
     {
         if (file) {
             if (gzclose(file) != Z_OK)
-                ok = false;
+                fail(errno);
             file = nullptr;
         }
         return ok;
     }
+    int error() const { return firstError; }
 
 private:
+    void fail(int e)
+    {
+        if (ok)
+            firstError = e;
+        ok = false;
+    }
+
     gzFile file;
     size_t count = 0;
     bool ok = true;
+    int firstError = 0;
 };
 
 // A writable buffer that drops what does not fit and counts every byte it
@@ -122,19 +139,20 @@ void MatchPermissions(int fd, const std::string &name)
 }
 
 // Writes the snapshot into a temporary file beside `name` and renames it
-// over `name` when all of it reached the disk.
-bool WriteSnapshotFile(const std::string &name)
+// over `name` when all of it reached the disk; `why` says what failed.
+bool WriteSnapshotFile(const std::string &name, std::string &why)
 {
     std::string temp = name + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) {
-        std::fprintf(stderr, "Couldn't open stream with zlib.\n");
-        std::fprintf(stderr, "Couldn't open snapshot file:\n%s\n", name.c_str());
+        why = DescribeSaveErrno(errno);
+        std::fprintf(stderr, "Couldn't create snapshot file %s: %s\n", name.c_str(), why.c_str());
         return false;
     }
     MatchPermissions(fd, name);
     int gzfd = dup(fd);
     gzFile gz = gzfd >= 0 ? gzdopen(gzfd, "wb") : nullptr;
+    int error = gz ? 0 : errno;
     if (!gz && gzfd >= 0)
         ::close(gzfd);
     bool ok = gz != nullptr;
@@ -142,37 +160,66 @@ bool WriteSnapshotFile(const std::string &name)
         CheckedGzipStream stream(gz);
         CrvWriteState(stream);
         ok = stream.finish();
+        error = stream.error();
     }
-    ok = fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    if (fsync(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok && std::rename(temp.c_str(), name.c_str()) == 0)
         return true;
-    std::fprintf(stderr, "Couldn't write snapshot file:\n%s\n", name.c_str());
+    if (ok)
+        error = errno;
+    why = DescribeSaveErrno(error);
+    std::fprintf(stderr, "Couldn't write snapshot file %s: %s\n", name.c_str(), why.c_str());
     unlink(temp.c_str());
     return false;
 }
 
-// The file's decompressed contents; -1 when it can't be opened, -2 when it
-// is too large to be a snapshot.
-int ReadSnapshotFile(const char *name, std::vector<uint8_t> &data)
+enum class FileRead { Whole, Missing, Refused };
+
+// The file's decompressed contents, refused (with `why`) when it is no
+// regular file, cannot be read, fails its compressed data's checks or is
+// larger than any snapshot.
+FileRead ReadSnapshotFile(const char *name, std::vector<uint8_t> &data, std::string &why)
 {
-    FileStream *stream = CrvOpenFileStream(name, "rb");
-    if (!stream) {
-        std::fprintf(stderr, "Failed to open file stream for reading.\n");
-        std::fprintf(stderr, "Couldn't open snapshot file:\n%s\n", name);
-        return -1;
+    CrvFileError error;
+    int fd = CrvOpenRegularFile(name ? name : "", error);
+    if (fd < 0) {
+        why = error.reason;
+        return error.problem == CrvFileProblem::Missing ? FileRead::Missing : FileRead::Refused;
     }
+    FileStream *stream = CrvOpenFileStreamFromDescriptor(fd, "rb");
+    if (!stream) {
+        ::close(fd);
+        why = CrvDescribeFileErrno(ENOMEM);
+        return FileRead::Refused;
+    }
+    const size_t largest = CrvLargestStateSize();
     uint8_t chunk[65536];
     size_t got;
-    int result = 0;
+    FileRead result = FileRead::Whole;
     while ((got = stream->read(chunk, sizeof chunk)) > 0) {
-        if (data.size() + got > kLargestSnapshotFile) {
-            result = -2;
+        if (data.size() + got > largest) {
+            why = "it is larger than any snapshot (more than " + std::to_string(largest >> 20) + " MB of data)";
+            result = FileRead::Refused;
             break;
         }
         data.insert(data.end(), chunk, chunk + got);
     }
+    int systemError = 0;
+    if (result == FileRead::Whole && stream->failed(&systemError)) {
+        why = systemError ? CrvDescribeFileErrno(systemError)
+                          : "the file is damaged: its compressed data fail their check or are cut short";
+        result = FileRead::Refused;
+    }
     stream->close();
+    if (result != FileRead::Whole)
+        data.clear();
     return result;
 }
 
@@ -195,8 +242,9 @@ void CrvAutoSaveOops(bool suppress)
 bool CrvSaveStateFile(const char *name)
 {
     std::string base = CrvGetBaseName(name);
-    if (!WriteSnapshotFile(name)) {
-        Post(MsgTypeError, kSnapshotMessage, "Failed to save %s", base);
+    std::string why;
+    if (!WriteSnapshotFile(name, why)) {
+        CrvPostFormattedMessage(MsgTypeError, kSnapshotMessage, "Failed to save %s: %s", base.c_str(), why.c_str());
         return false;
     }
     CrvAutoSaveOops(true);
@@ -210,16 +258,19 @@ bool CrvLoadStateFile(const char *name)
     PathParts parts = CrvSplitPath(name);
     CrvAutoSaveOops(parts.hasExtension("oops") || parts.hasExtension("oop"));
     std::vector<uint8_t> data;
-    int read = ReadSnapshotFile(name, data);
-    if (read == -1) {
+    std::string why;
+    FileRead read = ReadSnapshotFile(name, data, why);
+    if (read == FileRead::Missing) {
         Post(MsgTypeInfo, kSnapshotMessage, "Snapshot %s does not exist", base);
         return false;
     }
-    int code = -1;
-    if (read == 0) {
-        MemoryStream stream(static_cast<const uint8_t *>(data.data()), data.size());
-        code = CrvReadState(stream);
+    if (read == FileRead::Refused) {
+        CrvPostFormattedMessage(MsgTypeError, kNotASnapshotMessage, "Snapshot %s cannot be loaded: %s", base.c_str(),
+                                why.c_str());
+        return false;
     }
+    MemoryStream stream(static_cast<const uint8_t *>(data.data()), data.size());
+    int code = CrvReadState(stream);
     if (code != 1) {
         CrvReportStateError(code, base.c_str());
         return false;
@@ -234,14 +285,26 @@ bool CrvLoadStateFile(const char *name)
 void CrvReportStateError(int code, const char *baseName)
 {
     std::string base = baseName ? baseName : "";
-    switch (code) {
-    case -6: CrvPostMessage(MsgTypeError, 30, "Snapshot inconsistent with movie"); break;
-    case -5: CrvPostMessage(MsgTypeError, 29, "Not a movie snapshot"); break;
-    case -4: CrvPostMessage(MsgTypeError, 28, "Snapshot not from this movie"); break;
-    case -2: CrvPostMessage(MsgTypeError, 16, "Incompatible snapshot version"); break;
-    case -1: CrvPostMessage(MsgTypeError, 15, "File not in Corvid snapshot format"); break;
-    default: Post(MsgTypeError, 17, "ROM image \"%s\" for snapshot not found", base); break;
+    const std::string &reason = CrvStateRefusalReason();
+    if (code == kSnapshotOfAnotherGame) {
+        CrvPostFormattedMessage(MsgTypeError, kWrongROMMessage, "Snapshot %s is of another game: %s", base.c_str(),
+                                reason.c_str());
+        return;
     }
+    int32_t id = kWrongROMMessage;
+    std::string text;
+    switch (code) {
+    case -6: id = 30, text = "Snapshot inconsistent with movie"; break;
+    case -5: id = 29, text = "Not a movie snapshot"; break;
+    case -4: id = 28, text = "Snapshot not from this movie"; break;
+    case -2: id = 16, text = "Incompatible snapshot version"; break;
+    case -1: id = kNotASnapshotMessage, text = "File not in Corvid snapshot format"; break;
+    default: text = "ROM image \"" + base + "\" for snapshot not found"; break;
+    }
+    // The check that refused it, and the file, when the engine says.
+    if (!reason.empty())
+        text += (id == kWrongROMMessage ? " (" : ": " + base + " (") + reason + ")";
+    CrvPostMessage(MsgTypeError, id, text.c_str());
 }
 
 size_t CrvMeasureStateSize()
@@ -317,7 +380,8 @@ int CrvReadStateFileScreenshot(const char *name, uint16_t **pixels, int *width, 
     *pixels = nullptr;
     *width = *height = 0;
     std::vector<uint8_t> data;
-    if (ReadSnapshotFile(name, data) != 0)
+    std::string why;
+    if (ReadSnapshotFile(name, data, why) != FileRead::Whole)
         return -1;
     MemoryStream stream(static_cast<const uint8_t *>(data.data()), data.size());
     return CrvReadStateScreenshot(stream, pixels, width, height);

@@ -9,6 +9,7 @@
 
 #include "avi_writer.h"
 #include "emu_core.h"
+#include "filter_state.h"
 #include "sound/sound_driver.h"
 #include "input/emu_joystick_manager.h"
 
@@ -23,6 +24,7 @@ EmuApplication::EmuApplication()
     liveApplication = this;
     core = EmuCore::get();
     emuThread = std::make_unique<EmuThread>(core);
+    filterState = std::make_unique<FilterState>();
 }
 
 EmuApplication::~EmuApplication()

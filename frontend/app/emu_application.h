@@ -25,6 +25,7 @@ class AVIWriter;
 class CrvSoundDriver;
 class EmuCore;
 class EmuJoystickManager;
+class FilterState;
 class QTimer;
 
 class EmuApplication : public QObject {
@@ -150,6 +151,8 @@ public:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<CrvSoundDriver> soundDriver;
     std::unique_ptr<AVIWriter> aviWriter;
+    // The software filters' buffers; used by the frame callback only.
+    std::unique_ptr<FilterState> filterState;
     EmuCore *core = nullptr;
     // Exists as long as the application does; runs between startThread
     // and stopThread.

@@ -9,6 +9,7 @@
 #include "bridge/hooks.h"
 #include "emu_application.h"
 #include "emu_core.h"
+#include "filter_state.h"
 #include "sound/sound_driver.h"
 
 void EmuApplication::startGame()
@@ -23,6 +24,11 @@ void EmuApplication::startGame()
                 aviWriter->addFrame(pixels, width, height, pitch, rate);
                 reportAviStop();
             }
+            if (!window)
+                return;
+            // The filter's output, or the frame itself when no filter runs.
+            filterState->apply(core->softwareFilter, core->ntscScanlines, pixels, pitch, width, height, &pixels,
+                               &width, &height, &pitch);
             emuThread->showFrame(pixels, width, height, pitch, rate);
         };
         updateSettings();

@@ -182,6 +182,8 @@ void EmuCore::updateSettings(const EmuConfig &config)
     CrvApplyOverclock(std::clamp(config.overclock, 0, 3));
 
     highResolutionEffect = config.highResolutionEffect;
+    softwareFilter = config.softwareFilter;
+    ntscScanlines = config.ntscScanlines;
 
     configFolder = EmuConfig::configDirectory();
     setDirectory(config.sramLocation, sramFolder, config.sramFolder, configFolder, "sram");

@@ -153,6 +153,9 @@ public:
     std::string spcFolder;
     std::string satellaviewFolder;
     int highResolutionEffect = 0;
+    // The software filter the frame callback runs (an index of filterTable).
+    int softwareFilter = 0;
+    bool ntscScanlines = false;
     int rewindBufferSize = 0;
     int rewindFrameInterval = 5;
     bool rewinding = false;

@@ -6,3 +6,8 @@ if(CORVID_ENABLE_BENCH)
 endif()
 # The workloads' frames and samples, pinned.
 corvid_add_unit_test(bench_hashes_test ${CORVID_TEST_SUBDIR}/bench_hashes_test.cpp)
+
+# corvid-filter-bench keeps its command line and its report lines.
+add_test(NAME filter_bench_reports_speed COMMAND corvid-filter-bench --frames 2 --filter 2xSaI)
+set_tests_properties(filter_bench_reports_speed PROPERTIES LABELS unit
+  PASS_REGULAR_EXPRESSION "2xSaI +256x224 -> +512x448 +[0-9.]+ fps")

@@ -56,13 +56,62 @@ TEST_F(CheatFiles, WrittenExactlyAndReadBackTheSame)
     EXPECT_EQ(ListGroups(), before);
 }
 
-TEST_F(CheatFiles, LineBreaksInANameCannotAddNodes)
+// Every name the list can hold comes back from the file as it was, and
+// the file it makes is read whole (a second save writes the same bytes).
+TEST_F(CheatFiles, NamesReadBackAsTheyWere)
 {
-    ASSERT_GE(CrvCreateCheatGroup("a\n  code: 7e0000=01\ncheat\n  name:\tb\r", "7e0010=02"), 0);
-    ASSERT_TRUE(CrvWriteCheatFile(cheatFile().string()));
+    std::string every_byte;
+    for (int c = 0; c < 256; c++)
+        every_byte += static_cast<char>(c);
+    const std::string names[] = {
+        "Infinite lives",
+        "",
+        "a // b",
+        "http://example/",
+        "///",
+        "/",
+        "a/",
+        "  leading blanks",
+        "trailing blanks \t",
+        "\tTab first",
+        "tab\tinside",
+        "\"quoted\"",
+        "\"",
+        "back\\slash",
+        "\\x41 is not A",
+        "\\\\",
+        "line\nbreak\n  code: 7e0000=01\ncheat\n  name: b\r",
+        "cr\r",
+        std::string("nul\0inside", 10),
+        "name: colon",
+        "=equals",
+        "\xEF\xBB\xBF"
+        "mark first",
+        "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC",
+        "\xFF\xFE"
+        "bytes",
+        every_byte,
+    };
+    for (const std::string &name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        CrvRemoveAllCheatGroups();
+        host.clearMessages();
+        ASSERT_GE(CrvCreateCheatGroup(name, "7e0010=02"), 0);
+        ASSERT_TRUE(CrvWriteCheatFile(cheatFile().string()));
+        const std::string written = ReadWholeFile(cheatFile());
+        CrvRemoveAllCheatGroups();
+        ASSERT_TRUE(CrvReadCheatFile(cheatFile().string()));
+        ASSERT_EQ(Cheat.Groups.size(), 1u) << written;
+        EXPECT_EQ(Cheat.Groups[0].Name, name) << written;
+        EXPECT_TRUE(host.messages().empty()) << host.messages()[0].text;
+        ASSERT_TRUE(CrvWriteCheatFile(cheatFile().string()));
+        EXPECT_EQ(ReadWholeFile(cheatFile()), written);
+    }
+    // A name the reader takes as it stands is written as it stands.
     CrvRemoveAllCheatGroups();
-    ASSERT_TRUE(CrvReadCheatFile(cheatFile().string()));
-    EXPECT_EQ(ListGroups(), "-a   code: 7e0000=01 cheat   name: b|7e0010=02;");
+    ASSERT_GE(CrvCreateCheatGroup("Lives: 9 (tab\there)", "7e0010=02"), 0);
+    ASSERT_TRUE(CrvWriteCheatFile(cheatFile().string()));
+    EXPECT_EQ(ReadWholeFile(cheatFile()), "cheat\n  name: Lives: 9 (tab\there)\n  code: 7e0010=02\n\n");
 }
 
 TEST_F(CheatFiles, ReaderForms)
@@ -73,11 +122,11 @@ TEST_F(CheatFiles, ReaderForms)
                    "cheat\n  name: Same code, other name\n  code: 7e0dbe=09\n"
                    "cheat\n  name: Lives\n  code: 7e0dbe=0a\n"
                    "cheat\n  name: Lives\n  code: 7E0DBE09\n"  // a copy of the first
-                   "other\n  code: 7e0030=01\n"
-                   "cheat\n  name:  padded name //comment\n  code: 7e0040=01\n");
+                   "cheat\r\n  name:  padded name \r\n  code: 7e0040 = 01 + 7e0041/02/03\r\n");
     ASSERT_TRUE(CrvReadCheatFile(cheatFile().string()));
     EXPECT_EQ(ListGroups(),
-              "+Lives|7e0dbe=09;+|7e0020=01;-Same code, other name|7e0dbe=09;-Lives|7e0dbe=0a;-padded name|7e0040=01;");
+              "+Lives|7e0dbe=09;+|7e0020=01;-Same code, other name|7e0dbe=09;-Lives|7e0dbe=0a;"
+              "-padded name|7e0040=01+7e0041=02?03;");
     EXPECT_TRUE(host.messages().empty());
 }
 
@@ -133,19 +182,61 @@ TEST_F(CheatFiles, SavingAnEmptyList)
     EXPECT_TRUE(std::filesystem::exists(cheatFile()));
 }
 
-TEST_F(CheatFiles, AFileNotReadWholeIsReportedAndKept)
+std::string Utf16(const std::string &ascii, bool big_endian, bool mark)
 {
+    std::string out = mark ? (big_endian ? "\xFE\xFF" : "\xFF\xFE") : "";
+    for (char c : ascii) {
+        out += big_endian ? '\0' : c;
+        out += big_endian ? c : '\0';
+    }
+    return out;
+}
+
+// Files as users' editors and older programs leave them. A file read whole
+// loads silently and the next save writes the list over it; any other is
+// reported once, naming the file and the line, and is never written over
+// or deleted in the session, so nothing it holds is lost.
+TEST_F(CheatFiles, DamagedAndUnusualFiles)
+{
+    const std::string markup = "cheat\n  name: Lives\n  code: 7e0010=01\n  enable\n";
     struct Case {
         const char *what;
         std::string content;
         const char *groups;
+        const char *problem;  // null: read whole
     };
     const Case cases[] = {
-        {"a cheat without a code", "cheat\n  name: A\n  code: 7e0010=01\ncheat\n  name: B\n", "-A|7e0010=01;"},
-        {"a code that does not parse", "cheat\n  name: A\n  code: 7e00101\n", ""},
-        {"a cut record", std::string(30, '\0'), ""},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + markup, "+Lives|7e0010=01;", nullptr},
+        {"CR LF line ends", "cheat\r\n  name: Lives\r\n  code: 7e0010=01\r\n  enable\r\n", "+Lives|7e0010=01;",
+         nullptr},
+        {"UTF-16 with its mark", Utf16(markup, false, true), "", "it is UTF-16 text"},
+        {"UTF-16 without a mark", Utf16(markup, false, false), "", "it is UTF-16 text"},
+        {"UTF-16, big-endian", Utf16(markup, true, true), "", "it is UTF-16 text"},
+        {"a name cut at a comment", "cheat\n  name: a // b\n  code: 7e0010=01\n", "-a|7e0010=01;", "line 2: a comment"},
+        {"a comment line", "// mine\ncheat\n  code: 7e0010=01\n", "-|7e0010=01;", "line 1: a comment"},
+        {"an entry it does not know", "cheat\n  code: 7e0010=01\nfolder\n  code: 7e0030=01\n", "-|7e0010=01;",
+         "line 3: an entry \"folder\" it does not know"},
+        {"a misspelt key", "cheat\n  nmae: Lives\n  code: 7e0010=01\n", "-|7e0010=01;",
+         "line 2: a key \"nmae\" it does not know"},
+        {"a bad part of a multi-code", "cheat\n  name: A\n  code: 7e0010=01+junk\n", "-A|7e0010=01;",
+         "line 3: a code \"junk\" that does not parse"},
+        {"text after a code", "cheat\n  name: A\n  code: 7e0010=01 lives\n", "-A|7e0010=01;",
+         "line 3: a code \"7e0010=01 lives\" that does not parse"},
+        {"a byte too large", "cheat\n  name: A\n  code: 7e0010=123\n", "-A|7e0010=23;",
+         "line 3: a code \"7e0010=123\" that does not parse"},
+        {"a second code", "cheat\n  code: 7e0010=01\n  code: 7e0011=02\n", "-|7e0010=01;", "line 3: a second \"code\""},
+        {"lines under a key", "cheat\n  code: 7e0010=01\n    note: x\n", "-|7e0010=01;",
+         "line 3: lines under \"code\" it does not read"},
+        {"an unclosed quote", "cheat name=\"Lives code=7e0010=01\n", "", "line 1: text it does not read"},
+        {"a value on the cheat line", "cheat: x\n  code: 7e0010=01\n", "-|7e0010=01;", "line 1: text it does not read"},
+        {"a cheat without a code", "cheat\n  name: A\n  code: 7e0010=01\ncheat\n  name: B\n", "-A|7e0010=01;",
+         "line 4: a cheat without a code"},
+        {"a code that does not parse", "cheat\n  name: A\n  code: 7e00101\n", "",
+         "line 3: a code \"7e00101\" that does not parse"},
+        {"a cut record", std::string(30, '\0'), "", "it ends inside a record"},
         // Two records long: read as records it would give two nonsense cheats.
-        {"text without cheat entries", "Cheat\n  code: 7e0010=01\n  name: two whole records......\n", ""},
+        {"text without cheat entries", "Cheat\n  code: 7e0010=01\n  name: two whole records......\n", "",
+         "no \"cheat\" entries in it"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -154,9 +245,16 @@ TEST_F(CheatFiles, AFileNotReadWholeIsReportedAndKept)
         WriteWholeFile(cheatFile(), c.content);
         CrvReadCheatFile(cheatFile().string());
         EXPECT_EQ(ListGroups(), c.groups);
+        if (!c.problem) {
+            EXPECT_TRUE(host.messages().empty()) << host.messages()[0].text;
+            ASSERT_TRUE(CrvWriteCheatFile(cheatFile().string()));
+            EXPECT_EQ(ReadWholeFile(cheatFile()), markup + "\n") << "a save writes the list";
+            continue;
+        }
         ASSERT_EQ(host.messages().size(), 1u);
         EXPECT_EQ(host.messages()[0].type, MsgTypeError);
-        EXPECT_NE(host.messages()[0].text.find("image.cht cannot be read whole"), std::string::npos)
+        EXPECT_NE(host.messages()[0].text.find("image.cht cannot be read whole (" + std::string(c.problem)),
+                  std::string::npos)
             << host.messages()[0].text;
 
         // Neither an emptied list nor new cheats take what the file holds.
@@ -177,6 +275,23 @@ TEST_F(CheatFiles, AFileNotReadWholeIsReportedAndKept)
     EXPECT_FALSE(CrvReadCheatFile(cheatFile().string()));
     EXPECT_EQ(host.messages().size(), 1u);
     EXPECT_TRUE(Cheat.Groups.empty());
+}
+
+// Cheats that share one name: each is compared once, not with every other.
+TEST_F(CheatFiles, ManyCheatsOfOneName)
+{
+    std::string text;
+    char line[64];
+    for (int i = 0; i < 5000; i++) {
+        std::snprintf(line, sizeof line, "cheat\n  name: Same\n  code: %06x=01\n", 0x7E0000 + i);
+        text += line;
+    }
+    text += "cheat\n  name: Same\n  code: 7e0005=01\n";  // a copy
+    WriteWholeFile(cheatFile(), text);
+    ASSERT_TRUE(CrvReadCheatFile(cheatFile().string()));
+    ASSERT_EQ(Cheat.Groups.size(), 5000u);
+    EXPECT_EQ(CrvFormatCheatGroupCodes(Cheat.Groups[4999]), "7e1387=01");
+    EXPECT_TRUE(host.messages().empty());
 }
 
 TEST_F(CheatFiles, AFailedWriteKeepsTheOldFileAndTheList)

@@ -2,6 +2,11 @@
 // word where the chip departs from the range's formula.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+
 #include "chips/dsp1_internal.h"
 
 namespace {
@@ -30,6 +35,37 @@ TEST(DSP1DataROM, RangeEndsAndExceptions)
     };
     for (const WordCase &c : cases)
         EXPECT_EQ(DSP1DataROM[c.index], c.value) << "word " << c.index;
+}
+
+// Every word of the computed ranges, worked out here in double precision:
+// the reciprocal seeds, for one, are polished by the reciprocal's own
+// iterations, so a wrong seed shows nowhere else.
+TEST(DSP1DataROM, ComputedRangesWordByWord)
+{
+    auto limited = [](double v) { return static_cast<uint16_t>(static_cast<int16_t>(std::min(v, 32767.0))); };
+    for (int k = 0; k < 128; k++)
+        EXPECT_EQ(DSP1DataROM[101 + k], limited(std::round(32768.0 * 128 / (128 + k)))) << "seed " << k;
+    for (int n = 16; n <= 64; n++) {
+        if (213 + n == 276)
+            continue;  // the chip's own word, checked above
+        EXPECT_EQ(DSP1DataROM[213 + n], std::trunc(32767 * std::sqrt(n / 64.0))) << "root " << n;
+    }
+    for (int k = 0; k < 128; k++) {
+        double turn = 2 * std::numbers::pi * k / 256;
+        EXPECT_EQ(DSP1DataROM[278 + k], limited(std::trunc(32768 * std::sin(turn)))) << "sine " << k;
+        EXPECT_EQ(DSP1DataROM[406 + k], limited(std::trunc(32768 * std::cos(turn)))) << "cosine " << k;
+    }
+    for (int k = 0; k <= 256; k++)
+        EXPECT_EQ(DSP1DataROM[540 + k], std::round(32768 * std::acos(k / 256.0) / std::numbers::pi)) << "arc " << k;
+
+    const int above[] = {113, 198, 205, 212, 219, 226};
+    for (int i = 0; i < 256; i++) {
+        double sine = std::trunc(32768 * std::sin(2 * std::numbers::pi * i / 256));
+        EXPECT_EQ(DSP1SineTable[i], std::clamp(sine, -32767.0, 32767.0)) << "sine table " << i;
+        double fine = std::trunc(32768 * std::sin(2 * std::numbers::pi * i / 65536));
+        fine += std::count(std::begin(above), std::end(above), i);
+        EXPECT_EQ(DSP1FineSineTable[i], fine) << "fine sine table " << i;
+    }
 }
 
 TEST(DSP1DataROM, SineTablesAndTheirExceptions)

@@ -1,6 +1,7 @@
 corvid_add_unit_test(dsp_test
   ${CORVID_TEST_SUBDIR}/dsp1_tables_test.cpp
   ${CORVID_TEST_SUBDIR}/dsp1_test.cpp
+  ${CORVID_TEST_SUBDIR}/dsp1_math_test.cpp
   ${CORVID_TEST_SUBDIR}/dsp2_test.cpp
   ${CORVID_TEST_SUBDIR}/dsp3_test.cpp
   ${CORVID_TEST_SUBDIR}/dsp4_test.cpp

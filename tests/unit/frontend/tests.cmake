@@ -94,16 +94,19 @@ if(CORVID_ENABLE_FRONTEND)
       FAIL_REGULAR_EXPRESSION "Validation Error"
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_GPU_TEST_LSAN}")
   endif()
-  # The Vulkan shader chain with our own presets, under the validation layer.
-  corvid_add_qt_test(frontend_vulkan_chain_render_test ${CORVID_TEST_SUBDIR}/vulkan_chain_render_test.cpp)
-  target_compile_definitions(frontend_vulkan_chain_render_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
-  if(XVFB_RUN)
-    add_test(NAME frontend_vulkan_chain_render_test
-             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_vulkan_chain_render_test>)
-    set_tests_properties(frontend_vulkan_chain_render_test PROPERTIES LABELS unit
-      FAIL_REGULAR_EXPRESSION "Validation Error"
-      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_GPU_TEST_LSAN}")
-  endif()
+  # The program with a software filter chosen, on each canvas; the Vulkan
+  # shader chain with our own presets. Both under the validation layer.
+  foreach(name filter_window vulkan_chain_render)
+    corvid_add_qt_test(frontend_${name}_test ${CORVID_TEST_SUBDIR}/${name}_test.cpp)
+    target_compile_definitions(frontend_${name}_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+    if(XVFB_RUN)
+      add_test(NAME frontend_${name}_test
+               COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_${name}_test>)
+      set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
+        FAIL_REGULAR_EXPRESSION "Validation Error"
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_GPU_TEST_LSAN}")
+    endif()
+  endforeach()
 
   # The OpenGL shader chain: its files without a context, its drawing on
   # Mesa's software OpenGL.

@@ -228,7 +228,7 @@ TEST_F(EmulatorCommands, QuickSaveAndLoadUseTheNumberedSlot)
     std::filesystem::remove_all(host.tempDir() / "states");
     Press("QuickSave004");
     EXPECT_TRUE(shownTexts.empty()) << lastShown();
-    EXPECT_TRUE(host.hasMessage(MsgTypeError, 24, "Failed to save movie_input_trail.004"));
+    EXPECT_TRUE(host.hasMessage(MsgTypeError, 24, "Failed to save movie_input_trail.004: its folder does not exist"));
 }
 
 TEST_F(EmulatorCommands, MovieControls)

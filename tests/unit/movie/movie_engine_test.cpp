@@ -1,7 +1,11 @@
 // The movie file as written, the engine's counts and results, and movie
 // data in snapshots.
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "bridge/core_settings.h"
@@ -224,31 +228,39 @@ TEST_F(MovieTest, RecordingRefusals)
         EXPECT_EQ(m.type, MsgTypeError) << m.text;
 }
 
-// A good movie with one thing wrong: refused with the code, an error on
-// screen, and nothing changed: the file, the game, the ports, and a movie
-// already running.
-TEST_F(MovieTest, DamagedFilesAreRefusedAndChangeNothing)
+// A good movie with one thing wrong. Refused with the code and an error on
+// screen, nothing changed: the file, the game, the ports, and a movie
+// already running. Or, when what is wrong leaves input to play (a cut, a
+// count the file does not hold, another ROM's CRC), played up to its end
+// with a warning, the file untouched.
+TEST_F(MovieTest, DamagedFiles)
 {
     ASSERT_EQ(CrvMovieStartRecording(path.c_str(), 0x03, kMovieStartsFromReset, nullptr, 0), 1);
     host.runFrames(6);
     CrvMovieClose(true);
     const std::vector<uint8_t> good = ReadBytes(path);
     const uint32_t input = Le32(good, 28);
+    ASSERT_EQ(Le32(good, 16), 5u);
+    ASSERT_EQ(good.size(), input + 6 * 4u);
+    char crcs[80];
+    std::snprintf(crcs, sizeof crcs, "with CRC32 %08X; the loaded ROM's is %08X", Memory.ImageCRC32 ^ 0xFF,
+                  Memory.ImageCRC32);
 
     struct Case {
         const char *what;
         int code;
         void (*damage)(std::vector<uint8_t> &f, uint32_t input);
+        uint32_t frames = 0;            // played, when accepted
+        const char *warning = nullptr;  // part of the warning of an accepted movie
     };
     const Case cases[] = {
         {"shorter than a header", -1, [](std::vector<uint8_t> &f, uint32_t) { f.resize(40); }},
         {"wrong magic", -1, [](std::vector<uint8_t> &f, uint32_t) { f[3] = 0x1B; }},
         {"version 3", -2, [](std::vector<uint8_t> &f, uint32_t) { f[4] = 3; }},
         {"version 6", -2, [](std::vector<uint8_t> &f, uint32_t) { f[4] = 6; }},
-        {"more samples than the file holds", -1, [](std::vector<uint8_t> &f, uint32_t) { PutLe32(f, 32, 0x7FFFFFFF); }},
         {"a sample count that overflows", -1, [](std::vector<uint8_t> &f, uint32_t) { PutLe32(f, 32, 0xFFFFFFFF); }},
-        {"samples cut short", -1, [](std::vector<uint8_t> &f, uint32_t) { f.pop_back(); }},
         {"samples beyond the end", -1, [](std::vector<uint8_t> &f, uint32_t) { PutLe32(f, 28, 0x7FFFFFF0); }},
+        {"no sample at all", -1, [](std::vector<uint8_t> &f, uint32_t in) { f.resize(in + 3); }},
         {"samples before the start point", -1, [](std::vector<uint8_t> &f, uint32_t) { PutLe32(f, 28, 80); }},
         {"start point inside the header", -1, [](std::vector<uint8_t> &f, uint32_t) { PutLe32(f, 24, 10); }},
         {"a damaged start point", -1, [](std::vector<uint8_t> &f, uint32_t) { f[94 + 20] ^= 0x5A; }},
@@ -263,30 +275,131 @@ TEST_F(MovieTest, DamagedFilesAreRefusedAndChangeNothing)
              f = cut;
          }},
         {"no joypad and no device", -1, [](std::vector<uint8_t> &f, uint32_t) { f[20] = 0, f[36] = 0, f[37] = 0; }},
+        {"the last sample cut short", 1, [](std::vector<uint8_t> &f, uint32_t) { f.pop_back(); }, 4,
+         "is cut short: it holds 4 of its 5 frames"},
+        {"more samples counted than the file holds", 1,
+         [](std::vector<uint8_t> &f, uint32_t) { PutLe32(f, 16, 300), PutLe32(f, 32, 300); }, 5,
+         "is cut short: it holds 5 of its 300 frames"},
+        {"only sample 0", 1, [](std::vector<uint8_t> &f, uint32_t in) { f.resize(in + 4); }, 0,
+         "is cut short: it holds 0 of its 5 frames"},
+        {"another ROM's", 1, [](std::vector<uint8_t> &f, uint32_t) { f[67] ^= 0xFF; }, 5, crcs},
     };
     const std::string other = (host.tempDir() / "other.qlr").string();
-    // Another movie is recording meanwhile; a refused file leaves it be.
-    ASSERT_EQ(CrvMovieStartRecording(other.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0), 1);
-    host.runFrames(3);
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Another movie is recording meanwhile; a refused file leaves it be.
+        if (!CrvMovieIsRecording()) {
+            ASSERT_EQ(CrvMovieStartRecording(other.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0), 1);
+            host.runFrames(3);
+        }
         std::vector<uint8_t> bad = good;
         c.damage(bad, input);
         WriteBytes(path, bad);
         const uint64_t ram = WorkRAMHash();
         const uint32_t frame = CrvMovieGetFrame();
         host.clearMessages();
-        EXPECT_EQ(CrvMovieStartPlayback(path.c_str(), false), c.code) << c.what;
-        EXPECT_EQ(ReadBytes(path), bad) << c.what;
-        EXPECT_EQ(WorkRAMHash(), ram) << c.what;
-        EXPECT_TRUE(CrvMovieIsRecording()) << c.what;
-        EXPECT_EQ(CrvMovieGetFrame(), frame) << c.what;
-        ASSERT_EQ(host.messages().size(), 1u) << c.what;
-        EXPECT_EQ(host.messages()[0].type, MsgTypeError) << c.what;
-        EXPECT_NE(host.messages()[0].text.find("run.qlr"), std::string::npos) << host.messages()[0].text;
+        EXPECT_EQ(CrvMovieStartPlayback(path.c_str(), false), c.code);
+        EXPECT_EQ(ReadBytes(path), bad);
+        if (c.code != 1) {
+            EXPECT_EQ(WorkRAMHash(), ram);
+            EXPECT_TRUE(CrvMovieIsRecording());
+            EXPECT_EQ(CrvMovieGetFrame(), frame);
+            ASSERT_EQ(host.messages().size(), 1u);
+            EXPECT_EQ(host.messages()[0].type, MsgTypeError);
+            EXPECT_NE(host.messages()[0].text.find("run.qlr"), std::string::npos) << host.messages()[0].text;
+            continue;
+        }
+        int warnings = 0;
+        for (const corvid::test::PostedMessage &m : host.messages()) {
+            if (m.type != MsgTypeWarning)
+                continue;
+            warnings++;
+            EXPECT_NE(m.text.find("The movie run.qlr"), std::string::npos) << m.text;
+            EXPECT_NE(m.text.find(c.warning), std::string::npos) << m.text;
+        }
+        EXPECT_EQ(warnings, 1);
+        EXPECT_TRUE(host.hasMessage(MsgTypeInfo, kMovieMessage, "Movie replay"));
+        uint32_t played = 0;
+        for (int guard = 0; CrvMovieIsPlaying() && guard < 20; guard++) {
+            played = CrvMovieGetFrame();
+            host.runFrames(1);
+        }
+        EXPECT_FALSE(CrvMovieIsActive());
+        EXPECT_TRUE(host.hasMessage(MsgTypeInfo, kMovieMessage, "Movie end"));
+        EXPECT_EQ(played, c.frames);
+        EXPECT_EQ(ReadBytes(path), bad) << "playing writes nothing";
     }
     EXPECT_EQ(CrvMovieStartPlayback((host.tempDir() / "missing.qlr").c_str(), false), -3);
     EXPECT_EQ(CrvMovieStartPlayback(host.tempDir().c_str(), false), -3) << "a folder is not a movie";
-    EXPECT_TRUE(CrvMovieIsRecording());
+}
+
+// A full disk in the middle of a recording: the file keeps the frames that
+// reached it, and says so in its header.
+TEST_F(MovieTest, ARecordingThatFillsTheDiskKeepsWhatReachedIt)
+{
+    ASSERT_EQ(CrvMovieStartRecording(path.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0), 1);
+    host.runFrames(6);
+    ASSERT_EQ(CrvMovieGetFrame(), 5u);
+    // A file size limit stands in for the disk: room for 4 more samples.
+    const uint64_t size = std::filesystem::file_size(path);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = size + 4 * 2 + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    host.clearMessages();
+    host.runFrames(10);
+    const uint32_t recorded = CrvMovieGetFrame();
+    CrvMovieClose(true);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(recorded, 15u) << "the input goes on being recorded";
+    EXPECT_EQ(host.messages().size(), 2u) << "the failed write and the kept frames";
+    EXPECT_TRUE(host.hasMessage(
+        MsgTypeError, kMovieMessage,
+        "The movie run.qlr could not be written whole (File too large): the file keeps its first 9 frames"));
+
+    const std::vector<uint8_t> f = ReadBytes(path);
+    EXPECT_EQ(Le32(f, 16), 9u) << "frames";
+    EXPECT_EQ(Le32(f, 32), 9u) << "samples after sample 0";
+    host.clearMessages();
+    ASSERT_EQ(CrvMovieStartPlayback(path.c_str(), false), 1);
+    for (const corvid::test::PostedMessage &m : host.messages())
+        EXPECT_NE(m.type, MsgTypeWarning) << "a whole movie: " << m.text;
+    RunMovieFrames(9);
+    EXPECT_EQ(CrvMovieGetFrame(), 9u);
+    host.runFrames(1);
+    EXPECT_FALSE(CrvMovieIsActive());
+}
+
+// A movie whose first write fails is no recording: refused, the game as
+// it was, the old file kept.
+TEST_F(MovieTest, ARecordingWhoseFirstWriteFailsIsRefused)
+{
+    WriteBytes(path, std::vector<uint8_t>{'o', 'l', 'd'});
+    host.runFrames(3);
+    // The machine as a snapshot of it loads (so that the comparison sees
+    // only what the refusal could change).
+    std::vector<uint8_t> before(CrvMeasureStateSize());
+    CrvWriteStateToBuffer(before.data(), before.size());
+    ASSERT_EQ(CrvReadStateFromBuffer(before.data(), before.size()), 1);
+    CrvWriteStateToBuffer(before.data(), before.size());
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    host.clearMessages();
+    const int r = CrvMovieStartRecording(path.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(r, -3);
+    EXPECT_FALSE(CrvMovieIsActive());
+    EXPECT_TRUE(host.hasMessage(MsgTypeError, kMovieMessage, "Cannot write the movie file run.qlr: File too large"));
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    std::vector<uint8_t> after(CrvMeasureStateSize());
+    CrvWriteStateToBuffer(after.data(), after.size());
+    EXPECT_EQ(after, before) << "the game was not reset for a movie that could not be written";
 }
 
 TEST_F(MovieTest, TheRewindRingMeasuresMovieSnapshots)
@@ -347,20 +460,29 @@ TEST_F(MovieTest, AStartSnapshotThatCannotBeLoadedChangesNothing)
         host.hasMessage(MsgTypeError, kMovieMessage, "The movie run.qlr starts from a snapshot that cannot be loaded"));
 }
 
-TEST_F(MovieTest, EveryCutOfTheFileIsRefused)
+// Cut before its first sample, a movie has nothing to play; cut later, it
+// plays the whole samples that are there.
+TEST_F(MovieTest, EveryCutOfTheFile)
 {
     ASSERT_EQ(CrvMovieStartRecording(path.c_str(), 0x01, kMovieStartsFromReset, nullptr, 0), 1);
     host.runFrames(4);
     CrvMovieClose(true);
     const std::vector<uint8_t> good = ReadBytes(path);
-    const uint64_t ram = WorkRAMHash();
-    for (size_t length = 0; length < good.size(); length++) {
+    const size_t input = Le32(good, 28);
+    ASSERT_EQ(good.size(), input + 4 * 2) << "3 frames";
+    for (size_t length = 0; length <= good.size(); length++) {
         WriteBytes(path, std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(length)));
-        ASSERT_LT(CrvMovieStartPlayback(path.c_str(), false), 0) << length << " bytes";
-        ASSERT_EQ(WorkRAMHash(), ram) << length << " bytes";
+        const uint64_t ram = WorkRAMHash();
+        const int r = CrvMovieStartPlayback(path.c_str(), false);
+        if (length < input + 2) {
+            ASSERT_LT(r, 0) << length << " bytes";
+            ASSERT_EQ(WorkRAMHash(), ram) << length << " bytes";
+            continue;
+        }
+        ASSERT_EQ(r, 1) << length << " bytes";
+        EXPECT_EQ(Movie.header.frame_count, std::min<size_t>(3, (length - input) / 2 - 1)) << length << " bytes";
+        CrvMovieClose(true);
     }
-    WriteBytes(path, good);
-    EXPECT_EQ(CrvMovieStartPlayback(path.c_str(), false), 1);
 }
 
 // Snapshots taken during a movie, loaded again during it.
@@ -455,7 +577,9 @@ TEST_F(MovieSnapshots, ResultsOfLoadingDuringAMovie)
     WriteBytes(other, otherMovie);
     host.clearMessages();
     EXPECT_FALSE(CrvLoadStateFile(other.c_str()));
-    EXPECT_TRUE(host.hasMessage(MsgTypeError, 28, "Snapshot not from this movie"));
+    EXPECT_TRUE(host.hasMessage(MsgTypeError, 28,
+                                "Snapshot not from this movie: other.000 (its movie data do not fit the movie that "
+                                "plays)"));
 }
 
 TEST_F(MovieSnapshots, ReadOnlyMovieRefusesASnapshotPastItsEnd)

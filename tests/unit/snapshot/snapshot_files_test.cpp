@@ -1,5 +1,6 @@
 // Snapshot files, their messages, the "oops" rule, buffers and the preview.
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <csignal>
@@ -19,14 +20,6 @@ std::vector<uint8_t> ReadFile(const fs::path &p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteGzip(const fs::path &p, const std::vector<uint8_t> &data)
-{
-    gzFile f = gzopen(p.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(gzwrite(f, data.data(), static_cast<unsigned>(data.size())), static_cast<int>(data.size()));
-    gzclose(f);
 }
 
 class SnapshotFiles : public RunningROM {
@@ -64,48 +57,167 @@ TEST_F(SnapshotFiles, SavedAsGzipAndLoadedBack)
     EXPECT_EQ(TakeSnapshot(), saved);
 }
 
-TEST_F(SnapshotFiles, FailedLoadsPostTheirMessages)
+// The snapshot with its name block saying `identity` (and its zero byte).
+std::vector<uint8_t> WithIdentity(const std::vector<uint8_t> &s, const std::string &identity)
 {
-    std::vector<uint8_t> good = TakeSnapshot();
+    std::vector<uint8_t> name(identity.begin(), identity.end());
+    name.push_back(0);
+    return ReplaceBlock(s, "NAM", name);
+}
+
+std::vector<uint8_t> Gzip(const std::vector<uint8_t> &data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size())) + 64;
+    std::vector<uint8_t> out(size);
+    z_stream z = {};
+    EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    z.next_in = const_cast<uint8_t *>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+void WriteFile(const fs::path &p, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream(p, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Each file as a player's disk and hands make it: loaded, or refused with
+// the message that says why, the machine and the file left as they were.
+TEST_F(SnapshotFiles, DamagedAndForeignFiles)
+{
+    const std::vector<uint8_t> good = TakeSnapshot();
+    const std::string title = Memory.Title;
     std::vector<uint8_t> newer = good;
     std::memcpy(newer.data() + 9, "0013", 4);
     std::vector<uint8_t> notOne = good;
     notOne[0] = 'X';
+    const std::vector<uint8_t> packed = Gzip(good);
+    std::vector<uint8_t> badCRC = packed, badLength = packed;
+    badCRC[packed.size() - 8] ^= 0x01;
+    badLength[packed.size() - 1] ^= 0x40;
+    const std::vector<Block> blocks = ListBlocks(good);
+    const Block *snd = FindBlock(blocks, "SND");
+    ASSERT_NE(snd, nullptr);
+    std::vector<uint8_t> bomb = good;
+    bomb.resize(good.size() + (20u << 20), 0);
+    // The machine as any good copy of the snapshot leaves it.
+    ASSERT_EQ(LoadSnapshot(good), 1);
+    const std::vector<uint8_t> loadedState = TakeSnapshot();
+
     struct Case {
-        std::vector<uint8_t> bytes;
-        int32_t id;
-        const char *text;
+        const char *what;
+        std::vector<uint8_t> bytes;  // as on disk
+        int32_t type, id;
+        std::string text;  // the message, or its beginning when it ends in "..."
     };
+    const std::string damaged = "Snapshot game.002 cannot be loaded: the file is damaged";
     const Case cases[] = {
-        {newer, 16, "Incompatible snapshot version"},
-        {notOne, 15, "File not in Corvid snapshot format"},
-        {RemoveBlock(good, "CTL"), 17, "ROM image \"game.002\" for snapshot not found"},
+        {"gzip", packed, MsgTypeInfo, 24, "Loaded game.002"},
+        {"plain", good, MsgTypeInfo, 24, "Loaded game.002"},
+        {"written before the name block held the title", WithIdentity(good, "Removed"), MsgTypeInfo, 24,
+         "Loaded game.002"},
+        {"a game without a title", WithIdentity(good, ""), MsgTypeInfo, 24, "Loaded game.002"},
+        {"a gzip check value that fails", badCRC, MsgTypeError, 15, damaged + "..."},
+        {"a gzip length that fails", badLength, MsgTypeError, 15, damaged + "..."},
+        {"gzip cut in the middle", std::vector<uint8_t>(packed.begin(), packed.begin() + packed.size() / 2),
+         MsgTypeError, 15, damaged + "..."},
+        {"plain, cut inside a block", std::vector<uint8_t>(good.begin(), good.begin() + snd->header + 100),
+         MsgTypeError, 15, "File not in Corvid snapshot format: game.002 (block \"SND\" is damaged or cut short)"},
+        {"plain, cut before a block", std::vector<uint8_t>(good.begin(), good.begin() + snd->header), MsgTypeError, 15,
+         "File not in Corvid snapshot format: game.002 (the data end before block \"SND\")"},
+        {"another game's", WithIdentity(good, "OTHER GAME"), MsgTypeError, 17,
+         "Snapshot game.002 is of another game: \"OTHER GAME\", not of the loaded \"" + title + "\""},
+        {"a newer version", newer, MsgTypeError, 16,
+         "Incompatible snapshot version: game.002 (version 13 is newer than this program's 12)"},
+        {"no snapshot", notOne, MsgTypeError, 15,
+         "File not in Corvid snapshot format: game.002 (it does not begin with \"#!crvsnp\")"},
+        {"a block missing", RemoveBlock(good, "CTL"), MsgTypeError, 17,
+         "ROM image \"game.002\" for snapshot not found (block \"CTL\" is missing)"},
+        {"a decompression bomb", Gzip(bomb), MsgTypeError, 15,
+         "Snapshot game.002 cannot be loaded: it is larger than any snapshot..."},
     };
+    const fs::path file = host.tempDir() / "game.002";
     for (const Case &c : cases) {
-        fs::path file = host.tempDir() / "game.002";
-        WriteGzip(file, c.bytes);
+        SCOPED_TRACE(c.what);
+        WriteFile(file, c.bytes);
+        host.runFrames(2);
+        const std::vector<uint8_t> before = TakeSnapshot();
         host.clearMessages();
-        EXPECT_FALSE(CrvLoadStateFile(file.c_str()));
-        EXPECT_TRUE(host.hasMessage(MsgTypeError, c.id, c.text)) << c.text;
+        const bool loaded = CrvLoadStateFile(file.c_str());
+        EXPECT_EQ(loaded, c.type == MsgTypeInfo);
+        ASSERT_EQ(host.messages().size(), 1u);
+        const corvid::test::PostedMessage &m = host.messages()[0];
+        EXPECT_EQ(m.type, c.type);
+        EXPECT_EQ(m.id, c.id);
+        if (c.text.size() > 3 && c.text.compare(c.text.size() - 3, 3, "...") == 0)
+            EXPECT_EQ(m.text.rfind(c.text.substr(0, c.text.size() - 3), 0), 0u) << m.text;
+        else
+            EXPECT_EQ(m.text, c.text);
+        EXPECT_EQ(ReadFile(file), c.bytes) << "the file is never changed";
+        if (loaded)
+            EXPECT_EQ(TakeSnapshot(), loadedState) << "the machine is the snapshot's";
+        else
+            EXPECT_EQ(TakeSnapshot(), before) << "the machine is as it was";
     }
-    // A gzip file cut in the middle: refused, and the machine as it was.
-    fs::path whole = host.tempDir() / "whole.004";
-    WriteGzip(whole, good);
-    std::vector<uint8_t> gz = ReadFile(whole);
-    gz.resize(gz.size() / 2);
-    fs::path cut = host.tempDir() / "cut.004";
-    std::ofstream(cut, std::ios::binary)
-        .write(reinterpret_cast<const char *>(gz.data()), static_cast<std::streamsize>(gz.size()));
+}
+
+// A one-byte change anywhere in the compressed data is caught by the
+// stream's checks, however it decodes.
+TEST_F(SnapshotFiles, EveryFlippedByteOfACompressedStateIsRefused)
+{
+    const std::vector<uint8_t> packed = Gzip(TakeSnapshot());
+    const fs::path file = host.tempDir() / "flip.000";
     host.runFrames(3);
-    std::vector<uint8_t> before = TakeSnapshot();
-    host.clearMessages();
-    EXPECT_FALSE(CrvLoadStateFile(cut.c_str()));
-    ASSERT_EQ(host.messages().size(), 1u);
-    EXPECT_EQ(host.messages()[0].type, MsgTypeError);
+    const std::vector<uint8_t> before = TakeSnapshot();
+    // Past the gzip header's time and system bytes, which nothing checks.
+    for (size_t at = 10; at < packed.size(); at += packed.size() / 50) {
+        std::vector<uint8_t> flipped = packed;
+        flipped[at] ^= 0x10;
+        WriteFile(file, flipped);
+        host.clearMessages();
+        EXPECT_FALSE(CrvLoadStateFile(file.c_str())) << "byte " << at;
+        ASSERT_EQ(host.messages().size(), 1u);
+        EXPECT_EQ(host.messages()[0].type, MsgTypeError) << "byte " << at;
+        ASSERT_EQ(TakeSnapshot(), before) << "byte " << at;
+    }
+}
+
+TEST_F(SnapshotFiles, OnlyRegularFilesAreRead)
+{
+    const fs::path fifo = host.tempDir() / "fifo.000";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path folder = host.tempDir() / "folder.000";
+    fs::create_directory(folder);
+    const std::vector<uint8_t> before = TakeSnapshot();
+    for (const fs::path &p : {fifo, folder}) {
+        host.clearMessages();
+        // A FIFO with no writer would block an open for good.
+        EXPECT_FALSE(CrvLoadStateFile(p.c_str())) << p;
+        EXPECT_TRUE(
+            host.hasMessage(MsgTypeError, 15, "Snapshot " + p.filename().string() + " cannot be loaded: not a file"))
+            << p;
+        uint16_t *pixels = nullptr;
+        int w = 0, h = 0;
+        EXPECT_EQ(CrvReadStateFileScreenshot(p.c_str(), &pixels, &w, &h), -1) << p;
+    }
     EXPECT_EQ(TakeSnapshot(), before);
     host.clearMessages();
     EXPECT_FALSE(CrvLoadStateFile((host.tempDir() / "missing.003").c_str()));
     EXPECT_TRUE(host.hasMessage(MsgTypeInfo, 24, "Snapshot missing.003 does not exist"));
+}
+
+TEST_F(SnapshotFiles, TheBoundStaysNearTheLargestState)
+{
+    // A state is about 1.6 MB before compression; the bound leaves room for
+    // every chip's block and hours of movie input, and no more.
+    EXPECT_GT(CrvLargestStateSize(), CrvMeasureStateSize() + kLargestMovieDataAllowance);
+    EXPECT_LT(CrvLargestStateSize(), size_t{32} << 20);
 }
 
 TEST_F(SnapshotFiles, EveryErrorCodeHasItsMessage)
@@ -130,7 +242,7 @@ TEST_F(SnapshotFiles, EveryErrorCodeHasItsMessage)
         ASSERT_EQ(host.messages().size(), 1u);
         EXPECT_EQ(host.messages()[0].type, MsgTypeError) << c.code;
         EXPECT_EQ(host.messages()[0].id, c.id) << c.code;
-        EXPECT_EQ(host.messages()[0].text, c.text) << c.code;
+        EXPECT_EQ(host.messages()[0].text.rfind(c.text, 0), 0u) << host.messages()[0].text;
     }
 }
 
@@ -153,7 +265,7 @@ TEST_F(SnapshotFiles, ASaveThatCannotBeWrittenKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_FALSE(ok);
-    EXPECT_TRUE(host.hasMessage(MsgTypeError, 24, "Failed to save demo.004"));
+    EXPECT_TRUE(host.hasMessage(MsgTypeError, 24, "Failed to save demo.004: File too large"));
     EXPECT_FALSE(host.hasMessage(MsgTypeInfo, 24, "Saved demo.004"));
     EXPECT_EQ(ReadFile(file), old);
     for (const fs::directory_entry &e : fs::directory_iterator(host.tempDir()))

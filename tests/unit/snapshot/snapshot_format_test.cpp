@@ -1,6 +1,7 @@
 // The snapshot's framing and the field packer.
 #include <cstddef>
 
+#include "memory/memmap.h"
 #include "snapshot_fixture.h"
 
 namespace {
@@ -19,13 +20,16 @@ TEST_F(SnapshotFraming, MagicNameBlockAndTheBlocksInOrder)
     std::vector<uint8_t> s = TakeSnapshot();
     ASSERT_GT(s.size(), 33u);
     EXPECT_EQ(Text(s, 0, 14), "#!crvsnp:0012\n");
-    EXPECT_EQ(Text(s, 14, 19), std::string("NAM:000008:Removed\0", 19));
+    // The name block holds the game's title and its zero byte.
+    const std::string title = Memory.Title;
+    ASSERT_EQ(title, "CORVID DEMO");
+    EXPECT_EQ(Text(s, 14, 23), std::string("NAM:000012:CORVID DEMO\0", 23));
 
     std::vector<Block> blocks = ListBlocks(s);
     // The core's blocks with their version-12 lengths; no chip is present
     // and no movie runs, so the thumbnail ends the snapshot.
     const std::vector<std::pair<std::string, uint32_t>> expected = {
-        {"NAM", 8},      {"CPU", 48},    {"REG", 16},    {"PPU", 2652}, {"DMA", 152}, {"VRA", 65536}, {"RAM", 131072},
+        {"NAM", 12},     {"CPU", 48},    {"REG", 16},    {"PPU", 2652}, {"DMA", 152}, {"VRA", 65536}, {"RAM", 131072},
         {"SRA", 524288}, {"FIL", 32768}, {"SND", 66560}, {"CTL", 91},   {"TIM", 70},  {"SHO", 734213}};
     ASSERT_EQ(blocks.size(), expected.size());
     for (size_t i = 0; i < blocks.size(); i++) {

@@ -1,0 +1,151 @@
+// The program with a software filter chosen, on a real X server, on each
+// canvas: the window shows the filter's output of the core's frame, the
+// same picture the filter makes of that frame here on the CPU.
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <vector>
+
+#include "emu_application.h"
+#include "emu_config.h"
+#include "filter_state.h"
+#include "picture_checks.h"
+#include "ppu/graphics_state.h"
+#include "ppu/ppu_state.h"
+#include "test_application.h"
+#include "ui/emu_main_window.h"
+#include "video/emu_canvas.h"
+
+namespace {
+const std::string kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
+
+QImage ToImage(const std::vector<uint16_t> &pixels, int width, int height)
+{
+    return QImage(reinterpret_cast<const uchar *>(pixels.data()), width, height, width * 2, QImage::Format_RGB16)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The picture as the canvas draws it: scaled into its picture rectangle,
+// without smoothing, on black.
+QImage AsDrawn(const QImage &frame, const QSize &size, const QRect &target)
+{
+    QImage drawn(size, QImage::Format_RGB32);
+    drawn.fill(Qt::black);
+    QPainter(&drawn).drawImage(target, frame);
+    return drawn;
+}
+}  // namespace
+
+class FilterWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(temp.isValid());
+        QVERIFY2(QGuiApplication::platformName() == "xcb", "runs on an X server (xvfb-run)");
+        app = MakeTestApplication(temp);
+        app->config->bilinearFilter = false;
+        // Whole multiples of the output's height: no line of it is lost.
+        app->config->useIntegerScaling = true;
+        app->config->soundDriver = "sdl";
+        // The ROM's load messages would cover part of the picture.
+        app->config->displayMessages = EmuConfig::NoMessages;
+    }
+
+    void cleanupTestCase() { app.reset(); }
+
+    void showsTheFilteredFrame_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("qt") << "qt";
+        QTest::newRow("opengl") << "opengl";
+        QTest::newRow("vulkan") << "vulkan";
+    }
+
+    void showsTheFilteredFrame()
+    {
+        QFETCH(QString, driver);
+        app->config->displayDriver = driver.toStdString();
+        EmuMainWindow *window = ShowMainWindow(*app);
+        QVERIFY(window);
+        QCOMPARE(QString::fromStdString(app->config->displayDriver), driver);
+        app->updateSettings();
+        QVERIFY(window->openFile(kROM));
+        for (int filter : {1, 6}) {
+            checkFilterOnScreen(window, driver, filter);
+            if (QTest::currentTestFailed())
+                break;
+        }
+        window->close();
+        QVERIFY(!app->emuThread);
+        app->window.reset();
+    }
+
+private:
+    // Runs the game with `filter` chosen until some frames are shown, then
+    // compares what the canvas got and what the screen shows with the
+    // filter's output of the core's last frame.
+    void checkFilterOnScreen(EmuMainWindow *window, const QString &driver, int filter)
+    {
+        app->config->softwareFilter = filter;
+        app->updateSettings();
+        app->unpause();
+        const long shownBefore = window->framesShown();
+        QTRY_VERIFY_WITH_TIMEOUT(window->framesShown() > shownBefore + 20, 10000);
+        app->pause();
+        QTest::qWait(300);  // the last frame's repaint
+
+        // The core's last frame, and the filter run on it here.
+        std::vector<uint16_t> core, filtered;
+        int width = 0, height = 0, outWidth = 0, outHeight = 0;
+        app->runOnThread(
+            [&] {
+                width = IPPU.RenderedWidth;
+                height = IPPU.RenderedHeight;
+                for (int y = 0; y < height; y++)
+                    core.insert(core.end(), GFX.Screen + y * GFX.RowPixels, GFX.Screen + y * GFX.RowPixels + width);
+                FilterState cpu;
+                const uint16_t *out = nullptr;
+                int pitch = 0;
+                if (cpu.apply(filter, false, core.data(), width * 2, width, height, &out, &outWidth, &outHeight,
+                              &pitch))
+                    filtered.assign(out, out + outWidth * outHeight);
+            },
+            true);
+        QCOMPARE(QSize(width, height), QSize(256, 224));
+        QCOMPARE(QSize(outWidth, outHeight), filter == 1 ? QSize(256, 448) : QSize(512, 448));
+
+        // The canvas was handed the filter's output.
+        EmuCanvas *canvas = window->canvas;
+        QVERIFY(canvas && canvas->hasFrame());
+        QCOMPARE(QSize(canvas->frame_width, canvas->frame_height), QSize(outWidth, outHeight));
+        std::vector<uint16_t> handed;
+        for (int y = 0; y < outHeight; y++) {
+            auto row = reinterpret_cast<const uint16_t *>(reinterpret_cast<const uchar *>(canvas->buffer) +
+                                                          y * canvas->bytes_per_line);
+            handed.insert(handed.end(), row, row + outWidth);
+        }
+        QVERIFY(handed == filtered);
+
+        // And the screen shows it: closer to the filtered picture than to
+        // the frame itself.
+        const QImage shown = GrabCanvas(window, canvas);
+        const QString name = QString("filter_%1_%2").arg(driver, filter == 1 ? "scanlines" : "2xsai");
+        QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/" + name + ".png"));
+        const QRect target = canvas->applyAspect(QRect(QPoint(0, 0), shown.size()));
+        const double offFiltered =
+            Mismatch(shown, AsDrawn(ToImage(filtered, outWidth, outHeight), shown.size(), target), 24);
+        const double offPlain = Mismatch(shown, AsDrawn(ToImage(core, width, height), shown.size(), target), 24);
+        qInfo("%s: %.2f%% off the filtered picture, %.2f%% off the frame", qPrintable(name), offFiltered * 100,
+              offPlain * 100);
+        QVERIFY2(offFiltered < 0.01, qPrintable(QString("%1% differs from the filtered frame").arg(offFiltered * 100)));
+        QVERIFY2(offPlain > offFiltered + 0.01, "the frame itself is shown, not the filter's output");
+    }
+
+    QTemporaryDir temp;
+    std::unique_ptr<EmuApplication> app;
+};
+
+QTEST_MAIN(FilterWindowTest)
+#include "filter_window_test.moc"
