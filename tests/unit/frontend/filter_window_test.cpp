@@ -78,7 +78,7 @@ private slots:
                 break;
         }
         window->close();
-        QVERIFY(!app->emuThread);
+        QVERIFY(!app->emuThread->isRunning());
         app->window.reset();
     }
 
@@ -99,7 +99,7 @@ private:
         // The core's last frame, and the filter run on it here.
         std::vector<uint16_t> core, filtered;
         int width = 0, height = 0, outWidth = 0, outHeight = 0;
-        app->runOnThread(
+        app->emuThread->call(
             [&] {
                 width = IPPU.RenderedWidth;
                 height = IPPU.RenderedHeight;
@@ -111,8 +111,7 @@ private:
                 if (cpu.apply(filter, false, core.data(), width * 2, width, height, &out, &outWidth, &outHeight,
                               &pitch))
                     filtered.assign(out, out + outWidth * outHeight);
-            },
-            true);
+            });
         QCOMPARE(QSize(width, height), QSize(256, 224));
         QCOMPARE(QSize(outWidth, outHeight), filter == 1 ? QSize(256, 448) : QSize(512, 448));
 
