@@ -27,8 +27,8 @@ void EmuApplication::startGame()
             if (!window)
                 return;
             // The filter's output, or the frame itself when no filter runs.
-            filterState->apply(core->softwareFilter, core->ntscScanlines, pixels, pitch, width, height, &pixels,
-                               &width, &height, &pitch);
+            filterState->apply(core->softwareFilter, core->ntscScanlines, pixels, pitch, width, height, &pixels, &width,
+                               &height, &pitch);
             emuThread->showFrame(pixels, width, height, pitch, rate);
         };
         updateSettings();

@@ -99,19 +99,17 @@ private:
         // The core's last frame, and the filter run on it here.
         std::vector<uint16_t> core, filtered;
         int width = 0, height = 0, outWidth = 0, outHeight = 0;
-        app->emuThread->call(
-            [&] {
-                width = IPPU.RenderedWidth;
-                height = IPPU.RenderedHeight;
-                for (int y = 0; y < height; y++)
-                    core.insert(core.end(), GFX.Screen + y * GFX.RowPixels, GFX.Screen + y * GFX.RowPixels + width);
-                FilterState cpu;
-                const uint16_t *out = nullptr;
-                int pitch = 0;
-                if (cpu.apply(filter, false, core.data(), width * 2, width, height, &out, &outWidth, &outHeight,
-                              &pitch))
-                    filtered.assign(out, out + outWidth * outHeight);
-            });
+        app->emuThread->call([&] {
+            width = IPPU.RenderedWidth;
+            height = IPPU.RenderedHeight;
+            for (int y = 0; y < height; y++)
+                core.insert(core.end(), GFX.Screen + y * GFX.RowPixels, GFX.Screen + y * GFX.RowPixels + width);
+            FilterState cpu;
+            const uint16_t *out = nullptr;
+            int pitch = 0;
+            if (cpu.apply(filter, false, core.data(), width * 2, width, height, &out, &outWidth, &outHeight, &pitch))
+                filtered.assign(out, out + outWidth * outHeight);
+        });
         QCOMPARE(QSize(width, height), QSize(256, 224));
         QCOMPARE(QSize(outWidth, outHeight), filter == 1 ? QSize(256, 448) : QSize(512, 448));
 
