@@ -1,5 +1,5 @@
 // The application object's lifetime, the emulation thread's start and stop,
-// and the counted pause and suspend.
+// and the counted pause.
 #include "emu_application.h"
 
 #include <QCoreApplication>
@@ -9,12 +9,9 @@
 
 #include "avi_writer.h"
 #include "emu_core.h"
-#include "emu_thread.h"
 #include "filter_state.h"
 #include "sound/sound_driver.h"
 #include "input/emu_joystick_manager.h"
-#include "ui/emu_main_window.h"
-#include "video/emu_canvas.h"
 
 namespace {
 EmuApplication *liveApplication = nullptr;
@@ -26,6 +23,7 @@ EmuApplication::EmuApplication()
 {
     liveApplication = this;
     core = EmuCore::get();
+    emuThread = std::make_unique<EmuThread>(core);
     filterState = std::make_unique<FilterState>();
 }
 
@@ -45,96 +43,46 @@ EmuApplication::~EmuApplication()
     core->deinitialize();
     // A recording in progress is finished; the consumer goes before its driver.
     aviWriter.reset();
-    emuThread.reset();
     core->sampleConsumer = nullptr;
     soundDriver.reset();
     window.reset();
+    emuThread.reset();
     joystickManager.reset();
     config.reset();
     qtApplication.reset();
 }
 
+namespace {
+// How long a thread without a game waits before its idle work.
+constexpr int kIdleMs = 50;
+}  // namespace
+
 void EmuApplication::startThread()
 {
-    if (emuThread)
+    if (emuThread->isRunning())
         return;
-    auto thread = std::make_unique<EmuThread>();
-    qRegisterMetaType<std::function<void()>>("std::function<void()>");
-    emuThread = std::move(thread);
-    emuThread->start(QThread::TimeCriticalPriority);
-    while (!emuThread->hasFlag(EmuThread::PAUSED))
-        QThread::yieldCurrentThread();
-    emuThread->moveToThread(emuThread.get());
-    emuThread->setMainLoop([this] { mainLoopStep(); });
+    emuThread->start([this] { return mainLoopStep(); }, kIdleMs);
     // pauseCount is 0 here, so this always resumes.
     unpause();
 }
 
-void EmuApplication::stopThread()
-{
-    if (!emuThread)
-        return;
-    emuThread->setFlag(EmuThread::QUIT);
-    // A frame in progress finishes first; the quit bit is seen after the
-    // next event pass.
-    emuThread->wait();
-    emuThread.reset();
-}
+void EmuApplication::stopThread() { emuThread->stop(); }
 
-void EmuApplication::runOnThread(const std::function<void()> &func, bool blocking)
-{
-    if (emuThread)
-        emuThread->runOnThread(func, blocking);
-}
-
-void EmuApplication::mainLoopStep()
+bool EmuApplication::mainLoopStep()
 {
     if (!core->gameActive) {
         core->achievementsIdle();
-        QThread::msleep(50);
-        return;
+        return false;
     }
-    prepareCanvasFrame();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // A pause or suspend carried out just now must hold before its caller
-    // goes on.
-    if (emuThread->hasFlag(EmuThread::PAUSED | EmuThread::SUSPENDED | EmuThread::QUIT))
-        return;
+    emuThread->prepareFrame();
     core->mainLoop();
-}
-
-void EmuApplication::prepareCanvasFrame()
-{
-    // The canvas is replaced only while the thread is suspended or between
-    // passes, so it stays alive for this call.
-    if (window)
-        if (EmuCanvas *canvas = window->canvas)
-            canvas->prepareFrame();
-}
-
-void EmuApplication::suspendThread()
-{
-    int before = suspendCount++;
-    if (emuThread && before == 0) {
-        EmuThread *thread = emuThread.get();
-        thread->runOnThread([thread] { thread->setFlag(EmuThread::SUSPENDED); }, true);
-    }
-}
-
-void EmuApplication::unsuspendThread()
-{
-    suspendCount--;
-    if (emuThread && suspendCount == 0) {
-        EmuThread *thread = emuThread.get();
-        thread->runOnThread([thread] { thread->clearFlag(EmuThread::SUSPENDED); }, true);
-    }
+    return true;
 }
 
 void EmuApplication::pause()
 {
     pauseCount++;
-    if (emuThread)
-        emuThread->pause();
+    emuThread->pause();
     core->setPaused(true);
     if (soundDriver)
         soundDriver->stop();
@@ -149,8 +97,7 @@ void EmuApplication::unpause()
     core->setPaused(false);
     if (core->gameActive && soundDriver)
         soundDriver->start();
-    if (emuThread)
-        emuThread->unpause();
+    emuThread->unpause();
 }
 
 void EmuApplication::configChanged()

@@ -3,7 +3,9 @@
 // bridge and hands all core work to the emulation thread.
 #pragma once
 #include <QApplication>
+#include <QObject>
 #include <QStringList>
+#include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,34 +18,33 @@
 #include "achievements/achievements_manager.h"
 #include "emu_config.h"
 #include "emu_core.h"
+#include "emu_thread.h"
+#include "input/input_commands.h"
 
 class AVIWriter;
 class CrvSoundDriver;
 class EmuCore;
 class EmuJoystickManager;
-class EmuMainWindow;
-class EmuThread;
 class FilterState;
 class QTimer;
 
-class EmuApplication {
+class EmuApplication : public QObject {
+    Q_OBJECT
+
 public:
     EmuApplication();
     ~EmuApplication();
     EmuApplication(const EmuApplication &) = delete;
     EmuApplication &operator=(const EmuApplication &) = delete;
 
-    // Emulation thread and hand-off
+    // Emulation thread: started and stopped, held out of the core while the
+    // user-interface thread calls it, and the counted pause.
     void startThread();
     void stopThread();
-    void suspendThread();
-    void unsuspendThread();
+    [[nodiscard]] EmuThread::Hold holdThread() { return emuThread->hold(); }
     void pause();
     void unpause();
     bool isPaused() const { return pauseCount != 0; }
-    // Runs func on the emulation thread, waiting for it when blocking; not
-    // at all when there is no thread.
-    void runOnThread(const std::function<void()> &func, bool blocking);
 
     // Game operations
     void startGame();
@@ -155,22 +156,28 @@ public:
     std::unique_ptr<QApplication> qtApplication;
     std::unique_ptr<EmuConfig> config;
     std::unique_ptr<EmuJoystickManager> joystickManager;
-    std::unique_ptr<EmuMainWindow> window;
+    // The program's top-level window; what only it can do is asked for
+    // through the signals below.
+    std::unique_ptr<QWidget> window;
     std::unique_ptr<CrvSoundDriver> soundDriver;
-    std::unique_ptr<EmuThread> emuThread;
     std::unique_ptr<AVIWriter> aviWriter;
     // The software filters' buffers; used by the frame callback only.
     std::unique_ptr<FilterState> filterState;
     EmuCore *core = nullptr;
+    // Exists as long as the application does; runs between startThread
+    // and stopThread.
+    std::unique_ptr<EmuThread> emuThread;
     int saveSlot = 0;
     int pauseCount = 0;
-    int suspendCount = 0;
     bool controllersSwapped = false;
     struct BindingEntry {
         std::string name;
         bool uiHandled;
+        // What the core runs for it, parsed once when the map is built; its
+        // marks keep the last pressed state.
+        InputCommand command;
     };
-    // Binding hash to what it does.
+    // Binding hash to what it does: the one map every input is looked up in.
     std::map<uint32_t, BindingEntry> bindingMap;
     std::unique_ptr<QTimer> pollTimer;
     std::unique_ptr<QTimer> configWriteTimer;
@@ -185,13 +192,30 @@ public:
     // (both give false; only a failure is worth a warning).
     bool slotQuestionDeclined = false;
 
+signals:
+    void openFileRequested();
+    void fullscreenToggleRequested();
+    void pauseToggleRequested();
+    void frameAdvanceRequested();
+    void mouseGrabToggleRequested();
+    void cheatsEditorRequested();
+    void cheatSearchRequested();
+    // Before another game loads (the cheat dialogs close).
+    void gameChanging();
+    // The bindings were rebuilt (a mouse port takes the mouse).
+    void bindingsChanged();
+
 private:
-    void mainLoopStep();
+    bool mainLoopStep();
+    // What every game load does first: false without a core.
+    bool beginLoad();
+    // What a load that succeeded does to the game before it.
+    void leavePreviousGame();
+    // The ".resume" state of the game just loaded, when the settings ask.
+    void resumeIfAsked();
     bool openSoundDriver(std::unique_ptr<CrvSoundDriver> driver);
     void reportNoSound();
     bool noSoundReported = false;
-    // The display canvas's step before each emulated frame.
-    void prepareCanvasFrame();
     bool confirmSlot(int slot, bool saving);
     void reportAviStop();
     void handleGameBinding(const std::string &name, bool pressed);

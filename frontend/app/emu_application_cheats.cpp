@@ -1,81 +1,53 @@
 // The cheat, cheat-search and achievements operations of the dialogs, each
-// run on the emulation thread in the way its caller needs: under
-// suspension, blocking, or queued before the next frame.
+// run in the way its caller needs: under a hold on the emulation thread, or
+// on that thread, blocking or queued before the next frame.
 #include "emu_application.h"
 #include "emu_core.h"
-#include "services/frontend_services.h"
 
 std::vector<EmuCore::CheatEntry> EmuApplication::cheatList()
 {
-    suspendThread();
-    auto list = core->cheatList();
-    unsuspendThread();
-    return list;
+    EmuThread::Hold hold = holdThread();
+    return core->cheatList();
 }
 
 void EmuApplication::restoreCheats(const std::vector<EmuCore::CheatEntry> &entries, bool enabled)
 {
-    EmuCore *bridge = core;
-    runOnThread([bridge, entries, enabled] { bridge->restoreCheats(entries, enabled); }, true);
+    emuThread->restoreCheats(entries, enabled);
 }
 
 bool EmuApplication::addCheat(const std::string &description, const std::string &code)
 {
-    suspendThread();
-    bool ok = core->addCheat(description, code);
-    unsuspendThread();
-    return ok;
+    EmuThread::Hold hold = holdThread();
+    return core->addCheat(description, code);
 }
 
 int EmuApplication::modifyCheat(int index, const std::string &description, const std::string &code)
 {
-    suspendThread();
-    int result = core->modifyCheat(index, description, code);
-    unsuspendThread();
-    return result;
+    EmuThread::Hold hold = holdThread();
+    return core->modifyCheat(index, description, code);
 }
 
 std::string EmuApplication::validateCheatCode(const std::string &code)
 {
-    suspendThread();
-    std::string canonical = core->validateCheatCode(code);
-    unsuspendThread();
-    return canonical;
+    EmuThread::Hold hold = holdThread();
+    return core->validateCheatCode(code);
 }
 
 int EmuApplication::importCheatsFromDatabase(const std::string &path)
 {
-    suspendThread();
-    int result = core->importCheatsFromDatabase(path);
-    unsuspendThread();
-    return result;
+    EmuThread::Hold hold = holdThread();
+    return core->importCheatsFromDatabase(path);
 }
 
-void EmuApplication::enableCheat(int index)
-{
-    runOnThread([index] { CrvActivateCheatGroup(index); }, false);
-}
+void EmuApplication::enableCheat(int index) { emuThread->enableCheat(index); }
 
-void EmuApplication::disableCheat(int index)
-{
-    runOnThread([index] { CrvDeactivateCheatGroup(index); }, false);
-}
+void EmuApplication::disableCheat(int index) { emuThread->disableCheat(index); }
 
-void EmuApplication::deleteCheat(int index)
-{
-    runOnThread([index] { CrvRemoveCheatGroup(index); }, false);
-}
+void EmuApplication::deleteCheat(int index) { emuThread->deleteCheat(index); }
 
-void EmuApplication::deleteAllCheats()
-{
-    runOnThread([] { CrvRemoveAllCheatGroups(); }, false);
-}
+void EmuApplication::deleteAllCheats() { emuThread->deleteAllCheats(); }
 
-void EmuApplication::disableAllCheats()
-{
-    EmuCore *bridge = core;
-    runOnThread([bridge] { bridge->disableAllCheats(); }, false);
-}
+void EmuApplication::disableAllCheats() { emuThread->disableAllCheats(); }
 
 void EmuApplication::setCheatsEnabled(bool enabled)
 {
@@ -83,58 +55,41 @@ void EmuApplication::setCheatsEnabled(bool enabled)
     // mode keeps the cheats off.
     if (config)
         config->applyCheats = enabled;
-    EmuCore *bridge = core;
-    runOnThread([bridge, enabled] { bridge->setCheatsEnabled(enabled); }, false);
+    emuThread->setCheatsEnabled(enabled);
 }
 
-bool EmuApplication::cheatsEnabled()
-{
-    bool on = false;
-    EmuCore *bridge = core;
-    runOnThread([bridge, &on] { on = bridge->cheatsEnabled(); }, true);
-    return on;
-}
+bool EmuApplication::cheatsEnabled() { return emuThread->cheatsEnabled(); }
 
-void EmuApplication::resetCheatSearch()
-{
-    runOnThread([] { CrvCheatSearchReset(Cheat.Search); }, true);
-}
+void EmuApplication::resetCheatSearch() { emuThread->resetCheatSearch(); }
 
 std::vector<EmuCore::SearchCandidate> EmuApplication::searchCheats(int comparison, int size, int kind, uint32_t value,
                                                                    bool isSigned)
 {
-    std::vector<EmuCore::SearchCandidate> result;
-    EmuCore *bridge = core;
-    runOnThread([&] { result = bridge->searchCheats(comparison, size, kind, value, isSigned); }, true);
-    return result;
+    return emuThread->searchCheats(comparison, size, kind, value, isSigned);
 }
 
 void EmuApplication::achievementsLogin(const std::string &user, const std::string &password)
 {
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     core->achievementsLogin(user, password);
-    unsuspendThread();
 }
 
 void EmuApplication::achievementsLogout()
 {
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     core->achievementsLogout();
-    unsuspendThread();
 }
 
 void EmuApplication::achievementsLoadGame()
 {
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     core->achievementsLoadGame();
-    unsuspendThread();
 }
 
 void EmuApplication::achievementsIdle()
 {
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     core->achievementsIdle();
-    unsuspendThread();
 }
 
 bool EmuApplication::achievementsLoginPending() const

@@ -9,74 +9,83 @@
 #include "bridge/hooks.h"
 #include "emu_application.h"
 #include "emu_core.h"
-#include "emu_thread.h"
 #include "filter_state.h"
 #include "sound/sound_driver.h"
-#include "ui/emu_main_window.h"
 
 void EmuApplication::startGame()
 {
-    suspendThread();
-    if (!soundDriver && config)
-        restartAudio();
-    core->frameCallback = [this](const uint16_t *pixels, int width, int height, int pitch, double rate) {
-        // The recording takes the frame before any filter.
-        if (aviWriter && aviWriter->isRecording()) {
-            aviWriter->addFrame(pixels, width, height, pitch, rate);
-            reportAviStop();
-        }
-        if (!window)
-            return;
-        // The filter's output, or the frame itself when no filter runs.
-        filterState->apply(core->softwareFilter, core->ntscScanlines, pixels, pitch, width, height, &pixels, &width,
-                           &height, &pitch);
-        window->output(pixels, width, height, QImage::Format_RGB16, pitch, rate);
-    };
-    updateSettings();
-    if (config)
-        updateBindings();
-    if (emuThread)
-        emuThread->setMainLoop([this] { mainLoopStep(); });
-    unsuspendThread();
+    {
+        EmuThread::Hold hold = holdThread();
+        if (!soundDriver && config)
+            restartAudio();
+        core->frameCallback = [this](const uint16_t *pixels, int width, int height, int pitch, double rate) {
+            // The recording takes the frame before any filter.
+            if (aviWriter && aviWriter->isRecording()) {
+                aviWriter->addFrame(pixels, width, height, pitch, rate);
+                reportAviStop();
+            }
+            if (!window)
+                return;
+            // The filter's output, or the frame itself when no filter runs.
+            filterState->apply(core->softwareFilter, core->ntscScanlines, pixels, pitch, width, height, &pixels, &width,
+                               &height, &pitch);
+            emuThread->showFrame(pixels, width, height, pitch, rate);
+        };
+        updateSettings();
+        if (config)
+            updateBindings();
+    }
     unpause();
 }
 
-bool EmuApplication::loadROM(const std::string &path)
+bool EmuApplication::beginLoad()
 {
+    if (!core)
+        return false;
     updateSettings();
-    suspendThread();
-    bool ok = core->loadROM(path);
+    return true;
+}
+
+void EmuApplication::leavePreviousGame()
+{
     // A refused file leaves the running game as it was: its recording, its
     // controller swap and its dialogs stay.
-    if (ok) {
-        if (window)
-            window->closeCheatDialogs();
-        if (isAviRecording())
-            stopAviRecording();
-        restoreSwappedControllers();
-    }
-    if (ok && config && config->saveStateOnClose && core->hasResumeState()) {
+    emit gameChanging();
+    if (isAviRecording())
+        stopAviRecording();
+    restoreSwappedControllers();
+}
+
+void EmuApplication::resumeIfAsked()
+{
+    if (config && config->saveStateOnClose && core->hasResumeState()) {
         // A state load is refused in hardcore mode.
         core->leaveHardcore();
         core->loadStateFile(core->resumeStateFilename());
     }
-    unsuspendThread();
+}
+
+bool EmuApplication::loadROM(const std::string &path)
+{
+    if (!beginLoad())
+        return false;
+    EmuThread::Hold hold = holdThread();
+    bool ok = core->loadROM(path);
+    if (ok) {
+        leavePreviousGame();
+        resumeIfAsked();
+    }
     return ok;
 }
 
 bool EmuApplication::loadMultiCart(const std::string &pathA, const std::string &pathB)
 {
-    if (!core)
+    if (!beginLoad())
         return false;
-    if (window)
-        window->closeCheatDialogs();
-    if (isAviRecording())
-        stopAviRecording();
-    restoreSwappedControllers();
-    updateSettings();
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     bool ok = core->loadMultiCart(pathA, pathB);
-    unsuspendThread();
+    if (ok)
+        leavePreviousGame();
     return ok;
 }
 
@@ -86,7 +95,7 @@ void EmuApplication::closeGame()
         return;
     if (config)
         restoreSwappedControllers();
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     if (aviWriter) {
         aviWriter->stop();
         reportAviStop();
@@ -95,11 +104,8 @@ void EmuApplication::closeGame()
         soundDriver->stop();
     if (config && config->saveStateOnClose && core->gameActive)
         core->saveStateFile(core->resumeStateFilename());
-    suspendThread();
     core->achievementsUnloadGame();
-    unsuspendThread();
     core->gameActive = false;
-    unsuspendThread();
 }
 
 int EmuApplication::automaticInputRate(double hz)
@@ -124,8 +130,7 @@ void EmuApplication::updateSettings()
         if (screen)
             config->inputRate = automaticInputRate(screen->refreshRate());
     }
-    EmuConfig *settings = config.get();
-    runOnThread([this, settings] { core->updateSettings(*settings); }, true);
+    emuThread->updateSettings(*config);
 }
 
 bool EmuApplication::confirmSlot(int slot, bool saving)
@@ -142,138 +147,81 @@ bool EmuApplication::confirmSlot(int slot, bool saving)
     return !slotQuestionDeclined;
 }
 
-bool EmuApplication::saveState(int slot)
-{
-    if (!confirmSlot(slot, true))
-        return false;
-    bool ok = false;
-    runOnThread([&] { ok = core->saveStateSlot(slot); }, true);
-    return ok;
-}
+bool EmuApplication::saveState(int slot) { return confirmSlot(slot, true) && emuThread->saveStateSlot(slot); }
 
-bool EmuApplication::loadState(int slot)
-{
-    if (!confirmSlot(slot, false))
-        return false;
-    bool ok = false;
-    runOnThread([&] { ok = core->loadStateSlot(slot); }, true);
-    return ok;
-}
+bool EmuApplication::loadState(int slot) { return confirmSlot(slot, false) && emuThread->loadStateSlot(slot); }
 
-bool EmuApplication::saveState(const std::string &path)
-{
-    bool ok = false;
-    runOnThread([&] { ok = core->saveStateFile(path); }, true);
-    return ok;
-}
+bool EmuApplication::saveState(const std::string &path) { return emuThread->saveStateFile(path); }
 
-bool EmuApplication::loadState(const std::string &path)
-{
-    bool ok = false;
-    runOnThread([&] { ok = core->loadStateFile(path); }, true);
-    return ok;
-}
+bool EmuApplication::loadState(const std::string &path) { return emuThread->loadStateFile(path); }
 
-void EmuApplication::loadUndoState()
-{
-    runOnThread([this] { core->loadUndoState(); }, false);
-}
+void EmuApplication::loadUndoState() { emuThread->loadUndoState(); }
 
 bool EmuApplication::loadOopsState()
 {
-    suspendThread();
-    bool ok = core->loadOopsState();
-    unsuspendThread();
-    return ok;
+    EmuThread::Hold hold = holdThread();
+    return core->loadOopsState();
 }
 
-void EmuApplication::reset()
-{
-    runOnThread([this] { core->reset(); }, false);
-}
+void EmuApplication::reset() { emuThread->reset(); }
 
-void EmuApplication::powerCycle()
-{
-    runOnThread([this] { core->powerCycle(); }, false);
-}
+void EmuApplication::powerCycle() { emuThread->powerCycle(); }
 
 void EmuApplication::advanceFrame()
 {
-    if (!core->gameActive || !emuThread)
+    if (!core->gameActive || !emuThread->isRunning())
         return;
     if (core->isHardcore()) {
         core->showMessage("Frame Advance is disabled in Hardcore Mode.");
         return;
     }
-    runOnThread(
-        [this] {
-            core->setPaused(false);
-            frameAdvancing = true;
-            prepareCanvasFrame();
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            core->mainLoop();
-            frameAdvancing = false;
-            core->setPaused(true);
-        },
-        true);
+    emuThread->advanceFrame(frameAdvancing);
 }
 
-bool EmuApplication::takeScreenshot()
-{
-    if (!core || !emuThread)
-        return false;
-    bool ok = false;
-    runOnThread([&] { ok = core->takeScreenshot(); }, true);
-    return ok;
-}
+bool EmuApplication::takeScreenshot() { return core && emuThread->takeScreenshot(); }
 
 namespace {
-// The suspended form: the user-interface thread calls the core while the
+// The held form: the user-interface thread calls the core while the
 // emulation thread stays out of it.
 template <typename F>
-auto Suspended(EmuApplication &app, F f)
+auto Held(EmuApplication &app, F f)
 {
-    app.suspendThread();
-    auto result = f();
-    app.unsuspendThread();
-    return result;
+    EmuThread::Hold hold = app.holdThread();
+    return f();
 }
 }  // namespace
 
 bool EmuApplication::saveSRAM()
 {
-    return core && Suspended(*this, [this] { return core->saveSRAM(); });
+    return core && Held(*this, [this] { return core->saveSRAM(); });
 }
 
 bool EmuApplication::saveMemoryPack()
 {
-    return core && Suspended(*this, [this] { return core->saveMemoryPack(); });
+    return core && Held(*this, [this] { return core->saveMemoryPack(); });
 }
 
 bool EmuApplication::canSaveMemoryPack() const { return core && core->canSaveMemoryPack(); }
 
 bool EmuApplication::dumpSPC()
 {
-    return core && Suspended(*this, [this] { return core->dumpSPC(); });
+    return core && Held(*this, [this] { return core->dumpSPC(); });
 }
 
 bool EmuApplication::startMovieRecording(const std::string &path)
 {
-    return core && Suspended(*this, [&] { return core->startMovieRecording(path); });
+    return core && Held(*this, [&] { return core->startMovieRecording(path); });
 }
 
 bool EmuApplication::startMoviePlayback(const std::string &path)
 {
-    return core && Suspended(*this, [&] { return core->startMoviePlayback(path); });
+    return core && Held(*this, [&] { return core->startMoviePlayback(path); });
 }
 
 void EmuApplication::stopMovie()
 {
-    if (!core)
-        return;
-    suspendThread();
-    core->stopMovie();
-    unsuspendThread();
+    if (core)
+        Held(*this, [this] { core->stopMovie(); });
 }
 
 bool EmuApplication::isMovieActive() const { return core && core->isMovieActive(); }

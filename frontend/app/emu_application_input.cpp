@@ -8,43 +8,35 @@
 #include "emu_application.h"
 #include "emu_core.h"
 #include "input/emu_joystick_manager.h"
-#include "input/input_commands.h"
-#include "ui/emu_main_window.h"
 
 namespace {
-constexpr uint32_t kPointerId = 0x0F000000;
 constexpr double kNominalFrameRate = 60.098813;
 const std::string kControllerInput = "Corvid";
 }  // namespace
 
 void EmuApplication::updateBindings()
 {
+    // A binding taken by a shortcut is the shortcut's.
     bindingMap.clear();
     for (int i = 0; i < kShortcutCount; i++) {
         std::string name = shortcutNames()[i];
-        bool uiHandled = !EmuCore::isCoreCommand(name);
+        InputCommand command = CrvParseCommandName(name.c_str());
+        bool uiHandled = command.kind == CmdNone || command.kind == CmdInvalid;
         for (const EmuBinding &binding : config->shortcutBindings[i])
             if (binding.type != EmuBinding::None)
-                bindingMap.try_emplace(binding.hash(), BindingEntry{name, uiHandled});
+                bindingMap.try_emplace(binding.hash(), BindingEntry{name, uiHandled, command});
     }
-    auto addInputs = [this](const EmuConfig::Slots &bindings) {
+    EmuCore::forEachInputCommand(*config, [this](const EmuConfig::Slots &bindings, InputCommand command) {
         for (const EmuBinding &binding : bindings)
             if (binding.hash() != 0)
-                bindingMap.try_emplace(binding.hash(), BindingEntry{kControllerInput, false});
-    };
-    for (int button = 0; button < EmuConfig::kControllerButtons; button++)
-        for (int controller = 0; controller < EmuConfig::kControllers; controller++)
-            addInputs(config->controllerBindings[controller][button]);
-    for (const auto &bindings : config->mouseBindings)
-        addInputs(bindings);
-    for (const auto &bindings : config->superscopeBindings)
-        addInputs(bindings);
+                bindingMap.try_emplace(binding.hash(), BindingEntry{kControllerInput, false, command});
+    });
 
-    suspendThread();
-    core->updateBindings(*config);
-    unsuspendThread();
-    if (window)
-        window->autoGrabMouse();
+    {
+        EmuThread::Hold hold = holdThread();
+        core->updateBindings(*config);
+    }
+    emit bindingsChanged();
 }
 
 bool EmuApplication::isBound(const EmuBinding &binding) const { return bindingMap.count(binding.hash()) != 0; }
@@ -64,24 +56,25 @@ void EmuApplication::reportBinding(const EmuBinding &binding, bool pressed)
         handleBinding(name, pressed);
         return;
     }
-    EmuCore *bridge = core;
     // The core's commands (slot keys, resets, movies) act on a game: with
     // none they would write or read the closed game's files.
     if (entry->second.name != kControllerInput && !core->gameActive)
         return;
+    InputCommand &command = entry->second.command;
+    // Emulator commands act on changes only, not on key repeat.
+    const bool last = command.marks & 0x04;
+    if (command.kind == CmdEmulator && last == pressed)
+        return;
+    command.marks = static_cast<uint8_t>((command.marks & ~0x04) | (pressed ? 0x04 : 0));
     if (entry->second.name == kControllerInput) {
-        core->queueButtonEvent(binding, pressed);
-        runOnThread([bridge] { bridge->processButtonEvents(); }, false);
+        core->queueButtonEvent(command, pressed);
+        emuThread->processButtonEvents();
         return;
     }
-    const bool slotLoad = pressed && entry->second.name.starts_with("QuickLoad");
-    runOnThread(
-        [bridge, binding, pressed, slotLoad] {
-            if (slotLoad)
-                bridge->saveUndoState();
-            bridge->reportButton(binding, pressed);
-        },
-        false);
+    // Queued ahead of the command, so the undo state is the one before the load.
+    if (pressed && entry->second.name.starts_with("QuickLoad"))
+        emuThread->saveUndoState();
+    emuThread->runCommand(command, pressed);
 }
 
 void EmuApplication::swapControllers1and2()
@@ -99,15 +92,11 @@ void EmuApplication::restoreSwappedControllers()
     controllersSwapped = false;
 }
 
-void EmuApplication::showMessage(const std::string &text)
-{
-    EmuCore *bridge = core;
-    runOnThread([bridge, text] { bridge->showMessage(text); }, false);
-}
+void EmuApplication::showMessage(const std::string &text) { emuThread->showMessage(text); }
 
 void EmuApplication::changeSpeed(bool faster)
 {
-    double base = window && window->hasCanvas() ? window->frameRate() : kNominalFrameRate;
+    double base = emuThread->framesShown() > 0 ? emuThread->frameRate() : kNominalFrameRate;
     double rate = config->fixedFrameRate > 0 ? config->fixedFrameRate : base;
     double step = 0.1 * base;
     rate += faster ? step : -step;
@@ -127,11 +116,9 @@ void EmuApplication::handleBinding(const std::string &name, bool pressed)
         if (window)
             window->close();
     } else if (name == "OpenROM" && pressed) {
-        if (window)
-            window->selectAndOpenFile();
+        emit openFileRequested();
     } else if (name == "ToggleFullscreen" && !pressed) {
-        if (window)
-            window->toggleFullscreen();
+        emit fullscreenToggleRequested();
     }
 }
 
@@ -150,17 +137,9 @@ void EmuApplication::handleGameBinding(const std::string &name, bool pressed)
             saveSlot = 0;
         if (saveSlot < 0)
             saveSlot = 999;
-        EmuCore *bridge = core;
-        int slot = saveSlot;
-        runOnThread(
-            [bridge, slot] {
-                bridge->showMessage("Current slot: " + std::to_string(slot) +
-                                    (bridge->isStateSlotUsed(slot) ? " [used]" : " [empty]"));
-            },
-            false);
+        emuThread->showSlotMessage(saveSlot);
     } else if (name == "PauseContinue") {
-        if (window)
-            window->pauseContinue();
+        emit pauseToggleRequested();
     } else if (name == "SaveState") {
         saveState(saveSlot);
     } else if (name == "LoadState") {
@@ -171,8 +150,8 @@ void EmuApplication::handleGameBinding(const std::string &name, bool pressed)
         swapControllers1and2();
         showMessage(controllersSwapped ? "Swap pads: P1=Joypad2 P2=Joypad1" : "Swap pads: P1=Joypad1 P2=Joypad2");
     } else if (name == "GrabMouse") {
-        if (config->portConfiguration == EmuConfig::Mouse && window)
-            window->toggleMouseGrab();
+        if (config->portConfiguration == EmuConfig::Mouse)
+            emit mouseGrabToggleRequested();
     } else if (name == "SpeedUp" || name == "SpeedDown") {
         changeSpeed(name == "SpeedUp");
     } else if (name == "FrameSkipUp" || name == "FrameSkipDown") {
@@ -185,46 +164,23 @@ void EmuApplication::handleGameBinding(const std::string &name, bool pressed)
         updateSettings();
         configChanged();
     } else if (name == "FrameAdvance") {
-        if (window)
-            window->pauseAndAdvanceFrame();
+        emit frameAdvanceRequested();
     } else if (name == "ToggleCheats") {
         setCheatsEnabled(!cheatsEnabled());
     } else if (name == "CheatsEditor") {
-        if (window)
-            window->showCheatsDialog();
+        emit cheatsEditorRequested();
     } else if (name == "CheatsSearch") {
-        if (window)
-            window->showCheatSearchDialog();
+        emit cheatSearchRequested();
     }
 }
 
-void EmuApplication::reportPointer(int dx, int dy)
-{
-    EmuCore *bridge = core;
-    runOnThread(
-        [bridge, dx, dy] {
-            bridge->pointerX = int16_t(bridge->pointerX + dx);
-            bridge->pointerY = int16_t(bridge->pointerY + dy);
-            CrvReportPointer(kPointerId, bridge->pointerX, bridge->pointerY);
-        },
-        false);
-}
+void EmuApplication::reportPointer(int dx, int dy) { emuThread->movePointer(dx, dy); }
 
-void EmuApplication::reportAbsolutePointer(int x, int y)
-{
-    EmuCore *bridge = core;
-    runOnThread(
-        [bridge, x, y] {
-            bridge->pointerX = int16_t(x);
-            bridge->pointerY = int16_t(y);
-            CrvReportPointer(kPointerId, bridge->pointerX, bridge->pointerY);
-        },
-        false);
-}
+void EmuApplication::reportAbsolutePointer(int x, int y) { emuThread->placePointer(x, y); }
 
 void EmuApplication::reportMouseButton(int button, bool pressed)
 {
-    runOnThread([button, pressed] { CrvReportButton(kPointerId + uint32_t(button), pressed); }, false);
+    emuThread->reportButton(EmuCore::kPointerId + uint32_t(button), pressed);
 }
 
 void EmuApplication::startPollTimer()

@@ -1,6 +1,7 @@
 // The netplay operations of the menu and the netplay dialog. Starting,
-// joining and leaving run under suspension, as they reset the machine; the
-// rest only read or set single values shared with the netplay threads.
+// joining and leaving run under a hold on the emulation thread, as they
+// reset the machine; the rest only read or set single values shared with
+// the netplay threads.
 #include "bridge/core_settings.h"
 #include "emu_application.h"
 #include "emu_core.h"
@@ -9,25 +10,20 @@
 
 bool EmuApplication::netplayConnect(const std::string &host, int port)
 {
-    suspendThread();
-    bool ok = core->netplayConnect(host, port);
-    unsuspendThread();
-    return ok;
+    EmuThread::Hold hold = holdThread();
+    return core->netplayConnect(host, port);
 }
 
 bool EmuApplication::netplayStartServer(int port)
 {
-    suspendThread();
-    bool ok = core->netplayStartServer(port);
-    unsuspendThread();
-    return ok;
+    EmuThread::Hold hold = holdThread();
+    return core->netplayStartServer(port);
 }
 
 void EmuApplication::netplayDisconnect()
 {
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     core->netplayDisconnect();
-    unsuspendThread();
 }
 
 std::string EmuApplication::netplayErrorText() const { return core->netplayErrorText(); }

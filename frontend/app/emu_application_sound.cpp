@@ -1,6 +1,7 @@
 // The sound road: the driver the settings name, and the consumer that takes
 // each block of mixed samples from the core bridge to the driver (muted or
 // scaled, recorded, paced). Also the AVI recording operations.
+#include <QMainWindow>
 #include <QStatusBar>
 #include <SDL3/SDL.h>
 
@@ -14,7 +15,6 @@
 #include "emu_application.h"
 #include "emu_core.h"
 #include "sound/sound_driver.h"
-#include "ui/emu_main_window.h"
 
 namespace {
 // Waiting for room in 1 ms steps, for at most about half a second.
@@ -49,7 +49,7 @@ bool EmuApplication::openSoundDriver(std::unique_ptr<CrvSoundDriver> driver)
 
 void EmuApplication::restartAudio()
 {
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     // The consumer goes before the driver it writes to.
     core->sampleConsumer = nullptr;
     soundDriver.reset();
@@ -74,7 +74,6 @@ void EmuApplication::restartAudio()
 
     if (soundDriver)
         core->sampleConsumer = [this](int16_t *values, int count) { consumeSamples(values, count); };
-    unsuspendThread();
 }
 
 void EmuApplication::reportNoSound()
@@ -88,8 +87,8 @@ void EmuApplication::reportNoSound()
         "(PipeWire or PulseAudio) or connect a sound device, then start pellucid again.";
     // On screen, not in a box the game would wait behind.
     CrvPostMessage(MsgTypeWarning, 6, text.c_str());
-    if (window)
-        window->statusBar()->showMessage(QString::fromStdString(text));
+    if (auto *main = qobject_cast<QMainWindow *>(window.get()))
+        main->statusBar()->showMessage(QString::fromStdString(text));
 }
 
 void EmuApplication::consumeSamples(int16_t *values, int count)
@@ -125,23 +124,20 @@ void EmuApplication::reportAviStop()
 
 bool EmuApplication::startAviRecording(const std::string &path)
 {
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     if (!aviWriter)
         aviWriter = std::make_unique<AVIWriter>();
-    bool ok = aviWriter->start(path, static_cast<int>(CoreSettings.SoundPlaybackRate), CoreSettings.Stereo ? 2 : 1,
-                               config && config->aviHighResolution);
-    unsuspendThread();
-    return ok;
+    return aviWriter->start(path, static_cast<int>(CoreSettings.SoundPlaybackRate), CoreSettings.Stereo ? 2 : 1,
+                            config && config->aviHighResolution);
 }
 
 void EmuApplication::stopAviRecording()
 {
     if (!aviWriter)
         return;
-    suspendThread();
+    EmuThread::Hold hold = holdThread();
     aviWriter->stop();
     reportAviStop();
-    unsuspendThread();
 }
 
 bool EmuApplication::isAviRecording() const { return aviWriter && aviWriter->isRecording(); }

@@ -1,5 +1,6 @@
-// Reading and writing the configuration file: every key is named once and
-// goes through the accessor of its kind, in both directions.
+// Reading and writing the configuration file: the schema's rows and the
+// binding tables, each through the accessor of its kind, in both
+// directions.
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -7,30 +8,16 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
+#include <cstring>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 #include "emu_config.h"
+#include "emu_config_schema.h"
 #include "platform/folders.h"
 
 namespace {
-using Names = std::initializer_list<const char *>;
-
-// The 22 colour themes, one name per row of the theme table.
-const Names kThemes = {"System",       "Light",       "DarkBlue",       "DarkPurple",  "DarkGreen",       "DarkRed",
-                       "DarkTeal",     "DarkOrange",  "DarkFusionGray", "GreyMatter",  "UntouchedLagoon", "BabyPastel",
-                       "PizzaTime",    "NimbusLight", "ScarletDevil",   "VioletAngel", "CobaltSky",       "AMOLED",
-                       "AMOLEDPurple", "Ruby",        "Sapphire",       "Emerald"};
-const Names kHighResolutionEffects = {"LeaveAlone", "ScaleDown", "ScaleUp"};
-const Names kSoftwareFilters = {"None",  "Scanlines",  "Simple2x",   "Simple3x", "Simple4x", "SuperEagle",
-                                "2xSaI", "Super2xSaI", "EPX",        "HQ2x",     "HQ3x",     "HQ4x",
-                                "2xBRZ", "3xBRZ",      "4xBRZ",      "5xBRZ",    "6xBRZ",    "SharpBilinear4x",
-                                "NTSC",  "NTSCRF",     "NTSCSVideo", "NTSCRGB"};
-const Names kDisplayMessages = {"Onscreen", "Inscreen", "None"};
-const Names kSpeedSyncMethods = {"Timer", "TimerFrameskip", "SoundSync", "Unlimited"};
-const Names kSoundFilters = {"Gaussian", "Nearest", "Linear", "Cubic", "Sinc"};
-const Names kPortConfigurations = {"OneController", "TwoControllers", "Mouse", "SuperScope", "Multitap"};
-const Names kLocations = {"ROMDirectory", "ConfigDirectory", "Custom"};
-
 class KeyWalker {
 public:
     KeyWalker(QSettings &settings, bool write) : s(settings), writing(write) {}
@@ -68,22 +55,38 @@ public:
     }
     // Stored by name, read back without regard to case; a value outside the
     // list is written as the default's name.
-    void value(const QString &key, int &v, Names names, int defaultIndex)
+    void value(const QString &key, int &v, std::span<const char *const> names, int defaultIndex)
     {
         int count = int(names.size());
         if (writing) {
             int index = v >= 0 && v < count ? v : defaultIndex;
-            s.setValue(key, QString(names.begin()[index]));
+            s.setValue(key, QString(names[index]));
             return;
         }
         if (!s.contains(key))
             return;
         QString text = s.value(key).toString().toLower();
         for (int i = 0; i < count; i++)
-            if (QString(names.begin()[i]).toLower() == text) {
+            if (QString(names[i]).toLower() == text) {
                 v = i;
                 return;
             }
+    }
+    // One row of the schema.
+    void row(EmuConfig &c, const SettingRow &r)
+    {
+        std::visit(
+            [&](const auto &field) {
+                using T = std::decay_t<decltype(c.*field.member)>;
+                if constexpr (std::is_same_v<T, int>) {
+                    if (!r.choices.empty()) {
+                        value(r.key, c.*field.member, r.choices, field.fallback);
+                        return;
+                    }
+                }
+                value(r.key, c.*field.member);
+            },
+            r.field);
     }
     void value(const QString &key, EmuBinding &v)
     {
@@ -150,102 +153,21 @@ private:
 
 static void WalkKeys(EmuConfig &c, KeyWalker &k)
 {
-    k.section("Operational");
-    k.value("LastROMFolder", c.lastROMFolder);
-    k.value("LastMultiCartFolder", c.lastMultiCartFolder);
-    k.value("LastMultiCartSlotA", c.lastMultiCartSlotA);
-    k.value("LastMultiCartSlotB", c.lastMultiCartSlotB);
-    k.value("MainWindowWidth", c.mainWindowWidth);
-    k.value("MainWindowHeight", c.mainWindowHeight);
-    k.value("MainWindowMaximized", c.mainWindowMaximized);
-    k.value("ShaderParametersDialogWidth", c.shaderParametersDialogWidth);
-    k.value("ShaderParametersDialogHeight", c.shaderParametersDialogHeight);
-    k.value("CheatDialogWidth", c.cheatDialogWidth);
-    k.value("CheatDialogHeight", c.cheatDialogHeight);
+    // The schema's rows, a section at a time as they come.
+    auto rows = [&](const char *section) {
+        k.section(section);
+        for (const SettingRow &r : SettingRows())
+            if (std::strcmp(r.section, section) == 0)
+                k.row(c, r);
+    };
+    rows("Operational");
     k.list("RecentlyUsed", c.recentlyUsed);
     k.list("LibraryFolder", c.libraryFolder);
     k.end();
-
-    k.section("General");
-    k.value("FullscreenOnOpen", c.fullscreenOnOpen);
-    k.value("DisableScreensaver", c.disableScreensaver);
-    k.value("PauseEmulationWhenUnfocused", c.pauseEmulationWhenUnfocused);
-    k.value("BackgroundGamepadInput", c.backgroundGamepadInput);
-    k.value("ConfirmSaveLoad", c.confirmSaveLoad);
-    k.value("AddToRegistry", c.addToRegistry);
-    k.value("SaveStateOnClose", c.saveStateOnClose);
-    k.value("ShowFrameRate", c.showFrameRate);
-    k.value("ShowPing", c.showPing);
-    k.value("ShowIndicators", c.showIndicators);
-    k.value("ShowPressedKeys", c.showPressedKeys);
-    k.value("ShowTime", c.showTime);
-    k.value("ShowRomInfoOnLoad", c.showRomInfoOnLoad);
-    k.value("Theme", c.theme, kThemes, 0);
-    k.end();
-
-    k.section("Display");
-    k.value("DisplayDriver", c.displayDriver);
-    k.value("DisplayDevice", c.displayDevice);
-    k.value("VSync", c.vsync);
-    k.value("ReduceInputLag", c.reduceInputLag);
-    k.value("TripleBuffering", c.tripleBuffering);
-    k.value("BilinearFilter", c.bilinearFilter);
-    k.value("AdjustForVRR", c.adjustForVRR);
-    k.value("UseShader", c.useShader);
-    k.value("Shader", c.shader);
-    k.value("LastShaderFolder", c.lastShaderFolder);
-    k.value("ScaleImage", c.scaleImage);
-    k.value("MaintainAspectRatio", c.maintainAspectRatio);
-    k.value("UseIntegerScaling", c.useIntegerScaling);
-    k.value("AspectRatioNumerator", c.aspectRatioNumerator);
-    k.value("AspectRatioDenominator", c.aspectRatioDenominator);
-    k.value("ShowOverscan", c.showOverscan);
-    k.value("Transparency", c.transparency);
-    k.value("HighResolutionEffect", c.highResolutionEffect, kHighResolutionEffects, 0);
-    k.value("SoftwareFilter", c.softwareFilter, kSoftwareFilters, 0);
-    k.value("NTSCScanlines", c.ntscScanlines);
-    k.value("DisplayMessages", c.displayMessages, kDisplayMessages, 0);
-    k.value("OSDSize", c.osdSize);
-    k.end();
-
-    k.section("Sound");
-    k.value("SoundDriver", c.soundDriver);
-    k.value("SoundDevice", c.soundDevice);
-    k.value("PlaybackRate", c.playbackRate);
-    k.value("BufferSize", c.bufferSize);
-    k.value("AdjustInputRateAutomatically", c.adjustInputRateAutomatically);
-    k.value("InputRate", c.inputRate);
-    k.value("DynamicRateControl", c.dynamicRateControl);
-    k.value("DynamicRateLimit", c.dynamicRateLimit);
-    k.value("Mute", c.mute);
-    k.value("MuteAudioDuringAlternateSpeed", c.muteAudioDuringAlternateSpeed);
-    k.value("MuteAudioDuringFrameAdvance", c.muteAudioDuringFrameAdvance);
-    k.value("VolumeRegular", c.volumeRegular);
-    k.value("VolumeTurbo", c.volumeTurbo);
-    k.end();
-
-    k.section("Emulation");
-    k.value("SpeedSyncMethod", c.speedSyncMethod, kSpeedSyncMethods, 0);
-    k.value("FixedFrameRate", c.fixedFrameRate);
-    k.value("FastForwardSkipFrames", c.fastForwardSkipFrames);
-    k.value("FixedFrameSkip", c.fixedFrameSkip);
-    k.value("MaxFrameSkip", c.maxFrameSkip);
-    k.value("RewindBufferSize", c.rewindBufferSize);
-    k.value("RewindFrameInterval", c.rewindFrameInterval);
-    k.value("ApplyCheats", c.applyCheats);
-    k.value("AVIHighResolution", c.aviHighResolution);
-    k.value("AllowInvalidVRAMAccess", c.allowInvalidVRAMAccess);
-    k.value("AllowOpposingDpadDirections", c.allowOpposingDpadDirections);
-    k.value("Overclock", c.overclock);
-    k.value("RemoveSpriteLimit", c.removeSpriteLimit);
-    k.value("EnableShadowBuffer", c.enableShadowBuffer);
-    k.value("SuperFXClockMultiplier", c.superFXClockMultiplier);
-    k.value("SoundFilter", c.soundFilter, kSoundFilters, 2);
-    k.end();
-
-    k.section("Ports");
-    k.value("PortConfiguration", c.portConfiguration, kPortConfigurations, 0);
-    k.end();
+    for (const char *section : {"General", "Display", "Sound", "Emulation", "Ports"}) {
+        rows(section);
+        k.end();
+    }
 
     for (int controller = 0; controller < EmuConfig::kControllers; controller++) {
         k.section(("Controller_" + std::to_string(controller)).c_str());
@@ -266,57 +188,10 @@ static void WalkKeys(EmuConfig &c, KeyWalker &k)
         k.slotKeys(shortcutNames()[i], c.shortcutBindings[i]);
     k.end();
 
-    k.section("Files");
-    k.value("SRAMLocation", c.sramLocation, kLocations, 0);
-    k.value("StateLocation", c.stateLocation, kLocations, 0);
-    k.value("CheatLocation", c.cheatLocation, kLocations, 0);
-    k.value("PatchLocation", c.patchLocation, kLocations, 0);
-    k.value("ExportLocation", c.exportLocation, kLocations, 0);
-    k.value("ScreenshotLocation", c.screenshotLocation, kLocations, 0);
-    k.value("MovieLocation", c.movieLocation, kLocations, 0);
-    k.value("SPCLocation", c.spcLocation, kLocations, 0);
-    k.value("SatellaviewLocation", c.satellaviewLocation, kLocations, 0);
-    k.value("SRAMFolder", c.sramFolder);
-    k.value("StateFolder", c.stateFolder);
-    k.value("CheatFolder", c.cheatFolder);
-    k.value("PatchFolder", c.patchFolder);
-    k.value("ExportFolder", c.exportFolder);
-    k.value("ScreenshotFolder", c.screenshotFolder);
-    k.value("BiosFolder", c.biosFolder);
-    k.value("MovieFolder", c.movieFolder);
-    k.value("SPCFolder", c.spcFolder);
-    k.value("SatellaviewFolder", c.satellaviewFolder);
-    k.value("BiosLocation", c.biosLocation, kLocations, 1);
-    k.value("SRAMSaveInterval", c.sramSaveInterval);
-    k.end();
-
-    k.section("Netplay");
-    k.value("LastROM", c.netplayLastROM);
-    k.value("LastHost", c.netplayLastHost);
-    k.value("LastPort", c.netplayLastPort);
-    k.value("DefaultPort", c.netplayDefaultPort);
-    k.value("SyncReset", c.netplaySyncReset);
-    k.value("SendROM", c.netplaySendROM);
-    k.value("MaxFrameLoss", c.netplayMaxFrameLoss);
-    k.value("IsServer", c.netplayIsServer);
-    k.end();
-
-    k.section("RetroAchievements");
-    k.value("Enabled", c.achievementsEnabled);
-    k.value("HardcoreMode", c.hardcoreMode);
-    k.value("SpectatorMode", c.spectatorMode);
-    k.value("EncoreMode", c.encoreMode);
-    k.value("TrackUnofficial", c.trackUnofficial);
-    k.value("Notifications", c.notifications);
-    k.value("LeaderboardNotifications", c.leaderboardNotifications);
-    k.value("LeaderboardTrackers", c.leaderboardTrackers);
-    k.value("ProgressIndicators", c.progressIndicators);
-    k.value("ChallengeIndicators", c.challengeIndicators);
-    k.value("NotificationDuration", c.notificationDuration);
-    k.value("NotificationLocation", c.notificationLocation);
-    k.value("Username", c.username);
-    k.value("ApiToken", c.apiToken);
-    k.end();
+    for (const char *section : {"Files", "Netplay", "RetroAchievements"}) {
+        rows(section);
+        k.end();
+    }
 }
 
 bool EmuConfig::config(const std::string &path, bool write)

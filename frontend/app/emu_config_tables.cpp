@@ -1,5 +1,8 @@
 // The binding tables' names and default keys, and the section resets.
+#include <variant>
+
 #include "emu_config.h"
+#include "emu_config_schema.h"
 
 const char *const snesButtonNames[18] = {"Up",      "Down",    "Left",    "Right",   "A",       "B",
                                          "X",       "Y",       "L",       "R",       "Start",   "Select",
@@ -180,128 +183,27 @@ void EmuConfig::setDefaultShortcutBindings()
 
 bool EmuConfig::setDefaults(int section)
 {
-    mainWindowWidth = 640;
-    mainWindowHeight = 480;
-    bool all = section == -1;
+    const bool all = section == -1;
     bool rebuild = false;
-
-    if (all || section == 0) {
-        fullscreenOnOpen = false;
-        disableScreensaver = true;
-        pauseEmulationWhenUnfocused = true;
-        backgroundGamepadInput = false;
-        confirmSaveLoad = false;
-        addToRegistry = false;
-        saveStateOnClose = false;
-        theme = 0;
-        showFrameRate = false;
-        showPing = false;
-        showIndicators = true;
-        showPressedKeys = false;
-        showTime = false;
-        showRomInfoOnLoad = true;
-        sramSaveInterval = 30;
+    for (const SettingRow &row : SettingRows()) {
+        const int page = static_cast<int>(row.page);
+        const bool reset =
+            row.page == SettingsPage::AnyPage || page == section || (all && row.page != SettingsPage::Kept);
+        if (!reset)
+            continue;
+        std::visit(
+            [&](const auto &field) {
+                auto &value = this->*field.member;
+                if (row.rebuildsDriver && value != field.fallback)
+                    rebuild = true;
+                value = field.fallback;
+            },
+            row.field);
     }
-    if (all || section == 1) {
-        rebuild = rebuild || displayDriver != "vulkan" || displayDevice != 0 || useShader;
-        displayDriver = "vulkan";
-        displayDevice = 0;
-        vsync = true;
-        reduceInputLag = true;
-        tripleBuffering = false;
-        bilinearFilter = true;
-        adjustForVRR = false;
-        useShader = false;
-        shader.clear();
-        lastShaderFolder.clear();
-        scaleImage = true;
-        maintainAspectRatio = true;
-        useIntegerScaling = false;
-        aspectRatioNumerator = 4;
-        aspectRatioDenominator = 3;
-        showOverscan = false;
-        transparency = true;
-        highResolutionEffect = LeaveAlone;
-        softwareFilter = 0;
-        ntscScanlines = true;
-        displayMessages = Onscreen;
-        osdSize = 24;
-    }
-    if (all || section == 2) {
-        rebuild = rebuild || soundDriver != "cubeb" || playbackRate != 48000 || bufferSize != 64;
-        soundDriver = "cubeb";
-        soundDevice.clear();
-        playbackRate = 48000;
-        bufferSize = 64;
-        adjustInputRateAutomatically = false;
-        inputRate = 32040;
-        dynamicRateControl = false;
-        dynamicRateLimit = 0.005;
-        mute = false;
-        muteAudioDuringAlternateSpeed = false;
-        muteAudioDuringFrameAdvance = false;
-        volumeRegular = 100;
-        volumeTurbo = 100;
-    }
-    if (all || section == 3) {
-        speedSyncMethod = Timer;
-        fixedFrameRate = 0.0;
-        fastForwardSkipFrames = 9;
-        fixedFrameSkip = 0;
-        maxFrameSkip = 0;
-        rewindBufferSize = 10;
-        rewindFrameInterval = 5;
-        applyCheats = false;
-        aviHighResolution = false;
-        allowInvalidVRAMAccess = false;
-        allowOpposingDpadDirections = false;
-        overclock = 0;
-        removeSpriteLimit = false;
-        enableShadowBuffer = false;
-        superFXClockMultiplier = 100;
-        // Gaussian interpolation; the file names it "Linear".
-        soundFilter = 2;
-    }
-    if (all || section == 4) {
-        portConfiguration = OneController;
+    if (all || section == static_cast<int>(SettingsPage::Controllers))
         setDefaultControllerBindings();
-    }
-    if (all || section == 5)
+    if (all || section == static_cast<int>(SettingsPage::Shortcuts))
         setDefaultShortcutBindings();
-    if (all || section == 6) {
-        sramLocation = stateLocation = cheatLocation = patchLocation = exportLocation = ROMDirectory;
-        screenshotLocation = movieLocation = spcLocation = satellaviewLocation = ROMDirectory;
-        biosLocation = ConfigDirectory;
-        for (std::string *folder : {&sramFolder, &stateFolder, &cheatFolder, &patchFolder, &exportFolder,
-                                    &screenshotFolder, &movieFolder, &spcFolder, &satellaviewFolder})
-            folder->clear();
-    }
-    if (all || section == 7) {
-        achievementsEnabled = true;
-        hardcoreMode = false;
-        spectatorMode = false;
-        encoreMode = false;
-        trackUnofficial = false;
-        notifications = true;
-        leaderboardNotifications = true;
-        leaderboardTrackers = true;
-        progressIndicators = false;
-        challengeIndicators = false;
-        notificationDuration = 5;
-        notificationLocation = 0;
-    }
-    if (all) {
-        netplayLastROM.clear();
-        netplayLastHost.clear();
-        netplayLastPort = 6096;
-        netplayDefaultPort = 6096;
-        netplaySyncReset = true;
-        netplaySendROM = false;
-        netplayMaxFrameLoss = 15;
-        netplayIsServer = false;
-        username.clear();
-        apiToken.clear();
-    }
     return rebuild;
 }
 

@@ -14,6 +14,7 @@
 #include "cpu/cpu.h"
 #include "cpu/cpu_state.h"
 #include "emu_config.h"
+#include "emu_config_schema.h"
 #include "memory/memmap.h"
 #include "netplay/netplay.h"
 #include "ppu/graphics_state.h"
@@ -146,9 +147,8 @@ void EmuCore::updateSettings(const EmuConfig &config)
     }
     CoreSettings.SRAMSaveInterval = sramSaveInterval;
 
-    CoreSettings.AllowOpposingDpadDirections = config.allowOpposingDpadDirections;
-    CoreSettings.Transparency = config.transparency;
-    CoreSettings.InterpolationMethod = static_cast<uint32_t>(config.soundFilter);
+    // The settings the core takes as they stand; the rest below.
+    FeedSettingsToCore(config);
 
     // A negative rate means the system's own, as 0 does.
     double rate = config.fixedFrameRate > 0 ? config.fixedFrameRate : 0;
@@ -161,16 +161,6 @@ void EmuCore::updateSettings(const EmuConfig &config)
     }
     CoreSettings.FrameTime = CoreSettings.FrameTimeNTSC;
 
-    CoreSettings.SkipFrames = static_cast<uint32_t>(std::max(config.fixedFrameSkip, 0));
-    CoreSettings.TurboSkipFrames = static_cast<uint32_t>(std::max(config.fastForwardSkipFrames, 0));
-
-    CoreSettings.DisplayTime = config.showTime;
-    CoreSettings.MessagesInImage = config.displayMessages == EmuConfig::Inscreen;
-    CoreSettings.DisplayFrameRate = config.showFrameRate;
-    CoreSettings.DisplayNetplayStats = config.showPing;
-    CoreSettings.DisplayPressedKeys = config.showPressedKeys;
-    CoreSettings.DisplayIndicators = config.showIndicators;
-
     uint32_t playback = static_cast<uint32_t>(std::max(config.playbackRate, 0));
     uint32_t input = static_cast<uint32_t>(std::max(config.inputRate, 0));
     if (playback != CoreSettings.SoundPlaybackRate || input != CoreSettings.SoundInputRate) {
@@ -180,13 +170,9 @@ void EmuCore::updateSettings(const EmuConfig &config)
         CrvAdjustSoundRate(1, 2);
     }
 
-    CoreSettings.BlockInvalidVRAMAccess = !config.allowInvalidVRAMAccess;
-    CoreSettings.EnableShadowBuffer = config.enableShadowBuffer;
     CoreSettings.SoundSync = config.speedSyncMethod == EmuConfig::SoundSync;
     CoreSettings.Mute = (CoreSettings.Mute & 0x80) | (config.mute ? 1 : 0);
-    CoreSettings.DynamicRateControl = config.dynamicRateControl;
     CoreSettings.DynamicRateLimit = static_cast<uint32_t>(std::max(config.dynamicRateLimit, 0.0) * 1000);
-    CoreSettings.SuperFXClockMultiplier = static_cast<uint32_t>(std::max(config.superFXClockMultiplier, 0));
 
     if (gameActive && (rewindSetupPending || config.rewindBufferSize != rewindBufferSize)) {
         RewindRing.setup(static_cast<uint64_t>(std::max(config.rewindBufferSize, 0)) * 1048576);
@@ -195,11 +181,9 @@ void EmuCore::updateSettings(const EmuConfig &config)
     rewindBufferSize = config.rewindBufferSize;
     rewindFrameInterval = config.rewindFrameInterval < 2 ? 1 : config.rewindFrameInterval;
 
-    CoreSettings.MaxSpriteTilesPerLine = config.removeSpriteLimit ? 128 : 34;
     // The table has four rows; a value beyond them takes the nearest.
     CrvApplyOverclock(std::clamp(config.overclock, 0, 3));
 
-    CoreSettings.ShowOverscan = config.showOverscan;
     highResolutionEffect = config.highResolutionEffect;
     softwareFilter = config.softwareFilter;
     ntscScanlines = config.ntscScanlines;

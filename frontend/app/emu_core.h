@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "achievements/achievements_manager.h"
+#include "emu_config.h"
 #include "input/emu_binding.h"
-
-struct EmuConfig;
+#include "input/input_commands.h"
 
 class EmuCore {
 public:
@@ -106,14 +106,25 @@ public:
     bool isHardcore() const;
     void leaveHardcore();
 
-    // Controller ports, bindings and the button queue
+    // Controller ports, the pointer's bindings and the button queue
     void updateBindings(const EmuConfig &config);
     static bool isCoreCommand(const std::string &name);
-    // On the user-interface thread; the emulation thread reports the queue
-    // in arrival order with processButtonEvents.
-    void queueButtonEvent(const EmuBinding &binding, bool pressed);
+    // The core command of every controller, mouse and Super Scope row of
+    // the binding tables, with the row's bindings, in the order the binding
+    // map takes them.
+    static void forEachInputCommand(const EmuConfig &config,
+                                    const std::function<void(const EmuConfig::Slots &, InputCommand)> &add);
+    // On the user-interface thread; the emulation thread runs the queue in
+    // arrival order with processButtonEvents.
+    void queueButtonEvent(InputCommand command, bool pressed);
     void processButtonEvents();
-    void reportButton(const EmuBinding &binding, bool pressed);
+    // Runs a bound command for a press or a release, on the emulation thread.
+    static void runCommand(InputCommand command, bool pressed);
+    // Puts the emulated pointer at (x, y), each wrapped to 16 bits.
+    void placePointer(int x, int y);
+    // The frontend's own ids for the mouse-driven devices: the pointer,
+    // then its buttons from 1.
+    static constexpr uint32_t kPointerId = 0x0F000000;
 
     // Cheats
     std::vector<CheatEntry> cheatList();
@@ -173,7 +184,7 @@ public:
     // The emulated pointer, moved on the emulation thread.
     int16_t pointerX = 0;
     int16_t pointerY = 0;
-    std::vector<std::pair<EmuBinding, bool>> buttonEvents;
+    std::vector<std::pair<InputCommand, bool>> buttonEvents;
     std::mutex buttonMutex;
     std::atomic<bool> buttonEventsPending = false;
     uint32_t localJoypads[8] = {};

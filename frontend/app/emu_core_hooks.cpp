@@ -1,6 +1,5 @@
 // The program's answers to the core's calls: messages, folders, frames,
 // frame pacing, battery-RAM saves and sound channels.
-#include <QMetaObject>
 #include <QString>
 #include <cstdio>
 
@@ -15,7 +14,7 @@
 #include "memory/multicart.h"
 #include "overlay/osd.h"
 #include "services/frontend_services.h"
-#include "ui/emu_main_window.h"
+#include "emu_thread.h"
 
 namespace {
 enum : int32_t {
@@ -36,7 +35,8 @@ bool ShownOnScreen(int32_t type, int32_t id)
     return type == MsgTypeInfo && id != MsgIdROMInfo && id != MsgIdHeaderCount && id != MsgIdSnapshotReport;
 }
 
-// Runs on whichever thread reports; reaches the window only by a queued call.
+// Runs on whichever thread reports; an error reaches the window as a signal,
+// queued to the user-interface thread.
 void OnMessage(int32_t type, int32_t id, const char *text)
 {
     EmuApplication *app = getApplication();
@@ -46,13 +46,13 @@ void OnMessage(int32_t type, int32_t id, const char *text)
         CrvQueueInfoMessage(text, 0);
         return;
     }
-    if (type == MsgTypeError && app && app->core)
-        app->core->noteError(text);
-    if (type == MsgTypeError && app && app->window)
-        QMetaObject::invokeMethod(app->window.get(), "showCoreError", Qt::QueuedConnection,
-                                  Q_ARG(QString, QString::fromUtf8(text)));
-    else if (ShownOnScreen(type, id))
+    if (type == MsgTypeError && app && app->emuThread) {
+        if (app->core)
+            app->core->noteError(text);
+        emit app->emuThread->coreError(QString::fromUtf8(text));
+    } else if (ShownOnScreen(type, id)) {
         CrvQueueInfoMessage(text, 0);
+    }
 }
 
 std::string OnResolveDirectory(int32_t kind) { return EmuCore::get()->resolveDirectory(kind); }

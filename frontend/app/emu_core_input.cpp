@@ -1,5 +1,5 @@
-// The controllers plugged into the two ports, every configured binding
-// bound to its core command, and the queue that carries button events from
+// The controllers plugged into the two ports, the core command of every
+// row of the binding tables, and the queue that carries button events from
 // the user-interface thread to the emulation thread.
 #include <utility>
 
@@ -9,9 +9,6 @@
 #include "input/input_commands.h"
 
 namespace {
-// The frontend's own ids for the mouse-driven devices.
-constexpr uint32_t kPointerId = 0x0F000000;
-
 void Bind(uint32_t id, const std::string &command) { CrvBindButton(id, CrvParseCommandName(command.c_str()), false); }
 
 // The command of controller table row `button`: "Turbo_A" is "Turbo A".
@@ -50,12 +47,6 @@ void AssignPorts(int configuration)
     }
 }
 
-void BindSlots(const EmuConfig::Slots &slots, const std::string &command)
-{
-    for (const EmuBinding &binding : slots)
-        if (binding.hash() != 0)
-            Bind(binding.hash(), command);
-}
 }  // namespace
 
 bool EmuCore::isCoreCommand(const std::string &name)
@@ -64,29 +55,27 @@ bool EmuCore::isCoreCommand(const std::string &name)
     return kind != CmdNone && kind != CmdInvalid;
 }
 
+void EmuCore::forEachInputCommand(const EmuConfig &config,
+                                  const std::function<void(const EmuConfig::Slots &, InputCommand)> &add)
+{
+    auto command = [](const std::string &name) { return CrvParseCommandName(name.c_str()); };
+    for (int button = 0; button < EmuConfig::kControllerButtons; button++)
+        for (int controller = 0; controller < EmuConfig::kControllers; controller++)
+            add(config.controllerBindings[controller][button],
+                command("Joypad" + std::to_string(controller + 1) + " " + ButtonCommandName(button)));
+    add(config.mouseBindings[0], command("Mouse1 L"));
+    add(config.mouseBindings[1], command("Mouse1 R"));
+    for (int input = 0; input < 5; input++)
+        add(config.superscopeBindings[input], command(std::string("Superscope ") + superscopeButtonNames[input]));
+}
+
 void EmuCore::updateBindings(const EmuConfig &config)
 {
     CrvClearInputMappings();
     AssignPorts(config.portConfiguration);
 
-    for (int controller = 0; controller < EmuConfig::kControllers; controller++)
-        for (int button = 0; button < EmuConfig::kControllerButtons; button++)
-            BindSlots(config.controllerBindings[controller][button],
-                      "Joypad" + std::to_string(controller + 1) + " " + ButtonCommandName(button));
-    BindSlots(config.mouseBindings[0], "Mouse1 L");
-    BindSlots(config.mouseBindings[1], "Mouse1 R");
-    for (int input = 0; input < 5; input++)
-        BindSlots(config.superscopeBindings[input], std::string("Superscope ") + superscopeButtonNames[input]);
-
-    for (int i = 0; i < kShortcutCount; i++) {
-        InputCommand command = CrvParseCommandName(shortcutNames()[i]);
-        if (command.kind == CmdNone)
-            continue;
-        for (const EmuBinding &binding : config.shortcutBindings[i])
-            if (binding.type != EmuBinding::None)
-                CrvBindButton(binding.hash(), command, false);
-    }
-
+    // Keys and gamepads are looked up in the application's binding map and
+    // their commands run directly; only the pointer's ids are bound here.
     CrvBindPointer(kPointerId, CrvParseCommandName("Pointer Mouse1+Superscope+Justifier1"), false);
     pointerX = 0;
     pointerY = 0;
@@ -96,23 +85,30 @@ void EmuCore::updateBindings(const EmuConfig &config)
     Bind(kPointerId + 2, "Justifier1 Start");
 }
 
-void EmuCore::queueButtonEvent(const EmuBinding &binding, bool pressed)
+void EmuCore::queueButtonEvent(InputCommand command, bool pressed)
 {
     std::lock_guard<std::mutex> lock(buttonMutex);
-    buttonEvents.emplace_back(binding, pressed);
+    buttonEvents.emplace_back(command, pressed);
     buttonEventsPending = true;
 }
 
 void EmuCore::processButtonEvents()
 {
-    std::vector<std::pair<EmuBinding, bool>> events;
+    std::vector<std::pair<InputCommand, bool>> events;
     {
         std::lock_guard<std::mutex> lock(buttonMutex);
         events.swap(buttonEvents);
         buttonEventsPending = false;
     }
-    for (const auto &[binding, pressed] : events)
-        CrvReportButton(binding.hash(), pressed);
+    for (const auto &[command, pressed] : events)
+        runCommand(command, pressed);
 }
 
-void EmuCore::reportButton(const EmuBinding &binding, bool pressed) { CrvReportButton(binding.hash(), pressed); }
+void EmuCore::runCommand(InputCommand command, bool pressed) { CrvExecuteCommand(command, pressed, 0); }
+
+void EmuCore::placePointer(int x, int y)
+{
+    pointerX = int16_t(x);
+    pointerY = int16_t(y);
+    CrvReportPointer(kPointerId, pointerX, pointerY);
+}

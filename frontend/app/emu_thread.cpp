@@ -1,52 +1,290 @@
 #include "emu_thread.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QMetaObject>
+#include <QTimer>
 
-void EmuThread::runOnThread(const std::function<void()> &func, bool blocking)
+#include "emu_config.h"
+#include "frame_sink.h"
+#include "services/frontend_services.h"
+
+EmuThread::Hold::Hold(EmuThread *owner)
 {
-    if (QThread::currentThread() == this) {
-        func();
+    if (!owner || !owner->isRunning())
         return;
-    }
-    QMetaObject::invokeMethod(this, "runOnThread", blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection,
-                              Q_ARG(std::function<void()>, func), Q_ARG(bool, blocking));
+    thread = owner;
+    generation = owner->generation;
+    if (owner->holds++ == 0)
+        owner->call([owner] { owner->setFlag(SUSPENDED); });
 }
 
-void EmuThread::pause()
+EmuThread::Hold::Hold(Hold &&other) noexcept : thread(other.thread), generation(other.generation)
 {
-    runOnThread([this] { setFlag(PAUSED); }, true);
+    other.thread = nullptr;
 }
 
-void EmuThread::unpause()
+EmuThread::Hold::~Hold()
 {
-    runOnThread([this] { clearFlag(PAUSED); }, true);
+    EmuThread *owner = thread.data();
+    if (!owner || owner->generation != generation || !owner->isRunning())
+        return;
+    if (--owner->holds == 0)
+        owner->call([owner] { owner->clearFlag(SUSPENDED); });
 }
 
-void EmuThread::setMainLoop(std::function<void()> func)
+EmuThread::EmuThread(EmuCore *core, QObject *parent) : QObject(parent), core(core) {}
+
+EmuThread::~EmuThread() { stop(); }
+
+void EmuThread::start(std::function<bool()> step, int idleMs)
 {
-    std::lock_guard<std::mutex> lock(mainLoopMutex);
-    mainLoopFunction = std::move(func);
+    if (isRunning())
+        return;
+    flags = 0;
+    holds = 0;
+    generation++;
+    worker.reset(QThread::create([this, step = std::move(step), idleMs] { run(step, idleMs); }));
+    context = new QObject();
+    context->moveToThread(worker.get());
+    worker->start(QThread::TimeCriticalPriority);
 }
 
-void EmuThread::run()
+void EmuThread::stop()
+{
+    if (!isRunning())
+        return;
+    post([this] { setFlag(QUIT); });
+    worker->wait();
+    delete context;
+    context = nullptr;
+    worker.reset();
+    holds = 0;
+}
+
+void EmuThread::run(const std::function<bool()> &step, int idleMs)
 {
     QEventLoop loop;
-    setFlag(PAUSED);
+    // Without a game the wait ends after idleMs for the step's idle work.
+    QTimer idleTimer;
+    idleTimer.setSingleShot(true);
+    idleTimer.setInterval(idleMs);
     for (;;) {
         loop.processEvents(QEventLoop::AllEvents);
         if (hasFlag(QUIT))
             break;
-        if (hasFlag(PAUSED | SUSPENDED)) {
-            QThread::usleep(2000);
-            continue;
+        if (!hasFlag(PAUSED | SUSPENDED)) {
+            if (step())
+                continue;
+            idleTimer.start();
         }
-        std::function<void()> func;
-        {
-            std::lock_guard<std::mutex> lock(mainLoopMutex);
-            func = mainLoopFunction;
-        }
-        if (func)
-            func();
+        emit waiting();
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+        if (hasFlag(QUIT))
+            break;
     }
+}
+
+void EmuThread::setPausedFlag(bool paused)
+{
+    bool was = hasFlag(PAUSED);
+    call([this, paused] {
+        if (paused)
+            setFlag(PAUSED);
+        else
+            clearFlag(PAUSED);
+    });
+    if (was != paused && isRunning())
+        emit pausedChanged(paused);
+}
+
+void EmuThread::pause() { setPausedFlag(true); }
+
+void EmuThread::unpause() { setPausedFlag(false); }
+
+void EmuThread::setFrameSink(FrameSink *sink)
+{
+    auto set = [this, sink] {
+        frameSink = sink;
+        shownFrames = 0;
+    };
+    if (isRunning())
+        call(set);
+    else
+        set();
+}
+
+void EmuThread::prepareFrame()
+{
+    if (frameSink)
+        frameSink->prepareFrame();
+}
+
+void EmuThread::showFrame(const uint16_t *pixels, int width, int height, int bytesPerLine, double rate)
+{
+    if (!frameSink)
+        return;
+    lastFrameRate = rate;
+    shownFrames++;
+    if (pacer.skipLateFrame(rate)) {
+        frameSink->keep(pixels, width, height, QImage::Format_RGB16, bytesPerLine, rate);
+        return;
+    }
+    frameSink->output(pixels, width, height, QImage::Format_RGB16, bytesPerLine, rate);
+    emit frameShown(rate);
+    pacer.waitForFrame(rate);
+}
+
+void EmuThread::updateSettings(const EmuConfig &config)
+{
+    call([this, &config] {
+        pacer.setConfig(&config);
+        core->updateSettings(config);
+    });
+}
+
+bool EmuThread::saveStateSlot(int slot)
+{
+    return call([this, slot] { return core->saveStateSlot(slot); });
+}
+
+bool EmuThread::loadStateSlot(int slot)
+{
+    return call([this, slot] { return core->loadStateSlot(slot); });
+}
+
+bool EmuThread::saveStateFile(const std::string &path)
+{
+    return call([this, &path] { return core->saveStateFile(path); });
+}
+
+bool EmuThread::loadStateFile(const std::string &path)
+{
+    return call([this, &path] { return core->loadStateFile(path); });
+}
+
+void EmuThread::loadUndoState()
+{
+    post([this] { core->loadUndoState(); });
+}
+
+void EmuThread::reset()
+{
+    post([this] { core->reset(); });
+}
+
+void EmuThread::powerCycle()
+{
+    post([this] { core->powerCycle(); });
+}
+
+bool EmuThread::takeScreenshot()
+{
+    return call([this] { return core->takeScreenshot(); });
+}
+
+void EmuThread::advanceFrame(std::atomic<bool> &advancing)
+{
+    call([this, &advancing] {
+        core->setPaused(false);
+        advancing = true;
+        prepareFrame();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        core->mainLoop();
+        advancing = false;
+        core->setPaused(true);
+    });
+}
+
+void EmuThread::showMessage(const std::string &text)
+{
+    post([this, text] { core->showMessage(text); });
+}
+
+void EmuThread::showSlotMessage(int slot)
+{
+    post([this, slot] {
+        core->showMessage("Current slot: " + std::to_string(slot) +
+                          (core->isStateSlotUsed(slot) ? " [used]" : " [empty]"));
+    });
+}
+
+void EmuThread::processButtonEvents()
+{
+    post([this] { core->processButtonEvents(); });
+}
+
+void EmuThread::reportButton(uint32_t id, bool pressed)
+{
+    post([id, pressed] { CrvReportButton(id, pressed); });
+}
+
+void EmuThread::runCommand(InputCommand command, bool pressed)
+{
+    post([command, pressed] { EmuCore::runCommand(command, pressed); });
+}
+
+void EmuThread::saveUndoState()
+{
+    post([this] { core->saveUndoState(); });
+}
+
+void EmuThread::movePointer(int dx, int dy)
+{
+    post([this, dx, dy] { core->placePointer(core->pointerX + dx, core->pointerY + dy); });
+}
+
+void EmuThread::placePointer(int x, int y)
+{
+    post([this, x, y] { core->placePointer(x, y); });
+}
+
+void EmuThread::restoreCheats(const std::vector<EmuCore::CheatEntry> &entries, bool enabled)
+{
+    call([this, &entries, enabled] { core->restoreCheats(entries, enabled); });
+}
+
+void EmuThread::enableCheat(int index)
+{
+    post([index] { CrvActivateCheatGroup(index); });
+}
+
+void EmuThread::disableCheat(int index)
+{
+    post([index] { CrvDeactivateCheatGroup(index); });
+}
+
+void EmuThread::deleteCheat(int index)
+{
+    post([index] { CrvRemoveCheatGroup(index); });
+}
+
+void EmuThread::deleteAllCheats()
+{
+    post([] { CrvRemoveAllCheatGroups(); });
+}
+
+void EmuThread::disableAllCheats()
+{
+    post([this] { core->disableAllCheats(); });
+}
+
+void EmuThread::setCheatsEnabled(bool enabled)
+{
+    post([this, enabled] { core->setCheatsEnabled(enabled); });
+}
+
+bool EmuThread::cheatsEnabled()
+{
+    return call([this] { return core->cheatsEnabled(); });
+}
+
+void EmuThread::resetCheatSearch()
+{
+    call([] { CrvCheatSearchReset(Cheat.Search); });
+}
+
+std::vector<EmuCore::SearchCandidate> EmuThread::searchCheats(int comparison, int size, int kind, uint32_t value,
+                                                              bool isSigned)
+{
+    return call([&] { return core->searchCheats(comparison, size, kind, value, isSigned); });
 }

@@ -1,37 +1,187 @@
-// The thread the core runs on. It services handed-over work between frames
-// and runs the installed main-loop function while neither paused nor
-// suspended.
+// The emulation thread: the core runs on it, and the rest of the program
+// reaches the core only through this object. Its operations marshal
+// themselves onto the thread, blocking or queued (between frames, in
+// order); it tells the user interface what happened through its signals.
+// While paused, held or without a game it blocks on its event loop.
 #pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
 #include <QThread>
 #include <atomic>
+#include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
-class EmuThread : public QThread {
+#include "emu_core.h"
+#include "frame_pacer.h"
+
+struct EmuConfig;
+class FrameSink;
+
+class EmuThread : public QObject {
     Q_OBJECT
 
 public:
     enum Flag : int { PAUSED = 1, SUSPENDED = 2, QUIT = 8 };
 
-    explicit EmuThread(QObject *parent = nullptr) : QThread(parent) {}
+    // Keeps the main loop out of the core while it lives, so that the
+    // user-interface thread may call the core itself; holds nest. Queued
+    // work still runs between the loop's turns. A hold taken before the
+    // thread starts, or outliving the thread it was taken on, does nothing.
+    class Hold {
+    public:
+        explicit Hold(EmuThread *thread);
+        Hold(Hold &&other) noexcept;
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+        Hold &operator=(Hold &&) = delete;
+        ~Hold();
 
-    void pause();
-    void unpause();
-    void setMainLoop(std::function<void()> func);
-    void setFlag(int flag) { flags.fetch_or(flag); }
-    void clearFlag(int flag) { flags.fetch_and(~flag); }
+    private:
+        QPointer<EmuThread> thread;
+        int generation = -1;
+    };
+
+    explicit EmuThread(EmuCore *core, QObject *parent = nullptr);
+    ~EmuThread() override;
+
+    // Starts the thread, running `step` over and over while it is neither
+    // paused nor held; `step` returns false when there was nothing to run
+    // (no game), and the thread then waits for work, but for no longer than
+    // `idleMs`, so that `step` can do its idle work.
+    void start(std::function<bool()> step, int idleMs);
+    // The frame in progress ends first.
+    void stop();
+    bool isRunning() const { return context != nullptr; }
+    bool isCurrentThread() const { return worker && QThread::currentThread() == worker.get(); }
     bool hasFlag(int flag) const { return (flags.load() & flag) != 0; }
 
-public slots:
-    // Runs func on this thread: at once when called here, else queued
-    // (between frames, in order) or blocking until it has run.
-    void runOnThread(const std::function<void()> &func, bool blocking = false);
+    // Runs f on the thread and returns its result; at once when called
+    // there; nothing (a value-initialised result) when the thread is not
+    // running.
+    template <typename F>
+    std::invoke_result_t<F &> call(F &&f);
+    // Queues f to run on the thread between frames, in order.
+    template <typename F>
+    void post(F &&f);
 
-protected:
-    void run() override;
+    [[nodiscard]] Hold hold() { return Hold(this); }
+    void pause();
+    void unpause();
+
+    // The frame road: the canvas the thread shows frames on (none drops
+    // them), set between frames; how many have arrived and at what rate.
+    void setFrameSink(FrameSink *sink);
+    // On the thread, for every finished frame: skipped when late, else
+    // shown and then paced to its due time, as the settings ask.
+    void showFrame(const uint16_t *pixels, int width, int height, int bytesPerLine, double rate);
+    // On the thread, before each emulated frame: the canvas's step.
+    void prepareFrame();
+    FramePacer &framePacer() { return pacer; }
+    int framesShown() const { return shownFrames.load(); }
+    double frameRate() const { return lastFrameRate.load(); }
+
+    // Operations on the core, each on the thread.
+    void updateSettings(const EmuConfig &config);
+    bool saveStateSlot(int slot);
+    bool loadStateSlot(int slot);
+    bool saveStateFile(const std::string &path);
+    bool loadStateFile(const std::string &path);
+    void loadUndoState();
+    void reset();
+    void powerCycle();
+    bool takeScreenshot();
+    // One emulated frame while paused; `advancing` is set meanwhile.
+    void advanceFrame(std::atomic<bool> &advancing);
+    void showMessage(const std::string &text);
+    void showSlotMessage(int slot);
+    void processButtonEvents();
+    void reportButton(uint32_t id, bool pressed);
+    void runCommand(InputCommand command, bool pressed);
+    void saveUndoState();
+    void movePointer(int dx, int dy);
+    void placePointer(int x, int y);
+    void restoreCheats(const std::vector<EmuCore::CheatEntry> &entries, bool enabled);
+    void enableCheat(int index);
+    void disableCheat(int index);
+    void deleteCheat(int index);
+    void deleteAllCheats();
+    void disableAllCheats();
+    void setCheatsEnabled(bool enabled);
+    bool cheatsEnabled();
+    void resetCheatSearch();
+    std::vector<EmuCore::SearchCandidate> searchCheats(int comparison, int size, int kind, uint32_t value,
+                                                       bool isSigned);
+
+signals:
+    void pausedChanged(bool paused);
+    // A frame reached the display, at the console's rate `rate`.
+    void frameShown(double rate);
+    void coreError(const QString &text);
+    // The loop has nothing to run and waits for work.
+    void waiting();
 
 private:
-    std::function<void()> mainLoopFunction;
-    std::mutex mainLoopMutex;
+    void run(const std::function<bool()> &step, int idleMs);
+    void setFlag(int flag) { flags.fetch_or(flag); }
+    void clearFlag(int flag) { flags.fetch_and(~flag); }
+    void setPausedFlag(bool paused);
+    template <typename F>
+    void invoke(F &&f, bool blocking);
+
+    EmuCore *core;
+    FrameSink *frameSink = nullptr;
+    FramePacer pacer;
+    std::atomic<int> shownFrames = 0;
+    std::atomic<double> lastFrameRate = 0;
+    std::unique_ptr<QThread> worker;
+    QObject *context = nullptr;
     std::atomic<int> flags = 0;
+    int holds = 0;
+    int generation = 0;
 };
+
+template <typename F>
+void EmuThread::invoke(F &&f, bool blocking)
+{
+    QMetaObject::invokeMethod(context, std::forward<F>(f),
+                              blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+template <typename F>
+std::invoke_result_t<F &> EmuThread::call(F &&f)
+{
+    using Result = std::invoke_result_t<F &>;
+    if (!isRunning()) {
+        if constexpr (std::is_void_v<Result>)
+            return;
+        else
+            return Result{};
+    }
+    if (isCurrentThread())
+        return f();
+    if constexpr (std::is_void_v<Result>) {
+        invoke([&f] { f(); }, true);
+    } else {
+        Result result{};
+        invoke([&f, &result] { result = f(); }, true);
+        return result;
+    }
+}
+
+template <typename F>
+void EmuThread::post(F &&f)
+{
+    if (!isRunning())
+        return;
+    if (isCurrentThread()) {
+        f();
+        return;
+    }
+    invoke(std::forward<F>(f), false);
+}

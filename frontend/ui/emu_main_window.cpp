@@ -70,6 +70,16 @@ EmuMainWindow::EmuMainWindow(EmuApplication *application) : QMainWindow(nullptr)
     cursorTimer.setTimerType(Qt::CoarseTimer);
     cursorTimer.setInterval(1000);
     connect(&cursorTimer, &QTimer::timeout, this, &EmuMainWindow::onCursorTimer);
+    connect(app->emuThread.get(), &EmuThread::coreError, this, &EmuMainWindow::showCoreError);
+    connect(app, &EmuApplication::openFileRequested, this, &EmuMainWindow::selectAndOpenFile);
+    connect(app, &EmuApplication::fullscreenToggleRequested, this, &EmuMainWindow::toggleFullscreen);
+    connect(app, &EmuApplication::pauseToggleRequested, this, &EmuMainWindow::pauseContinue);
+    connect(app, &EmuApplication::frameAdvanceRequested, this, &EmuMainWindow::pauseAndAdvanceFrame);
+    connect(app, &EmuApplication::mouseGrabToggleRequested, this, &EmuMainWindow::toggleMouseGrab);
+    connect(app, &EmuApplication::cheatsEditorRequested, this, &EmuMainWindow::showCheatsDialog);
+    connect(app, &EmuApplication::cheatSearchRequested, this, &EmuMainWindow::showCheatSearchDialog);
+    connect(app, &EmuApplication::gameChanging, this, &EmuMainWindow::closeCheatDialogs);
+    connect(app, &EmuApplication::bindingsChanged, this, &EmuMainWindow::autoGrabMouse);
 
     library->rescan();
     pageStack->setCurrentWidget(library);
@@ -82,15 +92,9 @@ EmuMainWindow::~EmuMainWindow()
     destroyCanvas();
 }
 
-void EmuMainWindow::output(const uint16_t *buffer, int width, int height, QImage::Format format, int bytes_per_line,
-                           double frame_rate)
-{
-    if (!canvas)
-        return;
-    canvas->output(buffer, width, height, format, bytes_per_line, frame_rate);
-    lastFrameRate = frame_rate;
-    framesShown_++;
-}
+int EmuMainWindow::framesShown() const { return app->emuThread->framesShown(); }
+
+double EmuMainWindow::frameRate() const { return app->emuThread->frameRate(); }
 
 bool EmuMainWindow::createCanvas()
 {
@@ -102,6 +106,7 @@ bool EmuMainWindow::createCanvas()
     // another parent later would replace.
     auto place = [this](EmuCanvas *made) {
         canvas = made;
+        made->activelyDrawing = [this] { return isActivelyDrawing(); };
         pageStack->addWidget(made);
         // While hidden: showing it afterwards shows the native window made
         // here.
@@ -116,13 +121,15 @@ bool EmuMainWindow::createCanvas()
         bool ok = false;
         EmuCanvas *made = canvas;
         // The context belongs to the thread that draws.
-        app->runOnThread([made, &ok] { ok = made->createContext(); }, true);
+        ok = app->emuThread->call([made] { return made->createContext(); });
         failed = !ok;
     } else {
         if (driver != "qt")
             config->displayDriver = "qt";
         place(new EmuCanvasQt(config, this));
     }
+    if (!failed)
+        app->emuThread->setFrameSink(canvas);
     if (failed) {
         destroyCanvas();
         showWarning(tr("Unable to Start Display Driver"),
@@ -144,11 +151,11 @@ void EmuMainWindow::destroyCanvas()
         return;
     EmuCanvas *old = canvas;
     canvas = nullptr;
-    framesShown_ = 0;
+    app->emuThread->setFrameSink(nullptr);
     // A canvas that draws on the emulation thread lets go of its context
     // there; without that thread there is nothing it could still use.
-    if (old->drawsOnEmulationThread() && app->emuThread)
-        app->runOnThread([old] { old->deInit(); }, true);
+    if (old->drawsOnEmulationThread() && app->emuThread->isRunning())
+        app->emuThread->call([old] { old->deInit(); });
     else
         old->deInit();
     if (pageStack)
@@ -160,29 +167,28 @@ void EmuMainWindow::recreateCanvas()
 {
     if (!canvas)
         return;
-    app->suspendThread();
+    EmuThread::Hold hold = app->holdThread();
     destroyCanvas();
     createCanvas();
-    app->unsuspendThread();
 }
 
 void EmuMainWindow::recreateUIAssets()
 {
     if (EmuCanvas *c = canvas)
-        app->runOnThread([c] { c->recreateUIAssets(); }, true);
+        app->emuThread->call([c] { c->recreateUIAssets(); });
 }
 
 void EmuMainWindow::shaderChanged()
 {
     if (EmuCanvas *c = canvas)
-        app->runOnThread([c] { c->shaderChanged(); }, false);
+        app->emuThread->post([c] { c->shaderChanged(); });
 }
 
 QStringList EmuMainWindow::getDisplayDeviceList() { return canvas ? canvas->getDeviceList() : QStringList{"Default"}; }
 
 bool EmuMainWindow::openFile(const std::string &path)
 {
-    app->suspendThread();
+    EmuThread::Hold hold = app->holdThread();
     bool ok = app->loadROM(path);
     if (ok) {
         // A file without a cartridge header runs, but is not offered again.
@@ -195,7 +201,6 @@ bool EmuMainWindow::openFile(const std::string &path)
         }
         gameLoaded();
     }
-    app->unsuspendThread();
     return ok;
 }
 
@@ -230,11 +235,12 @@ void EmuMainWindow::closeGame()
     if (mouseGrabbed)
         toggleMouseGrab();
     recordPlayTime();
-    app->suspendThread();
-    // Stays counted until the next game starts.
-    app->pause();
-    app->closeGame();
-    app->unsuspendThread();
+    {
+        EmuThread::Hold hold = app->holdThread();
+        // Stays counted until the next game starts.
+        app->pause();
+        app->closeGame();
+    }
     destroyCanvas();
     for (QAction *action : gameActions)
         action->setEnabled(false);
@@ -286,12 +292,10 @@ void EmuMainWindow::drawPausedFrame()
     if (!c)
         return;
     if (c->drawsOnEmulationThread()) {
-        app->runOnThread(
-            [c] {
-                QPaintEvent paint(c->rect());
-                c->handleOnEmulationThread(&paint);
-            },
-            true);
+        app->emuThread->call([c] {
+            QPaintEvent paint(c->rect());
+            c->handleOnEmulationThread(&paint);
+        });
     } else {
         c->repaint();
     }
@@ -379,10 +383,10 @@ bool EmuMainWindow::event(QEvent *event)
             app->configChanged();
         }
         break;
-    case QEvent::Close:
+    case QEvent::Close: {
         recordPlayTime();
-        // Never undone: the thread is gone afterwards.
-        app->suspendThread();
+        // Held until the thread is gone.
+        EmuThread::Hold hold = app->holdThread();
         closing = true;
         warnIfBatterySaveFails();
         if (isFullScreen())
@@ -391,11 +395,12 @@ bool EmuMainWindow::event(QEvent *event)
         QGuiApplication::sync();
         // The canvas lets go of its context on the thread that drew with it.
         if (EmuCanvas *c = canvas)
-            app->runOnThread([c] { c->deInit(); }, true);
+            app->emuThread->call([c] { c->deInit(); });
         app->stopThread();
         QGuiApplication::sync();
         event->accept();
         break;
+    }
     case QEvent::WindowActivate:
         if (focusPause) {
             focusPause = false;

@@ -81,10 +81,10 @@ public:
     void autoGrabMouse();
     bool isMouseGrabbed() const { return mouseGrabbed; }
 
-    bool hasCanvas() const { return framesShown_.load() > 0; }
-    double frameRate() const { return lastFrameRate.load(); }
+    bool hasCanvas() const { return framesShown() > 0; }
+    double frameRate() const;
     // How many frames have arrived.
-    int framesShown() const { return framesShown_.load(); }
+    int framesShown() const;
 
     // What tests and the settings pages look at.
     LibraryPage *libraryPage() const { return library; }
@@ -100,10 +100,6 @@ public:
     EmuCanvas *canvas = nullptr;
 
 public slots:
-    // On the emulation thread, for every finished frame: passed to the
-    // canvas, or dropped when there is none.
-    void output(const uint16_t *buffer, int width, int height, QImage::Format format, int bytes_per_line,
-                double frame_rate);
     void showCoreError(const QString &message);
 
 protected:
@@ -153,6 +149,4 @@ private:
     QLabel *statusLabel = nullptr;
     QList<QAction *> gameActions;
     QList<QPair<QAction *, QString>> iconActions;
-    std::atomic<int> framesShown_ = 0;
-    std::atomic<double> lastFrameRate = 0;
 };

@@ -70,7 +70,7 @@ bool EmuMainWindow::handOffCanvasEvent(QEvent *event)
     if (!canvas->drawsOnEmulationThread())
         return false;
     EmuCanvas *c = canvas;
-    app->runOnThread([c, event] { c->handleOnEmulationThread(event); }, true);
+    app->emuThread->call([c, event] { c->handleOnEmulationThread(event); });
     event->accept();
     return true;
 }

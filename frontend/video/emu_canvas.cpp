@@ -8,10 +8,8 @@
 
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
-#include "ui/emu_main_window.h"
 
-EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *parent)
-    : QWidget(nullptr), main_window(qobject_cast<EmuMainWindow *>(parent)), config(config)
+EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *) : QWidget(nullptr), config(config)
 {
     setFocus();
     setFocusPolicy(Qt::StrongFocus);
@@ -20,13 +18,15 @@ EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *parent)
 
 EmuCanvas::~EmuCanvas() = default;
 
-void EmuCanvas::setThrottleRate()
-{
-    frame_throttle.setRate(config->fixedFrameRate != 0.0 ? config->fixedFrameRate : frame_rate);
-}
-
 void EmuCanvas::output(const uint16_t *buffer_, int width_, int height_, QImage::Format format_, int bytesPerLine,
                        double frameRate)
+{
+    keep(buffer_, width_, height_, format_, bytesPerLine, frameRate);
+    draw();
+}
+
+void EmuCanvas::keep(const uint16_t *buffer_, int width_, int height_, QImage::Format format_, int bytesPerLine,
+                     double frameRate)
 {
     buffer = buffer_;
     frame_width = width_;
@@ -35,31 +35,6 @@ void EmuCanvas::output(const uint16_t *buffer_, int width_, int height_, QImage:
     bytes_per_line = bytesPerLine;
     frame_rate = frameRate;
     has_frame = true;
-
-    if (config->speedSyncMethod == EmuConfig::TimerFrameskip) {
-        setThrottleRate();
-        if (frame_throttle.framesLate() >= 1.0 &&
-            (config->maxFrameSkip <= 0 || skipped_frames < config->maxFrameSkip)) {
-            skipped_frames++;
-            frame_throttle.advance();
-            if (config->speedSyncMethod == EmuConfig::TimerFrameskip) {
-                setThrottleRate();
-                if (frame_throttle.framesLate() >= 1.0)
-                    frame_throttle.reset();
-            }
-            return;
-        }
-    }
-    skipped_frames = 0;
-    draw();
-}
-
-void EmuCanvas::throttle()
-{
-    if (config->speedSyncMethod > EmuConfig::TimerFrameskip)
-        return;
-    setThrottleRate();
-    frame_throttle.waitForFrame();
 }
 
 QRect EmuCanvas::applyAspect(const QRect &rect) const
@@ -109,7 +84,7 @@ void EmuCanvas::handleOnEmulationThread(QEvent *event)
         resizeEvent(static_cast<QResizeEvent *>(event));
 }
 
-bool EmuCanvas::isActivelyDrawing() const { return main_window && main_window->isActivelyDrawing(); }
+bool EmuCanvas::isActivelyDrawing() const { return activelyDrawing && activelyDrawing(); }
 
 void EmuCanvas::reportShaderPresetError(const std::string &path, const std::string &reason)
 {

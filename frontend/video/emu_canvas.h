@@ -1,7 +1,7 @@
 // The widget that shows the emulated picture. The emulation thread hands it
-// every finished frame; it paces and skips frames for the timer-based speed
-// methods, works out where in the widget the picture goes, and leaves the
-// drawing to a back-end (Qt, OpenGL or Vulkan).
+// every frame to be shown (the thread skips and paces them); it works out
+// where in the widget the picture goes and leaves the drawing to a back-end
+// (Qt, OpenGL or Vulkan).
 #pragma once
 #include <QImage>
 #include <QRect>
@@ -10,14 +10,14 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "frame_throttle.h"
+#include "app/frame_sink.h"
 
-class EmuMainWindow;
 struct EmuConfig;
 
-class EmuCanvas : public QWidget {
+class EmuCanvas : public QWidget, public FrameSink {
     Q_OBJECT
 
 public:
@@ -32,14 +32,13 @@ public:
     virtual void showParametersDialog() {}
     virtual void shaderChanged() {}
     virtual void saveParameters(const std::string &) {}
-    virtual void prepareFrame() {}
 
-    // Emulation thread, for every finished frame: stores it, then draws it
-    // or, when frame skipping allows and the frame is late, skips it.
+    // Emulation thread, for every frame to be shown: stores it and draws
+    // it; for a skipped one, only stores it.
     void output(const uint16_t *buffer, int width, int height, QImage::Format format, int bytesPerLine,
-                double frameRate);
-    // Back-ends call this after rendering and before presenting.
-    void throttle();
+                double frameRate) override;
+    void keep(const uint16_t *buffer, int width, int height, QImage::Format format, int bytesPerLine,
+              double frameRate) override;
     // Where the picture goes inside rect (origin 0, 0).
     QRect applyAspect(const QRect &rect) const;
     bool isActivelyDrawing() const;
@@ -63,10 +62,14 @@ public:
     QImage::Format format = QImage::Format_RGB16;
     int bytes_per_line = 0;
     double frame_rate = 0.0;
-    int skipped_frames = 0;
-    EmuMainWindow *main_window = nullptr;
+    // Whether a game runs unpaused (its frames keep coming); the window
+    // that places the canvas answers.
+    std::function<bool()> activelyDrawing;
     EmuConfig *config = nullptr;
-    FrameThrottle frame_throttle;
+
+signals:
+    // A frame was painted on the user-interface thread (the Qt canvas).
+    void painted();
 
 protected:
     // The widget's rectangle in device pixels (each product truncated).
@@ -75,7 +78,4 @@ protected:
     void setMinimumPictureSize();
     // The native-window attributes the OpenGL and Vulkan canvases share.
     void makeNativeSurface();
-
-private:
-    void setThrottleRate();
 };

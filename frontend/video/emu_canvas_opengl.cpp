@@ -256,7 +256,6 @@ void EmuCanvasOpenGL::draw()
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     }
 
-    throttle();
     context->swapBuffers();
     if (config->reduceInputLag)
         gl->glFinish();

@@ -20,7 +20,6 @@ void EmuCanvasQt::draw()
                 std::memcpy(image.scanLine(i), source + static_cast<size_t>(i) * bytes_per_line, rowBytes);
         }
     }
-    throttle();
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
@@ -37,6 +36,9 @@ void EmuCanvasQt::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), Qt::black);
         target = applyAspect(rect());
     }
-    std::lock_guard<std::mutex> lock(image_lock);
-    painter.drawImage(QRectF(target), image, QRectF(0, 0, frame_width, frame_height));
+    {
+        std::lock_guard<std::mutex> lock(image_lock);
+        painter.drawImage(QRectF(target), image, QRectF(0, 0, frame_width, frame_height));
+    }
+    emit painted();
 }

@@ -218,7 +218,6 @@ void EmuCanvasVulkan::draw()
             return;
     }
 
-    throttle();
     bool marked = config->reduceInputLag && context->mark_present_stage();
     swapchain.present_frame();
     if (config->reduceInputLag && !marked) {

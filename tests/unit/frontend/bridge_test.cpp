@@ -369,7 +369,7 @@ private slots:
         const std::string empty = temp.filePath("empty.sfc").toStdString();
         std::ofstream(empty, std::ios::binary).close();
         for (const std::string &path : {empty, temp.filePath("missing.sfc").toStdString()}) {
-            QVERIFY(!app->window->openFile(path));
+            QVERIFY(!MainWindowOf(*app)->openFile(path));
             QVERIFY(!app->isGameActive());
             QCOMPARE(CoreSettings.NoGameRunning, 1);
             QCoreApplication::processEvents();

@@ -11,8 +11,9 @@
 #include "memory/memmap.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu_state.h"
+#include "emu_thread.h"
+#include "platform/frame_throttle.h"
 #include "video/emu_canvas.h"
-#include "video/frame_throttle.h"
 #include "video/gl_capabilities.h"
 #include "video/on_screen_display.h"
 #include "video/vulkan_context.h"
@@ -28,15 +29,23 @@ int64_t FakeClock() { return fakeNow++; }
 class CountingCanvas : public EmuCanvas {
 public:
     explicit CountingCanvas(EmuConfig *config) : EmuCanvas(config, nullptr) {}
-    void draw() override
-    {
-        draws++;
-        throttle();
-    }
+    void draw() override { draws++; }
     int draws = 0;
 };
 
 const uint16_t kPixels[16] = {};
+
+// The frame road of an emulation thread that has not started, which the
+// test drives frame by frame.
+struct FrameRoad {
+    explicit FrameRoad(EmuConfig *config, EmuCanvas *canvas) : thread(nullptr)
+    {
+        thread.framePacer().setConfig(config);
+        thread.setFrameSink(canvas);
+    }
+    void frame() { thread.showFrame(kPixels, 256, 224, 512, 60.098813); }
+    EmuThread thread;
+};
 }  // namespace
 
 class CanvasLogicTest : public QObject {
@@ -166,11 +175,12 @@ private slots:
         config.speedSyncMethod = method;
         config.maxFrameSkip = maxSkip;
         CountingCanvas canvas(&config);
+        FrameRoad road(&config, &canvas);
         fakeNow = 100000000;
         QString seen;
         for (int i = 0; i < pattern.size(); i++) {
             const int before = canvas.draws;
-            canvas.output(kPixels, 256, 224, QImage::Format_RGB16, 512, 60.098813);
+            road.frame();
             seen += canvas.draws > before ? 'd' : 's';
             fakeNow += periodsPerFrame * 16639;
         }
@@ -183,11 +193,12 @@ private slots:
         FrameThrottle::setClock(FakeClock);
         fakeNow = 100000000;
         CountingCanvas canvas(&config);
-        canvas.output(kPixels, 256, 224, QImage::Format_RGB16, 512, 60.098813);
-        QCOMPARE(canvas.frame_throttle.periodMicros, int64_t(16639));
+        FrameRoad road(&config, &canvas);
+        road.frame();
+        QCOMPARE(road.thread.framePacer().throttle.periodMicros, int64_t(16639));
         config.fixedFrameRate = 50.0;
-        canvas.output(kPixels, 256, 224, QImage::Format_RGB16, 512, 60.098813);
-        QCOMPARE(canvas.frame_throttle.periodMicros, int64_t(20000));
+        road.frame();
+        QCOMPARE(road.thread.framePacer().throttle.periodMicros, int64_t(20000));
     }
 
     void canvasBasics()

@@ -66,8 +66,8 @@ private slots:
             window->resize(size + bars);
             QTRY_COMPARE(canvas->size(), size);
             QTest::qWait(100);
-            app->runOnThread(
-                [&] { canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813); }, true);
+            app->emuThread->call(
+                [&] { canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813); });
             QTest::qWait(300);
 
             QImage shown = GrabCanvas(window, canvas);
@@ -92,12 +92,10 @@ private slots:
             CoreSettings.NotificationLocation = 0;
             GFX.InfoMessageQueue = {{"Achievement\nUnlocked", 600}};
             std::vector<uint32_t> badge(32 * 32, 0xFFFF8000u);  // RGBA bytes 00 80 FF FF
-            app->runOnThread(
-                [&] {
-                    CrvSetOSDImage(badge.data(), 32, 32);
-                    canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813);
-                },
-                true);
+            app->emuThread->call([&] {
+                CrvSetOSDImage(badge.data(), 32, 32);
+                canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813);
+            });
             QTest::qWait(300);
             QImage shown = GrabCanvas(window, canvas);
             QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/canvas_" + driver + "_osd.png"));
@@ -110,7 +108,7 @@ private slots:
                 }
             QVERIFY2(badgePixels > 1500, qPrintable(QString("%1 image pixels").arg(badgePixels)));
             QVERIFY2(textPixels > 100, qPrintable(QString("%1 text pixels").arg(textPixels)));
-            app->runOnThread([] { CrvClearOSDImage(); }, true);
+            app->emuThread->call([] { CrvClearOSDImage(); });
             GFX.InfoMessageQueue.clear();
             Memory.ROMPath.clear();
         }
@@ -126,7 +124,7 @@ private slots:
         QVERIFY2(off < 0.05, qPrintable(QString("%1% differs from the reference picture").arg(off * 100)));
 
         window->close();
-        QVERIFY(!app->emuThread);
+        QVERIFY(!app->emuThread->isRunning());
         app->window.reset();
     }
 

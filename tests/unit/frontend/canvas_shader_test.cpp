@@ -91,8 +91,8 @@ private slots:
 
         QTRY_COMPARE(canvas->size(), QSize(640, 480));
         QTest::qWait(100);
-        app->runOnThread([&] { canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.0); },
-                         true);
+        app->emuThread->call(
+            [&] { canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.0); });
         QTest::qWait(300);
         QImage shown = GrabCanvas(window, canvas);
         const QString name = "canvas_opengl_" + QFileInfo(preset).suffix();
@@ -125,7 +125,7 @@ private slots:
         QVERIFY(text.str().find(swapped ? "Amount = \"1.000000\"" : "invert.slang\"") != std::string::npos);
 
         window->close();
-        QVERIFY(!app->emuThread);
+        QVERIFY(!app->emuThread->isRunning());
         app->window.reset();
     }
 

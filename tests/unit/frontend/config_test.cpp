@@ -1,14 +1,22 @@
 // The configuration file: defaults, every key written, how each kind of
-// value reads back, the section resets and the variable-refresh overrides.
+// value reads back, the section resets, the variable-refresh overrides, and
+// settings widgets bound to their settings.
 #include <sys/stat.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <set>
 
 #include "emu_config.h"
+#include "emu_config_schema.h"
+#include "settings/setting_binder.h"
 
 namespace {
 EmuConfig Defaults()
@@ -310,6 +318,64 @@ private slots:
         QCOMPARE(c.inputRate, 31000);
         QCOMPARE(c.speedSyncMethod, int(EmuConfig::SoundSync));
         QCOMPARE(c.vsync, false);
+    }
+
+    void everyKeyIsNamedOnce()
+    {
+        std::set<std::pair<std::string, std::string>> keys;
+        for (const SettingRow &row : SettingRows())
+            QVERIFY2(keys.emplace(row.section, row.key).second, row.key);
+        QVERIFY(FindSetting(&EmuConfig::vsync) && FindSetting(&EmuConfig::vsync)->key == std::string("VSync"));
+        QVERIFY(!FindSetting(&EmuConfig::vrrOverridesActive));  // run-time only
+    }
+
+    void boundWidgetsShowAndStoreTheirSettings()
+    {
+        EmuConfig c = Defaults();
+        int applied = 0;
+        SettingBinder binder(&c, [&applied] { applied++; });
+        QCheckBox vsync;
+        QSpinBox osdSize;
+        osdSize.setRange(0, 10);  // narrower than the value: loading must not clamp it
+        QComboBox speedSync, driver;
+        speedSync.addItems({"Timer", "Timer with frame skipping", "Sound", "Unlimited"});
+        driver.addItems({"vulkan", "opengl", "qt"});
+        QLineEdit shader;
+        binder.bind(&vsync, &EmuConfig::vsync);
+        binder.bind(&osdSize, &EmuConfig::osdSize);
+        binder.bind(&speedSync, &EmuConfig::speedSyncMethod);
+        binder.bind(&driver, &EmuConfig::displayDriver);
+        binder.bind(&shader, &EmuConfig::shader);
+        QVERIFY(vsync.isChecked());
+        QCOMPARE(speedSync.currentIndex(), int(EmuConfig::Timer));
+        QCOMPARE(driver.currentText(), QString("vulkan"));
+        QCOMPARE(c.osdSize, 24);
+        QCOMPARE(applied, 0);
+
+        // What the user does goes into the record, and is applied each time.
+        vsync.click();
+        osdSize.setValue(7);
+        speedSync.setCurrentIndex(2);
+        emit speedSync.activated(2);
+        driver.setCurrentIndex(2);
+        emit driver.activated(2);
+        QTest::keyClicks(&shader, "crt");
+        QCOMPARE(c.vsync, false);
+        QCOMPARE(c.osdSize, 7);
+        QCOMPARE(c.speedSyncMethod, int(EmuConfig::SoundSync));
+        QCOMPARE(c.displayDriver, std::string("qt"));
+        QCOMPARE(c.shader, std::string("crt"));
+        QCOMPARE(applied, 7);
+
+        // Restored defaults show when the page loads again, applying nothing.
+        c.setDefaults(int(SettingsPage::Display));
+        binder.load();
+        QVERIFY(vsync.isChecked());
+        QCOMPARE(driver.currentText(), QString("vulkan"));
+        QCOMPARE(shader.text(), QString());
+        QCOMPARE(c.osdSize, 24);
+        QCOMPARE(speedSync.currentIndex(), int(EmuConfig::SoundSync));  // another page's
+        QCOMPARE(applied, 7);
     }
 
 private:

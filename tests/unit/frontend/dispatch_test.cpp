@@ -79,11 +79,14 @@ private slots:
         QCOMPARE(CrvGetJoypadButtons(0), uint16_t(0));
 
         // Queued events are reported in arrival order.
-        app->core->queueButtonEvent(Key(Qt::Key_C), true);
-        app->core->queueButtonEvent(Key(Qt::Key_C), false);
-        app->core->queueButtonEvent(Key(Qt::Key_S), false);
-        app->core->queueButtonEvent(Key(Qt::Key_S), true);
-        app->runOnThread([this] { app->core->processButtonEvents(); }, true);
+        auto queue = [this](int key, bool pressed) {
+            app->core->queueButtonEvent(app->bindingMap.at(Key(key).hash()).command, pressed);
+        };
+        queue(Qt::Key_C, true);
+        queue(Qt::Key_C, false);
+        queue(Qt::Key_S, false);
+        queue(Qt::Key_S, true);
+        app->emuThread->call([this] { app->core->processButtonEvents(); });
         QCOMPARE(CrvGetJoypadButtons(0), uint16_t(PadX));
         QVERIFY(!app->core->buttonEventsPending);
         app->reportBinding(Key(Qt::Key_S), false);
@@ -257,7 +260,7 @@ private slots:
 private:
     void flush()
     {
-        app->runOnThread([] {}, true);
+        app->emuThread->call([] {});
     }
 
     void press(int key, bool shift = false, bool ctrl = false)
@@ -271,7 +274,7 @@ private:
     std::string lastMessage()
     {
         std::string text;
-        app->runOnThread([&] { text = GFX.InfoMessageQueue.empty() ? "" : GFX.InfoMessageQueue.back().Text; }, true);
+        app->emuThread->call([&] { text = GFX.InfoMessageQueue.empty() ? "" : GFX.InfoMessageQueue.back().Text; });
         return text;
     }
 

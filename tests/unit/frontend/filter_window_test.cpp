@@ -93,7 +93,7 @@ private slots:
                 break;
         }
         window->close();
-        QVERIFY(!app->emuThread);
+        QVERIFY(!app->emuThread->isRunning());
         app->window.reset();
     }
 
@@ -115,14 +115,12 @@ private:
         // The core's last frame.
         std::vector<uint16_t> core;
         int width = 0, height = 0;
-        app->runOnThread(
-            [&] {
-                width = IPPU.RenderedWidth;
-                height = IPPU.RenderedHeight;
-                for (int y = 0; y < height; y++)
-                    core.insert(core.end(), GFX.Screen + y * GFX.RowPixels, GFX.Screen + y * GFX.RowPixels + width);
-            },
-            true);
+        app->emuThread->call([&] {
+            width = IPPU.RenderedWidth;
+            height = IPPU.RenderedHeight;
+            for (int y = 0; y < height; y++)
+                core.insert(core.end(), GFX.Screen + y * GFX.RowPixels, GFX.Screen + y * GFX.RowPixels + width);
+        });
         QCOMPARE(QSize(width, height), QSize(256, 224));
         // What the canvas was handed.
         EmuCanvas *canvas = window->canvas;

@@ -111,7 +111,7 @@ private slots:
         // pauses for it.
         app->config->pauseEmulationWhenUnfocused = false;
         app->window = std::make_unique<EmuMainWindow>(app.get());
-        window = app->window.get();
+        window = MainWindowOf(*app);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
@@ -156,7 +156,7 @@ private slots:
         QVERIFY(TakeBoxes(window).isEmpty());
         // A frame after the game is gone is dropped.
         uint16_t pixel = 0;
-        window->output(&pixel, 1, 1, QImage::Format_RGB16, 2, 60.0);
+        app->emuThread->showFrame(&pixel, 1, 1, 2, 60.0);
         QCOMPARE(window->framesShown(), 0);
     }
 
@@ -523,7 +523,7 @@ private slots:
         int x = -1, y = -1;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                app->runOnThread([&] { x = app->core->pointerX, y = app->core->pointerY; }, true);
+                app->emuThread->call([&] { x = app->core->pointerX, y = app->core->pointerY; });
                 return x == 255 && y == 223;
             }(),
             2000);
@@ -554,7 +554,7 @@ private slots:
                 QKeyEvent event(type, key, key == Qt::Key_F4 ? Qt::ShiftModifier : Qt::NoModifier);
                 window->eventFilter(window, &event);
             }
-        app->runOnThread([] {}, true);
+        app->emuThread->call([] {});
         QVERIFY(!QFile::exists(slot3));
         QVERIFY(GFX.InfoMessageQueue.empty());
         QCoreApplication::processEvents();
@@ -592,7 +592,7 @@ private slots:
             QVERIFY(app->isPaused());
             window->pauseContinue();
             MenuPath(window->menuBar(), {"&Emulation", "Rese&t"})->trigger();
-            app->runOnThread([] {}, true);
+            app->emuThread->call([] {});
             QVERIFY(app->isGameActive());
         }
         QCOMPARE(app->config->recentlyUsed, std::vector<std::string>{rom});
@@ -635,7 +635,7 @@ private slots:
                 QKeyEvent event(type, k, Qt::NoModifier);
                 window->eventFilter(window->canvas, &event);
             }
-            app->runOnThread([] {}, true);
+            app->emuThread->call([] {});
         };
         // The slot key (F1), the menu's slot and the oops file: each keeps
         // the state before it.
@@ -660,7 +660,7 @@ private slots:
         QVERIFY(QFile::exists(undo));
         GFX.InfoMessageQueue.clear();
         bool undone = false;
-        app->runOnThread([&] { undone = app->core->loadUndoState(); }, true);
+        undone = app->emuThread->call([&] { return app->core->loadUndoState(); });
         QVERIFY(undone);
         QCoreApplication::processEvents();
         TakeBoxes(window);
@@ -677,18 +677,13 @@ private slots:
         };
         QVERIFY(window->openFile(rom));
         Counting counting(app->config.get(), nullptr);
-        app->suspendThread();
-        EmuCanvas *own = window->canvas;
-        window->canvas = &counting;
-        app->unsuspendThread();
+        app->emuThread->setFrameSink(&counting);
         QTRY_VERIFY(counting.prepared > 2);
         window->pauseContinue();
         const int before = counting.prepared;
         window->pauseAndAdvanceFrame();
         QCOMPARE(counting.prepared.load(), before + 1);
-        app->suspendThread();
-        window->canvas = own;
-        app->unsuspendThread();
+        app->emuThread->setFrameSink(window->canvas);
         window->pauseContinue();
     }
 
@@ -763,7 +758,6 @@ private slots:
                  qPrintable(said));
         QDir(srm).removeRecursively();
         // The close stopped the thread for good; the next test needs one.
-        app->unsuspendThread();
         app->startThread();
     }
 

@@ -16,6 +16,7 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "picture_checks.h"
+#include "test_application.h"
 #include "ppu/graphics_state.h"
 #include "ui/emu_main_window.h"
 #include "ui/library_page.h"
@@ -63,7 +64,7 @@ private slots:
         app.config->soundDriver = "sdl";
         app.startThread();
         app.window = std::make_unique<EmuMainWindow>(&app);
-        EmuMainWindow *window = app.window.get();
+        EmuMainWindow *window = MainWindowOf(app);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         app.updateSettings();
@@ -122,7 +123,7 @@ private slots:
         // the core's frame scaled into the canvas.
         // The on-screen messages (loaded, saved, screenshot) are cleared
         // first; pausing draws the frame again, with the pause sign.
-        app.runOnThread([] { GFX.InfoMessageQueue.clear(); }, true);
+        app.emuThread->call([] { GFX.InfoMessageQueue.clear(); });
         MenuAction(window, {"&Emulation", "&Pause"})->trigger();
         QTest::qWait(300);
         EmuCanvas *canvas = window->canvas;
@@ -170,7 +171,7 @@ private slots:
         QVERIFY(!MenuAction(window, {"&File", "&Close Game"})->isEnabled());
 
         window->close();
-        QVERIFY(!app.emuThread);
+        QVERIFY(!app.emuThread->isRunning());
         app.window.reset();
     }
 };

@@ -33,6 +33,13 @@ const char kTimeOutText[] =
 
 EmuBinding Key(int key) { return EmuBinding::keyboard(key, false, false, false, false); }
 
+// A port nobody listens on, as the system hands one out.
+int FreePort()
+{
+    Listener probe;
+    return probe.port();
+}
+
 // A server that greets one client, then sends a JOYPAD every 5 ms (player
 // 1's word from `pad`) until told to stop.
 class ScriptedServer {
@@ -97,6 +104,7 @@ private slots:
         app = MakeTestApplication(temp);
         app->config->portConfiguration = EmuConfig::TwoControllers;
         core = app->core;
+        serverPort = FreePort();
         NetplayServer.localStallPollMs = 2;
         app->startThread();
     }
@@ -116,12 +124,12 @@ private slots:
     void refusedWithoutAGame()
     {
         QVERIFY(!core->gameActive);
-        QVERIFY(!app->netplayConnect("127.0.0.1", 6096));
+        QVERIFY(!app->netplayConnect("127.0.0.1", serverPort));
         QCOMPARE(app->netplayErrorText(), std::string("Load a ROM before connecting to a Netplay server."));
         QVERIFY(!NetplayClient.thread.joinable());
         QCOMPARE(int(CoreSettings.ForcedPause), 0);
 
-        QVERIFY(!app->netplayStartServer(6096));
+        QVERIFY(!app->netplayStartServer(serverPort));
         QCOMPARE(app->netplayErrorText(), std::string("Load a ROM before starting a Netplay server."));
         QVERIFY(!CrvNetplayServerRunning());
         QVERIFY(!app->isNetplayServer());
@@ -152,19 +160,13 @@ private slots:
         app->startGame();
     }
 
-    void serverStartsOnTheDefaultPort()
+    void serverStarts()
     {
-        const int port = app->config->netplayDefaultPort;
-        QCOMPARE(port, 6096);
-        if (!app->netplayStartServer(port)) {
-            if (app->netplayErrorText().find("Port already in use") != std::string::npos)
-                QSKIP("port 6096 is taken on this machine");
-            QFAIL(app->netplayErrorText().c_str());
-        }
+        QVERIFY2(app->netplayStartServer(serverPort), app->netplayErrorText().c_str());
         QVERIFY(app->isNetplayServer());
         QVERIFY(app->isNetplayActive());
         messages();
-        QVERIFY(seen.count("Netplay server started on port 6096"));
+        QVERIFY(seen.count("Netplay server started on port " + std::to_string(serverPort)));
         // Frames run in lock step with the server's own player, who is never
         // announced as a newcomer.
         uint32_t frame = ICPUFrame();
@@ -175,11 +177,10 @@ private slots:
 
     void aSilentPeerHoldsNothingUp()
     {
-        if (!app->isNetplayServer())
-            QSKIP("no server");
+        QVERIFY(app->isNetplayServer());
         // Connected, named by its address, but never greets the server.
         Peer peer;
-        QVERIFY(peer.connect(6096));
+        QVERIFY(peer.connect(serverPort));
         QVERIFY(WaitUntil([] { return CrvNetplayServerClientCount() == 2; }));
         QElapsedTimer timer;
         timer.start();
@@ -194,7 +195,7 @@ private slots:
         // The main loop has seen it go: the next one in the slot is news.
         QVERIFY(WaitUntil([&] {
             bool announced = true;
-            app->runOnThread([&] { announced = core->announcedPlayers[1]; }, true);
+            app->emuThread->call([&] { announced = core->announcedPlayers[1]; });
             return !announced;
         }));
         seen.clear();
@@ -202,10 +203,9 @@ private slots:
 
     void secondPlayerJoinsAndBothPadsReachTheGame()
     {
-        if (!app->isNetplayServer())
-            QSKIP("no server");
+        QVERIFY(app->isNetplayServer());
         Peer peer;
-        QVERIFY(peer.connect(6096));
+        QVERIFY(peer.connect(serverPort));
         QVERIFY(peer.send(CrvNetplayHello(16639, Memory.Title)));
         Message m;
         QVERIFY(peer.readMessage(m, true));
@@ -230,8 +230,8 @@ private slots:
                 QVERIFY(peer.send(CrvNetplayClientJoypad(0x80000000u | PadX)));
                 got1 = got1 || (CrvLoadBE32(m.payload.data()) & 0xFFFF) == PadA;
                 uint16_t pad2 = 0;
-                app->runOnThread(
-                    [&] { pad2 = static_cast<uint16_t>(Memory.WorkRAM[0x302] | Memory.WorkRAM[0x303] << 8); }, true);
+                app->emuThread->call(
+                    [&] { pad2 = static_cast<uint16_t>(Memory.WorkRAM[0x302] | Memory.WorkRAM[0x303] << 8); });
                 got2 = got2 || pad2 == PadX;
             }
         }
@@ -242,7 +242,7 @@ private slots:
         // Between frames the core holds this machine's own pads again.
         QVERIFY(WaitUntil([&] {
             uint16_t pad = 0xFFFF;
-            app->runOnThread([&] { pad = CrvGetJoypadButtons(1); }, true);
+            app->emuThread->call([&] { pad = CrvGetJoypadButtons(1); });
             return pad == 0;
         }));
         peerForLater = std::move(peer);
@@ -250,33 +250,30 @@ private slots:
 
     void keysWhileWaitingReachTheServerAtOnce()
     {
-        if (!app->isNetplayServer())
-            QSKIP("no server");
+        QVERIFY(app->isNetplayServer());
         // No frame runs: only the client's wait can send the key on.
         app->pause();
         uint16_t netplayPad1 = 0;
-        app->runOnThread([&] { netplayPad1 = CrvGetJoypadButtons(0); }, true);
-        core->queueButtonEvent(Key(Qt::Key_S), true);
+        app->emuThread->call([&] { netplayPad1 = CrvGetJoypadButtons(0); });
+        const InputCommand x = app->bindingMap.at(Key(Qt::Key_S).hash()).command;
+        core->queueButtonEvent(x, true);
         uint16_t pad1 = 0xFFFF;
-        app->runOnThread(
-            [&] {
-                CrvNetplayPollInput();
-                pad1 = CrvGetJoypadButtons(0);
-            },
-            true);
+        app->emuThread->call([&] {
+            CrvNetplayPollInput();
+            pad1 = CrvGetJoypadButtons(0);
+        });
         QVERIFY(WaitUntil([] { return NetplayServer.joypads[0] == (0x80000000u | PadX); }));
         QCOMPARE(pad1, netplayPad1);
         QCOMPARE(core->localJoypads[0], uint32_t(PadX));
         QVERIFY(!core->buttonEventsPending);
-        core->queueButtonEvent(Key(Qt::Key_S), false);
-        app->runOnThread([] { CrvNetplayPollInput(); }, true);
+        core->queueButtonEvent(x, false);
+        app->emuThread->call([] { CrvNetplayPollInput(); });
         app->unpause();
     }
 
     void leavingTheServerSaysSoOnce()
     {
-        if (!app->isNetplayServer())
-            QSKIP("no server");
+        QVERIFY(app->isNetplayServer());
         messages();
         app->netplayDisconnect();
         QVERIFY(!app->isNetplayServer());
@@ -310,8 +307,8 @@ private slots:
         app->reportBinding(Key(Qt::Key_C), true);
         QVERIFY(WaitUntil([&] {
             uint16_t pad = 0;
-            app->runOnThread([&] { pad = static_cast<uint16_t>(Memory.WorkRAM[0x300] | Memory.WorkRAM[0x301] << 8); },
-                             true);
+            app->emuThread->call(
+                [&] { pad = static_cast<uint16_t>(Memory.WorkRAM[0x300] | Memory.WorkRAM[0x301] << 8); });
             return pad == PadUp;
         }));
         QVERIFY(WaitUntil([&] { return server.lastClientJoypad == (0x80000000u | PadB); }));
@@ -358,8 +355,8 @@ private:
             for (const InfoMessage &m : GFX.InfoMessageQueue)
                 texts.push_back(m.Text);
         };
-        if (app->emuThread)
-            app->runOnThread(copy, true);
+        if (app->emuThread->isRunning())
+            app->emuThread->call(copy);
         else
             copy();
         seen.insert(texts.begin(), texts.end());
@@ -369,6 +366,7 @@ private:
     QTemporaryDir temp;
     std::unique_ptr<EmuApplication> app;
     EmuCore *core = nullptr;
+    int serverPort = 0;
     std::set<std::string> seen;
     Peer peerForLater;
 };

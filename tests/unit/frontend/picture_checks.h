@@ -62,8 +62,8 @@ inline QImage FrameImage(const std::vector<uint16_t> &frame)
 inline EmuMainWindow *ShowMainWindow(EmuApplication &app)
 {
     app.startThread();
-    app.window = std::make_unique<EmuMainWindow>(&app);
-    EmuMainWindow *window = app.window.get();
+    auto *window = new EmuMainWindow(&app);
+    app.window.reset(window);
     window->resize(640, 480);
     window->show();
     if (!QTest::qWaitForWindowExposed(window))

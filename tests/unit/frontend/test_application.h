@@ -7,6 +7,7 @@
 
 #include "emu_application.h"
 #include "emu_config.h"
+#include "ui/emu_main_window.h"
 
 inline std::unique_ptr<EmuApplication> MakeTestApplication(const QTemporaryDir &temp)
 {
@@ -16,3 +17,6 @@ inline std::unique_ptr<EmuApplication> MakeTestApplication(const QTemporaryDir &
     app->config->setDefaults(-1);
     return app;
 }
+
+// The main window the application owns.
+inline EmuMainWindow *MainWindowOf(const EmuApplication &app) { return static_cast<EmuMainWindow *>(app.window.get()); }

@@ -1,5 +1,5 @@
-// The emulation thread's hand-off, the counted pause and suspend, and that
-// no frame runs while suspended.
+// The emulation thread's hand-off, the counted pause and the nested holds,
+// and that no frame runs while held or paused.
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -25,6 +25,9 @@ private slots:
     {
         QVERIFY(temp.isValid());
         app = MakeTestApplication(temp);
+        EmuThread *thread = app->emuThread.get();
+        connect(
+            thread, &EmuThread::waiting, thread, [this] { waits++; }, Qt::DirectConnection);
     }
     void cleanupTestCase() { app.reset(); }
     void init() { app->startThread(); }
@@ -33,7 +36,7 @@ private slots:
         app->stopThread();
         app->core->gameActive = false;
         app->core->frameCallback = nullptr;
-        app->pauseCount = app->suspendCount = 0;
+        app->pauseCount = 0;
     }
 
     void startsUnpausedAndIdle()
@@ -65,13 +68,27 @@ private slots:
         QVERIFY(!app->emuThread->hasFlag(EmuThread::PAUSED));
     }
 
-    void nestedSuspendsResumeAtTheOutermost()
+    void nestedHoldsResumeAtTheOutermost()
     {
-        app->suspendThread();
-        app->suspendThread();
-        app->unsuspendThread();
-        QVERIFY(app->emuThread->hasFlag(EmuThread::SUSPENDED));
-        app->unsuspendThread();
+        {
+            EmuThread::Hold outer = app->holdThread();
+            {
+                EmuThread::Hold inner = app->holdThread();
+            }
+            QVERIFY(app->emuThread->hasFlag(EmuThread::SUSPENDED));
+        }
+        QVERIFY(!app->emuThread->hasFlag(EmuThread::SUSPENDED));
+        // A hold that outlives its thread lets a new thread run freely.
+        {
+            EmuThread::Hold stale = app->holdThread();
+            app->stopThread();
+            app->startThread();
+        }
+        QVERIFY(!app->emuThread->hasFlag(EmuThread::SUSPENDED));
+        {
+            EmuThread::Hold again = app->holdThread();
+            QVERIFY(app->emuThread->hasFlag(EmuThread::SUSPENDED));
+        }
         QVERIFY(!app->emuThread->hasFlag(EmuThread::SUSPENDED));
     }
 
@@ -80,27 +97,26 @@ private slots:
         EmuThread *thread = app->emuThread.get();
         bool innerRan = false;
         QThread *innerThread = nullptr;
-        thread->runOnThread(
-            [&] {
-                // Waiting for itself would never return.
-                thread->runOnThread(
-                    [&] {
-                        innerRan = true;
-                        innerThread = QThread::currentThread();
-                    },
-                    true);
-            },
-            true);
+        QThread *outerThread = nullptr;
+        thread->call([&] {
+            outerThread = QThread::currentThread();
+            // Waiting for itself would never return.
+            thread->call([&] {
+                innerRan = true;
+                innerThread = QThread::currentThread();
+            });
+        });
         QVERIFY(innerRan);
-        QCOMPARE(innerThread, static_cast<QThread *>(thread));
+        QVERIFY(outerThread != QThread::currentThread());
+        QCOMPARE(innerThread, outerThread);
     }
 
     void queuedCallsRunInOrder()
     {
         std::vector<int> order;
         for (int i = 0; i < 5; i++)
-            app->runOnThread([&order, i] { order.push_back(i); }, false);
-        app->runOnThread([] {}, true);
+            app->emuThread->post([&order, i] { order.push_back(i); });
+        app->emuThread->call([] {});
         QCOMPARE(order, (std::vector<int>{0, 1, 2, 3, 4}));
     }
 
@@ -110,7 +126,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         bool ran = false;
-        app->runOnThread([&] { ran = true; }, true);
+        app->emuThread->call([&] { ran = true; });
         QVERIFY(ran);
         QVERIFY2(timer.elapsed() < 1000, "a paused thread still services hand-offs");
         app->unpause();
@@ -121,21 +137,24 @@ private slots:
         QVERIFY(app->loadROM(CORVID_TEST_ROM_DIR "/ppu_scene.sfc"));
         app->startGame();
         std::atomic<int> frames = 0;
-        app->suspendThread();
-        app->core->frameCallback = [&frames](const uint16_t *, int, int, int, double) { frames++; };
-        app->unsuspendThread();
+        {
+            EmuThread::Hold hold = app->holdThread();
+            app->core->frameCallback = [&frames](const uint16_t *, int, int, int, double) { frames++; };
+        }
         QTRY_VERIFY_WITH_TIMEOUT(frames.load() > 3, 5000);
 
-        app->suspendThread();
-        int held = frames.load();
-        QThread::msleep(100);
-        QCOMPARE(frames.load(), held);
-        app->unsuspendThread();
+        int held = 0;
+        {
+            EmuThread::Hold hold = app->holdThread();
+            held = frames.load();
+            waitForIdleTurn();
+            QCOMPARE(frames.load(), held);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(frames.load() > held, 5000);
 
         // Stopping while a game runs ends the thread; a second stop is harmless.
         app->stopThread();
-        QVERIFY(!app->emuThread);
+        QVERIFY(!app->emuThread->isRunning());
         app->stopThread();
     }
 
@@ -146,18 +165,19 @@ private slots:
         app->startGame();
         std::atomic<int> frames = 0;
         std::atomic<bool> advancingSeen = false;
-        app->suspendThread();
-        app->core->frameCallback = [&](const uint16_t *, int, int, int, double) {
-            frames++;
-            advancingSeen = advancingSeen || app->frameAdvancing;
-        };
-        app->unsuspendThread();
+        {
+            EmuThread::Hold hold = app->holdThread();
+            app->core->frameCallback = [&](const uint16_t *, int, int, int, double) {
+                frames++;
+                advancingSeen = advancingSeen || app->frameAdvancing;
+            };
+        }
         QTRY_VERIFY_WITH_TIMEOUT(frames.load() > 0, 5000);
 
         // Emulated frames, not redraws (a message shown while paused redraws).
         app->pause();
         uint32_t before = ICPU.FrameCounter;
-        QThread::msleep(50);
+        waitForIdleTurn();
         QCOMPARE(ICPU.FrameCounter, before);
         app->advanceFrame();
         QCOMPARE(ICPU.FrameCounter, before + 1);
@@ -247,7 +267,18 @@ private slots:
     }
 
 private:
+    // Hands the thread a piece of work and waits until, after it, the loop
+    // has come round to waiting again: whatever that turn would have run,
+    // it has had its chance to.
+    void waitForIdleTurn()
+    {
+        int seen = app->emuThread->call([this] { return waits.load(); });
+        QTRY_VERIFY_WITH_TIMEOUT(waits.load() > seen, 5000);
+    }
+
     QTemporaryDir temp;
+    // How often the thread has waited for work.
+    std::atomic<int> waits = 0;
     std::unique_ptr<EmuApplication> app;
 };
 

@@ -371,7 +371,7 @@ void main()
         app->config->shader = (kPresets + "scale_scanline.slangp").toStdString();
         app->startThread();
         app->window = std::make_unique<EmuMainWindow>(app.get());
-        EmuMainWindow *window = app->window.get();
+        EmuMainWindow *window = MainWindowOf(*app);
         window->resize(640, 480);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -387,12 +387,10 @@ void main()
         QTest::qWait(100);
 
         const std::vector<uint16_t> picture = Picture(0);
-        app->runOnThread(
-            [&] {
-                for (int i = 0; i < 2; i++)
-                    canvas->output(picture.data(), kWidth, kHeight, QImage::Format_RGB16, kPitchPixels * 2, 60.098813);
-            },
-            true);
+        app->emuThread->call([&] {
+            for (int i = 0; i < 2; i++)
+                canvas->output(picture.data(), kWidth, kHeight, QImage::Format_RGB16, kPitchPixels * 2, 60.098813);
+        });
         QTest::qWait(300);
         QPoint origin = canvas->mapTo(window, QPoint(0, 0));
         const QImage shown =
@@ -458,12 +456,10 @@ void main()
         window->resize(QSize(820, 420) + bars);
         QTRY_COMPARE(canvas->size(), QSize(820, 420));
         QTest::qWait(100);
-        app->runOnThread(
-            [&] {
-                for (int i = 0; i < 4; i++)
-                    canvas->output(picture.data(), kWidth, kHeight, QImage::Format_RGB16, kPitchPixels * 2, 60.098813);
-            },
-            true);
+        app->emuThread->call([&] {
+            for (int i = 0; i < 4; i++)
+                canvas->output(picture.data(), kWidth, kHeight, QImage::Format_RGB16, kPitchPixels * 2, 60.098813);
+        });
         QTest::qWait(300);
         origin = canvas->mapTo(window, QPoint(0, 0));
         const QImage wide = window->screen()
@@ -487,11 +483,11 @@ void main()
 
         // Turning the preset off goes back to the simple output.
         app->config->useShader = false;
-        app->runOnThread([&] { canvas->shaderChanged(); }, true);
+        app->emuThread->call([&] { canvas->shaderChanged(); });
         QVERIFY(!canvas->shaderChain());
 
         window->close();
-        QVERIFY(!app->emuThread);
+        QVERIFY(!app->emuThread->isRunning());
         app->window.reset();
     }
 

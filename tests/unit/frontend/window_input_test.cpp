@@ -17,9 +17,9 @@ private slots:
         QVERIFY(temp.isValid());
         app = MakeTestApplication(temp);
         app->window = std::make_unique<EmuMainWindow>(app.get());
-        app->window->show();
+        MainWindowOf(*app)->show();
         QVERIFY(QTest::qWaitForWindowExposed(app->window.get()));
-        surface = app->window->windowHandle();
+        surface = MainWindowOf(*app)->windowHandle();
     }
     void cleanupTestCase()
     {

@@ -43,31 +43,34 @@ private slots:
         // No sound card here: SDL's dummy output (SDL_AUDIO_DRIVER) plays.
         app.config->soundDriver = "sdl";
         app.startThread();
-        app.window = std::make_unique<EmuMainWindow>(&app);
-        app.window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(app.window.get()));
+        auto *window = new EmuMainWindow(&app);
+        app.window.reset(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         app.updateSettings();
 
-        QVERIFY(app.window->openFile(kROM.toStdString()));
+        QVERIFY(window->openFile(kROM.toStdString()));
         // A 4:3 canvas, which the picture fills; the menu and status bars
         // take the rest of the window.
-        QTRY_VERIFY(app.window->canvas && app.window->canvas->height() > 100);
-        app.window->resize(QSize(640, 480) + app.window->size() - app.window->canvas->size());
-        QTRY_COMPARE(app.window->canvas->size(), QSize(640, 480));
-        QTRY_VERIFY_WITH_TIMEOUT(app.window->framesShown() > 20, 10000);
+        QTRY_VERIFY(window->canvas && window->canvas->height() > 100);
+        window->resize(QSize(640, 480) + window->size() - window->canvas->size());
+        QTRY_COMPARE(window->canvas->size(), QSize(640, 480));
+        QTRY_VERIFY_WITH_TIMEOUT(window->framesShown() > 20, 10000);
         app.pause();
-        QTest::qWait(200);  // the last frame's repaint
-
-        EmuCanvas *canvas = app.window->canvas;
+        EmuCanvas *canvas = window->canvas;
         QVERIFY(canvas && canvas->hasFrame());
+        // The last frame painted.
+        QSignalSpy painted(canvas, &EmuCanvas::painted);
+        canvas->update();
+        QVERIFY(painted.wait(5000));
         QImage produced = QImage(reinterpret_cast<const uchar *>(canvas->buffer), canvas->frame_width,
                                  canvas->frame_height, canvas->bytes_per_line, QImage::Format_RGB16)
                               .convertToFormat(QImage::Format_RGB32);
         QCOMPARE(produced.size(), QSize(256, 224));
-        QWidget *view = app.window->canvas;
-        QPoint origin = view->mapTo(app.window.get(), QPoint(0, 0));
-        QImage shown = app.window->screen()
-                           ->grabWindow(app.window->winId(), origin.x(), origin.y(), view->width(), view->height())
+        QWidget *view = window->canvas;
+        QPoint origin = view->mapTo(window, QPoint(0, 0));
+        QImage shown = window->screen()
+                           ->grabWindow(window->winId(), origin.x(), origin.y(), view->width(), view->height())
                            .toImage()
                            .convertToFormat(QImage::Format_RGB32);
         QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/pellucid_window.png"));
@@ -93,15 +96,15 @@ private slots:
 
         // Keys pressed in the window, with the default bindings, are what
         // the game reads from pad 1.
-        QVERIFY(app.window->openFile(kJoypadROM));
+        QVERIFY(window->openFile(kJoypadROM));
         auto workRAM = [&](int address) {
             int value = -1;
-            app.runOnThread([&] { value = Memory.WorkRAM[address]; }, true);
+            app.emuThread->call([&] { value = Memory.WorkRAM[address]; });
             return value;
         };
         QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x200), 0xA5, 5000);
         QCOMPARE(workRAM(0x300), 0);
-        QWindow *surface = app.window->windowHandle();
+        QWindow *surface = window->windowHandle();
         QTest::keyPress(surface, Qt::Key_D);
         QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300), 0x80, 2000);  // A
         QTest::keyPress(surface, Qt::Key_Up);
@@ -111,12 +114,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300) | workRAM(0x301), 0, 2000);
         // An unbound key reaches nothing.
         QTest::keyPress(surface, Qt::Key_J);
-        QTest::qWait(100);
+        const int framesBefore = window->framesShown();
+        QTRY_VERIFY_WITH_TIMEOUT(window->framesShown() > framesBefore + 3, 5000);
         QCOMPARE(workRAM(0x300) | workRAM(0x301), 0);
         QTest::keyRelease(surface, Qt::Key_J);
 
-        app.window->close();
-        QVERIFY(!app.emuThread);
+        window->close();
+        QVERIFY(!app.emuThread->isRunning());
         app.window.reset();
     }
 

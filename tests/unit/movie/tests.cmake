@@ -29,13 +29,15 @@ if(CORVID_ENABLE_BENCH)
     set_tests_properties(movie_bench_${name} PROPERTIES LABELS movie)
   endforeach()
 
-  # Options that cannot go together, and a frame-0 press a movie cannot carry.
-  foreach(bad "--record-movie;a.qlr;--play-movie;b.qlr" "--play-movie;b.qlr;--press;5:A"
-              "--record-movie;a.qlr;--press;0:A" "--play-movie;${CMAKE_CURRENT_BINARY_DIR}/no-such.qlr")
+  # Options that cannot go together and a frame-0 press a movie cannot carry
+  # are refused (2); a movie that is not there fails the run (1).
+  foreach(bad "2;--record-movie;a.qlr;--play-movie;b.qlr" "2;--play-movie;b.qlr;--press;5:A"
+              "2;--record-movie;a.qlr;--press;0:A" "1;--play-movie;${CMAKE_CURRENT_BINARY_DIR}/no-such.qlr")
+    list(POP_FRONT bad status)
     string(MAKE_C_IDENTIFIER "${bad}" id)
     string(SUBSTRING "${id}" 0 40 id)
-    add_test(NAME bench_rejects_movie_${id} COMMAND corvid-bench ${CORVID_TEST_ROM_DIR}/demo.sfc --frames 5 ${bad})
-    set_tests_properties(bench_rejects_movie_${id} PROPERTIES LABELS movie WILL_FAIL TRUE
+    corvid_add_bench_failure(bench_rejects_movie_${id} ${status} ${CORVID_TEST_ROM_DIR}/demo.sfc --frames 5 ${bad})
+    set_tests_properties(bench_rejects_movie_${id} PROPERTIES LABELS movie
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endforeach()
 endif()

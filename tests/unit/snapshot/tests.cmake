@@ -41,11 +41,11 @@ if(CORVID_ENABLE_BENCH)
   # Malformed state options are refused before anything runs.
   foreach(bad "state" "state@" "state@x" "@10" "state@700")
     string(MAKE_C_IDENTIFIER "${bad}" id)
-    add_test(NAME bench_rejects_save_state_${id}
-             COMMAND corvid-bench ${CORVID_TEST_ROM_DIR}/demo.sfc --frames 600 --save-state ${bad})
-    set_tests_properties(bench_rejects_save_state_${id} PROPERTIES LABELS snapshot WILL_FAIL TRUE)
+    corvid_add_bench_failure(bench_rejects_save_state_${id} 2 ${CORVID_TEST_ROM_DIR}/demo.sfc --frames 600
+                             --save-state ${bad})
+    set_tests_properties(bench_rejects_save_state_${id} PROPERTIES LABELS snapshot)
   endforeach()
-  add_test(NAME bench_rejects_missing_state
-           COMMAND corvid-bench ${CORVID_TEST_ROM_DIR}/demo.sfc --load-state ${CMAKE_CURRENT_BINARY_DIR}/no-such.state)
-  set_tests_properties(bench_rejects_missing_state PROPERTIES LABELS snapshot WILL_FAIL TRUE)
+  corvid_add_bench_failure(bench_rejects_missing_state 1 ${CORVID_TEST_ROM_DIR}/demo.sfc --load-state
+                           ${CMAKE_CURRENT_BINARY_DIR}/no-such.state)
+  set_tests_properties(bench_rejects_missing_state PROPERTIES LABELS snapshot)
 endif()

@@ -5,8 +5,8 @@
 #include <clocale>
 #include <string>
 
-#include "emu_application.h"
-#include "emu_config.h"
+#include "app/emu_application.h"
+#include "app/emu_config.h"
 #include "input/emu_joystick_manager.h"
 #include "platform/file_associations.h"
 #include "platform/quit_signals.h"
@@ -33,11 +33,12 @@ int main(int argc, char **argv)
     setBackgroundGamepadInput(app.config->backgroundGamepadInput);
     applyTheme(themeIdForIndex(app.config->theme));
 
-    app.window = std::make_unique<EmuMainWindow>(&app);
+    auto *window = new EmuMainWindow(&app);
+    app.window.reset(window);
     if (app.config->mainWindowMaximized)
-        app.window->showMaximized();
+        window->showMaximized();
     else
-        app.window->show();
+        window->show();
     app.updateSettings();
     app.updateBindings();
     app.restartAudio();
@@ -48,7 +49,7 @@ int main(int argc, char **argv)
             app.window->close();
     });
     if (!romPath.empty())
-        QTimer::singleShot(0, app.window.get(), [&app, romPath] { app.window->openFile(romPath); });
+        QTimer::singleShot(0, window, [window, romPath] { window->openFile(romPath); });
 
     app.qtApplication->exec();
     app.stopThread();

@@ -1,0 +1,46 @@
+// Binds the widgets of a settings page to the configuration, each in one
+// line: the widget shows its setting's value whenever the page loads, and
+// every change the user makes goes into the configuration at once and then
+// to the page's `changed` action (which applies it).
+#pragma once
+#include <QObject>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/emu_config.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QSpinBox;
+
+class SettingBinder : public QObject {
+    Q_OBJECT
+
+public:
+    SettingBinder(EmuConfig *config, std::function<void()> changed, QObject *parent = nullptr);
+
+    void bind(QCheckBox *box, bool EmuConfig::*member);
+    void bind(QSpinBox *box, int EmuConfig::*member);
+    void bind(QDoubleSpinBox *box, double EmuConfig::*member);
+    void bind(QLineEdit *edit, std::string EmuConfig::*member);
+    // The item index is the value (a setting stored by name).
+    void bind(QComboBox *box, int EmuConfig::*member);
+    // The item text is the value.
+    void bind(QComboBox *box, std::string EmuConfig::*member);
+
+    // Shows every bound setting's value again, changing nothing.
+    void load();
+
+private:
+    void add(std::function<void()> loader);
+    template <typename T, typename V>
+    void store(T EmuConfig::*member, V value);
+
+    EmuConfig *config;
+    std::function<void()> changed;
+    std::vector<std::function<void()>> loaders;
+    bool loading = false;
+};
