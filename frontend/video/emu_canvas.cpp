@@ -1,5 +1,6 @@
 #include "emu_canvas.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QWindow>
@@ -9,6 +10,7 @@
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
 #include "ui/emu_main_window.h"
+#include "on_screen_display.h"
 
 EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *parent)
     : QWidget(nullptr), main_window(qobject_cast<EmuMainWindow *>(parent)), config(config)
@@ -16,6 +18,20 @@ EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *parent)
     setFocus();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    paused_messages.setInterval(100);
+    connect(&paused_messages, &QTimer::timeout, this, &EmuCanvas::redrawPausedMessages);
+    paused_messages.start();
+}
+
+void EmuCanvas::redrawPausedMessages()
+{
+    // The main window hands the paint to the emulation thread, which owns
+    // the context and the message queue.
+    if (!main_window || !drawsOnEmulationThread() || !has_frame || isActivelyDrawing() || !isVisible() ||
+        !onScreenMessagesPending())
+        return;
+    QPaintEvent paint(rect());
+    QCoreApplication::sendEvent(this, &paint);
 }
 
 EmuCanvas::~EmuCanvas() = default;

@@ -8,6 +8,7 @@
 #include <QSurface>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <string>
@@ -78,4 +79,8 @@ protected:
 
 private:
     void setThrottleRate();
+    // While paused nothing draws: on-screen messages are redrawn so that
+    // they age and leave by the wall clock.
+    void redrawPausedMessages();
+    QTimer paused_messages;
 };
