@@ -197,9 +197,9 @@ std::string onScreenFrameRateText(time_t now)
         frameRate.frames = IPPU.TotalFrames;
     }
     if (now != frameRate.second) {
-        frameRate.rate = IPPU.TotalFrames > frameRate.frames ? (IPPU.TotalFrames - frameRate.frames) /
-                                                                   static_cast<uint32_t>(now - frameRate.second)
-                                                             : 0;
+        frameRate.rate = IPPU.TotalFrames > frameRate.frames
+                             ? (IPPU.TotalFrames - frameRate.frames) / static_cast<uint32_t>(now - frameRate.second)
+                             : 0;
         frameRate.second = now;
         frameRate.frames = IPPU.TotalFrames;
     }

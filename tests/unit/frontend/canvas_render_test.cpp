@@ -160,8 +160,8 @@ private slots:
                     using Display = void;
                     auto display = reinterpret_cast<Display *(*)()>(gl->getProcAddress("glXGetCurrentDisplay"));
                     auto drawable = reinterpret_cast<unsigned long (*)()>(gl->getProcAddress("glXGetCurrentDrawable"));
-                    auto extensions =
-                        reinterpret_cast<const char *(*)(Display *, int)>(gl->getProcAddress("glXQueryExtensionsString"));
+                    auto extensions = reinterpret_cast<const char *(*)(Display *, int)>(
+                        gl->getProcAddress("glXQueryExtensionsString"));
                     auto query = reinterpret_cast<void (*)(Display *, unsigned long, int, unsigned *)>(
                         gl->getProcAddress("glXQueryDrawable"));
                     if (!display || !drawable || !extensions || !query || !display() || !drawable())
