@@ -1,5 +1,6 @@
 #include "emu_canvas.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QWindow>
@@ -8,12 +9,27 @@
 
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
+#include "on_screen_display.h"
 
 EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *) : QWidget(nullptr), config(config)
 {
     setFocus();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    paused_messages.setInterval(100);
+    connect(&paused_messages, &QTimer::timeout, this, &EmuCanvas::redrawPausedMessages);
+    paused_messages.start();
+}
+
+void EmuCanvas::redrawPausedMessages()
+{
+    // The window that placed the canvas hands the paint to the emulation
+    // thread, which owns the context and the message queue.
+    if (!activelyDrawing || !drawsOnEmulationThread() || !has_frame || isActivelyDrawing() || !isVisible() ||
+        !onScreenMessagesPending())
+        return;
+    QPaintEvent paint(rect());
+    QCoreApplication::sendEvent(this, &paint);
 }
 
 EmuCanvas::~EmuCanvas() = default;

@@ -8,6 +8,7 @@
 #include <QSurface>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -78,4 +79,10 @@ protected:
     void setMinimumPictureSize();
     // The native-window attributes the OpenGL and Vulkan canvases share.
     void makeNativeSurface();
+
+private:
+    // While paused nothing draws: on-screen messages are redrawn so that
+    // they age and leave by the wall clock.
+    void redrawPausedMessages();
+    QTimer paused_messages;
 };

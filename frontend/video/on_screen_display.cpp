@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "bridge/core_settings.h"
 #include "memory/memmap.h"
 #include "netplay/netplay_stats.h"
+#include "overlay/osd.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu_state.h"
 #include "input/controls.h"
@@ -27,6 +30,9 @@ struct {
     uint32_t rate = 0;
     bool started = false;
 } frameRate;
+
+int64_t pausedSinceMs = -1;
+std::atomic<bool> messagesPending{false};
 
 // Fonts the system ships: the first for Latin text and the symbols, the
 // rest merged in for Japanese.
@@ -191,8 +197,9 @@ std::string onScreenFrameRateText(time_t now)
         frameRate.frames = IPPU.TotalFrames;
     }
     if (now != frameRate.second) {
-        if (IPPU.TotalFrames > frameRate.frames)
-            frameRate.rate = (IPPU.TotalFrames - frameRate.frames) / static_cast<uint32_t>(now - frameRate.second);
+        frameRate.rate = IPPU.TotalFrames > frameRate.frames
+                             ? (IPPU.TotalFrames - frameRate.frames) / static_cast<uint32_t>(now - frameRate.second)
+                             : 0;
         frameRate.second = now;
         frameRate.frames = IPPU.TotalFrames;
     }
@@ -201,6 +208,26 @@ std::string onScreenFrameRateText(time_t now)
                   static_cast<int>(Memory.FrameRate));
     return text;
 }
+
+void ageOnScreenMessages(int64_t nowMs)
+{
+    if (!CoreSettings.Paused && !CoreSettings.ForcedPause) {
+        pausedSinceMs = -1;
+        return;
+    }
+    if (pausedSinceMs < 0 || nowMs < pausedSinceMs) {
+        pausedSinceMs = nowMs;
+        return;
+    }
+    const int64_t rate = Memory.FrameRate > 0 ? Memory.FrameRate : 60;
+    const int64_t frames = (nowMs - pausedSinceMs) * rate / 1000;
+    // Keep the part of a frame not yet counted.
+    pausedSinceMs += frames * 1000 / rate;
+    for (int64_t i = 0; i < frames && !GFX.InfoMessageQueue.empty(); i++)
+        CrvAgeInfoMessages();
+}
+
+bool onScreenMessagesPending() { return messagesPending.load(std::memory_order_relaxed); }
 
 ImVec2 drawTextBox(const char *text, float x, float y, float pad, bool alignRight, bool alignBottom, float wrap,
                    ImTextureID image, float imageSize, bool bigFirst)
@@ -249,8 +276,10 @@ ImVec2 drawTextBox(const char *text, float x, float y, float pad, bool alignRigh
 
 bool buildOnScreenDisplay(int W, int H)
 {
-    if (Memory.ROMPath.empty() || !ImGui::GetCurrentContext())
+    if (Memory.ROMPath.empty() || !ImGui::GetCurrentContext()) {
+        messagesPending.store(false, std::memory_order_relaxed);
         return false;
+    }
     boxes.clear();
     imageDrawn = false;
     const int s = osd.spacing;
@@ -295,7 +324,11 @@ bool buildOnScreenDisplay(int W, int H)
             drawTextBox("▶▶", s, s, s, false, false, 0, nullptr, 0, false);
     }
 
+    ageOnScreenMessages(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
     const auto &queue = GFX.InfoMessageQueue;
+    messagesPending.store(!queue.empty(), std::memory_order_relaxed);
     if (!queue.empty()) {
         const uint32_t where = CoreSettings.NotificationLocation;
         const bool right = where == 1 || where == 3, top = where == 2 || where == 3;

@@ -39,5 +39,12 @@ const std::vector<OnScreenBox> &lastOnScreenBoxes();
 
 // Half-width katakana bytes of ROM titles as UTF-8.
 std::string convertOSDText(const std::string &text);
-// "%u fps\n%02d/%02d" for the wall-clock second now.
+// "%u fps\n%02d/%02d" for the wall-clock second now; 0 fps for a second
+// in which no frame was emulated (paused).
 std::string onScreenFrameRateText(time_t now);
+// While the core is paused no frame ages the messages: they age by the
+// wall clock (milliseconds, any steady origin) at the game's frame rate.
+void ageOnScreenMessages(int64_t nowMs);
+// The last build drew messages, so a paused picture needs redrawing for
+// them to leave. Safe to read from any thread.
+bool onScreenMessagesPending();

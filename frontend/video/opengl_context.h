@@ -27,6 +27,7 @@ public:
 
 class QtGLContext : public OpenGLContext {
 public:
+    QtGLContext();
     ~QtGLContext() override;
     // The window must have an OpenGL surface.
     bool attach(QWindow *window);
@@ -38,7 +39,13 @@ public:
     bool usableHere() const override;
 
 private:
+    // The platform's swap-control entry points, resolved once the context
+    // is current; all null where it has none.
+    struct SwapControl;
+    void resolveSwapControl();
+
     QWindow *window = nullptr;
     std::unique_ptr<QOpenGLContext> context;
+    std::unique_ptr<SwapControl> swap;
     int swapInterval = -1;
 };

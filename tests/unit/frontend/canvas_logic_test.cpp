@@ -240,6 +240,52 @@ private slots:
         QCOMPARE(QString::fromStdString(onScreenFrameRateText(501)), QString("60 fps\n59/60"));
         IPPU.TotalFrames = 1160;
         QCOMPARE(QString::fromStdString(onScreenFrameRateText(503)), QString("50 fps\n59/60"));
+        // Paused: no frame in the next seconds, so no stale rate is kept.
+        QCOMPARE(QString::fromStdString(onScreenFrameRateText(504)), QString("0 fps\n59/60"));
+        QCOMPARE(QString::fromStdString(onScreenFrameRateText(510)), QString("0 fps\n59/60"));
+        IPPU.TotalFrames = 1220;
+        QCOMPARE(QString::fromStdString(onScreenFrameRateText(511)), QString("60 fps\n59/60"));
+    }
+
+    // While paused no emulated frame ages the messages: the wall clock
+    // does, at the game's frame rate, and a message posted while paused
+    // stays its own time; running again hands the ageing back to frames.
+    void osdMessagesAgeWhilePaused()
+    {
+        Memory.FrameRate = 50;
+        CoreSettings.Paused = false;
+        CoreSettings.ForcedPause = false;
+        GFX.InfoMessageQueue = {{"running", 100}};
+        ageOnScreenMessages(0);
+        ageOnScreenMessages(5000);
+        QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 100);  // frames age it, not the clock
+
+        CoreSettings.Paused = true;
+        ageOnScreenMessages(10000);  // the pause starts
+        ageOnScreenMessages(10500);  // 25 frames
+        QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 75);
+        for (int64_t t = 10510; t <= 11000; t += 10)  // many short steps add up the same
+            ageOnScreenMessages(t);
+        QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 50);
+        GFX.InfoMessageQueue.push_back({"posted while paused", 150});
+        ageOnScreenMessages(12000);
+        QCOMPARE(GFX.InfoMessageQueue.size(), size_t(1));
+        QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 100);
+        ageOnScreenMessages(14000);
+        QVERIFY(GFX.InfoMessageQueue.empty());
+
+        // A forced pause (menu open) counts too; a new pause starts afresh.
+        CoreSettings.Paused = false;
+        ageOnScreenMessages(20000);
+        GFX.InfoMessageQueue = {{"menu", 50}};
+        CoreSettings.ForcedPause = true;
+        ageOnScreenMessages(30000);
+        QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 50);
+        ageOnScreenMessages(30400);
+        QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 30);
+        CoreSettings.ForcedPause = false;
+        ageOnScreenMessages(30500);
+        GFX.InfoMessageQueue.clear();
     }
 
     void osdMessagesStackFromTheirCorner_data()

@@ -2,9 +2,11 @@
 // Vulkan: a known frame handed to it as the emulation thread does is on
 // screen, scaled into the picture rectangle, black around it, before and
 // after the window is resized.
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <cstring>
 #include <QtTest>
 #include <vector>
 
@@ -126,6 +128,63 @@ private slots:
         window->close();
         QVERIFY(!app->emuThread->isRunning());
         app->window.reset();
+    }
+
+    // VSync toggled between frames reaches the drawable at the next frame,
+    // both ways, where the server offers swap control; where it offers
+    // none (Xvfb's software GLX) the frames still draw.
+    void vsyncSetsTheSwapInterval()
+    {
+        auto app = MakeTestApplication(temp);
+        app->config->displayDriver = "opengl";
+        app->config->speedSyncMethod = EmuConfig::Unlimited;
+        app->config->vsync = true;
+        EmuMainWindow *window = ShowMainWindow(*app);
+        QVERIFY(window && window->canvas);
+        QCOMPARE(QString::fromStdString(app->config->displayDriver), QString("opengl"));
+        EmuCanvas *canvas = window->canvas;
+        const std::vector<uint16_t> frame = TestFrame();
+
+        bool controlled = false;
+        auto drawnInterval = [&](bool vsync) {
+            int interval = -1;
+            app->config->vsync = vsync;
+            app->runOnThread(
+                [&] {
+                    canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813);
+                    QOpenGLContext *gl = QOpenGLContext::currentContext();
+                    if (!gl)
+                        return;
+                    using Display = void;
+                    auto display = reinterpret_cast<Display *(*)()>(gl->getProcAddress("glXGetCurrentDisplay"));
+                    auto drawable = reinterpret_cast<unsigned long (*)()>(gl->getProcAddress("glXGetCurrentDrawable"));
+                    auto extensions = reinterpret_cast<const char *(*)(Display *, int)>(
+                        gl->getProcAddress("glXQueryExtensionsString"));
+                    auto query = reinterpret_cast<void (*)(Display *, unsigned long, int, unsigned *)>(
+                        gl->getProcAddress("glXQueryDrawable"));
+                    if (!display || !drawable || !extensions || !query || !display() || !drawable())
+                        return;
+                    const char *list = extensions(display(), 0);
+                    controlled = list && std::strstr(list, "GLX_EXT_swap_control ");
+                    if (!controlled)
+                        return;
+                    unsigned value = 99;
+                    query(display(), drawable(), 0x20F1 /* GLX_SWAP_INTERVAL_EXT */, &value);
+                    interval = static_cast<int>(value);
+                },
+                true);
+            return interval;
+        };
+        const int on = drawnInterval(true), off = drawnInterval(false), again = drawnInterval(true);
+        QImage shown = GrabCanvas(window, canvas);
+        QVERIFY(!shown.isNull());
+        window->close();
+        app->window.reset();
+        if (!controlled)
+            QSKIP("the X server offers no swap control for this drawable");
+        QCOMPARE(on, 1);
+        QCOMPARE(off, 0);
+        QCOMPARE(again, 1);
     }
 
 private:

@@ -161,7 +161,12 @@ private:
         qInfo("%s: %.2f%% off the filtered picture, %.2f%% off the frame", qPrintable(name), offFiltered * 100,
               offPlain * 100);
         QVERIFY2(offFiltered < 0.01, qPrintable(QString("%1% differs from the filtered frame").arg(offFiltered * 100)));
-        QVERIFY2(offPlain > offFiltered + 0.01, "the frame itself is shown, not the filter's output");
+        // Only where the two pictures differ at the size shown (a dark frame
+        // barely shows scanlines) can the screen tell them apart.
+        const double apart = Mismatch(AsDrawn(ToImage(filtered, outWidth, outHeight), shown.size(), target),
+                                      AsDrawn(ToImage(core, width, height), shown.size(), target), 24);
+        if (apart > 0.02)
+            QVERIFY2(offPlain > offFiltered + 0.01, "the frame itself is shown, not the filter's output");
     }
 
     QTemporaryDir temp;
