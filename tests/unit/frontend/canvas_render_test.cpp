@@ -149,7 +149,7 @@ private slots:
         auto drawnInterval = [&](bool vsync) {
             int interval = -1;
             app->config->vsync = vsync;
-            app->runOnThread(
+            app->emuThread->call(
                 [&] {
                     canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813);
                     QOpenGLContext *gl = QOpenGLContext::currentContext();
@@ -171,8 +171,7 @@ private slots:
                     unsigned value = 99;
                     query(display(), drawable(), 0x20F1 /* GLX_SWAP_INTERVAL_EXT */, &value);
                     interval = static_cast<int>(value);
-                },
-                true);
+                });
             return interval;
         };
         const int on = drawnInterval(true), off = drawnInterval(false), again = drawnInterval(true);
