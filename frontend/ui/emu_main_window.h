@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <atomic>
@@ -17,8 +18,10 @@
 class EmuApplication;
 class EmuCanvas;
 class EmuGameList;
+class EmuSettingsWindow;
 class LibraryPage;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -68,6 +71,9 @@ public:
     void chooseStateFile(bool save);
     void updateIcons();
     void setWindowSizeFactor(int factor);
+    // The settings window at `page`, made on first use.
+    void showSettings(int page);
+    EmuSettingsWindow *settingsWindow() const;
 
     // Input forwarding and the mouse grab (emu_main_window_input.cpp)
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -142,4 +148,5 @@ private:
     QLabel *statusLabel = nullptr;
     QList<QAction *> gameActions;
     QList<QPair<QAction *, QString>> iconActions;
+    QPointer<QDialog> settings;
 };
