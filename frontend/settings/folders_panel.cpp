@@ -127,6 +127,8 @@ void FoldersPanel::refreshRow(const LocationRow &row)
         row.edit->setText(tr("ROM Folder: ") + QDir::toNativeSeparators(QString::fromStdString(rom)));
     }
     row.edit->setEnabled(location == EmuConfig::Custom);
+    // A long path shows its beginning.
+    row.edit->setCursorPosition(0);
 
     // Exactly one handler, the one this location calls for.
     row.button->disconnect(this);
