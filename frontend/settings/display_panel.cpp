@@ -22,45 +22,56 @@ constexpr int kFirstNtscFilter = 18, kLastNtscFilter = 21;
 }  // namespace
 
 DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
-    : config(config), host(host), stored(config, nullptr, this),
-      apply(config, [host] { host->updateSettings(); }, this),
-      driver(config,
-             [this, host] {
-                 host->recreateCanvas();
-                 populateDevices();
-                 updateTripleBufferingState();
-             },
-             this),
-      device(config, [host] { host->recreateCanvas(); }, this),
-      canvas(config, [host] { host->recreateCanvas(); }, this),
-      shader(config,
-             [this, host] {
-                 host->shaderChanged();
-                 updateShaderParametersButton();
-             },
-             this),
-      aspect(config,
-             [config] {
-                 config->aspectRatioDenominator = config->aspectRatioNumerator == 64  ? 49
-                                                  : config->aspectRatioNumerator == 8 ? 7
-                                                                                      : 3;
-             },
-             this),
-      messages(config,
-               [this, config, host] {
-                   host->updateSettings();
-                   // The high-resolution overlay is made only for "Onscreen".
-                   if (messagesBefore == EmuConfig::Onscreen || config->displayMessages == EmuConfig::Onscreen)
-                       host->recreateUIAssets();
-               },
-               this),
-      osd(config,
+    : config(config),
+      host(host),
+      stored(config, nullptr, this),
+      apply(
+          config, [host] { host->updateSettings(); }, this),
+      driver(
+          config,
+          [this, host] {
+              host->recreateCanvas();
+              populateDevices();
+              updateTripleBufferingState();
+          },
+          this),
+      device(
+          config, [host] { host->recreateCanvas(); }, this),
+      canvas(
+          config, [host] { host->recreateCanvas(); }, this),
+      shader(
+          config,
+          [this, host] {
+              host->shaderChanged();
+              updateShaderParametersButton();
+          },
+          this),
+      aspect(
+          config,
+          [config] {
+              config->aspectRatioDenominator = config->aspectRatioNumerator == 64  ? 49
+                                               : config->aspectRatioNumerator == 8 ? 7
+                                                                                   : 3;
+          },
+          this),
+      messages(
+          config,
+          [this, config, host] {
+              host->updateSettings();
+              // The high-resolution overlay is made only for "Onscreen".
+              if (messagesBefore == EmuConfig::Onscreen || config->displayMessages == EmuConfig::Onscreen)
+                  host->recreateUIAssets();
+          },
+          this),
+      osd(
+          config,
           [config, host] {
               if (config->displayMessages == EmuConfig::Onscreen)
                   host->recreateUIAssets();
           },
           this),
-      filter(config, [this] { updateNtscScanlinesState(); }, this)
+      filter(
+          config, [this] { updateNtscScanlinesState(); }, this)
 {
     // The same driver or device again rebuilds nothing.
     driver.setOnlyOnChange(true);
@@ -72,12 +83,7 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
         box->setToolTip(tip);
         return box;
     };
-    auto combo = [this](const QString &name, const QStringList &items) {
-        auto *box = new QComboBox(this);
-        box->setObjectName(name);
-        box->addItems(items);
-        return box;
-    };
+    auto combo = [this](const QString &name, const QStringList &items) { return NamedComboBox(this, name, items); };
 
     auto *output = new QGroupBox(tr("Display Output"), this);
     auto *outputLayout = new QVBoxLayout(output);
@@ -91,8 +97,9 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
     driver.bind(drivers, &EmuConfig::displayDriver);
     form->addRow(tr("Driver:"), drivers);
     comboBox_device = combo("comboBox_device", {});
-    comboBox_device->setToolTip(tr("Choose a device to render output. If you have no integrated graphics, there will "
-                                   "be only one choice."));
+    comboBox_device->setToolTip(
+        tr("Choose a device to render output. If you have no integrated graphics, there will "
+           "be only one choice."));
     form->addRow(tr("Device:"), comboBox_device);
     outputLayout->addLayout(form);
     auto *grid = new QGridLayout;
@@ -102,8 +109,8 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
     apply.bind(transparency, &EmuConfig::transparency);
     checkBox_triple_buffering = check("checkBox_triple_buffering", tr("Enable triple buffering"), QString());
     canvas.bind(checkBox_triple_buffering, &EmuConfig::tripleBuffering);
-    QCheckBox *vsync = check("checkBox_vsync", tr("Enable vsync"),
-                             tr("Sync the display to vertical retrace to eliminate tearing."));
+    QCheckBox *vsync =
+        check("checkBox_vsync", tr("Enable vsync"), tr("Sync the display to vertical retrace to eliminate tearing."));
     stored.bind(vsync, &EmuConfig::vsync);
     QCheckBox *lag = check("checkBox_reduce_input_lag", tr("Reduce input lag"),
                            tr("Prevent the display driver from getting too far ahead in order to reduce lag."));
@@ -176,10 +183,11 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
     QComboBox *highRes = combo("comboBox_high_resolution_mode",
                                {tr("Output directly"), tr("Merge the fields of the high-resolution lines"),
                                 tr("Scale normal resolution screens up")});
-    highRes->setToolTip(tr("This affects the rarely used 512-pixels-wide mode used by the SNES.\nFor games like Kirby "
-                           "3 and Jurassic Park, choose the \"merge fields\" option.\nFor games like Seiken Densetsu "
-                           "3 and Marvelous, choose the \"scale up\" option.\nOutput directly will cause the screen "
-                           "to change between the two modes and look weird."));
+    highRes->setToolTip(
+        tr("This affects the rarely used 512-pixels-wide mode used by the SNES.\nFor games like Kirby "
+           "3 and Jurassic Park, choose the \"merge fields\" option.\nFor games like Seiken Densetsu "
+           "3 and Marvelous, choose the \"scale up\" option.\nOutput directly will cause the screen "
+           "to change between the two modes and look weird."));
     apply.bind(highRes, &EmuConfig::highResolutionEffect);
     scaleForm->addRow(tr("High-resolution mode:"), highRes);
     scalingLayout->addLayout(scaleForm);
@@ -200,9 +208,9 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
 
     auto *messageGroup = new QGroupBox(tr("Messages"), this);
     auto *messageForm = new QFormLayout(messageGroup);
-    QComboBox *messageBox = combo("comboBox_messages", {tr("Onscreen - High resolution"),
-                                                        tr("Inside the screen - Low resolution"),
-                                                        tr("Don't display messages")});
+    QComboBox *messageBox = combo(
+        "comboBox_messages",
+        {tr("Onscreen - High resolution"), tr("Inside the screen - Low resolution"), tr("Don't display messages")});
     // Seen before the binding stores the new value.
     connect(messageBox, &QComboBox::activated, this, [this, config] { messagesBefore = config->displayMessages; });
     messages.bind(messageBox, &EmuConfig::displayMessages);

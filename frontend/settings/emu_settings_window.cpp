@@ -1,5 +1,6 @@
 #include "emu_settings_window.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -49,6 +50,14 @@ QWidget *Placeholder(const QString &title)
     return page;
 }
 }  // namespace
+
+QComboBox *NamedComboBox(QWidget *page, const QString &name, const QStringList &items)
+{
+    auto *box = new QComboBox(page);
+    box->setObjectName(name);
+    box->addItems(items);
+    return box;
+}
 
 SettingsHost SettingsHost::forApplication(EmuApplication *app)
 {
@@ -254,8 +263,8 @@ void EmuSettingsWindow::restoreDefaults()
 void EmuSettingsWindow::reject()
 {
     const EmuConfig &live = *config;
-    bool restartSound = live.soundDriver != savedConfig.soundDriver ||
-                        live.playbackRate != savedConfig.playbackRate || live.bufferSize != savedConfig.bufferSize;
+    bool restartSound = live.soundDriver != savedConfig.soundDriver || live.playbackRate != savedConfig.playbackRate ||
+                        live.bufferSize != savedConfig.bufferSize;
     bool rebuildCanvas =
         live.displayDriver != savedConfig.displayDriver || live.displayDevice != savedConfig.displayDevice;
     // Registering touches the user's desktop files: only when asked for.

@@ -13,7 +13,8 @@
 #include "settings/settings_panels.h"
 
 EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
-    : apply(config, [host] { host->updateSettings(); }, this)
+    : apply(
+          config, [host] { host->updateSettings(); }, this)
 {
     auto *layout = new QVBoxLayout(this);
     auto spin = [this](const QString &name, int low, int high, const QString &suffix, int step = 1) {
@@ -24,20 +25,15 @@ EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
         box->setSuffix(suffix);
         return box;
     };
-    auto combo = [this](const QString &name, const QStringList &items) {
-        auto *box = new QComboBox(this);
-        box->setObjectName(name);
-        box->addItems(items);
-        return box;
-    };
+    auto combo = [this](const QString &name, const QStringList &items) { return NamedComboBox(this, name, items); };
 
     auto *speed = new QGroupBox(tr("Emulation Speed"), this);
     auto *speedForm = new QFormLayout(speed);
-    QComboBox *method = combo("comboBox_speed_control_method",
-                              {tr("Timer - Match the frame rate configured below"),
-                               tr("Timer with Frame Skipping - Skip frames if needed"),
-                               tr("Sound Synchronization - Wait on the sound buffer"),
-                               tr("None - Run unthrottled, unless vsync is turned on")});
+    QComboBox *method =
+        combo("comboBox_speed_control_method", {tr("Timer - Match the frame rate configured below"),
+                                                tr("Timer with Frame Skipping - Skip frames if needed"),
+                                                tr("Sound Synchronization - Wait on the sound buffer"),
+                                                tr("None - Run unthrottled, unless vsync is turned on")});
     apply.bind(method, &EmuConfig::speedSyncMethod);
     speedForm->addRow(tr("Speed control method:"), method);
     auto *rate = new QDoubleSpinBox(this);
@@ -59,8 +55,9 @@ EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
     apply.bind(fastForward, &EmuConfig::fastForwardSkipFrames);
     speedForm->addRow(tr("Fast-forward frame skip:"), fastForward);
     QSpinBox *fixedSkip = spin("spinBox_fixed_frame_skip", 0, 59, tr(" frames"));
-    fixedSkip->setToolTip(tr("Always skip this many frames per rendered frame, regardless of the speed control method "
-                             "above. 0 disables this."));
+    fixedSkip->setToolTip(
+        tr("Always skip this many frames per rendered frame, regardless of the speed control method "
+           "above. 0 disables this."));
     apply.bind(fixedSkip, &EmuConfig::fixedFrameSkip);
     speedForm->addRow(tr("Force frame skip:"), fixedSkip);
     layout->addWidget(speed);
@@ -79,8 +76,9 @@ EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
     auto *recordingLayout = new QVBoxLayout(recording);
     auto *aviHighResolution = new QCheckBox(tr("Hi-Res AVI Recording"), recording);
     aviHighResolution->setObjectName("checkBox_avi_high_resolution");
-    aviHighResolution->setWhatsThis(tr("Record AVI files at the native double resolution used by hi-res and "
-                                       "interlaced games. Disable this to record at standard SNES resolution."));
+    aviHighResolution->setWhatsThis(
+        tr("Record AVI files at the native double resolution used by hi-res and "
+           "interlaced games. Disable this to record at standard SNES resolution."));
     apply.bind(aviHighResolution, &EmuConfig::aviHighResolution);
     recordingLayout->addWidget(aviHighResolution);
     layout->addWidget(recording);

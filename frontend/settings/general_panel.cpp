@@ -13,26 +13,30 @@
 #include "settings/settings_panels.h"
 
 GeneralPanel::GeneralPanel(EmuConfig *config, SettingsHost *host)
-    : apply(config, [host] { host->updateSettings(); }, this),
-      gamepad(config,
-              [config, host] {
-                  host->updateSettings();
-                  host->setBackgroundGamepadInput(config->backgroundGamepadInput);
-              },
-              this),
-      registry(config,
-               [config, host] {
-                   host->updateSettings();
-                   host->registerFileAssociations(config->addToRegistry);
-               },
-               this),
-      theme(config,
-            [config, host] {
-                host->updateSettings();
-                host->applyTheme(themeIdForIndex(config->theme));
-                host->updateIcons();
-            },
-            this)
+    : apply(
+          config, [host] { host->updateSettings(); }, this),
+      gamepad(
+          config,
+          [config, host] {
+              host->updateSettings();
+              host->setBackgroundGamepadInput(config->backgroundGamepadInput);
+          },
+          this),
+      registry(
+          config,
+          [config, host] {
+              host->updateSettings();
+              host->registerFileAssociations(config->addToRegistry);
+          },
+          this),
+      theme(
+          config,
+          [config, host] {
+              host->updateSettings();
+              host->applyTheme(themeIdForIndex(config->theme));
+              host->updateIcons();
+          },
+          this)
 {
     auto *layout = new QVBoxLayout(this);
     auto box = [this](const QString &name, const QString &text, QVBoxLayout *into) {
@@ -51,19 +55,19 @@ GeneralPanel::GeneralPanel(EmuConfig *config, SettingsHost *host)
     screensaver->hide();
     apply.bind(box("checkBox_pause_when_unfocused", tr("Pause emulation when window is not focused"), generalLayout),
                &EmuConfig::pauseEmulationWhenUnfocused);
-    gamepad.bind(box("checkBox_background_gamepad_input", tr("Allow gamepad input while window is not focused"),
-                     generalLayout),
-                 &EmuConfig::backgroundGamepadInput);
+    gamepad.bind(
+        box("checkBox_background_gamepad_input", tr("Allow gamepad input while window is not focused"), generalLayout),
+        &EmuConfig::backgroundGamepadInput);
     apply.bind(box("checkBox_confirm_save_load",
                    tr("Ask for confirmation when saving/loading over an existing game position"), generalLayout),
                &EmuConfig::confirmSaveLoad);
     apply.bind(box("checkBox_save_state_on_close", tr("Save State On Game Close (automatically loaded next time)"),
                    generalLayout),
                &EmuConfig::saveStateOnClose);
-    registry.bind(box("checkBox_add_to_registry",
-                      tr("Add Corvid to the \"Open with\" list for supported file types (Windows only)"),
-                      generalLayout),
-                  &EmuConfig::addToRegistry);
+    registry.bind(
+        box("checkBox_add_to_registry",
+            tr("Add Corvid to the \"Open with\" list for supported file types (Windows only)"), generalLayout),
+        &EmuConfig::addToRegistry);
     layout->addWidget(general);
 
     auto *appearance = new QGroupBox(tr("Appearance"), this);
@@ -84,8 +88,7 @@ GeneralPanel::GeneralPanel(EmuConfig *config, SettingsHost *host)
     apply.bind(box("checkBox_show_ping", tr("Show Netplay ping"), overlaysLayout), &EmuConfig::showPing);
     apply.bind(box("checkBox_show_indicators", tr("Show fast-forward and pause icons"), overlaysLayout),
                &EmuConfig::showIndicators);
-    apply.bind(box("checkBox_show_pressed_keys", tr("Show pressed keys"), overlaysLayout),
-               &EmuConfig::showPressedKeys);
+    apply.bind(box("checkBox_show_pressed_keys", tr("Show pressed keys"), overlaysLayout), &EmuConfig::showPressedKeys);
     apply.bind(box("checkBox_show_time", tr("Show the time"), overlaysLayout), &EmuConfig::showTime);
     apply.bind(box("checkBox_show_rom_info", tr("Show ROM info when a game loads"), overlaysLayout),
                &EmuConfig::showRomInfoOnLoad);

@@ -51,6 +51,9 @@ struct SettingsHost {
     static SettingsHost forApplication(EmuApplication *app);
 };
 
+// A combo box of the page with its object name and items.
+QComboBox *NamedComboBox(QWidget *page, const QString &name, const QStringList &items);
+
 class GeneralPanel : public QWidget {
     Q_OBJECT
 public:

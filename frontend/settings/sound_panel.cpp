@@ -34,26 +34,33 @@ QString SoundPanel::inputRateText(int rate)
 
 SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint32_t()> channelMask,
                        std::function<void(int channel, bool on)> setChannel)
-    : config(config), host(host), channelMask(std::move(channelMask)),
-      restart(config, [host] { host->restartAudio(); }, this),
-      apply(config, [host] { host->updateSettings(); }, this),
-      volume(config,
-             [this, host] {
-                 volume.load();
-                 host->updateSettings();
-             },
-             this),
-      inputRate(config, [this] { refreshInputRate(); }, this),
-      adjust(config,
-             [this, config] {
-                 // Turning the adjustment off goes back to the default rate.
-                 if (!config->adjustInputRateAutomatically)
-                     config->inputRate = kDefaultInputRate;
-                 refreshInputRate();
-                 if (config->adjustInputRateAutomatically)
-                     horizontalSlider_input_rate->setValue(config->inputRate);
-             },
-             this)
+    : config(config),
+      host(host),
+      channelMask(std::move(channelMask)),
+      restart(
+          config, [host] { host->restartAudio(); }, this),
+      apply(
+          config, [host] { host->updateSettings(); }, this),
+      volume(
+          config,
+          [this, host] {
+              volume.load();
+              host->updateSettings();
+          },
+          this),
+      inputRate(
+          config, [this] { refreshInputRate(); }, this),
+      adjust(
+          config,
+          [this, config] {
+              // Turning the adjustment off goes back to the default rate.
+              if (!config->adjustInputRateAutomatically)
+                  config->inputRate = kDefaultInputRate;
+              refreshInputRate();
+              if (config->adjustInputRateAutomatically)
+                  horizontalSlider_input_rate->setValue(config->inputRate);
+          },
+          this)
 {
     // A driver, rate or buffer chosen again restarts nothing.
     restart.setOnlyOnChange(true);
@@ -61,8 +68,8 @@ SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint
 
     auto *volumes = new QGroupBox(tr("Volume"), this);
     auto *volumeLayout = new QHBoxLayout(volumes);
-    const std::pair<const char *, int EmuConfig::*> volumeRows[] = {{QT_TR_NOOP("Regular:"), &EmuConfig::volumeRegular},
-                                                                    {QT_TR_NOOP("Fast-Forward:"), &EmuConfig::volumeTurbo}};
+    const std::pair<const char *, int EmuConfig::*> volumeRows[] = {
+        {QT_TR_NOOP("Regular:"), &EmuConfig::volumeRegular}, {QT_TR_NOOP("Fast-Forward:"), &EmuConfig::volumeTurbo}};
     for (const auto &[text, member] : volumeRows) {
         volumeLayout->addWidget(new QLabel(tr(text), volumes));
         auto *slider = new QSlider(Qt::Horizontal, volumes);

@@ -27,22 +27,6 @@
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
 
-QAction *MenuAction(QMainWindow *window, const QStringList &texts)
-{
-    QWidget *menu = window->menuBar();
-    QAction *found = nullptr;
-    for (const QString &text : texts) {
-        found = nullptr;
-        for (QAction *action : menu ? menu->actions() : QList<QAction *>())
-            if (action->text() == text)
-                found = action;
-        if (!found)
-            qFatal("no menu entry %s", qPrintable(text));
-        menu = found->menu();
-    }
-    return found;
-}
-
 void Choose(QComboBox *box, const QString &text)
 {
     int index = box->findText(text);

@@ -51,9 +51,7 @@ SettingsHost CountingHost(Calls &calls)
         calls.count["chooseFolder"]++;
         return calls.nextFolder;
     };
-    host.chooseFile = [](QWidget *, const QString &, const QString &, const QString &, QString *) {
-        return QString();
-    };
+    host.chooseFile = [](QWidget *, const QString &, const QString &, const QString &, QString *) { return QString(); };
     return host;
 }
 
@@ -146,8 +144,8 @@ private slots:
         QCOMPARE(calls["restartAudio"], restarts);
         QCOMPARE(calls["recreateCanvas"], rebuilds);
         // Everything else is applied again every time.
-        for (const char *name : {"updateSettings", "updateBindings", "shaderChanged", "refreshLibrary", "applyTheme",
-                                 "gamepad"})
+        for (const char *name :
+             {"updateSettings", "updateBindings", "shaderChanged", "refreshLibrary", "applyTheme", "gamepad"})
             QVERIFY2(calls[name] >= 1, name);
         // The desktop's file associations only when their setting changed.
         QCOMPARE(calls["register"], 0);
