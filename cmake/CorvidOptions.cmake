@@ -19,12 +19,25 @@ function(corvid_exact_float_sources)
 endfunction()
 
 if(CORVID_ENABLE_SANITIZERS)
-  # The null checks make every test of a function's address non-constant, which
-  # the opcode and drawer tables rely on; AddressSanitizer still traps null use.
-  set(CORVID_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=null,nonnull-attribute,returns-nonnull-attribute)
+  # Off: the null checks, which make every test of a function's address
+  # non-constant while the opcode tables rely on those being constant
+  # (AddressSanitizer still traps null use), and the returns-nonnull check,
+  # which does the same and has nothing to check: no function of ours is
+  # declared to return non-null. The check of null passed where a library
+  # function forbids it (memcpy and the like) stays on, except in the two
+  # sources that build the opcode tables (corvid_constant_table_sources).
+  set(CORVID_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=null,returns-nonnull-attribute)
   add_compile_options(${CORVID_SANITIZE_FLAGS} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(${CORVID_SANITIZE_FLAGS})
 endif()
+
+# Sources whose constant tables test function addresses against null at
+# compile time, which the null-argument check makes non-constant (see above).
+function(corvid_constant_table_sources)
+  if(CORVID_ENABLE_SANITIZERS)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=nonnull-attribute)
+  endif()
+endfunction()
 
 # Coverage instrumentation for libFuzzer across everything a fuzz target
 # links; the targets themselves add -fsanitize=fuzzer.

@@ -1,9 +1,9 @@
 #include "filter_state.h"
 
 #include "classic_scalers.h"
+#include "hq_scalers.h"
+#include "ntsc.h"
 
-// The HQ rows name their filters here when those are built in; until then
-// their null function makes the dispatch fall back to the plain frame.
 const FilterTableEntry filterTable[kFilterCount] = {
     {"None", nullptr, 1, 1},
     {"Scanlines", filterScanlines, 1, 2},
@@ -14,9 +14,9 @@ const FilterTableEntry filterTable[kFilterCount] = {
     {"2xSaI", filter2xSaI, 2, 2},
     {"Super 2xSaI", filterSuper2xSaI, 2, 2},
     {"EPX", filterEPX, 2, 2},
-    {"HQ2x", nullptr, 2, 2},
-    {"HQ3x", nullptr, 3, 3},
-    {"HQ4x", nullptr, 4, 4},
+    {"HQ2x", filterHQ2x, 2, 2},
+    {"HQ3x", filterHQ3x, 3, 3},
+    {"HQ4x", filterHQ4x, 4, 4},
     {"2xBRZ", nullptr, 2, 2},
     {"3xBRZ", nullptr, 3, 3},
     {"4xBRZ", nullptr, 4, 4},
@@ -35,11 +35,13 @@ constexpr int kNtscOutputWidth = 602;
 bool isXbrzRow(int index) { return index >= Filter2xBRZ && index <= Filter6xBRZ; }
 bool isNtscRow(int index) { return index >= FilterNTSCComposite && index <= FilterNTSCRGB; }
 
-// Whether the row's filter is built in. The xBRZ and NTSC glue hook in
-// here (and in the dispatch below) when their filters land.
+// Whether the row's filter is built in. The xBRZ glue hooks in here (and in
+// the dispatch below) when its scaler lands.
 bool isBuiltIn(int index)
 {
-    if (isXbrzRow(index) || isNtscRow(index))
+    if (isNtscRow(index))
+        return true;
+    if (isXbrzRow(index))
         return false;
     return filterTable[index].function != nullptr;
 }
@@ -85,11 +87,37 @@ bool FilterState::apply(int index, bool ntscScanlines, const uint16_t *src, int 
     // doubling), so the buffer settles after the first frames.
     outputBuffer.resize(static_cast<size_t>(h) * w);
     uint16_t *dst = outputBuffer.data();
-    // The NTSC glue (applyNtsc) and the xBRZ glue (applyXbrz with the row's
-    // xscale as the factor) are called here for their rows.
-    filterTable[index].function(src, srcPitch, dst, pitch, width, height);
+    // The xBRZ glue (applyXbrz with the row's xscale as the factor) is
+    // called here for its rows.
+    if (isNtscRow(index))
+        applyNtsc(index, ntscScanlines, src, srcPitch, width, height, dst, pitch);
+    else
+        filterTable[index].function(src, srcPitch, dst, pitch, width, height);
     *outPixels = dst;
     return true;
+}
+
+void FilterState::applyNtsc(int index, bool ntscScanlines, const uint16_t *src, int srcPitch, int width, int height,
+                            uint16_t *dst, int dstPitch)
+{
+    if (!ntscTable || ntscIndex != index) {
+        // RF is the composite set-up without phase blending.
+        NTSCSetup setup = index == FilterNTSCSVideo ? ntscSVideoPreset
+                          : index == FilterNTSCRGB  ? ntscRgbPreset
+                                                    : ntscCompositePreset;
+        setup.blendPhases = index == FilterNTSCRF ? 0 : 1;
+        // Allocated zeroed on the first NTSC frame, then kept; the two words
+        // of every entry the builder leaves alone stay zero.
+        if (!ntscTable)
+            ntscTable = std::make_unique<uint32_t[]>(ntscTableBytes / 4);
+        buildNtscTable(ntscTable.get(), &setup);
+        ntscIndex = index;
+    }
+    const bool lowRes = width <= 256;
+    auto blit = lowRes ? (ntscScanlines ? ntscBlitLowResScanlines : ntscBlitLowRes)
+                       : (ntscScanlines ? ntscBlitHighResScanlines : ntscBlitHighRes);
+    blit(ntscTable.get(), src, srcPitch >> 1, burstPhase, width, height, dst, dstPitch);
+    burstPhase = (burstPhase + 1) % 3;
 }
 
 const std::vector<const char *> &getFilterNames()

@@ -27,11 +27,14 @@ enum FilterIndex {
     FilterNone = 0,
     FilterScanlines = 1,
     FilterHQ2x = 9,
+    FilterHQ3x = 10,
     FilterHQ4x = 11,
     Filter2xBRZ = 12,
     Filter6xBRZ = 16,
     FilterSharpBilinear4x = 17,
     FilterNTSCComposite = 18,
+    FilterNTSCRF = 19,
+    FilterNTSCSVideo = 20,
     FilterNTSCRGB = 21,
 };
 
@@ -64,6 +67,11 @@ public:
     // "None" and anything else; the caller then shows the frame itself.
     bool apply(int index, bool ntscScanlines, const uint16_t *src, int srcPitch, int width, int height,
                const uint16_t **outPixels, int *outWidth, int *outHeight, int *outPitch);
+    // NTSC filter `index` (18-21) into 602-pixel rows at dst: builds the
+    // kernel table when the mode differs from the last one, then advances
+    // the burst phase (0, 1, 2, 0 ...) for the next frame.
+    void applyNtsc(int index, bool ntscScanlines, const uint16_t *src, int srcPitch, int width, int height,
+                   uint16_t *dst, int dstPitch);
 
 private:
     // RGB565 rows packed at output width x 2 bytes; reused frame to frame.
@@ -71,8 +79,8 @@ private:
     // The xBRZ glue's 32-bit copy of the source and the scaler's output.
     std::vector<uint32_t> xbrzSource;
     std::vector<uint32_t> xbrzTarget;
-    // The NTSC kernel table (4 MiB), built for filter ntscIndex.
-    std::unique_ptr<uint8_t[]> ntscTable;
+    // The NTSC kernel table (4 MiB of words), built for filter ntscIndex.
+    std::unique_ptr<uint32_t[]> ntscTable;
     int ntscIndex = -1;
     int burstPhase = 0;
 };

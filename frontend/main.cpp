@@ -53,7 +53,6 @@ int main(int argc, char **argv)
 
     app.qtApplication->exec();
     app.stopThread();
-    app.restoreSwappedControllers();
-    app.config->config(EmuConfig::configFilePath(), true);
+    app.writeConfig();
     return 0;
 }

@@ -97,6 +97,7 @@ void CrvResetSuperFX()
     CPU.IRQExternal = 0;
 
     std::memset(&GSU, 0, sizeof GSU);
+    SuperFXPixels = {};
     GSU.pvDreg = GSU.pvSreg = &GSU.avReg[0];
     GSU.pvRegisters = SuperFXConfig.RegisterSpace;
     GSU.pvRam = SuperFXConfig.RAM;

@@ -118,6 +118,24 @@ void CrvComputeSuperFXScreenPointers();
 // Rebuilds the tables for the mode and height they were last built for (after
 // a snapshot load).
 void CrvRebuildSuperFXScreenTables();
+// Plots of 8 bits per pixel gather in one 8-pixel row of a tile (colour of
+// the pixel under mask bit b in byte b) and reach chip RAM together: when
+// another row is plotted, before the chip reads or writes its RAM any other
+// way, and at the end of each run, so RAM is whole whenever the CPU or a
+// snapshot sees it. Not saved: it is empty between runs.
+struct SuperFXPixelRow {
+    uint8_t colours[8];
+    uint32_t offset;  // of the row in chip RAM
+    uint32_t mask;    // the pixels plotted, leftmost in bit 7
+};
+extern SuperFXPixelRow SuperFXPixels;
+void CrvWriteSuperFXPixels();
+inline void CrvFlushSuperFXPixels()
+{
+    if (SuperFXPixels.mask)
+        CrvWriteSuperFXPixels();
+}
+
 // The plot and read-pixel operations of colour modes 0-3.
 struct SuperFXPlotEntry {
     SuperFXOperation plot;

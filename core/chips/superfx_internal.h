@@ -14,7 +14,13 @@ inline void EndReset()
     GSU.pvSreg = GSU.pvDreg = &GSU.avReg[0];
 }
 
-inline void ReloadRomBuffer() { GSU.vRomBuffer = GSU.pvRomBank[GSU.avReg[14] & 0xFFFF]; }
+// ROM banks $70-$73 are the RAM banks: a buffer load from them reads RAM.
+inline void ReloadRomBuffer()
+{
+    if (GSU.vRomBankReg - 0x70 < 4)
+        CrvFlushSuperFXPixels();
+    GSU.vRomBuffer = GSU.pvRomBank[GSU.avReg[14] & 0xFFFF];
+}
 
 // Writes the destination; with D = R14 the ROM buffer follows the new address.
 inline void WriteDest(uint32_t r)

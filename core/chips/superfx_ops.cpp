@@ -165,6 +165,7 @@ void Jmp()
 template <int N>
 void Ljmp()
 {
+    CrvFlushSuperFXPixels();
     const uint32_t target = Src();
     GSU.vPrgBankReg = R(N) & 0x7F;
     GSU.pvPrgBank = GSU.apvRomBank[GSU.vPrgBankReg];
@@ -199,6 +200,7 @@ void Link()
 template <int N, bool Byte>
 void Store()
 {
+    CrvFlushSuperFXPixels();
     const uint32_t a = R(N);
     GSU.vLastRamAdr = a;
     if (Byte)
@@ -212,6 +214,7 @@ void Store()
 template <int N, bool Byte>
 void Load()
 {
+    CrvFlushSuperFXPixels();
     const uint32_t a = R(N);
     GSU.vLastRamAdr = a;
     Finish(Byte ? GSU.pvRamBank[a & 0xFFFF] : LoadWord(a));
@@ -219,6 +222,7 @@ void Load()
 
 void Sbk()
 {
+    CrvFlushSuperFXPixels();
     StoreWord(GSU.vLastRamAdr, Src());
     Advance();
     EndReset();
@@ -266,6 +270,7 @@ void Iwt()
 template <int N>
 void Lms()
 {
+    CrvFlushSuperFXPixels();
     const uint32_t a = 2u * TakeByteOperand();
     GSU.vLastRamAdr = a;
     LoadRegister<N>(GSU.pvRamBank[a] | (GSU.pvRamBank[a + 1] << 8));
@@ -274,6 +279,7 @@ void Lms()
 template <int N>
 void Lm()
 {
+    CrvFlushSuperFXPixels();
     const uint32_t a = TakeWordOperand();
     GSU.vLastRamAdr = a;
     LoadRegister<N>(LoadWord(a));
@@ -282,6 +288,7 @@ void Lm()
 template <int N>
 void Sms()
 {
+    CrvFlushSuperFXPixels();
     const uint32_t v = R(N);
     const uint32_t a = 2u * TakeByteOperand();
     GSU.vLastRamAdr = a;
@@ -293,6 +300,7 @@ void Sms()
 template <int N>
 void Sm()
 {
+    CrvFlushSuperFXPixels();
     const uint32_t v = R(N);
     const uint32_t a = TakeWordOperand();
     GSU.vLastRamAdr = a;
@@ -630,12 +638,16 @@ const bool kTableBuilt = [] {
 void CrvRunSuperFX(uint32_t count)
 {
     GSU.vCounter = count;
-    if (!(GSU.vStatusReg & kSfrGO))
+    if (count == 0 || !(GSU.vStatusReg & kSfrGO))
         return;
-    while (GSU.vCounter != 0 && (GSU.vStatusReg & kSfrGO)) {
-        GSU.vCounter--;
+    // No operation reads the count, and a run ends with it at 0 whether the
+    // budget is spent or STOP ends it: it lives in a register meanwhile.
+    uint32_t left = count;
+    do {
         const uint32_t opcode = GSU.vPipe;
         GSU.vPipe = GSU.pvPrgBank[GSU.avReg[15] & 0xFFFF];
         SuperFXOpcodeTable[((GSU.vStatusReg >> 8) & 3) << 8 | opcode]();
-    }
+    } while (--left != 0 && (GSU.vStatusReg & kSfrGO));
+    GSU.vCounter = 0;
+    CrvFlushSuperFXPixels();
 }

@@ -1,6 +1,10 @@
 // SuperFX plotting: the screen set-up from SCBR/SCMR/POR, the tables of
 // tile-row addresses and tile-column offsets, PLOT and RPIX for each colour
 // depth, and the colour register rules of COLOR, GETC and CMODE.
+#include <bit>
+#include <cstring>
+#include <utility>
+
 #include "chips/superfx.h"
 #include "chips/superfx_internal.h"
 
@@ -34,6 +38,39 @@ uint8_t *PlaneByte(uint32_t row, int k)
     return GSU.pvRam + a;
 }
 
+// Byte k of planes into plane k of the row at p, under mask.
+inline void MergePlane(uint8_t *p, int k, uint32_t planes, uint8_t mask)
+{
+    uint8_t &b = p[PlaneOffset(k)];
+    b = static_cast<uint8_t>((b & ~mask) | (planes & mask));
+}
+
+// Pixel bit k of c into plane k of the row at p, for every plane at once.
+template <int... K>
+inline void WritePlanes(uint8_t *p, uint32_t c, uint8_t mask, std::integer_sequence<int, K...>)
+{
+    (MergePlane(p, K, 0u - ((c >> K) & 1), mask), ...);
+}
+
+template <int... K>
+inline void WriteRowPlanes(uint8_t *p, uint64_t planes, uint8_t mask, std::integer_sequence<int, K...>)
+{
+    (MergePlane(p, K, static_cast<uint32_t>(planes >> (8 * K)), mask), ...);
+}
+
+// Plot<8> with rows whose planes lie inside chip RAM and a program outside
+// it (a plot could change the code it runs): into the pending pixel row.
+inline void GatherPixel(uint32_t row, uint32_t px, uint32_t c)
+{
+    SuperFXPixelRow &pix = SuperFXPixels;
+    if (pix.offset != row) {
+        CrvFlushSuperFXPixels();
+        pix.offset = row;
+    }
+    pix.colours[7 - (px & 7)] = static_cast<uint8_t>(c);
+    pix.mask |= 0x80u >> (px & 7);
+}
+
 template <int Planes>
 void Plot()
 {
@@ -59,6 +96,18 @@ void Plot()
         c = colr >> 4;
 
     const uint32_t row = RowOffset(px, y);
+    // Rows whose planes all lie inside chip RAM need no wrap per plane.
+    if (row + PlaneOffset(Planes - 1) < RamSize()) [[likely]] {
+        if (Planes == 8 && GSU.vPrgBankReg - 0x70 >= 4) [[likely]] {
+            GatherPixel(row, px, c);
+            return;
+        }
+        CrvFlushSuperFXPixels();
+        const uint8_t mask = static_cast<uint8_t>(0x80 >> (px & 7));
+        WritePlanes(GSU.pvRam + row, c, mask, std::make_integer_sequence<int, Planes>{});
+        return;
+    }
+    CrvFlushSuperFXPixels();
     const uint8_t mask = static_cast<uint8_t>(0x80 >> (px & 7));
     for (int k = 0; k < Planes; k++) {
         uint8_t *b = PlaneByte(row, k);
@@ -72,6 +121,7 @@ void Plot()
 template <int Planes>
 void Rpix()
 {
+    CrvFlushSuperFXPixels();
     const uint32_t x = GSU.avReg[1] & 0xFF, y = GSU.avReg[2] & 0xFF;
     Advance();
     if (y < GSU.vScreenHeight) {
@@ -115,6 +165,27 @@ void BuildTables(uint8_t *base, uint32_t mode, uint32_t height)
 }
 
 }  // namespace
+
+SuperFXPixelRow SuperFXPixels;
+
+void CrvWriteSuperFXPixels()
+{
+    // An 8 x 8 bit transpose: byte k of the result holds bit k of every
+    // pixel's colour, which is plane k's byte.
+    uint64_t x;
+    std::memcpy(&x, SuperFXPixels.colours, sizeof x);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);  // byte b in bits 8b-8b+7
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x ^= t ^ (t << 28);
+    WriteRowPlanes(GSU.pvRam + SuperFXPixels.offset, x, static_cast<uint8_t>(SuperFXPixels.mask),
+                   std::make_integer_sequence<int, 8>{});
+    SuperFXPixels.mask = 0;
+}
 
 const SuperFXPlotEntry SuperFXPlotTable[4] = {
     {Plot<2>, Rpix<2>},

@@ -136,6 +136,15 @@ bool CrvLoadSRAMFile(MemoryMap &map, const char *path)
     return false;
 }
 
+bool CrvHasBatteryRAM(const MemoryMap &map)
+{
+    if (CoreSettings.SuperFX && map.CartridgeType < 0x15)
+        return false;
+    if (CoreSettings.SA1 && map.CartridgeType == 0x34)
+        return false;
+    return HasSubCartBattery(map) || BatteryFileSize(map) != 0;
+}
+
 bool CrvSaveSRAMFile(MemoryMap &map, const char *path)
 {
     if (batterySavesWithheld)

@@ -16,6 +16,9 @@ bool CrvSetUpMultiCart(MemoryMap &map);
 // Battery RAM to and from `path` (and the sub-cartridge's own file).
 bool CrvLoadSRAMFile(MemoryMap &map, const char *path);
 bool CrvSaveSRAMFile(MemoryMap &map, const char *path);
+// Whether the loaded cartridge keeps RAM on a battery: only then is there a
+// battery save to write.
+bool CrvHasBatteryRAM(const MemoryMap &map);
 // Battery RAM that does not belong to the player (a movie's own) is not
 // saved over the player's files until a game's battery save is read again.
 void CrvWithholdBatterySaves();

@@ -63,4 +63,7 @@ bool CrvNetplaySendJoypad(uint32_t joypad);
 bool CrvNetplayWaitForHeartbeat(int milliseconds);
 void CrvNetplayAdvanceFrame();
 void CrvNetplayDrainHeartbeats();
+// Sends the resume owed once a client that asked the server to pause has
+// caught up; the frame step calls it while it waits for a heartbeat.
+void CrvNetplayResumeIfCaughtUp();
 void CrvNetplaySetMaxFrameLoss(int frames);

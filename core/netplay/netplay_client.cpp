@@ -98,6 +98,11 @@ bool ReceiveROMImage(NetplayClientState &c, uint32_t payload)
         return false;
     }
     uint32_t size = CrvLoadBE32(info + 1);
+    // Nothing a cartridge could be made of: the game being played stays.
+    if (size < kNetplayROMImageMinSize) {
+        Fail(c, "The ROM image from the server is smaller than any cartridge.");
+        return false;
+    }
     uint64_t rest = static_cast<uint64_t>(payload) - 5;
     size_t room = Memory.ROMBuffer.size() - static_cast<size_t>(Memory.ROM - Memory.ROMBuffer.data());
     if (size >= kNetplayROMImageMaxSize || size >= rest || size > room || rest - size > kNetplayROMFileNameMax + 1) {
@@ -449,15 +454,28 @@ bool CrvNetplayClientReceiveUntilJoypad(NetplayClientState &c)
 
 void CrvNetplayClientHeartbeat(NetplayClientState &c)
 {
-    int before = 0;
-    if (!c.heartbeats.tryRelease(&before)) {
+    if (!c.heartbeats.tryRelease()) {
         CrvNetplaySetWarningMessage("NetPlay: Client may be out of sync with server.");
         return;
     }
-    if (!c.pauseRequested && before == c.maxBacklog) {
-        c.pauseRequested = true;
-        SendPause(c, true);
-    }
+    std::lock_guard<std::mutex> guard(c.pauseLock);
+    if (c.pauseRequested || c.heartbeats.count() <= c.maxBacklog)
+        return;
+    c.pauseRequested = true;
+    if (c.pauseDecisionHook)
+        c.pauseDecisionHook(c, true);
+    SendPause(c, true);
+}
+
+void CrvNetplayClientResumeIfCaughtUp(NetplayClientState &c)
+{
+    std::lock_guard<std::mutex> guard(c.pauseLock);
+    if (!c.connected || !c.pauseRequested || c.heartbeats.count() > c.maxBacklog / 2)
+        return;
+    c.pauseRequested = false;
+    if (c.pauseDecisionHook)
+        c.pauseDecisionHook(c, false);
+    SendPause(c, false);
 }
 
 void CrvNetplayClientUpdateStatistics(NetplayClientState &c, uint32_t now)
@@ -523,17 +541,9 @@ bool CrvNetplayClientExchange(NetplayClientState &c, uint32_t localJoypad, uint3
         std::memcpy(out, c.ring[c.ringRead.load()], sizeof c.ring[0]);
     else
         std::memset(out, 0, sizeof c.ring[0]);
-    int waiting = c.heartbeats.count();
-    bool got;
-    if (waiting == 0) {
-        got = WaitPolling(c, c.stallWaitMs);
-    } else {
-        if (waiting <= c.maxBacklog / 2 && c.pauseRequested) {
-            c.pauseRequested = false;
-            SendPause(c, false);
-        }
-        got = WaitPolling(c, c.catchUpWaitMs);
-    }
+    // Also with nothing waiting: a server held by our own pause sends none.
+    CrvNetplayClientResumeIfCaughtUp(c);
+    bool got = WaitPolling(c, c.heartbeats.count() == 0 ? c.stallWaitMs : c.catchUpWaitMs);
     c.stalled = !got;
     if (!got)
         return true;
@@ -557,6 +567,8 @@ void CrvNetplayClientDrain(NetplayClientState &c)
     // More than a full ring is no backlog but a server that goes on
     // sending: the caller must not wait for it to fall quiet.
     for (int taken = 0; taken < kNetplayRingSize && c.heartbeats.acquire(c.drainQuietMs); taken++) {}
+    // The synchronisation that follows makes the server forget the pause.
+    std::lock_guard<std::mutex> guard(c.pauseLock);
     c.pauseRequested = false;
 }
 
@@ -577,6 +589,7 @@ bool CrvNetplayWaitForHeartbeat(int milliseconds)
 }
 void CrvNetplayAdvanceFrame() { CrvNetplayClientAdvance(NetplayClient); }
 void CrvNetplayDrainHeartbeats() { CrvNetplayClientDrain(NetplayClient); }
+void CrvNetplayResumeIfCaughtUp() { CrvNetplayClientResumeIfCaughtUp(NetplayClient); }
 void CrvNetplaySetMaxFrameLoss(int frames) { CrvNetplayClientSetMaxBacklog(NetplayClient, frames); }
 
 NetplayOSDStatistics CrvGetNetplayOSDStatistics()

@@ -83,12 +83,23 @@ void CrvNetplaySetWarningFormatted(const char *format, ...)
     va_end(args);
 }
 
-uint32_t CrvNetplayMicroseconds()
+uint64_t CrvNetplayMonotonicMicroseconds()
 {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000000u +
-                                 static_cast<uint64_t>(now.tv_nsec) / 1000u);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+}
+
+CrvNetplayClockTable CrvNetplayClock = {&CrvNetplayMonotonicMicroseconds};
+
+uint64_t CrvNetplayNow() { return CrvNetplayClock.now(); }
+
+uint32_t CrvNetplayMicroseconds() { return static_cast<uint32_t>(CrvNetplayNow()); }
+
+bool CrvNetplayDeadlinePassed(uint64_t since, int ms, uint64_t now)
+{
+    // A start stamped after `now` (a clock read just before) has not waited.
+    return now > since && now - since >= static_cast<uint64_t>(ms) * 1000u;
 }
 
 // POSIX sockets need no start-up.

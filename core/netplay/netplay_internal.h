@@ -13,6 +13,17 @@
 #include "netplay/netplay_socket.h"
 
 constexpr int kNetplayRingSize = 120;
+
+// The clock netplay's pace, deadlines and figures read: microseconds of the
+// monotonic clock. Tests move it on instead of waiting for time to pass.
+struct CrvNetplayClockTable {
+    uint64_t (*now)();
+};
+extern CrvNetplayClockTable CrvNetplayClock;
+uint64_t CrvNetplayMonotonicMicroseconds();
+uint64_t CrvNetplayNow();
+// Whether `ms` milliseconds have passed from `since` to `now`.
+bool CrvNetplayDeadlinePassed(uint64_t since, int ms, uint64_t now);
 constexpr int kNetplayServerSlots = 8;
 constexpr int kNetplayTaskRingSize = 20;
 
@@ -35,7 +46,11 @@ struct NetplayClientState {
     uint8_t player = 0;
     std::atomic<bool> serverPaused{false};
     std::atomic<bool> stalled{false};
+    // Set while this client has asked the server to pause. Each decision
+    // to pause or resume is made and sent under pauseLock, from either
+    // thread, so the server hears them in the order they were made.
     std::atomic<bool> pauseRequested{false};
+    std::mutex pauseLock;
     std::string host;
     std::string romName;
     int port = 0;
@@ -70,6 +85,9 @@ struct NetplayClientState {
     int catchUpWaitMs = 200;  // heartbeats waiting
     int drainQuietMs = 200;   // drain ends after this long without one
     int peerStallMs = 10000;  // a message stuck half-way for this long fails
+
+    // Tests only: runs between a pause or resume decision and its send.
+    void (*pauseDecisionHook)(NetplayClientState &c, bool pause) = nullptr;
 };
 
 extern NetplayClientState NetplayClient;
@@ -88,6 +106,9 @@ bool CrvNetplayClientReceiveUntilJoypad(NetplayClientState &c);
 // The receiving thread's work for one JOYPAD: the heartbeat and the pause
 // request when the backlog is full.
 void CrvNetplayClientHeartbeat(NetplayClientState &c);
+// Asks the server to resume when this client had asked it to pause and has
+// caught up: at most half the maximum backlog waiting, none included.
+void CrvNetplayClientResumeIfCaughtUp(NetplayClientState &c);
 // The heartbeat and round-trip figures after a JOYPAD stored at `now`.
 void CrvNetplayClientUpdateStatistics(NetplayClientState &c, uint32_t now);
 void CrvNetplayClientResetRing(NetplayClientState &c);
@@ -106,6 +127,11 @@ struct NetplayClientSlot {
     std::atomic<bool> welcomed{false};  // HELLO answered
     std::string romName;
     std::string hostName;
+    // The server thread's: what has come of the message under way, when its
+    // first byte came, and when the connection was taken (µs).
+    std::vector<uint8_t> inbox;
+    uint64_t messageStart = 0;
+    uint64_t openedAt = 0;
 };
 
 struct NetplayServerTask {
@@ -145,7 +171,9 @@ struct NetplayServerState {
     // The process's own client, whose stall the server waits for.
     NetplayClientState *localClient = &NetplayClient;
     int localStallPollMs = 40;
-    int peerStallMs = 2000;  // a client's message stuck half-way for this long fails
+    int peerStallMs = 2000;         // a send a client does not take for this long fails
+    int messageDeadlineMs = 2000;   // a client's message not whole within this ends it
+    int greetingDeadlineMs = 5000;  // and so does a connection with no HELLO within this
     // Broadcasts sent, for tests that watch the pace.
     std::atomic<uint32_t> broadcasts{0};
 };
@@ -158,10 +186,15 @@ uint64_t CrvNetplayNextTick(uint64_t tick, uint64_t now, uint32_t frameTime);
 // Appends a task; false (with a warning) when the ring is full.
 bool CrvNetplayServerQueueTask(int kind, uint64_t argument);
 void CrvNetplayServerUpdateHold();
-// Handles one message from an open slot (the server thread's work).
-void CrvNetplayServerProcessMessage(int slot);
+// Takes in what an open slot has sent, without waiting, and handles each
+// message that is whole (the server thread's work).
+void CrvNetplayServerReadClient(int slot);
+// Ends the connections whose message or greeting is overdue at `now`.
+void CrvNetplayServerCheckDeadlines(uint64_t now);
 void CrvNetplayServerDisconnectClient(int slot, bool notice);
-// Takes a freshly connected socket into the first free slot; -1 when full.
+// Takes a freshly connected socket into the first free slot, or into the
+// slot of the connection that has waited longest without a greeting; -1
+// when every slot holds a greeted client.
 int CrvNetplayServerAdopt(int fd, const char *peer);
 void CrvNetplayServerRunTasks();
 void CrvNetplayServerSendJoypads();

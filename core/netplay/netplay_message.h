@@ -49,6 +49,8 @@ constexpr uint32_t kNetplayWelcomeMinLength = 14;
 constexpr uint32_t kNetplayWelcomeMaxLength = 256;
 constexpr uint32_t kNetplayROMNameMaxPayload = 4096;
 constexpr uint32_t kNetplayROMImageMaxSize = 0xC00000;
+// The smallest cartridge: one 32 KB LoROM bank, which holds the header.
+constexpr uint32_t kNetplayROMImageMinSize = 0x8000;
 constexpr uint32_t kNetplayROMFileNameMax = 260;
 constexpr uint32_t kNetplaySRAMMaxSize = 0x70000;
 constexpr uint32_t kNetplayFreezeMaxPayload = 64u << 20;

@@ -22,12 +22,12 @@ namespace {
 
 NetplayServerState &S = NetplayServer;
 
-uint64_t Now()
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
-}
+uint64_t Now() { return CrvNetplayNow(); }
+
+// A few messages a read, so one busy client cannot keep the others waiting.
+constexpr int kMessagesPerRead = 16;
+const char *const kHeaderFailed = "SERVER: Failed to get message header from client.\n";
+const char *const kHelloFailed = "SERVER: Failed to get HELLO message content from client.";
 
 const char *HostName(const NetplayClientSlot &slot)
 {
@@ -171,33 +171,78 @@ void AcceptClient()
     }
 }
 
-void HandleHello(int slot, const NetplayMessageHeader &header)
+// The open slot in [first, last) whose connection has waited longest
+// without a greeting; -1 when there is none.
+int OldestUngreeted(int first, int last)
 {
-    NetplayClientSlot &c = S.clients[slot];
-    if (header.word < kNetplayHelloMinLength || header.word > kNetplayHelloMaxLength) {
-        CrvNetplaySetWarningMessage("SERVER: Client HELLO message length error.");
-        CrvNetplayServerDisconnectClient(slot, true);
-        return;
+    int oldest = -1;
+    for (int i = first; i < last; i++) {
+        const NetplayClientSlot &c = S.clients[i];
+        if (c.open && !c.welcomed && (oldest < 0 || c.openedAt < S.clients[oldest].openedAt))
+            oldest = i;
     }
-    std::vector<uint8_t> payload(header.word - kNetplayHeaderSize);
-    if (!CrvNetReceiveAll(c.connection.fd.load(), payload.data(), payload.size(), S.peerStallMs)) {
-        CrvNetplaySetWarningMessage("SERVER: Failed to get HELLO message content from client.");
-        CrvNetplayServerDisconnectClient(slot, true);
-        return;
+    return oldest;
+}
+
+// A slot as a fresh connection finds it: not greeted, not in the game.
+void ClearSlotState(NetplayClientSlot &c)
+{
+    c.inGame = false;
+    c.paused = false;
+    c.ready = false;
+    c.welcomed = false;
+    c.romName.clear();
+    c.inbox.clear();
+}
+
+// Moves a connection that has not joined the game into a free slot.
+void MoveConnection(int from, int to)
+{
+    NetplayClientSlot &a = S.clients[from];
+    NetplayClientSlot &b = S.clients[to];
+    {
+        std::scoped_lock guard(a.connection.sendLock, b.connection.sendLock);
+        b.connection.fd = a.connection.fd.exchange(-1);
+        b.connection.sendSequence = a.connection.sendSequence;
+        b.connection.receiveSequence = a.connection.receiveSequence;
     }
+    ClearSlotState(b);
+    b.openedAt = a.openedAt;
+    {
+        std::lock_guard<std::mutex> guard(S.nameLock);
+        b.hostName = a.hostName;
+        a.hostName.clear();
+    }
+    S.joypads[to] = S.joypads[from].load();
+    S.joypads[from] = 0;
+    ClearSlotState(a);
+    a.open = false;
+    b.open = true;
+}
+
+void HandleHello(int slot, const uint8_t *payload, size_t size)
+{
     std::string name;
-    if (!CrvNetplayNameField(&payload[4], payload.size() - 4, name)) {
+    if (!CrvNetplayNameField(payload + 4, size - 4, name)) {
         CrvNetplaySetWarningMessage("SERVER: Client HELLO message length error.");
         CrvNetplayServerDisconnectClient(slot, true);
         return;
     }
-    // Two bits carry the joypad count: no more than four players.
+    // Two bits carry the joypad count: no more than four players. A player
+    // takes the place of a connection that has not greeted.
     if (slot >= kNetplayMaxPlayers) {
-        CrvNetplaySetWarningFormatted("SERVER: Player %d refused: a game holds at most %d players.", slot + 1,
-                                      kNetplayMaxPlayers);
-        CrvNetplayServerDisconnectClient(slot, false);
-        return;
+        int idle = OldestUngreeted(0, kNetplayMaxPlayers);
+        if (idle < 0) {
+            CrvNetplaySetWarningFormatted("SERVER: Player %d refused: a game holds at most %d players.", slot + 1,
+                                          kNetplayMaxPlayers);
+            CrvNetplayServerDisconnectClient(slot, false);
+            return;
+        }
+        CrvNetplayServerDisconnectClient(idle, true);
+        MoveConnection(slot, idle);
+        slot = idle;
     }
+    NetplayClientSlot &c = S.clients[slot];
     if (S.clientCount <= 1)
         std::snprintf(S.sessionROMName, sizeof S.sessionROMName, "%s", name.c_str());
     c.romName = name;
@@ -254,13 +299,15 @@ void ServerThread()
                 }
             }
             timespec timeout = {static_cast<time_t>(wait / 1000000), static_cast<long>(wait % 1000000) * 1000};
-            if (ppoll(fds.data(), fds.size(), &timeout, nullptr) <= 0)
+            int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
+            CrvNetplayServerCheckDeadlines(Now());
+            if (ready <= 0)
                 continue;
             if (fds[0].revents)
                 AcceptClient();
             for (size_t k = 1; k < fds.size(); k++)
                 if (fds[k].revents && S.clients[slots[k]].open)
-                    CrvNetplayServerProcessMessage(slots[k]);
+                    CrvNetplayServerReadClient(slots[k]);
         }
         tick = CrvNetplayNextTick(tick, Now(), CoreSettings.FrameTime);
         CrvNetplayServerRunTasks();
@@ -315,31 +362,33 @@ void CrvNetplayServerUpdateHold()
 
 int CrvNetplayServerAdopt(int fd, const char *peer)
 {
-    for (int i = 0; i < kNetplayServerSlots; i++) {
-        NetplayClientSlot &c = S.clients[i];
-        if (c.open)
-            continue;
-        {
-            std::lock_guard<std::mutex> guard(c.connection.sendLock);
-            c.connection.fd = fd;
-            c.connection.sendSequence = 0;
-            c.connection.receiveSequence = 0;
-        }
-        c.inGame = false;
-        c.paused = false;
-        c.ready = false;
-        c.welcomed = false;
-        c.romName.clear();
-        {
-            std::lock_guard<std::mutex> guard(S.nameLock);
-            c.hostName = peer ? peer : "";
-        }
-        c.open = true;
-        S.clientCount++;
-        CrvNetplaySetWarningFormatted("SERVER: Player %d on %s has connected.", i + 1, HostName(c));
-        return i;
+    int i = 0;
+    while (i < kNetplayServerSlots && S.clients[i].open)
+        i++;
+    // Silent connections must not lock players out.
+    if (i == kNetplayServerSlots) {
+        i = OldestUngreeted(0, kNetplayServerSlots);
+        if (i < 0)
+            return -1;
+        CrvNetplayServerDisconnectClient(i, true);
     }
-    return -1;
+    NetplayClientSlot &c = S.clients[i];
+    {
+        std::lock_guard<std::mutex> guard(c.connection.sendLock);
+        c.connection.fd = fd;
+        c.connection.sendSequence = 0;
+        c.connection.receiveSequence = 0;
+    }
+    ClearSlotState(c);
+    c.openedAt = Now();
+    {
+        std::lock_guard<std::mutex> guard(S.nameLock);
+        c.hostName = peer ? peer : "";
+    }
+    c.open = true;
+    S.clientCount++;
+    CrvNetplaySetWarningFormatted("SERVER: Player %d on %s has connected.", i + 1, HostName(c));
+    return i;
 }
 
 void CrvNetplayServerDisconnectClient(int slot, bool notice)
@@ -358,6 +407,7 @@ void CrvNetplayServerDisconnectClient(int slot, bool notice)
         CrvNetplaySetWarningFormatted("Player %d on '%s' has disconnected.", slot + 1, HostName(c));
     }
     c.romName.clear();
+    c.inbox.clear();
     {
         std::lock_guard<std::mutex> guard(S.nameLock);
         c.hostName.clear();
@@ -367,28 +417,36 @@ void CrvNetplayServerDisconnectClient(int slot, bool notice)
     CrvNetplayServerUpdateHold();
 }
 
-void CrvNetplayServerProcessMessage(int slot)
+namespace {
+
+// A header as soon as it is in: false when it ended the connection.
+bool AcceptHeader(int slot, const NetplayMessageHeader &header)
 {
     NetplayClientSlot &c = S.clients[slot];
-    uint8_t bytes[kNetplayHeaderSize];
-    if (!CrvNetReceiveAll(c.connection.fd.load(), bytes, sizeof bytes, S.peerStallMs)) {
-        CrvNetplaySetWarningMessage("SERVER: Failed to get message header from client.\n");
-        CrvNetplayServerDisconnectClient(slot, true);
-        return;
-    }
-    NetplayMessageHeader header = CrvNetplayParseHeader(bytes);
     if (header.magic != kNetplayClientMagic) {
         CrvNetplaySetWarningMessage("SERVER: Bad header magic value received from client.\n");
         CrvNetplayServerDisconnectClient(slot, true);
-        return;
+        return false;
     }
     uint8_t expected = c.connection.receiveSequence;
     if (!CrvNetplayCheckSequence(c.connection.receiveSequence, header.sequence))
         CrvNetplaySetWarningFormatted("SERVER: Messages lost from '%s', expected %d, got %d\n", HostName(c), expected,
                                       header.sequence);
+    if (CrvNetplayClientOpcode(header.opcodeByte) == ClientHello &&
+        (header.word < kNetplayHelloMinLength || header.word > kNetplayHelloMaxLength)) {
+        CrvNetplaySetWarningMessage("SERVER: Client HELLO message length error.");
+        CrvNetplayServerDisconnectClient(slot, true);
+        return false;
+    }
+    return true;
+}
+
+void HandleMessage(int slot, const NetplayMessageHeader &header, const uint8_t *payload, size_t size)
+{
+    NetplayClientSlot &c = S.clients[slot];
     uint8_t opcode = CrvNetplayClientOpcode(header.opcodeByte);
     if (opcode == ClientHello) {
-        HandleHello(slot, header);
+        HandleHello(slot, payload, size);
         return;
     }
     if (opcode == ClientJoypad) {
@@ -430,6 +488,62 @@ void CrvNetplayServerProcessMessage(int slot)
         SendROMImage(slot);
         break;
     default: break;
+    }
+}
+
+}  // namespace
+
+void CrvNetplayServerReadClient(int slot)
+{
+    NetplayClientSlot &c = S.clients[slot];
+    for (int handled = 0; handled < kMessagesPerRead && c.open;) {
+        size_t have = c.inbox.size();
+        NetplayMessageHeader header = {};
+        uint32_t payload = 0;
+        if (have >= kNetplayHeaderSize) {
+            header = CrvNetplayParseHeader(c.inbox.data());
+            CrvNetplayClientPayloadLength(header, payload);
+        }
+        size_t whole = kNetplayHeaderSize + payload;
+        if (have < whole) {
+            // Only what this message still needs: the next one's bytes wait
+            // in the socket.
+            uint8_t chunk[4096];
+            long got = CrvNetReceiveSome(c.connection.fd.load(), chunk, std::min(sizeof chunk, whole - have));
+            if (got == 0)
+                return;
+            if (got < 0) {
+                CrvNetplaySetWarningMessage(have < kNetplayHeaderSize ? kHeaderFailed : kHelloFailed);
+                CrvNetplayServerDisconnectClient(slot, true);
+                return;
+            }
+            if (have == 0)
+                c.messageStart = Now();
+            c.inbox.insert(c.inbox.end(), chunk, chunk + got);
+            if (have < kNetplayHeaderSize && c.inbox.size() == kNetplayHeaderSize &&
+                !AcceptHeader(slot, CrvNetplayParseHeader(c.inbox.data())))
+                return;
+            continue;
+        }
+        std::vector<uint8_t> message;
+        message.swap(c.inbox);
+        HandleMessage(slot, header, message.data() + kNetplayHeaderSize, payload);
+        handled++;
+    }
+}
+
+void CrvNetplayServerCheckDeadlines(uint64_t now)
+{
+    for (int i = 0; i < kNetplayServerSlots; i++) {
+        NetplayClientSlot &c = S.clients[i];
+        if (!c.open)
+            continue;
+        if (!c.inbox.empty() && CrvNetplayDeadlinePassed(c.messageStart, S.messageDeadlineMs, now)) {
+            CrvNetplaySetWarningMessage(c.inbox.size() < kNetplayHeaderSize ? kHeaderFailed : kHelloFailed);
+            CrvNetplayServerDisconnectClient(i, true);
+        } else if (!c.welcomed && CrvNetplayDeadlinePassed(c.openedAt, S.greetingDeadlineMs, now)) {
+            CrvNetplayServerDisconnectClient(i, true);
+        }
     }
 }
 

@@ -208,11 +208,23 @@ bool CrvNetReceiveAll(int fd, void *data, size_t size, int stallMs)
     return Transfer(fd, static_cast<uint8_t *>(data), size, stallMs, false);
 }
 
-bool NetSemaphore::tryRelease(int *before)
+long CrvNetReceiveSome(int fd, void *data, size_t size)
+{
+    for (;;) {
+        ssize_t n = recv(fd, data, size, MSG_DONTWAIT);
+        if (n > 0)
+            return static_cast<long>(n);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return 0;
+        return -1;
+    }
+}
+
+bool NetSemaphore::tryRelease()
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (before)
-        *before = value;
     if (value >= maximum)
         return false;
     value++;

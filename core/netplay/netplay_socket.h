@@ -32,12 +32,15 @@ void CrvNetShutdown(int fd);
 // a stalled peer.
 bool CrvNetSendAll(int fd, const void *data, size_t size, int stallMs);
 bool CrvNetReceiveAll(int fd, void *data, size_t size, int stallMs);
+// What has arrived, up to `size` bytes, without waiting: the byte count, 0
+// when nothing is there yet, -1 when the peer closed or the socket failed.
+long CrvNetReceiveSome(int fd, void *data, size_t size);
 
 // Counting semaphore: release fails once the count is at its maximum.
 struct NetSemaphore {
     explicit NetSemaphore(int maximum) : maximum(maximum) {}
-    // False when full; *before gets the count before the call.
-    bool tryRelease(int *before = nullptr);
+    // False when full.
+    bool tryRelease();
     // Takes one unit, waiting at most `ms` milliseconds (0: only looks).
     bool acquire(int ms);
     int count();

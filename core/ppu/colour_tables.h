@@ -2,11 +2,14 @@
 #pragma once
 #include <cstdint>
 
+#include "ppu/ppu_state.h"
+
 extern const uint8_t BrightnessTable[16][32];
 // Colour-math sums limited to the brightest channel value of the brightness.
 extern uint8_t CappedAddTable[64];
-// Eight maps (by palette number) of the 256 BBGGGRRR direct-colour pixels.
-extern uint16_t DirectColourMaps[8][256];
+// Eight maps (by palette number) of the 256 BBGGGRRR direct-colour pixels,
+// those of the current brightness: one set per brightness is built once.
+extern const uint16_t (*DirectColourMaps)[256];
 // Used while a span is clipped to black; all zero.
 extern uint16_t BlackColourMap[256];
 
@@ -22,5 +25,18 @@ inline uint16_t CrvConvertColour(uint16_t colour, const uint8_t *row)
     return CrvPackColour(row[colour & 0x1F], row[(colour >> 5) & 0x1F], row[(colour >> 10) & 0x1F]);
 }
 
+// Every table converted for the current brightness and palette, at once.
 void CrvRebuildColourTables();
+// The brightness row and the direct-colour maps of the current brightness:
+// a pointer switch, all a brightness change costs at once.
 void CrvBuildDirectColourMaps();
+// The screen colours and capped sums to the current brightness; called
+// before lines are drawn and by the palette port.
+void CrvFollowBrightness();
+inline void CrvUpdateScreenColours()
+{
+    if (IPPU.ScreenColoursBrightness != PPU.Brightness) [[unlikely]]
+        CrvFollowBrightness();
+}
+// The palette port stored entry `index` of CGDATA.
+void CrvUpdateScreenColour(uint8_t index);

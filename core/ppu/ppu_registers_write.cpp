@@ -36,7 +36,6 @@ void WriteBrightness(uint8_t v, uint8_t old)
         CrvFlushPendingLines();
         if ((v & 0x0F) != PPU.Brightness) {
             PPU.Brightness = v & 0x0F;
-            CrvRebuildColourTables();
             CrvBuildDirectColourMaps();
             if (PPU.Brightness > IPPU.MaxBrightness)
                 IPPU.MaxBrightness = PPU.Brightness;
@@ -392,7 +391,7 @@ void CrvWriteCGRAMData(uint8_t v)
     if (hi != (entry >> 8) || PPU.CGSavedByte != (entry & 0xFF)) {
         CrvFlushPendingLines();
         entry = static_cast<uint16_t>(hi << 8 | PPU.CGSavedByte);
-        IPPU.ScreenColours[PPU.CGADD] = CrvConvertColour(entry, IPPU.BrightnessRow);
+        CrvUpdateScreenColour(PPU.CGADD);
     }
     PPU.CGADD = static_cast<uint8_t>(PPU.CGADD + 1);
     PPU.CGFLIP = 0;

@@ -144,6 +144,9 @@ struct PPUInternalState {
     int32_t FirstUndrawnLine;  // FirstUndrawnLine .. CurrentLine - 1 are pending
     const uint8_t *BrightnessRow;
     uint16_t ScreenColours[256];
+    // The brightness ScreenColours and CappedAddTable are converted for; a
+    // brightness change reaches them when the next line is drawn.
+    uint8_t ScreenColoursBrightness;
     uint8_t MaxBrightness;
     uint8_t DrawThisFrame;
     int32_t RenderedWidth;

@@ -222,6 +222,7 @@ void CrvRenderPendingLines()
         return;
     }
 
+    CrvUpdateScreenColours();
     if (PPU.RecomputeClipWindows) {
         CrvComputeClipWindows();
         PPU.RecomputeClipWindows = 0;

@@ -73,6 +73,41 @@ void TakePendingInterrupt(uint8_t control)
     CrvTakeSA1IRQ();
 }
 
+inline void AdvanceTimer()
+{
+    // The counter counts master cycles, three SA-1 units each; the rest of
+    // the units waits for the next advance.
+    int32_t elapsed = SA1.Cycles - SA1.PrevCycles;
+    if (elapsed < 0)
+        elapsed = 0;
+    SA1.PrevCycles = SA1.Cycles - elapsed % 3;
+    SA1.PrevHCounter = SA1.HCounter;
+    SA1.HCounter = static_cast<int16_t>(std::min<int32_t>(SA1.HCounter + elapsed / 3, INT16_MAX));
+
+    const uint8_t *rf = Memory.RegisterFile;
+    const uint8_t mode = rf[0x2210];
+    const bool linear = mode & 0x80;
+    const int32_t line = linear ? 2048 : Timings.H_Max_Master;
+    const int32_t frame = linear ? 512 : Timings.V_Max_Master;
+    if (SA1.HCounter >= line) {
+        SA1.HCounter = static_cast<int16_t>(SA1.HCounter - line);
+        SA1.PrevHCounter = static_cast<int16_t>(SA1.PrevHCounter - line);
+        SA1.VCounter = static_cast<uint16_t>(SA1.VCounter + 1 >= frame ? 0 : SA1.VCounter + 1);
+    }
+
+    uint8_t match = mode & 3;
+    if (match & 1) {
+        const int32_t h = 4 * static_cast<int32_t>(SA1.HTimerIRQPos);
+        if (!(SA1.PrevHCounter < h && h <= SA1.HCounter))
+            match = 0;
+    }
+    if ((match & 2) && SA1.VCounter != SA1.VTimerIRQPos)
+        match = 0;
+    if (match && !SA1.TimerIRQLastState)
+        CrvRaiseSA1Interrupt(0x40);
+    SA1.TimerIRQLastState = match;
+}
+
 }  // namespace
 
 const CrvOpcodeHandler *const SA1OpcodesM1X1 = SA1Table<FlavourM1X1>.data();
@@ -127,8 +162,10 @@ void CrvRunSA1()
             }
             SA1OpenBus = opcode;
             // An instruction that reaches the end of its 4 KB block fetches
-            // its operands through the bus.
-            if ((pc & 0xFFF) + SA1.LengthTable[opcode] >= 0x1000) {
+            // its operands through the bus; only the last few addresses of a
+            // block can.
+            if ((pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + SA1.LengthTable[opcode] >= 0x1000)
+                [[unlikely]] {
                 CrvSetSA1ProgramFetchBase(r.PC.PBPC);
                 table = SA1OpcodesSlow;
             }
@@ -136,40 +173,7 @@ void CrvRunSA1()
             table[opcode]();
         }
     }
-    CrvAdvanceSA1Timer();
+    AdvanceTimer();
 }
 
-void CrvAdvanceSA1Timer()
-{
-    // The counter counts master cycles, three SA-1 units each; the rest of
-    // the units waits for the next advance.
-    int32_t elapsed = SA1.Cycles - SA1.PrevCycles;
-    if (elapsed < 0)
-        elapsed = 0;
-    SA1.PrevCycles = SA1.Cycles - elapsed % 3;
-    SA1.PrevHCounter = SA1.HCounter;
-    SA1.HCounter = static_cast<int16_t>(std::min<int32_t>(SA1.HCounter + elapsed / 3, INT16_MAX));
-
-    const uint8_t *rf = Memory.RegisterFile;
-    const uint8_t mode = rf[0x2210];
-    const bool linear = mode & 0x80;
-    const int32_t line = linear ? 2048 : Timings.H_Max_Master;
-    const int32_t frame = linear ? 512 : Timings.V_Max_Master;
-    if (SA1.HCounter >= line) {
-        SA1.HCounter = static_cast<int16_t>(SA1.HCounter - line);
-        SA1.PrevHCounter = static_cast<int16_t>(SA1.PrevHCounter - line);
-        SA1.VCounter = static_cast<uint16_t>(SA1.VCounter + 1 >= frame ? 0 : SA1.VCounter + 1);
-    }
-
-    uint8_t match = mode & 3;
-    if (match & 1) {
-        const int32_t h = 4 * static_cast<int32_t>(SA1.HTimerIRQPos);
-        if (!(SA1.PrevHCounter < h && h <= SA1.HCounter))
-            match = 0;
-    }
-    if ((match & 2) && SA1.VCounter != SA1.VTimerIRQPos)
-        match = 0;
-    if (match && !SA1.TimerIRQLastState)
-        CrvRaiseSA1Interrupt(0x40);
-    SA1.TimerIRQLastState = match;
-}
+void CrvAdvanceSA1Timer() { AdvanceTimer(); }

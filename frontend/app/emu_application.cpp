@@ -37,6 +37,7 @@ EmuApplication::~EmuApplication()
     joysticksChangedCallback = nullptr;
     bindingCaptureCallback = nullptr;
     pollTimer.reset();
+    configWriteTimer.reset();
     bindingMap.clear();
     // The window and the configuration still exist while the core shuts down.
     core->deinitialize();
@@ -73,6 +74,7 @@ bool EmuApplication::mainLoopStep()
         core->achievementsIdle();
         return false;
     }
+    emuThread->prepareFrame();
     core->mainLoop();
     return true;
 }
@@ -96,4 +98,34 @@ void EmuApplication::unpause()
     if (core->gameActive && soundDriver)
         soundDriver->start();
     emuThread->unpause();
+}
+
+void EmuApplication::configChanged()
+{
+    if (!config)
+        return;
+    if (!configWriteTimer) {
+        configWriteTimer = std::make_unique<QTimer>();
+        configWriteTimer->setSingleShot(true);
+        QObject::connect(configWriteTimer.get(), &QTimer::timeout, [this] { writeConfig(); });
+    }
+    configWriteTimer->start(configWriteDelayMs);
+}
+
+bool EmuApplication::writeConfig()
+{
+    if (configWriteTimer)
+        configWriteTimer->stop();
+    if (!config)
+        return false;
+    // The swap lives only in memory: the file keeps the bindings as set.
+    EmuConfig stored = *config;
+    if (controllersSwapped)
+        std::swap(stored.controllerBindings[0], stored.controllerBindings[1]);
+    if (writtenConfig && *writtenConfig == stored)
+        return true;
+    if (!stored.config(configPath.empty() ? EmuConfig::configFilePath() : configPath, true))
+        return false;
+    writtenConfig = std::make_unique<EmuConfig>(std::move(stored));
+    return true;
 }

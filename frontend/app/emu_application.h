@@ -140,6 +140,16 @@ public:
     std::optional<AchievementsManager::GameInfo> achievementsGameSummary() const;
     std::vector<AchievementsManager::Achievement> achievementsList() const;
 
+    // Settings are written a moment after they change, several changes in a
+    // row giving one write, so that a crash loses no more than that moment.
+    void configChanged();
+    // Writes the settings now when they differ from what was last written
+    // (a controller swap is left out); false when the write failed.
+    bool writeConfig();
+    // Where the settings are written (empty: the usual file), and the wait.
+    std::string configPath;
+    int configWriteDelayMs = 500;
+
     // The input rate that matches a display refreshing at `hz`.
     static int automaticInputRate(double hz);
 
@@ -170,6 +180,9 @@ public:
     // Binding hash to what it does: the one map every input is looked up in.
     std::map<uint32_t, BindingEntry> bindingMap;
     std::unique_ptr<QTimer> pollTimer;
+    std::unique_ptr<QTimer> configWriteTimer;
+    // What the file holds now, as far as this program wrote it.
+    std::unique_ptr<EmuConfig> writtenConfig;
     // Armed by a binding panel: takes the next press instead of dispatch.
     std::function<void(const EmuBinding &)> bindingCaptureCallback;
     bool captureSkipsModifierKeys = false;
@@ -196,8 +209,13 @@ private:
     bool mainLoopStep();
     // What every game load does first: false without a core.
     bool beginLoad();
+    // What a load that succeeded does to the game before it.
+    void leavePreviousGame();
     // The ".resume" state of the game just loaded, when the settings ask.
     void resumeIfAsked();
+    bool openSoundDriver(std::unique_ptr<CrvSoundDriver> driver);
+    void reportNoSound();
+    bool noSoundReported = false;
     bool confirmSlot(int slot, bool saving);
     void reportAviStop();
     void handleGameBinding(const std::string &name, bool pressed);

@@ -27,8 +27,8 @@ void EmuApplication::startGame()
             if (!window)
                 return;
             // The filter's output, or the frame itself when no filter runs.
-            filterState->apply(core->softwareFilter, core->ntscScanlines, pixels, pitch, width, height, &pixels,
-                               &width, &height, &pitch);
+            filterState->apply(core->softwareFilter, core->ntscScanlines, pixels, pitch, width, height, &pixels, &width,
+                               &height, &pitch);
             emuThread->showFrame(pixels, width, height, pitch, rate);
         };
         updateSettings();
@@ -42,12 +42,18 @@ bool EmuApplication::beginLoad()
 {
     if (!core)
         return false;
+    updateSettings();
+    return true;
+}
+
+void EmuApplication::leavePreviousGame()
+{
+    // A refused file leaves the running game as it was: its recording, its
+    // controller swap and its dialogs stay.
     emit gameChanging();
     if (isAviRecording())
         stopAviRecording();
     restoreSwappedControllers();
-    updateSettings();
-    return true;
 }
 
 void EmuApplication::resumeIfAsked()
@@ -65,8 +71,10 @@ bool EmuApplication::loadROM(const std::string &path)
         return false;
     EmuThread::Hold hold = holdThread();
     bool ok = core->loadROM(path);
-    if (ok)
+    if (ok) {
+        leavePreviousGame();
         resumeIfAsked();
+    }
     return ok;
 }
 
@@ -75,7 +83,10 @@ bool EmuApplication::loadMultiCart(const std::string &pathA, const std::string &
     if (!beginLoad())
         return false;
     EmuThread::Hold hold = holdThread();
-    return core->loadMultiCart(pathA, pathB);
+    bool ok = core->loadMultiCart(pathA, pathB);
+    if (ok)
+        leavePreviousGame();
+    return ok;
 }
 
 void EmuApplication::closeGame()

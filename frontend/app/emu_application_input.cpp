@@ -56,6 +56,10 @@ void EmuApplication::reportBinding(const EmuBinding &binding, bool pressed)
         handleBinding(name, pressed);
         return;
     }
+    // The core's commands (slot keys, resets, movies) act on a game: with
+    // none they would write or read the closed game's files.
+    if (entry->second.name != kControllerInput && !core->gameActive)
+        return;
     InputCommand &command = entry->second.command;
     // Emulator commands act on changes only, not on key repeat.
     const bool last = command.marks & 0x04;
@@ -67,6 +71,9 @@ void EmuApplication::reportBinding(const EmuBinding &binding, bool pressed)
         emuThread->processButtonEvents();
         return;
     }
+    // Queued ahead of the command, so the undo state is the one before the load.
+    if (pressed && entry->second.name.starts_with("QuickLoad"))
+        emuThread->saveUndoState();
     emuThread->runCommand(command, pressed);
 }
 
@@ -96,6 +103,7 @@ void EmuApplication::changeSpeed(bool faster)
     rate = std::min(10 * base, std::max(step, rate));
     config->fixedFrameRate = rate;
     updateSettings();
+    configChanged();
     showMessage("Speed: " + std::to_string(int(rate / base * 100)) + "%");
 }
 
@@ -149,10 +157,12 @@ void EmuApplication::handleGameBinding(const std::string &name, bool pressed)
     } else if (name == "FrameSkipUp" || name == "FrameSkipDown") {
         config->fixedFrameSkip = std::clamp(config->fixedFrameSkip + (name == "FrameSkipUp" ? 1 : -1), 0, 59);
         updateSettings();
+        configChanged();
         showMessage("Frame skip: " + std::to_string(config->fixedFrameSkip));
     } else if (name == "ToggleMute") {
         config->mute = !config->mute;
         updateSettings();
+        configChanged();
     } else if (name == "FrameAdvance") {
         emit frameAdvanceRequested();
     } else if (name == "ToggleCheats") {

@@ -1,6 +1,10 @@
 // The sound road: the driver the settings name, and the consumer that takes
 // each block of mixed samples from the core bridge to the driver (muted or
 // scaled, recorded, paced). Also the AVI recording operations.
+#include <QMainWindow>
+#include <QStatusBar>
+#include <SDL3/SDL.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -33,6 +37,16 @@ void ApplyVolume(int16_t *values, int count, int volume)
     }
 }
 
+bool EmuApplication::openSoundDriver(std::unique_ptr<CrvSoundDriver> driver)
+{
+    driver->init();
+    if (!driver->openDevice(config->playbackRate, config->bufferSize))
+        return false;
+    driver->start();
+    soundDriver = std::move(driver);
+    return true;
+}
+
 void EmuApplication::restartAudio()
 {
     EmuThread::Hold hold = holdThread();
@@ -40,21 +54,41 @@ void EmuApplication::restartAudio()
     core->sampleConsumer = nullptr;
     soundDriver.reset();
 
+    // The driver the settings name, then the other one, then SDL's silent
+    // output, which needs no device: the game never waits for sound.
     std::string &name = config->soundDriver;
-    auto driver = CrvCreateSoundDriver(name);
-    driver->init();
-    if (driver->openDevice(config->playbackRate, config->bufferSize)) {
-        driver->start();
-        soundDriver = std::move(driver);
-    } else {
-        std::string text =
-            "Could not initialize the sound driver (" + name + "). Choose a different driver in Settings → Sound.";
-        std::printf("Couldn't initialize sound driver: %s\n", name.c_str());
-        CrvPostMessage(MsgTypeError, 6, text.c_str());
+    bool opened = openSoundDriver(CrvCreateSoundDriver(name));
+    for (std::string other : {"cubeb", "sdl"})
+        if (!opened && other != name) {
+            std::printf("Couldn't initialize sound driver: %s; trying %s\n", name.c_str(), other.c_str());
+            opened = openSoundDriver(CrvCreateSoundDriver(other));
+        }
+    bool silent = false;
+    if (!opened) {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "dummy", SDL_HINT_OVERRIDE);
+        opened = silent = openSoundDriver(CrvCreateSDL3SoundDriver());
+        SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
     }
+    if (!opened || silent)
+        reportNoSound();
 
     if (soundDriver)
         core->sampleConsumer = [this](int16_t *values, int count) { consumeSamples(values, count); };
+}
+
+void EmuApplication::reportNoSound()
+{
+    // Once: every later restart would find the same machine.
+    if (noSoundReported)
+        return;
+    noSoundReported = true;
+    const std::string text =
+        "No sound device could be opened (cubeb and SDL tried): the game runs without sound. Start a sound server "
+        "(PipeWire or PulseAudio) or connect a sound device, then start pellucid again.";
+    // On screen, not in a box the game would wait behind.
+    CrvPostMessage(MsgTypeWarning, 6, text.c_str());
+    if (auto *main = qobject_cast<QMainWindow *>(window.get()))
+        main->statusBar()->showMessage(QString::fromStdString(text));
 }
 
 void EmuApplication::consumeSamples(int16_t *values, int count)

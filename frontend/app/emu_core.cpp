@@ -135,6 +135,9 @@ void EmuCore::updateSettings(const EmuConfig &config)
     // not even until the next push.
     setCheatsEnabled(config.applyCheats);
 
+    // Both on-screen displays place their message stack by it.
+    CoreSettings.NotificationLocation = static_cast<uint32_t>(std::clamp(config.notificationLocation, 0, 3));
+
     CrvNetplaySetMaxFrameLoss(config.netplayMaxFrameLoss);
     CrvNetplayServerSetOptions(config.netplaySendROM, config.netplaySyncReset);
 

@@ -65,6 +65,7 @@ public:
     static void autoSaveSRAM();
 
     // Game files
+    // A refused file leaves the running game as it was, and running.
     bool loadROM(const std::string &path);
     bool loadMultiCart(const std::string &pathA, const std::string &pathB);
     std::string stateSlotFilename(int slot);
@@ -73,6 +74,9 @@ public:
     bool saveStateSlot(int slot);
     bool loadStateFile(const std::string &path);
     bool saveStateFile(const std::string &path);
+    // The state before a load, which the undo brings back: written before
+    // every load, whichever way it is asked for.
+    void saveUndoState();
     bool loadUndoState();
     bool loadOopsState();
     std::string resumeStateFilename();
@@ -80,7 +84,15 @@ public:
     bool readStateThumbnail(int slot, std::vector<uint16_t> &pixels, int &width, int &height);
     void reset();
     void powerCycle();
+    bool hasBatteryRAM() const;
     bool saveSRAM();
+    // The battery save written as the window closes; false with the reason
+    // (the file and the system's words) when it could not be written.
+    bool saveBatteryOnQuit(std::string &failure);
+    // The text of the last error message posted, kept for whoever must show
+    // it before the window that would have shown it is gone.
+    void noteError(const std::string &text);
+    std::string takeLastError();
     bool canSaveMemoryPack() const;
     bool saveMemoryPack();
     bool takeScreenshot();
@@ -179,6 +191,9 @@ public:
     uint32_t netplayJoypads[8] = {};
     std::string lastNetplayMessage;
     bool announcedPlayers[8] = {};
+    // Whether the last loaded file had a plausible cartridge header; one
+    // without is run but kept out of the recent files.
+    bool lastLoadLooksLikeCartridge = true;
     // 20 ms checks while a connection is set up (tests shorten them).
     int netplayConnectChecks = 750;
 
@@ -188,6 +203,8 @@ private:
     void finishPendingLogin();
 
     bool netplayPadsLoaded = false;
+    std::mutex errorMutex;
+    std::string lastError;
     uint32_t sramSaveInterval = 0;
     int lastFrameHeight = 0;
     std::vector<int16_t> mixBuffer;

@@ -1,10 +1,12 @@
 // Loading games, the save-state slots and the game's other files.
 #include <QImage>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <utility>
 
 #include "apu/apu.h"
 #include "bridge/core_settings.h"
@@ -32,24 +34,41 @@ bool FileExists(const std::string &path)
 }
 
 void LoadBatteryRAM() { CrvLoadSRAMFile(Memory, CrvMakeROMFilename(".srm", DirSRAM).c_str()); }
+
+// A header that scores below zero both ways is no cartridge header: text
+// or other data given a cartridge's name. Such a file still runs.
+bool LooksLikeCartridge()
+{
+    const int32_t offset = Memory.LargeLayout == 2 || Memory.LargeLayout == 3 ? 0x400000 : 0;
+    return std::max(CrvScoreHiROMHeader(Memory, false, offset), CrvScoreLoROMHeader(Memory, false, offset)) >= 0;
+}
 }  // namespace
 
 bool EmuCore::loadROM(const std::string &path)
 {
-    if (gameActive)
+    const bool wasActive = gameActive;
+    if (wasActive)
         CrvAutoSaveSRAM();
-    gameActive = false;
-    rewindSetupPending = true;
-    if (CrvLoadROMFile(Memory, path.c_str())) {
-        gameActive = true;
-        LoadBatteryRAM();
-        if (achievementsEnabled)
-            achievements->loadGame(Memory.ROM, Memory.ImageSize);
-    } else {
-        achievements->unloadGame();
+    // A refused file leaves the running cartridge as it was: it goes on.
+    if (!CrvLoadROMFile(Memory, path.c_str())) {
+        if (!wasActive)
+            achievements->unloadGame();
+        CoreSettings.NoGameRunning = !gameActive;
+        return false;
     }
-    CoreSettings.NoGameRunning = !gameActive;
-    return gameActive;
+    gameActive = true;
+    rewindSetupPending = true;
+    LoadBatteryRAM();
+    if (achievementsEnabled)
+        achievements->loadGame(Memory.ROM, Memory.ImageSize);
+    lastLoadLooksLikeCartridge = LooksLikeCartridge();
+    if (!lastLoadLooksLikeCartridge)
+        CrvPostMessage(MsgTypeWarning, 0,
+                       (CrvGetBaseName(path) + " does not look like a cartridge image (it has no valid header); "
+                                               "it runs as it is.")
+                           .c_str());
+    CoreSettings.NoGameRunning = 0;
+    return true;
 }
 
 bool EmuCore::loadMultiCart(const std::string &pathA, const std::string &pathB)
@@ -97,7 +116,7 @@ bool EmuCore::loadStateFile(const std::string &path)
         showMessage(kLoadDisabled);
         return false;
     }
-    CrvSaveStateFile(CrvMakeROMFilename(".undo", DirSnapshot).c_str());
+    saveUndoState();
     if (CrvLoadStateFile(path.c_str())) {
         showMessage(path + " loaded");
         return true;
@@ -120,6 +139,12 @@ bool EmuCore::saveStateFile(const std::string &path)
     return false;
 }
 
+void EmuCore::saveUndoState()
+{
+    if (gameActive)
+        CrvSaveStateFile(CrvMakeROMFilename(".undo", DirSnapshot).c_str());
+}
+
 bool EmuCore::loadUndoState()
 {
     if (isHardcore()) {
@@ -138,6 +163,7 @@ bool EmuCore::loadOopsState()
         showMessage(kLoadDisabled);
         return false;
     }
+    saveUndoState();
     return CrvLoadStateFile(CrvMakeROMFilename(".oops", DirSnapshot).c_str());
 }
 
@@ -185,15 +211,44 @@ void EmuCore::powerCycle()
         achievements->reset();
 }
 
+bool EmuCore::hasBatteryRAM() const { return gameActive && CrvHasBatteryRAM(Memory); }
+
 bool EmuCore::saveSRAM()
 {
-    if (!gameActive)
+    // Without battery RAM nothing is written, and nothing is claimed.
+    if (!hasBatteryRAM())
         return false;
     std::string path = CrvMakeROMFilename(".srm", DirSRAM);
     if (!CrvSaveSRAMFile(Memory, path.c_str()))
         return false;
     showMessage("Saved S-RAM " + CrvGetBaseName(path));
     return true;
+}
+
+bool EmuCore::saveBatteryOnQuit(std::string &failure)
+{
+    if (!hasBatteryRAM() || CrvBatterySavesWithheld())
+        return true;
+    std::string path = CrvMakeROMFilename(".srm", DirSRAM);
+    takeLastError();
+    if (CrvSaveSRAMFile(Memory, path.c_str()))
+        return true;
+    failure = takeLastError();
+    if (failure.empty())
+        failure = "The battery save " + path + " was not saved.";
+    return false;
+}
+
+void EmuCore::noteError(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(errorMutex);
+    lastError = text;
+}
+
+std::string EmuCore::takeLastError()
+{
+    std::lock_guard<std::mutex> lock(errorMutex);
+    return std::exchange(lastError, std::string());
 }
 
 bool EmuCore::canSaveMemoryPack() const

@@ -19,9 +19,21 @@
 namespace {
 enum : int32_t {
     MsgIdROMInfo = 1,
+    MsgIdHeaderCount = 2,
     MsgIdStateFileMissing = 18,
+    MsgIdSnapshotReport = 24,
     MsgIdScreenshotWritten = 33,
 };
+
+// Whether a message that opens no dialog goes on screen. Left out: the ROM
+// summary (shown by its own rule), the header count (a diagnostic of every
+// load) and the save and load reports, which their callers show themselves.
+bool ShownOnScreen(int32_t type, int32_t id)
+{
+    if (type == MsgTypeWarning || type == MsgTypeFatal)
+        return true;
+    return type == MsgTypeInfo && id != MsgIdROMInfo && id != MsgIdHeaderCount && id != MsgIdSnapshotReport;
+}
 
 // Runs on whichever thread reports; an error reaches the window as a signal,
 // queued to the user-interface thread.
@@ -34,8 +46,13 @@ void OnMessage(int32_t type, int32_t id, const char *text)
         CrvQueueInfoMessage(text, 0);
         return;
     }
-    if (type == MsgTypeError && app && app->emuThread)
+    if (type == MsgTypeError && app && app->emuThread) {
+        if (app->core)
+            app->core->noteError(text);
         emit app->emuThread->coreError(QString::fromUtf8(text));
+    } else if (ShownOnScreen(type, id)) {
+        CrvQueueInfoMessage(text, 0);
+    }
 }
 
 std::string OnResolveDirectory(int32_t kind) { return EmuCore::get()->resolveDirectory(kind); }

@@ -185,6 +185,10 @@ bool EmuCore::syncNetplayJoypads()
     if (!CoreSettings.NetPlay)
         return false;
     bool stalled = NetplayClient.stalled;
+    // A server held by this client's own pause sends nothing until the
+    // resume goes out, and no frame runs to send it.
+    if (stalled)
+        CrvNetplayResumeIfCaughtUp();
     if (stalled && !CrvNetplayWaitForHeartbeat(100)) {
         NetplayClient.serverPaused = true;
         return true;

@@ -113,6 +113,12 @@ void EmuThread::setFrameSink(FrameSink *sink)
         set();
 }
 
+void EmuThread::prepareFrame()
+{
+    if (frameSink)
+        frameSink->prepareFrame();
+}
+
 void EmuThread::showFrame(const uint16_t *pixels, int width, int height, int bytesPerLine, double rate)
 {
     if (!frameSink)
@@ -181,6 +187,7 @@ void EmuThread::advanceFrame(std::atomic<bool> &advancing)
     call([this, &advancing] {
         core->setPaused(false);
         advancing = true;
+        prepareFrame();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         core->mainLoop();
         advancing = false;
@@ -214,6 +221,11 @@ void EmuThread::reportButton(uint32_t id, bool pressed)
 void EmuThread::runCommand(InputCommand command, bool pressed)
 {
     post([command, pressed] { EmuCore::runCommand(command, pressed); });
+}
+
+void EmuThread::saveUndoState()
+{
+    post([this] { core->saveUndoState(); });
 }
 
 void EmuThread::movePointer(int dx, int dy)

@@ -80,6 +80,8 @@ public:
     // On the thread, for every finished frame: skipped when late, else
     // shown and then paced to its due time, as the settings ask.
     void showFrame(const uint16_t *pixels, int width, int height, int bytesPerLine, double rate);
+    // On the thread, before each emulated frame: the canvas's step.
+    void prepareFrame();
     FramePacer &framePacer() { return pacer; }
     int framesShown() const { return shownFrames.load(); }
     double frameRate() const { return lastFrameRate.load(); }
@@ -101,6 +103,7 @@ public:
     void processButtonEvents();
     void reportButton(uint32_t id, bool pressed);
     void runCommand(InputCommand command, bool pressed);
+    void saveUndoState();
     void movePointer(int dx, int dy);
     void placePointer(int x, int y);
     void restoreCheats(const std::vector<EmuCore::CheatEntry> &entries, bool enabled);

@@ -7,6 +7,8 @@
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
+    // On the emulation thread, before each emulated frame.
+    virtual void prepareFrame() {}
     // On the emulation thread, for every frame to be shown: the pixels stay
     // valid until the next frame.
     virtual void output(const uint16_t *buffer, int width, int height, QImage::Format format, int bytesPerLine,

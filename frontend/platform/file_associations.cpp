@@ -3,10 +3,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMimeDatabase>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
+
+// The icon is a resource of this static library: naming it keeps it linked.
+static void InitIconResources() { Q_INIT_RESOURCE(pellucid); }
 
 namespace {
 const QString kDesktopFile = "pellucid.desktop";
@@ -98,6 +102,38 @@ void EditMimeApps(const QString &path, const QStringList &types, bool add)
     }
     WriteWhole(path, (lines.join('\n') + '\n').toUtf8());
 }
+// The sizes the icon theme gets: the entry's "Icon=pellucid" is looked up
+// there, in the user's own hicolor folder.
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+QString IconPath(const QString &dataHome, int size)
+{
+    return dataHome + QString("/icons/hicolor/%1x%1/apps/pellucid.png").arg(size);
+}
+
+void InstallIcons(const QString &dataHome)
+{
+    static const bool resourcesReady = (InitIconResources(), true);
+    (void)resourcesReady;
+    QImage icon(":/icons/corvid.png");
+    if (icon.isNull())
+        return;
+    for (int size : kIconSizes) {
+        QString path = IconPath(dataHome, size);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        icon.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&file, "PNG");
+        file.commit();
+    }
+}
+
+void RemoveIcons(const QString &dataHome)
+{
+    for (int size : kIconSizes)
+        QFile::remove(IconPath(dataHome, size));
+}
 }  // namespace
 
 namespace platform {
@@ -139,9 +175,11 @@ void RegisterFileAssociations(bool enable, const std::vector<std::string> &exten
 
     if (!enable) {
         QFile::remove(entry);
+        RemoveIcons(QString::fromStdString(dataHome));
         EditMimeApps(mimeApps, types, false);
         return;
     }
+    InstallIcons(QString::fromStdString(dataHome));
 
     QString text =
         "[Desktop Entry]\n"

@@ -191,10 +191,14 @@ bool EmuMainWindow::openFile(const std::string &path)
     EmuThread::Hold hold = app->holdThread();
     bool ok = app->loadROM(path);
     if (ok) {
-        std::vector<std::string> &recent = app->config->recentlyUsed;
-        std::erase(recent, path);
-        recent.insert(recent.begin(), path);
-        populateRecentlyUsed();
+        // A file without a cartridge header runs, but is not offered again.
+        if (app->core->lastLoadLooksLikeCartridge) {
+            std::vector<std::string> &recent = app->config->recentlyUsed;
+            std::erase(recent, path);
+            recent.insert(recent.begin(), path);
+            populateRecentlyUsed();
+            app->configChanged();
+        }
         gameLoaded();
     }
     return ok;
@@ -210,6 +214,8 @@ void EmuMainWindow::gameLoaded()
         action->setEnabled(true);
     if (!canvas)
         createCanvas();
+    // The hidden library's minimum must not hold the window above 1x.
+    library->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     QGuiApplication::sync();
     app->startGame();
     pageStack->setCurrentWidget(canvas);
@@ -239,6 +245,8 @@ void EmuMainWindow::closeGame()
     for (QAction *action : gameActions)
         action->setEnabled(false);
     releaseManualPause();
+    updatePauseText();
+    library->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     library->rescan();
     pageStack->setCurrentWidget(library);
     menuBar()->setVisible(true);
@@ -326,7 +334,7 @@ void EmuMainWindow::pauseAndAdvanceFrame()
 void EmuMainWindow::updatePauseText()
 {
     if (pauseAction)
-        pauseAction->setText(app->isPaused() ? tr("&Pause\t✓") : tr("&Pause"));
+        pauseAction->setText(app->isGameActive() && app->isPaused() ? tr("&Pause\t✓") : tr("&Pause"));
 }
 
 void EmuMainWindow::showWarning(const QString &title, const QString &text)
@@ -338,8 +346,25 @@ void EmuMainWindow::showWarning(const QString &title, const QString &text)
     box->open();
 }
 
+void EmuMainWindow::warnIfBatterySaveFails()
+{
+    std::string failure;
+    if (!app->isGameActive() || app->core->saveBatteryOnQuit(failure))
+        return;
+    // Shown before the window goes: afterwards nobody would see it.
+    QMessageBox box(QMessageBox::Warning, tr("Battery Save Not Written"),
+                    QString::fromStdString(failure) + "\n\n" +
+                        tr("The game's progress since its last battery save is lost when the program ends."),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void EmuMainWindow::showCoreError(const QString &message)
 {
+    // While the window closes its own box tells of what failed.
+    if (closing)
+        return;
     auto *box = new QMessageBox(QMessageBox::Critical, tr("pellucid Error"), message, QMessageBox::Ok, this);
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -355,12 +380,15 @@ bool EmuMainWindow::event(QEvent *event)
             QSize size = static_cast<QResizeEvent *>(event)->size();
             config->mainWindowWidth = size.width();
             config->mainWindowHeight = size.height();
+            app->configChanged();
         }
         break;
     case QEvent::Close: {
         recordPlayTime();
         // Held until the thread is gone.
         EmuThread::Hold hold = app->holdThread();
+        closing = true;
+        warnIfBatterySaveFails();
         if (isFullScreen())
             toggleFullscreen();
         QCoreApplication::processEvents();
@@ -398,8 +426,10 @@ bool EmuMainWindow::event(QEvent *event)
             minimizePause = false;
             app->unpause();
         }
-        if (config && !isFullScreen() && !isMinimized())
+        if (config && !isFullScreen() && !isMinimized()) {
             config->mainWindowMaximized = isMaximized();
+            app->configChanged();
+        }
         break;
     }
     default: break;

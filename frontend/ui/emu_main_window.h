@@ -27,8 +27,10 @@ class QMenu;
 class QStackedWidget;
 
 // The window size that shows the picture at `factor` times the console's
-// height (Set Size): the menu bar is added, the status bar is not.
-QSize SetSizeFor(int factor, double devicePixelRatio, int menuBarHeight, int aspectNumerator, int aspectDenominator);
+// height (Set Size): the menu bar and the status bar are added, so that the
+// canvas between them is a whole multiple of the picture.
+QSize SetSizeFor(int factor, double devicePixelRatio, int menuBarHeight, int statusBarHeight, int aspectNumerator,
+                 int aspectDenominator);
 // The Super Scope's position for a cursor at `point` over a canvas whose
 // picture fills `viewport`: x 0 to 255, y 0 to 223 (238 with overscan).
 QPoint SuperScopePoint(const QRect &viewport, const QPoint &point, bool overscan);
@@ -74,6 +76,8 @@ public:
     // The settings window at `page`, made on first use.
     void showSettings(int page);
     EmuSettingsWindow *settingsWindow() const;
+    // The whole multiple of the picture's height the canvas shows, or 0.
+    int windowSizeFactor() const;
 
     // Input forwarding and the mouse grab (emu_main_window_input.cpp)
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -110,6 +114,8 @@ protected:
 private:
     void destroyCanvas();
     void showWarning(const QString &title, const QString &text);
+    // At close: writes the battery save and, when that fails, says so.
+    void warnIfBatterySaveFails();
     void releaseManualPause();
     void drawPausedFrame();
     void onCursorTimer();
@@ -135,6 +141,7 @@ private:
     std::function<qint64()> playClock;
     QString currentGamePath;
     bool manualPause = false;
+    bool closing = false;
     bool focusPause = false;
     bool minimizePause = false;
     bool mouseGrabbed = false;

@@ -5,23 +5,30 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLayout>
+#include <QStackedWidget>
 #include <QMenu>
+#include <QActionGroup>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app/emu_application.h"
 #include "app/emu_config.h"
 #include "emu_main_window.h"
 #include "settings/emu_settings_window.h"
+#include "video/emu_canvas.h"
 
 namespace {
 // An entry of a dialog that is not part of the program yet.
 void Unavailable(QAction *action) { action->setEnabled(false); }
 }  // namespace
 
-QSize SetSizeFor(int factor, double devicePixelRatio, int menuBarHeight, int aspectNumerator, int aspectDenominator)
+QSize SetSizeFor(int factor, double devicePixelRatio, int menuBarHeight, int statusBarHeight, int aspectNumerator,
+                 int aspectDenominator)
 {
     // A ratio with a zero side would divide by zero.
     if (aspectNumerator <= 0 || aspectDenominator <= 0) {
@@ -31,7 +38,8 @@ QSize SetSizeFor(int factor, double devicePixelRatio, int menuBarHeight, int asp
     if (devicePixelRatio <= 0)
         devicePixelRatio = 1.0;
     double h = 224.0 / devicePixelRatio * factor;
-    return QSize(static_cast<int>(aspectNumerator * h / aspectDenominator), static_cast<int>(menuBarHeight + h));
+    return QSize(static_cast<int>(aspectNumerator * h / aspectDenominator),
+                 static_cast<int>(menuBarHeight + h) + statusBarHeight);
 }
 
 QAction *EmuMainWindow::addIconAction(QMenu *menu, const QString &text, const QString &icon)
@@ -80,14 +88,18 @@ QMenu *EmuMainWindow::createPositionMenu(const QString &title, bool save)
 
 void EmuMainWindow::runSlotOperation(int slot, bool save)
 {
+    app->core->takeLastError();
     bool ok = save ? app->saveState(slot) : app->loadState(slot);
     // Declining the overwrite or load question is not a failure.
     if (ok || app->slotQuestionDeclined)
         return;
-    if (save)
-        showWarning(tr("Save Position"), tr("Failed to save the game position to slot #%1.").arg(slot));
-    else
+    if (!save) {
         showWarning(tr("Load Position"), tr("No game position file available."));
+        return;
+    }
+    // A save the core refused has its own box, with the file and the reason.
+    if (app->core->takeLastError().empty())
+        showWarning(tr("Save Position"), tr("Failed to save the game position to slot #%1.").arg(slot));
 }
 
 void EmuMainWindow::createFileMenu()
@@ -100,28 +112,44 @@ void EmuMainWindow::createFileMenu()
     file->addSeparator();
     Unavailable(addIconAction(file, tr("Load &MultiCart…"), "open.svg"));
     file->addSeparator();
-    file->addMenu(createPositionMenu(tr("Save Game Position"), true));
-    file->addMenu(createPositionMenu(tr("Load Game Position"), false));
+    // With no game the submenus themselves are off, not just their slots.
+    gameActions.append(file->addMenu(createPositionMenu(tr("Save Game Position"), true)));
+    gameActions.append(file->addMenu(createPositionMenu(tr("Load Game Position"), false)));
     Unavailable(file->addAction(tr("Save with Preview")));
     Unavailable(file->addAction(tr("Load with Preview")));
     file->addSeparator();
 
     QMenu *other = file->addMenu(tr("Save &Other"));
     other->setToolTipsVisible(true);
+    QString noROM = tr("No ROM is currently loaded.");
+    // `failure` is the text for a game that runs; an empty one leaves the
+    // telling to the core's own box, which names the file and the reason.
     auto addExport = [&](const QString &text, const QString &title, std::function<bool(EmuApplication *)> operation,
                          const QString &failure) {
         QAction *action = other->addAction(text);
-        connect(action, &QAction::triggered, this, [this, title, operation, failure] {
-            if (!operation(app))
-                showWarning(title, failure);
+        connect(action, &QAction::triggered, this, [this, title, operation, failure, noROM] {
+            if (operation(app))
+                return;
+            QString why = app->isGameActive() ? failure : noROM;
+            if (!why.isEmpty())
+                showWarning(title, why);
         });
         gameActions.append(action);
         return action;
     };
-    QString noROM = tr("No ROM is currently loaded.");
-    addExport(tr("Dump &SPC…"), tr("Dump SPC"), &EmuApplication::dumpSPC, noROM);
-    addExport(tr("Save Screenshot"), tr("Save Screenshot"), &EmuApplication::takeScreenshot, noROM);
-    addExport(tr("Save S-RAM Data"), tr("Save S-RAM Data"), &EmuApplication::saveSRAM, noROM);
+    addExport(tr("Dump &SPC…"), tr("Dump SPC"), &EmuApplication::dumpSPC, tr("Failed to save the SPC file."));
+    addExport(tr("Save Screenshot"), tr("Save Screenshot"), &EmuApplication::takeScreenshot,
+              tr("Failed to save the screenshot."));
+    QAction *sram = other->addAction(tr("Save S-RAM Data"));
+    connect(sram, &QAction::triggered, this, [this, noROM] {
+        if (!app->isGameActive())
+            showWarning(tr("Save S-RAM Data"), noROM);
+        else if (!app->core->hasBatteryRAM())
+            showWarning(tr("Save S-RAM Data"), tr("This cartridge has no battery RAM: there is nothing to save."));
+        else
+            app->saveSRAM();
+    });
+    gameActions.append(sram);
     QAction *memoryPack = addExport(tr("Save Memory Pack"), tr("Save Memory Pack"), &EmuApplication::saveMemoryPack,
                                     tr("Failed to save the Memory Pack."));
     connect(other, &QMenu::aboutToShow, this, [this, memoryPack] {
@@ -187,6 +215,7 @@ void EmuMainWindow::createFileMenu()
         app->reset();
         releaseManualPause();
     });
+    gameActions.append(resetGame);
     QAction *close = addIconAction(file, tr("&Close Game"), "exit.svg");
     connect(close, &QAction::triggered, this, &EmuMainWindow::closeGame);
     gameActions.append(close);
@@ -214,7 +243,10 @@ void EmuMainWindow::createEmulationMenu()
     QAction *inactive = emulation->addAction(tr("Pause &When Inactive"));
     inactive->setCheckable(true);
     inactive->setChecked(app->config && app->config->pauseEmulationWhenUnfocused);
-    connect(inactive, &QAction::triggered, this, [this](bool on) { app->config->pauseEmulationWhenUnfocused = on; });
+    connect(inactive, &QAction::triggered, this, [this](bool on) {
+        app->config->pauseEmulationWhenUnfocused = on;
+        app->configChanged();
+    });
     QAction *advance = emulation->addAction(tr("&Frame Advance"));
     connect(advance, &QAction::triggered, this, &EmuMainWindow::pauseAndAdvanceFrame);
     gameActions.append(advance);
@@ -238,18 +270,45 @@ void EmuMainWindow::createEmulationMenu()
 
 void EmuMainWindow::setWindowSizeFactor(int factor)
 {
-    resize(SetSizeFor(factor, devicePixelRatioF(), menuBar()->height(), app->config->aspectRatioNumerator,
+    // A minimum the layout has not yet recomputed (the library page's, just
+    // hidden) would hold the window above the size asked for.
+    pageStack->updateGeometry();
+    layout()->activate();
+    const int status = statusBar()->isVisible() ? statusBar()->height() : 0;
+    resize(SetSizeFor(factor, devicePixelRatioF(), menuBar()->height(), status, app->config->aspectRatioNumerator,
                       app->config->aspectRatioDenominator));
+}
+
+int EmuMainWindow::windowSizeFactor() const
+{
+    if (!canvas)
+        return 0;
+    const double pixels = canvas->height() * devicePixelRatioF();
+    for (int factor = 1; factor <= 10; factor++)
+        if (std::abs(pixels - 224.0 * factor) < 0.5)
+            return factor;
+    return 0;
 }
 
 void EmuMainWindow::createViewMenu()
 {
     QMenu *view = menuBar()->addMenu(tr("&View"));
     QMenu *size = view->addMenu(tr("&Set Size"));
+    auto *sizes = new QActionGroup(size);
     for (int factor = 1; factor <= 10; factor++) {
         QAction *action = size->addAction(factor < 10 ? tr("&%1x").arg(factor) : tr("1&0x"));
+        action->setCheckable(true);
+        sizes->addAction(action);
         connect(action, &QAction::triggered, this, [this, factor] { setWindowSizeFactor(factor); });
     }
+    // The size the picture has now is marked; none when it is no multiple.
+    sizes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    connect(size, &QMenu::aboutToShow, this, [this, size] {
+        const int current = windowSizeFactor();
+        const QList<QAction *> actions = size->actions();
+        for (int i = 0; i < actions.size(); i++)
+            actions[i]->setChecked(i + 1 == current);
+    });
     view->addSeparator();
     QAction *fullscreen = addIconAction(view, tr("&Fullscreen"), "fullscreen.svg");
     connect(fullscreen, &QAction::triggered, this, &EmuMainWindow::toggleFullscreen);
@@ -286,7 +345,10 @@ void EmuMainWindow::createCheatMenu()
     Unavailable(cheat->addAction(tr("&Search for New Cheats")));
     QAction *apply = cheat->addAction(tr("&Apply Cheats"));
     apply->setCheckable(true);
-    connect(apply, &QAction::triggered, this, [this](bool on) { app->setCheatsEnabled(on); });
+    connect(apply, &QAction::triggered, this, [this](bool on) {
+        app->setCheatsEnabled(on);
+        app->configChanged();
+    });
     gameActions.append(apply);
     connect(cheat, &QMenu::aboutToShow, this, [this, apply] { apply->setChecked(app->config->applyCheats); });
 }
@@ -313,12 +375,14 @@ void EmuMainWindow::createNetplayMenu()
     connect(sendROM, &QAction::triggered, this, [this](bool on) {
         app->config->netplaySendROM = on;
         app->setNetplaySendRomOnConnect(on);
+        app->configChanged();
     });
     QAction *syncReset = netplay->addAction(tr("S&ync Using Reset Game"));
     syncReset->setCheckable(true);
     connect(syncReset, &QAction::triggered, this, [this](bool on) {
         app->config->netplaySyncReset = on;
         app->setNetplaySyncUsingReset(on);
+        app->configChanged();
     });
     connect(netplay, &QMenu::aboutToShow, this, [=, this] {
         sendROM->setChecked(app->config->netplaySendROM);
@@ -367,6 +431,7 @@ void EmuMainWindow::populateRecentlyUsed()
     connect(clear, &QAction::triggered, this, [this] {
         app->config->recentlyUsed.clear();
         populateRecentlyUsed();
+        app->configChanged();
     });
 }
 
@@ -403,6 +468,7 @@ void EmuMainWindow::selectAndOpenFile()
     dialog.setNameFilters({QString("ROM Files (%1)").arg(patterns.join(' ')), tr("All Files (*)")});
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
         app->config->lastROMFolder = dialog.directory().absolutePath().toStdString();
+        app->configChanged();
         openFile(dialog.selectedFiles().first().toStdString());
     }
     app->unpause();

@@ -148,6 +148,7 @@ bool LibraryPage::addLibraryFolder(const QString &folder)
         return false;
     folders.push_back(path);
     app->config->lastROMFolder = path;
+    app->configChanged();
     reloadFolders();
     return true;
 }

@@ -86,9 +86,11 @@ void EmuCanvas::handleOnEmulationThread(QEvent *event)
 
 bool EmuCanvas::isActivelyDrawing() const { return activelyDrawing && activelyDrawing(); }
 
-void EmuCanvas::reportShaderPresetError(const std::string &path)
+void EmuCanvas::reportShaderPresetError(const std::string &path, const std::string &reason)
 {
     std::string text = "Couldn't load shader preset: " + path;
+    if (!reason.empty())
+        text += " (" + reason + ")";
     std::printf("%s\n", text.c_str());
     CrvPostMessage(4, 0, text.c_str());
 }

@@ -32,7 +32,6 @@ public:
     virtual void showParametersDialog() {}
     virtual void shaderChanged() {}
     virtual void saveParameters(const std::string &) {}
-    virtual void prepareFrame() {}
 
     // Emulation thread, for every frame to be shown: stores it and draws
     // it; for a skipped one, only stores it.
@@ -43,7 +42,7 @@ public:
     // Where the picture goes inside rect (origin 0, 0).
     QRect applyAspect(const QRect &rect) const;
     bool isActivelyDrawing() const;
-    void reportShaderPresetError(const std::string &path);
+    void reportShaderPresetError(const std::string &path, const std::string &reason = {});
     bool hasFrame() const { return has_frame; }
     // The OpenGL and Vulkan canvases draw only on the emulation thread: the
     // main window hands their paint and resize events there.

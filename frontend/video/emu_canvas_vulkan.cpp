@@ -133,6 +133,13 @@ void EmuCanvasVulkan::releaseOnScreenImage()
     setOnScreenImage(nullptr, false);
 }
 
+namespace {
+bool IsGLSLPreset(const std::string &path)
+{
+    return QString::fromStdString(path).endsWith(".glslp", Qt::CaseInsensitive);
+}
+}  // namespace
+
 void EmuCanvasVulkan::setUpShader()
 {
     if (!context)
@@ -143,7 +150,13 @@ void EmuCanvasVulkan::setUpShader()
     if (config->useShader && !config->shader.empty()) {
         current_shader = config->shader;
         shader_chain = std::make_unique<VulkanShaderChain>(*context);
-        if (!shader_chain->load_preset(current_shader)) {
+        if (IsGLSLPreset(current_shader)) {
+            // Said in the window, not only on the console.
+            reportShaderPresetError(current_shader,
+                                    "the Vulkan display driver reads .slangp presets only; choose the OpenGL "
+                                    "driver for .glslp presets");
+            shader_chain.reset();
+        } else if (!shader_chain->load_preset(current_shader)) {
             reportShaderPresetError(current_shader);
             shader_chain.reset();
         }

@@ -60,7 +60,7 @@ void FuzzServer(int ours)
     NetplayServer.clientCount = 0;
     int slot = CrvNetplayServerAdopt(ours, "fuzz");
     while (NetplayServer.clients[slot].open)
-        CrvNetplayServerProcessMessage(slot);
+        CrvNetplayServerReadClient(slot);
     std::lock_guard<std::mutex> guard(NetplayServer.taskLock);
     NetplayServer.taskHead = NetplayServer.taskTail = 0;
 }

@@ -105,20 +105,7 @@ nmi:
 ; ---- The SA-1's program -------------------------------------------------
 
 sa1_reset:
-    sei
-    clc
-    xce
-    rep #$38
-    .a16
-    .i16
-    ldx #$07FF
-    txs
-    lda #$0000
-    tcd
-    sep #$20
-    .a8
-    pha
-    plb
+    native_start $07FF   ; the stack at the top of I-RAM
     stz SA1_COUNT
 
     ; -7 / 2, then -2 x 3.

@@ -1,4 +1,4 @@
-// The benchmark workloads and the demo, run as corvid-bench runs them (sound
+// The benchmark workloads (the chip ones too) and the demo, run as corvid-bench runs them (sound
 // on, colour math on) for a few hundred frames: every frame's picture and the
 // S-DSP's own samples are folded into pinned hashes, with the sound unit's
 // RAM at the end. Faster paths must leave every one of them unchanged.
@@ -55,6 +55,9 @@ TEST(BenchHashes, EveryWorkloadGivesItsPinnedFramesAndSamples)
         {"bench_hires_interlace.sfc", 200, 0xa35e73e1af9579a2ull, 0xc02d41a5ab269515ull, 0x7f249a61b283c2f2ull},
         {"bench_mode7.sfc", 300, 0x12e74bdc8f3f1b28ull, 0x231f3ed3bae21555ull, 0x7f249a61b283c2f2ull},
         {"demo.sfc", 400, 0x1d4d53aad8a6cd1full, 0xb1fccce9f4cba805ull, 0x86a6188e6ab7c8ccull},
+        {"bench_brightness_fade.sfc", 300, 0x5b346f0f6d8b4daaull, 0x231f3ed3bae21555ull, 0x7f249a61b283c2f2ull},
+        {"bench_superfx_fill.sfc", 300, 0xb4afc53abd73bde4ull, 0x3ccbdeb8b0745455ull, 0x7f249a61b283c2f2ull},
+        {"bench_sa1_work.sfc", 300, 0x6da48f5374ff52a6ull, 0x231f3ed3bae21555ull, 0x7f249a61b283c2f2ull},
     };
     for (const PinnedRun &pin : pins) {
         SCOPED_TRACE(pin.rom);

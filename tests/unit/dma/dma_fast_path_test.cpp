@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dma_fixture.h"
+#include "ppu/colour_tables.h"
 #include "ppu/ppu_io.h"
 
 namespace corvid::test {
@@ -18,6 +19,7 @@ struct MachineState {
     PPUState ppu;
     uint8_t sprites_changed;
     uint16_t screen_colours[256];
+    uint8_t screen_colours_brightness;
     std::vector<uint8_t> vram, wram, regs;
     std::vector<std::vector<uint8_t>> tile_flags;
 };
@@ -28,6 +30,7 @@ MachineState Capture()
     std::memcpy(&s.ppu, &PPU, sizeof PPU);
     s.sprites_changed = IPPU.SpritesChanged;
     std::memcpy(s.screen_colours, IPPU.ScreenColours, sizeof s.screen_colours);
+    s.screen_colours_brightness = IPPU.ScreenColoursBrightness;
     s.vram.assign(Memory.VideoRAM, Memory.VideoRAM + sizeof Memory.VideoRAM);
     s.wram.assign(Memory.WorkRAM, Memory.WorkRAM + sizeof Memory.WorkRAM);
     s.regs.assign(Memory.RegisterFile, Memory.RegisterFile + kRegisterFileSize);
@@ -41,6 +44,7 @@ void Restore(const MachineState &s)
     std::memcpy(&PPU, &s.ppu, sizeof PPU);
     IPPU.SpritesChanged = s.sprites_changed;
     std::memcpy(IPPU.ScreenColours, s.screen_colours, sizeof s.screen_colours);
+    IPPU.ScreenColoursBrightness = s.screen_colours_brightness;
     std::memcpy(Memory.VideoRAM, s.vram.data(), s.vram.size());
     std::memcpy(Memory.WorkRAM, s.wram.data(), s.wram.size());
     std::memcpy(Memory.RegisterFile, s.regs.data(), s.regs.size());
@@ -93,6 +97,7 @@ protected:
             PPU.OAMData[i] = DataByte();
         for (int i = 0; i < 256; i++)
             PPU.CGDATA[i] = static_cast<uint16_t>(((DataByte() & 0x7F) << 8) | DataByte());
+        CrvRebuildColourTables();                                                // as a snapshot load leaves a palette
         CrvWritePPURegister(static_cast<uint8_t>(0x80 | (rng() % 16)), 0x2100);  // brightness, force blank
         // Address translation on in half the rounds.
         CrvWritePPURegister(static_cast<uint8_t>(Byte() & ((rng() & 1) ? 0xFF : 0xF3)), 0x2115);

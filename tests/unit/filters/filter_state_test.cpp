@@ -47,7 +47,8 @@ TEST(FilterDispatchTest, RunsTheRowsFilterIntoPackedRows)
             frame.at(x, y) = static_cast<uint16_t>((x * 7) ^ (y * 13));
     const struct {
         int index, outWidth, outHeight;
-    } cases[] = {{1, 256, 448}, {4, 1024, 896}, {6, 512, 448}, {17, 1024, 896}, {2, 512, 448}};
+    } cases[] = {{1, 256, 448}, {4, 1024, 896}, {6, 512, 448},  {17, 1024, 896},
+                 {2, 512, 448}, {9, 512, 448},  {10, 768, 672}, {11, 1024, 896}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.index);
         const uint16_t *pixels = nullptr;
@@ -73,7 +74,7 @@ TEST(FilterDispatchTest, RowsWithoutAFilterWriteNothing)
     int w = 0, h = 0, pitch = 0;
     ASSERT_TRUE(state.apply(2, false, frame.data(), frame.pitch(), 256, 224, &last, &w, &h, &pitch));
     const std::vector<uint16_t> before(last, last + w * h);
-    for (int index : {0, 22, -1, 1000, -1000, 9, 12, 16, 18, 21}) {
+    for (int index : {0, 22, -1, 1000, -1000, 12, 16}) {
         SCOPED_TRACE(index);
         const uint16_t *pixels = reinterpret_cast<const uint16_t *>(&frame);
         int ow = -1, oh = -2, op = -3;

@@ -3,3 +3,9 @@ corvid_add_unit_test(filters_test
   ${CORVID_TEST_SUBDIR}/filter_state_test.cpp
   ${CORVID_TEST_SUBDIR}/sai_scalers_test.cpp)
 target_link_libraries(filters_test PRIVATE corvid-filters)
+
+corvid_add_unit_test(hq_scalers_test ${CORVID_TEST_SUBDIR}/hq_scalers_test.cpp)
+target_link_libraries(hq_scalers_test PRIVATE corvid-filters)
+
+corvid_add_unit_test(ntsc_test ${CORVID_TEST_SUBDIR}/ntsc_test.cpp)
+target_link_libraries(ntsc_test PRIVATE corvid-filters)

@@ -140,7 +140,9 @@ private slots:
         config.speedSyncMethod = EmuConfig::SoundSync;
         config.displayMessages = EmuConfig::Inscreen;
         config.soundFilter = 0;
+        config.notificationLocation = 3;
         core->updateSettings(config);
+        QCOMPARE(CoreSettings.NotificationLocation, 3u);
         QCOMPARE(CoreSettings.DynamicRateLimit, 12u);
         QCOMPARE(core->rewindFrameInterval, 1);
         QCOMPARE(CoreSettings.MaxSpriteTilesPerLine, 128u);
@@ -323,9 +325,29 @@ private slots:
         QCOMPARE(GFX.InfoMessageQueue.back().Text, std::string("Freeze file not found"));
         QVERIFY(dialogs().isEmpty());
 
-        CrvPostMessage(5, 0, "CPU is deadlocked");
-        QCOMPARE(GFX.InfoMessageQueue.size(), size_t(1));
-        QVERIFY(dialogs().isEmpty());
+        // Whatever opens no dialog reaches the screen, but for the reports
+        // their callers show themselves and the header count of every load.
+        GFX.InfoMessageQueue.clear();
+        const struct {
+            int type, id;
+            const char *text;
+            bool shown;
+        } onScreen[] = {
+            {5, 0, "CPU is deadlocked", true},
+            {MsgTypeInfo, 27, "Movie record", true},
+            {MsgTypeInfo, 27, "Movie end", true},
+            {MsgTypeWarning, 40, "MSU-1 track 3 missing: playing silence", true},
+            {MsgTypeInfo, 24, "Saved game.000", false},
+            {MsgTypeInfo, 2, "No ROM file header found.", false},
+        };
+        for (const auto &c : onScreen) {
+            GFX.InfoMessageQueue.clear();
+            CrvPostMessage(c.type, c.id, c.text);
+            QCOMPARE(!GFX.InfoMessageQueue.empty() && GFX.InfoMessageQueue.back().Text == c.text, c.shown);
+            QVERIFY(dialogs().isEmpty());
+        }
+        GFX.InfoMessageQueue.clear();
+        CrvPostMessage(MsgTypeError, 18, "Freeze file not found");
 
         CrvPostMessage(MsgTypeError, 1, "Invalid Zip archive.");
         QCOMPARE(GFX.InfoMessageQueue.back().Text, CrvGetROMInfoText());

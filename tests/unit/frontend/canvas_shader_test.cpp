@@ -3,6 +3,7 @@
 // (inverting the picture, the first also swapping red and blue) draw the
 // frame instead of the built-in program, scaled into the picture rectangle,
 // and the preset is written back through the canvas.
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "test_application.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas_opengl.h"
+#include "video/emu_canvas_vulkan.h"
 
 namespace {
 constexpr int kWidth = kFrameWidth, kHeight = kFrameHeight, kPitch = kFramePitch;
@@ -124,6 +126,27 @@ private slots:
 
         window->close();
         QVERIFY(!app->emuThread->isRunning());
+        app->window.reset();
+    }
+
+    void vulkanSaysWhyAGLSLPresetIsNotUsed()
+    {
+        auto app = MakeTestApplication(temp);
+        app->config->displayDriver = "vulkan";
+        app->config->useShader = true;
+        app->config->shader = temp.filePath("invert.glslp").toStdString();
+        EmuMainWindow *window = ShowMainWindow(*app);
+        QVERIFY(window);
+        QVERIFY(qobject_cast<EmuCanvasVulkan *>(window->canvas));
+        // In the window, with the reason, like every other failure.
+        QTRY_VERIFY(!window->findChildren<QMessageBox *>().isEmpty());
+        const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes[0]->text(), "Couldn't load shader preset: " + temp.filePath("invert.glslp") +
+                                       " (the Vulkan display driver reads .slangp presets only; choose the OpenGL "
+                                       "driver for .glslp presets)");
+        delete boxes[0];
+        window->close();
         app->window.reset();
     }
 

@@ -3,6 +3,7 @@
 // without touching other programs' entries.
 #include <QFile>
 #include <QTemporaryDir>
+#include <QImage>
 #include <QtTest>
 
 #include "platform/file_associations.h"
@@ -50,9 +51,20 @@ private slots:
         QVERIFY(desktop.contains("\nExec=\"/opt/my games/pellucid\" %f\n"));
         QVERIFY(desktop.contains("\nMimeType=application/vnd.nintendo.snes.rom;application/zip;\n"));
         QVERIFY(desktop.contains("\nComment=Corvid ROM\n"));
+        // The icon the entry names is in the user's icon theme, at its sizes.
+        QVERIFY(desktop.contains("\nIcon=pellucid\n"));
+        for (int size : {16, 32, 48, 256}) {
+            QImage icon(
+                QString("%1/icons/hicolor/%2x%2/apps/pellucid.png").arg(QString::fromStdString(data)).arg(size));
+            QCOMPARE(icon.size(), QSize(size, size));
+            QVERIFY(icon.pixel(size / 2, size / 2) != icon.pixel(0, 0));  // a picture, not a blank square
+        }
 
         platform::RegisterFileAssociations(false, extensions, "/opt/my games/pellucid", data, config);
         QVERIFY(!QFile::exists(entry));
+        for (int size : {16, 32, 48, 256})
+            QVERIFY(!QFile::exists(
+                QString("%1/icons/hicolor/%2x%2/apps/pellucid.png").arg(QString::fromStdString(data)).arg(size)));
         QCOMPARE(Read(mimeApps), QString("[Default Applications]\napplication/zip=ark.desktop;\n\n"
                                          "[Added Associations]\napplication/vnd.nintendo.snes.rom=other.desktop;\n"
                                          "text/plain=editor.desktop;\n"));

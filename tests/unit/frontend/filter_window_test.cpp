@@ -19,6 +19,19 @@
 namespace {
 const std::string kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
 
+// The filters tried, with the size of their output of the 256 x 224 frame.
+struct FilterCase {
+    int filter;
+    bool ntscScanlines;
+    const char *name;
+    QSize output;
+};
+const FilterCase kFilterCases[] = {{1, false, "scanlines", {256, 448}},
+                                   {6, false, "2xsai", {512, 448}},
+                                   {11, false, "hq4x", {1024, 896}},
+                                   {18, false, "ntsc", {602, 224}},
+                                   {20, true, "ntsc_svideo_scanlines", {602, 448}}};
+
 QImage ToImage(const std::vector<uint16_t> &pixels, int width, int height)
 {
     return QImage(reinterpret_cast<const uchar *>(pixels.data()), width, height, width * 2, QImage::Format_RGB16)
@@ -72,13 +85,13 @@ private slots:
         QCOMPARE(QString::fromStdString(app->config->displayDriver), driver);
         app->updateSettings();
         QVERIFY(window->openFile(kROM));
-        for (int filter : {1, 6}) {
+        for (const FilterCase &filter : kFilterCases) {
             checkFilterOnScreen(window, driver, filter);
             if (QTest::currentTestFailed())
                 break;
         }
         window->close();
-        QVERIFY(!app->emuThread);
+        QVERIFY(!app->emuThread->isRunning());
         app->window.reset();
     }
 
@@ -86,9 +99,10 @@ private:
     // Runs the game with `filter` chosen until some frames are shown, then
     // compares what the canvas got and what the screen shows with the
     // filter's output of the core's last frame.
-    void checkFilterOnScreen(EmuMainWindow *window, const QString &driver, int filter)
+    void checkFilterOnScreen(EmuMainWindow *window, const QString &driver, const FilterCase &filter)
     {
-        app->config->softwareFilter = filter;
+        app->config->softwareFilter = filter.filter;
+        app->config->ntscScanlines = filter.ntscScanlines;
         app->updateSettings();
         app->unpause();
         const long shownBefore = window->framesShown();
@@ -96,42 +110,47 @@ private:
         app->pause();
         QTest::qWait(300);  // the last frame's repaint
 
-        // The core's last frame, and the filter run on it here.
-        std::vector<uint16_t> core, filtered;
-        int width = 0, height = 0, outWidth = 0, outHeight = 0;
-        app->runOnThread(
-            [&] {
-                width = IPPU.RenderedWidth;
-                height = IPPU.RenderedHeight;
-                for (int y = 0; y < height; y++)
-                    core.insert(core.end(), GFX.Screen + y * GFX.RowPixels, GFX.Screen + y * GFX.RowPixels + width);
-                FilterState cpu;
-                const uint16_t *out = nullptr;
-                int pitch = 0;
-                if (cpu.apply(filter, false, core.data(), width * 2, width, height, &out, &outWidth, &outHeight,
-                              &pitch))
-                    filtered.assign(out, out + outWidth * outHeight);
-            },
-            true);
+        // The core's last frame.
+        std::vector<uint16_t> core;
+        int width = 0, height = 0;
+        app->emuThread->call([&] {
+            width = IPPU.RenderedWidth;
+            height = IPPU.RenderedHeight;
+            for (int y = 0; y < height; y++)
+                core.insert(core.end(), GFX.Screen + y * GFX.RowPixels, GFX.Screen + y * GFX.RowPixels + width);
+        });
         QCOMPARE(QSize(width, height), QSize(256, 224));
-        QCOMPARE(QSize(outWidth, outHeight), filter == 1 ? QSize(256, 448) : QSize(512, 448));
-
-        // The canvas was handed the filter's output.
+        // What the canvas was handed.
         EmuCanvas *canvas = window->canvas;
         QVERIFY(canvas && canvas->hasFrame());
-        QCOMPARE(QSize(canvas->frame_width, canvas->frame_height), QSize(outWidth, outHeight));
+        QCOMPARE(QSize(canvas->frame_width, canvas->frame_height), filter.output);
+        const int outWidth = filter.output.width(), outHeight = filter.output.height();
         std::vector<uint16_t> handed;
         for (int y = 0; y < outHeight; y++) {
             auto row = reinterpret_cast<const uint16_t *>(reinterpret_cast<const uchar *>(canvas->buffer) +
                                                           y * canvas->bytes_per_line);
             handed.insert(handed.end(), row, row + outWidth);
         }
+
+        // It is the filter's output of that frame, run here on the CPU. The
+        // NTSC burst phase moves on with every frame, so one of three runs
+        // has the phase of the frame shown.
+        std::vector<uint16_t> filtered;
+        FilterState cpu;
+        for (int run = 0; run < 3 && filtered != handed; run++) {
+            const uint16_t *out = nullptr;
+            int w = 0, h = 0, pitch = 0;
+            QVERIFY(cpu.apply(filter.filter, filter.ntscScanlines, core.data(), width * 2, width, height, &out, &w, &h,
+                              &pitch));
+            QCOMPARE(QSize(w, h), filter.output);
+            filtered.assign(out, out + w * h);
+        }
         QVERIFY(handed == filtered);
 
         // And the screen shows it: closer to the filtered picture than to
         // the frame itself.
         const QImage shown = GrabCanvas(window, canvas);
-        const QString name = QString("filter_%1_%2").arg(driver, filter == 1 ? "scanlines" : "2xsai");
+        const QString name = QString("filter_%1_%2").arg(driver, filter.name);
         QVERIFY(shown.save(CORVID_TEST_OUT_DIR "/" + name + ".png"));
         const QRect target = canvas->applyAspect(QRect(QPoint(0, 0), shown.size()));
         const double offFiltered =

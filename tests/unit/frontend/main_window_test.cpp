@@ -6,11 +6,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "emu_application.h"
 #include "emu_core.h"
+#include "bridge/hooks.h"
+#include "memory/cart_filenames.h"
+#include "memory/memmap.h"
+#include "ppu/graphics_state.h"
 #include "test_application.h"
 #include "ui/emu_game_list.h"
 #include "ui/emu_main_window.h"
@@ -142,10 +147,10 @@ private slots:
         emit file->aboutToShow();
         for (const char *text : {"Movie &Play…", "Movie &Record…", "Movie &Stop", "Start AVI &Recording…"})
             QVERIFY2(!FindAction(file, text)->isEnabled(), text);
-        QVERIFY(FindAction(file, "&Reset Game")->isEnabled());
+        QVERIFY(!FindAction(file, "&Reset Game")->isEnabled());
         QVERIFY(FindAction(file, "&Open File…")->isEnabled());
-        // Nothing to reset: the click is ignored, nothing waits for the
-        // next game.
+        // Nothing to reset: even a click that gets through is ignored and
+        // nothing waits for the next game.
         FindAction(file, "&Reset Game")->trigger();
         QVERIFY(!app->isPaused());
         QVERIFY(TakeBoxes(window).isEmpty());
@@ -157,14 +162,29 @@ private slots:
 
     void setSize()
     {
-        QCOMPARE(SetSizeFor(3, 1.0, 20, 4, 3), QSize(896, 692));
-        QCOMPARE(SetSizeFor(1, 2.0, 20, 4, 3), QSize(149, 132));
-        QCOMPARE(SetSizeFor(10, 1.0, 0, 8, 7), QSize(2560, 2240));
-        QCOMPARE(SetSizeFor(2, 1.0, 0, 0, 3), QSize(597, 448));  // a broken ratio acts as 4:3
-        window->menuBar()->setFixedHeight(20);
-        MenuPath(window->menuBar(), {"&View", "&Set Size", "&3x"})->trigger();
-        QCOMPARE(window->size(), QSize(896, 692));
+        QCOMPARE(SetSizeFor(3, 1.0, 20, 0, 4, 3), QSize(896, 692));
+        QCOMPARE(SetSizeFor(3, 1.0, 20, 18, 4, 3), QSize(896, 710));
+        QCOMPARE(SetSizeFor(1, 2.0, 20, 0, 4, 3), QSize(149, 132));
+        QCOMPARE(SetSizeFor(10, 1.0, 0, 0, 8, 7), QSize(2560, 2240));
+        QCOMPARE(SetSizeFor(2, 1.0, 0, 0, 0, 3), QSize(597, 448));  // a broken ratio acts as 4:3
         QVERIFY(MenuPath(window->menuBar(), {"&View", "&Set Size", "1&0x"}));
+
+        // With a game, the canvas between the bars is a whole multiple of
+        // the picture, 1x included; the menu marks the size.
+        QVERIFY(window->openFile(rom));
+        QMenu *size = MenuPath(window->menuBar(), {"&View", "&Set Size"})->menu();
+        for (int factor : {1, 2, 3, 4}) {
+            MenuPath(window->menuBar(), {"&View", "&Set Size", QString("&%1x").arg(factor)})->trigger();
+            QTRY_COMPARE(window->canvas->height(), 224 * factor);
+            emit size->aboutToShow();
+            for (int i = 0; i < 10; i++)
+                QCOMPARE(size->actions()[i]->isChecked(), i + 1 == factor);
+        }
+        window->resize(window->width(), window->height() + 5);
+        QTRY_COMPARE(window->canvas->height(), 224 * 4 + 5);
+        emit size->aboutToShow();
+        for (QAction *action : size->actions())
+            QVERIFY(!action->isChecked());
     }
 
     void recentFiles()
@@ -235,11 +255,13 @@ private slots:
         QVERIFY(TakeBoxes(window).isEmpty());
         app->config->confirmSaveLoad = false;
 
-        // A save that cannot be written says so, not that no ROM is loaded.
+        // A save that cannot be written says where and why, in the window.
         QString blocked = QString::fromStdString(app->core->stateSlotFilename(38));
         QVERIFY(QDir().mkpath(blocked));
         MenuPath(window->menuBar(), {"&File", "Save Game Position", "Bank #3", "Slot #8"})->trigger();
-        QCOMPARE(TakeBoxes(window), QStringList{"Save Position / Failed to save the game position to slot #38."});
+        QCoreApplication::processEvents();
+        QCOMPARE(TakeBoxes(window),
+                 QStringList{"pellucid Error / Failed to save " + QFileInfo(blocked).fileName() + ": not a file"});
         QDir(blocked).removeRecursively();
         QFile::remove(slotFile);
 
@@ -256,10 +278,14 @@ private slots:
         QVERIFY(window->openFile(rom));
         QMenu *netplay = window->menuBar()->actions()[5]->menu();
         emit netplay->aboutToShow();
-        // No session: nothing to leave or serve; the dialogs are not built.
-        for (const char *text : {"&Connect to Server…", "&Act as Server…", "&Disconnect from Server",
-                                 "&Re-sync all Clients Using Freeze File Now", "&Send ROM Image to Clients Now"})
+        // No session: nothing to leave or re-sync.
+        for (const char *text : {"&Disconnect from Server", "&Re-sync all Clients Using Freeze File Now",
+                                 "&Send ROM Image to Clients Now"})
             QVERIFY2(!FindAction(netplay, text)->isEnabled(), text);
+        // A session starts from these once their dialog exists; they are in
+        // their place already.
+        for (const char *text : {"&Connect to Server…", "&Act as Server…"})
+            QVERIFY2(FindAction(netplay, text), text);
         QAction *sendROM = FindAction(netplay, "S&end ROM Image to Clients on Connect");
         QAction *syncReset = FindAction(netplay, "S&ync Using Reset Game");
         QCOMPARE(sendROM->isChecked(), app->config->netplaySendROM);
@@ -502,6 +528,237 @@ private slots:
             }(),
             2000);
         QCOMPARE(canvas->cursor().shape(), Qt::BlankCursor);
+    }
+
+    void noGameNoGameCommands()
+    {
+        QVERIFY(window->openFile(rom));
+        window->pauseContinue();
+        window->closeGame();
+        // The Pause entry is off and shows no check mark though the pause is
+        // still counted; the position menus and resets are off.
+        QVERIFY(app->isPaused());
+        QVERIFY(!window->pauseMenuAction()->isEnabled());
+        QCOMPARE(window->pauseMenuAction()->text(), QString("&Pause"));
+        for (const QStringList &path :
+             {QStringList{"&File", "Save Game Position"}, QStringList{"&File", "Load Game Position"},
+              QStringList{"&File", "&Reset Game"}, QStringList{"&Emulation", "Rese&t"}})
+            QVERIFY2(!MenuPath(window->menuBar(), path)->isEnabled(), qPrintable(path.join(" > ")));
+
+        // The slot keys do nothing: no state file of the closed game.
+        const QString slot3 = QString::fromStdString(app->core->stateSlotFilename(3));
+        QFile::remove(slot3);
+        GFX.InfoMessageQueue.clear();
+        for (int key : {int(Qt::Key_F4), int(Qt::Key_F1)})
+            for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, key == Qt::Key_F4 ? Qt::ShiftModifier : Qt::NoModifier);
+                window->eventFilter(window, &event);
+            }
+        app->emuThread->call([] {});
+        QVERIFY(!QFile::exists(slot3));
+        QVERIFY(GFX.InfoMessageQueue.empty());
+        QCoreApplication::processEvents();
+        QVERIFY(TakeBoxes(window).isEmpty());
+    }
+
+    void refusedFileLeavesTheGameRunning()
+    {
+        QVERIFY(window->openFile(rom));
+        QWidget *canvas = window->canvas;
+        const QString empty = temp.filePath("empty.sfc"), noise = temp.filePath("noise.sfc");
+        QFile(empty).open(QIODevice::WriteOnly);
+        {
+            // Larger than any cartridge.
+            QFile file(noise);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray block(1 << 20, '\0');
+            for (int i = 0; i < block.size(); i++)
+                block[i] = char((i * 7919) >> 3);
+            for (int i = 0; i < 20; i++)
+                file.write(block);
+        }
+        for (const QString &path : {empty, noise}) {
+            QVERIFY(!window->openFile(path.toStdString()));
+            QCoreApplication::processEvents();
+            QCOMPARE(TakeBoxes(window).size(), 1);
+            QVERIFY(app->isGameActive());
+            QCOMPARE(Memory.ROMPath, rom);
+            QCOMPARE(window->canvas, canvas);
+            QCOMPARE(window->pages()->currentWidget(), canvas);
+            // Frames keep coming, and the pause and the reset still act.
+            const int shown = window->framesShown();
+            QTRY_VERIFY(window->framesShown() > shown + 2);
+            window->pauseContinue();
+            QVERIFY(app->isPaused());
+            window->pauseContinue();
+            MenuPath(window->menuBar(), {"&Emulation", "Rese&t"})->trigger();
+            app->emuThread->call([] {});
+            QVERIFY(app->isGameActive());
+        }
+        QCOMPARE(app->config->recentlyUsed, std::vector<std::string>{rom});
+    }
+
+    void fileWithoutACartridgeHeaderRunsWithAWarning()
+    {
+        const QString text = temp.filePath("notes.sfc");
+        {
+            QFile file(text);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 2000; i++)
+                file.write("Plain text lines, not a cartridge image at all.\n");
+        }
+        GFX.InfoMessageQueue.clear();
+        QVERIFY(window->openFile(text.toStdString()));
+        QVERIFY(app->isGameActive());
+        bool warned = false;
+        for (const auto &message : GFX.InfoMessageQueue)
+            warned |= message.Text ==
+                      "notes.sfc does not look like a cartridge image (it has no valid header); it "
+                      "runs as it is.";
+        QVERIFY(warned);
+        QVERIFY(app->config->recentlyUsed.empty());
+        // Our own test cartridges are cartridges.
+        for (const char *name : {"ppu_scene.sfc", "smoke_lorom.sfc"}) {
+            QVERIFY(window->openFile((games + "/" + name).toStdString()));
+            QVERIFY2(app->core->lastLoadLooksLikeCartridge, name);
+        }
+        QCOMPARE(app->config->recentlyUsed.size(), size_t(2));
+    }
+
+    void undoAfterEveryLoad()
+    {
+        QVERIFY(window->openFile(rom));
+        const QString undo = QString::fromStdString(CrvMakeROMFilename(".undo", DirSnapshot));
+        QVERIFY(app->saveState(0));
+        auto key = [this](int k) {
+            for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, k, Qt::NoModifier);
+                window->eventFilter(window->canvas, &event);
+            }
+            app->emuThread->call([] {});
+        };
+        // The slot key (F1), the menu's slot and the oops file: each keeps
+        // the state before it.
+        QFile::remove(undo);
+        key(Qt::Key_F1);
+        QVERIFY(QFile::exists(undo));
+        QFile::remove(undo);
+        QVERIFY(app->loadState(0));
+        QVERIFY(QFile::exists(undo));
+        QFile::remove(undo);
+        app->loadOopsState();
+        QVERIFY(QFile::exists(undo));
+        // A state file that turns out to be broken still leaves the undo.
+        QFile::remove(undo);
+        const QString broken = temp.filePath("broken.000");
+        {
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a state");
+        }
+        QVERIFY(!app->loadState(broken.toStdString()));
+        QVERIFY(QFile::exists(undo));
+        GFX.InfoMessageQueue.clear();
+        bool undone = false;
+        undone = app->emuThread->call([&] { return app->core->loadUndoState(); });
+        QVERIFY(undone);
+        QCoreApplication::processEvents();
+        TakeBoxes(window);
+        QFile::remove(QString::fromStdString(app->core->stateSlotFilename(0)));
+    }
+
+    void canvasPreparesEachFrame()
+    {
+        // A canvas that counts its preparations stands in for the window's.
+        struct Counting : EmuCanvasQt {
+            using EmuCanvasQt::EmuCanvasQt;
+            void prepareFrame() override { prepared++; }
+            std::atomic<int> prepared = 0;
+        };
+        QVERIFY(window->openFile(rom));
+        Counting counting(app->config.get(), nullptr);
+        app->emuThread->setFrameSink(&counting);
+        QTRY_VERIFY(counting.prepared > 2);
+        window->pauseContinue();
+        const int before = counting.prepared;
+        window->pauseAndAdvanceFrame();
+        QCOMPARE(counting.prepared.load(), before + 1);
+        app->emuThread->setFrameSink(window->canvas);
+        window->pauseContinue();
+    }
+
+    void settingsWrittenSoonAfterTheyChange()
+    {
+        const QString path = temp.filePath("written.conf");
+        app->configPath = path.toStdString();
+        app->configWriteDelayMs = 20;
+        auto stored = [&] {
+            EmuConfig read;
+            read.setDefaults(-1);
+            read.config(path.toStdString(), false);
+            return read;
+        };
+        // A folder added: in the file without waiting for the exit.
+        QVERIFY(window->libraryPage()->addLibraryFolder(games));
+        QTRY_VERIFY(QFile::exists(path));
+        QCOMPARE(stored().libraryFolder, std::vector<std::string>{games.toStdString()});
+        // A swap of controllers is not a setting: the file keeps them as set.
+        const EmuBinding first = app->config->controllerBindings[0][0][0];
+        QVERIFY(first != app->config->controllerBindings[1][0][0]);
+        QVERIFY(window->openFile(rom));
+        app->handleBinding("SwapControllers1and2", true);
+        QVERIFY(app->controllersSwapped);
+        QTRY_COMPARE(stored().recentlyUsed, std::vector<std::string>{rom});
+        QVERIFY(stored().controllerBindings[0][0][0] == first);
+        app->restoreSwappedControllers();
+        app->configPath.clear();
+        app->configWriteDelayMs = 500;
+    }
+
+    void batterySaves()
+    {
+        // Kept out of the library folder the library test counts.
+        const QString more = temp.filePath("more");
+        QVERIFY(QDir().mkpath(more));
+        for (const char *name : {"superfx_plot.sfc", "movie_input_trail.sfc"})
+            QFile::copy(QString(CORVID_TEST_ROM_DIR "/") + name, more + "/" + name);
+        QAction *save = MenuPath(window->menuBar(), {"&File", "Save &Other", "Save S-RAM Data"});
+
+        // Without battery RAM: nothing written and nothing claimed.
+        QVERIFY(window->openFile((more + "/superfx_plot.sfc").toStdString()));
+        GFX.InfoMessageQueue.clear();
+        save->trigger();
+        QCOMPARE(TakeBoxes(window),
+                 QStringList{"Save S-RAM Data / This cartridge has no battery RAM: there is nothing to save."});
+        QVERIFY(!QFile::exists(more + "/superfx_plot.srm"));
+        QVERIFY(GFX.InfoMessageQueue.empty());
+
+        const QString srm = more + "/movie_input_trail.srm";
+        QVERIFY(window->openFile((more + "/movie_input_trail.sfc").toStdString()));
+        save->trigger();
+        QVERIFY(TakeBoxes(window).isEmpty());
+        QVERIFY(QFile::exists(srm));
+        QCOMPARE(GFX.InfoMessageQueue.back().Text, std::string("Saved S-RAM movie_input_trail.srm"));
+
+        // The battery save fails as the window closes: a box says so first.
+        QVERIFY(QFile::remove(srm));
+        QVERIFY(QDir().mkpath(srm));
+        QString said;
+        auto *timer = new QTimer;
+        connect(timer, &QTimer::timeout, [timer, &said] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                said = box->windowTitle() + " / " + box->text();
+                box->accept();
+                timer->deleteLater();
+            }
+        });
+        timer->start(20);
+        window->close();
+        QVERIFY2(said.startsWith("Battery Save Not Written / The battery save " + srm + " was not saved: "),
+                 qPrintable(said));
+        QDir(srm).removeRecursively();
+        // The close stopped the thread for good; the next test needs one.
+        app->startThread();
     }
 
     void libraryWhileNoGameRunsAndPlayTimeBooked()

@@ -52,11 +52,15 @@ public:
     bool writeResult = true;
 };
 
+// Errors and warnings posted, with their kinds.
 std::vector<std::pair<int, std::string>> messages;
+std::vector<int> kinds;
 void CaptureMessage(int32_t type, int32_t id, const char *text)
 {
-    if (type == MsgTypeError)
+    if (type == MsgTypeError || type == MsgTypeWarning) {
         messages.emplace_back(id, text);
+        kinds.push_back(type);
+    }
 }
 
 int RingUsed(CrvSoundDriver &d) { return static_cast<int>(d.bufferLevel() >> 32) - d.spaceFree() - 2; }
@@ -86,6 +90,7 @@ private slots:
         CoreSettings.TurboMode = 0;
         app->frameAdvancing = false;
         messages.clear();
+        kinds.clear();
     }
 
     void volume_data()
@@ -240,23 +245,35 @@ private slots:
         QVERIFY(messages.empty());
     }
 
-    void driverThatFailsLeavesNoConsumer()
+    void noDeviceFallsBackToSilenceAndSaysSoOnce()
     {
+        // No device for SDL's usual output and no sound server for cubeb.
         SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "no-such-output", SDL_HINT_OVERRIDE);
-        app->config->soundDriver = "sdl";
-        app->restartAudio();
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/pulse");
+        for (const char *setting : {"sdl", "cubeb"}) {
+            SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "no-such-output", SDL_HINT_OVERRIDE);
+            app->config->soundDriver = setting;
+            app->restartAudio();
+            // The game still gets a driver (the silent one) and never waits.
+            QVERIFY(app->soundDriver);
+            QVERIFY(core->sampleConsumer);
+            QCOMPARE(app->config->soundDriver, std::string(setting));
+        }
+        qputenv("PULSE_SERVER", server);
         SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
-        QVERIFY(!app->soundDriver);
-        QVERIFY(!core->sampleConsumer);
+        // Said once, as a warning for the screen, not an error box.
         QCOMPARE(messages.size(), size_t{1});
         QCOMPARE(messages[0].first, 6);
-        QCOMPARE(
-            QString::fromStdString(messages[0].second),
-            QString("Could not initialize the sound driver (sdl). Choose a different driver in Settings → Sound."));
-        // A later restart that works brings the sound back.
+        QCOMPARE(kinds, std::vector<int>{MsgTypeWarning});
+        QVERIFY2(messages[0].second.starts_with("No sound device could be opened (cubeb and SDL tried): the game "
+                                                "runs without sound."),
+                 messages[0].second.c_str());
+        // A restart that finds a device plays through it.
+        app->config->soundDriver = "sdl";
         app->restartAudio();
         QVERIFY(app->soundDriver);
-        QVERIFY(core->sampleConsumer);
+        QCOMPARE(messages.size(), size_t{1});
     }
 
     // A game with sound, run through the bridge: the core's mixed blocks end

@@ -3,6 +3,7 @@
 // statistics, the synchronisation messages and malformed messages.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,7 @@ protected:
         client->drainQuietMs = 10;
         client->peerStallMs = 500;
         CrvNetplayHooks = {};
+        InstallAheadClock();
     }
     void TearDown() override
     {
@@ -266,6 +268,44 @@ TEST_F(NetplayClientTest, PausesAtAFullBacklogAndResumesAtHalf)
     EXPECT_FALSE(client->pauseRequested);
 }
 
+std::atomic<bool> g_pauseDecided{false};
+std::atomic<bool> g_caughtUp{false};
+
+// The receiving thread is held up between deciding to pause and sending it
+// while the emulation thread catches up far enough to resume: the server
+// must hear the two in the order they were decided, or it holds the game
+// for good with nobody left to resume it.
+TEST_F(NetplayClientTest, APauseHeldUpOnItsWayStillEndsInAResume)
+{
+    handshake();
+    g_pauseDecided = false;
+    g_caughtUp = false;
+    client->pauseDecisionHook = [](NetplayClientState &, bool pause) {
+        if (!pause)
+            return;
+        g_pauseDecided = true;
+        // A descheduled thread, until the other one has caught up.
+        WaitUntil([] { return g_caughtUp.load(); }, 250);
+    };
+    for (uint32_t f = 1; f <= 16; f++)
+        ASSERT_TRUE(sendJoypad(f));
+    ASSERT_TRUE(WaitUntil([] { return g_pauseDecided.load(); }));
+    uint32_t pads[8];
+    for (int k = 0; k < 12; k++)
+        ASSERT_TRUE(CrvNetplayClientExchange(*client, 0, pads));
+    g_caughtUp = true;
+
+    std::vector<uint8_t> pauses;
+    Message m;
+    while (pauses.size() < 2 && server.readMessage(m, false))
+        if (CrvNetplayClientOpcode(m.header.opcodeByte) == ClientPause)
+            pauses.push_back(m.header.opcodeByte);
+    ASSERT_EQ(pauses.size(), 2u);
+    EXPECT_EQ(pauses[0], ClientPause | kNetplayClientPausedBit);
+    EXPECT_EQ(pauses[1], ClientPause) << "the server's last word from this client is a pause";
+    EXPECT_FALSE(client->pauseRequested);
+}
+
 TEST_F(NetplayClientTest, ABacklogLimitBelowTwoStillResumes)
 {
     // What a MaxFrameLoss of letters reads as.
@@ -430,6 +470,35 @@ TEST_F(NetplayClientTest, ARomImageKeepsOnlyTheBaseOfItsFileName)
     EXPECT_EQ(CoreSettings.NoGameRunning, 0);
 }
 
+// An image too small to be any cartridge is refused before anything of the
+// game being played changes.
+TEST_F(NetplayClientTest, ARomImageSmallerThanAnyCartridgeIsRefused)
+{
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/demo.sfc"));
+    CoreSettings.NoGameRunning = 0;
+    const Bytes before(Memory.ROM, Memory.ROM + Memory.ImageSize);
+    const std::string path = Memory.ROMPath;
+    const Bytes small(kNetplayROMImageMinSize - 1, 0xEA);
+    for (uint32_t size : {0u, kNetplayROMImageMinSize - 1}) {
+        SCOPED_TRACE(size);
+        CrvNetplayClearMessages();
+        handshake();
+        ASSERT_TRUE(server.send(CrvNetplayROMImage(false, small.data(), size, "empty.sfc")));
+        EXPECT_TRUE(disconnected());
+        EXPECT_EQ(ErrorText(), "The ROM image from the server is smaller than any cartridge.");
+        EXPECT_TRUE(server.closedByPeer()) << "the server's slot frees";
+        ASSERT_EQ(Memory.ImageSize, before.size());
+        EXPECT_EQ(std::memcmp(Memory.ROM, before.data(), before.size()), 0);
+        EXPECT_EQ(Memory.ROMPath, path);
+        EXPECT_EQ(CoreSettings.NoGameRunning, 0);
+        CrvNetplayClientDisconnect(*client);
+    }
+    // The game goes on.
+    int finished = host.framesFinished();
+    host.runFrames(3);
+    EXPECT_EQ(host.framesFinished(), finished + 3);
+}
+
 TEST_F(NetplayClientTest, BatteryRAMIsNotAutoSavedDuringASession)
 {
     static int saves;
@@ -460,8 +529,9 @@ Bytes Header(uint8_t opcodeByte, uint32_t word, Bytes payload = {})
 
 TEST_F(NetplayClientTest, MalformedMessagesCloseTheConnectionWithAReason)
 {
-    const uint8_t rom[4] = {1, 2, 3, 4};
-    Bytes unnamed = CrvNetplayROMImage(false, rom, 4, "x");
+    const Bytes rom(kNetplayROMImageMinSize, 0xEA);
+    const uint32_t romSize = kNetplayROMImageMinSize;
+    Bytes unnamed = CrvNetplayROMImage(false, rom.data(), romSize, "x");
     unnamed.back() = 'y';
     Bytes romPath = Memory.ROMPath.empty() ? Bytes() : Bytes(Memory.ROMPath.begin(), Memory.ROMPath.end());
     Bytes badMagic = CrvNetplayReset(0);
@@ -485,13 +555,13 @@ TEST_F(NetplayClientTest, MalformedMessagesCloseTheConnectionWithAReason)
         {"ROM name of 4 GB", Header(ServerROMLoadRequest, 0xFFFFFFFF), "Error while receiving ROM name."},
         {"ROM image of 12 MB", Header(ServerROMImage, 0xC00010, {0, 0, 0xC0, 0, 0}),
          "Size error in ROM image data received from server."},
-        {"ROM image longer than its message", Header(ServerROMImage, 20, {0, 0, 0, 0, 9}),
+        {"ROM image longer than its message", Header(ServerROMImage, 20, {0, 0, 0, 0x80, 0}),
          "Size error in ROM image data received from server."},
-        {"ROM image name of 300 bytes", Header(ServerROMImage, 7 + 5 + 4 + 300, {0, 0, 0, 0, 4}),
+        {"ROM image name of 300 bytes", Header(ServerROMImage, 7 + 5 + romSize + 300, {0, 0, 0, 0x80, 0}),
          "Size error in ROM image data received from server."},
         {"ROM image info cut short", Header(ServerROMImage, 10, {0, 0, 0}), "Error while receiving ROM information."},
         {"ROM file name without its 0", unnamed, "Error while receiving ROM filename from server."},
-        {"ROM file name '..'", CrvNetplayROMImage(false, rom, 4, ".."),
+        {"ROM file name '..'", CrvNetplayROMImage(false, rom.data(), romSize, ".."),
          "Error while receiving ROM filename from server."},
         {"joypad cut short", Bytes{0x53, 0, 0x41, 0, 0, 0, 1, 0x80, 0, 0, 0},
          "Error while receiving 'JOYPAD' message."},

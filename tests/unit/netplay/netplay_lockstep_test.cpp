@@ -5,6 +5,7 @@
 // every frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,6 +50,8 @@ struct Player {
     bool frame(uint16_t local, uint64_t &hash)
     {
         bool wasStalled = NetplayClient.stalled;
+        if (wasStalled)
+            CrvNetplayResumeIfCaughtUp();
         if (wasStalled && !CrvNetplayWaitForHeartbeat(30000))
             return false;
         for (int i = 0; i < 8; i++)
@@ -64,6 +67,8 @@ struct Player {
         return CrvNetplayExchangeJoypads(local, netplayJoypads);
     }
 };
+
+std::atomic<int> g_pauses{0};
 
 uint16_t Script(int player, int frame) { return kPadBits[(frame / (player == 1 ? 5 : 3)) % 11]; }
 
@@ -111,6 +116,8 @@ void PlayInLockstep(int kFrames)
 
     Player p;
     ASSERT_TRUE(p.start());
+    g_pauses = 0;
+    NetplayClient.pauseDecisionHook = [](NetplayClientState &, bool pause) { g_pauses += pause; };
     CrvNetplayServerSetOptions(false, true);
     ASSERT_TRUE(CrvNetplayStartServer(0, "127.0.0.1"));
     CoreSettings.NetPlayServer = 1;
@@ -152,13 +159,16 @@ void PlayInLockstep(int kFrames)
     // Both players' input crossed the connection.
     EXPECT_NE(p.seenPad1, 0);
     EXPECT_NE(p.seenPad2, 0);
+    // The server's pace is far above the emulators': they fell behind and
+    // held it, the road this run is for.
+    EXPECT_GT(g_pauses.load(), 0);
+    NetplayClient.pauseDecisionHook = nullptr;
 }
 
 TEST(NetplayLockstep, TwoEmulatorsAgreeFor120Frames) { PlayInLockstep(120); }
 
-// The long run. Off by default: now and then both players stall for good
-// (no frame arrives within 30 s); the cause is still open. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(NetplayLockstep, DISABLED_TwoEmulatorsAgreeFor600Frames) { PlayInLockstep(600); }
+// Long enough for each player to fall behind, pause the server and resume
+// it many times over.
+TEST(NetplayLockstep, TwoEmulatorsAgreeFor600Frames) { PlayInLockstep(600); }
 
 }  // namespace

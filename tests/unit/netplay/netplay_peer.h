@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ inline bool WaitUntil(const std::function<bool()> &done, int ms = 2000)
     }
     return true;
 }
+
+// The netplay clock for tests: the monotonic clock plus what a test has
+// moved it on, so a deadline passes without the test waiting for it.
+inline std::atomic<uint64_t> g_clockAhead{0};
+inline uint64_t AheadClock() { return CrvNetplayMonotonicMicroseconds() + g_clockAhead.load(); }
+inline void InstallAheadClock() { CrvNetplayClock.now = &AheadClock; }
+inline void MoveClockOn(int ms) { g_clockAhead += static_cast<uint64_t>(ms) * 1000u; }
 
 inline std::string ErrorText()
 {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bridge/core_settings.h"
 #include "harness.h"
@@ -33,7 +34,11 @@ protected:
         CoreSettings.Paused = 0;
         CoreSettings.ForcedPause = 0;
         CoreSettings.NoGameRunning = 0;
+        InstallAheadClock();
         NetplayServer.peerStallMs = 100;
+        // Passed only when a test moves the clock on.
+        NetplayServer.messageDeadlineMs = 10000;
+        NetplayServer.greetingDeadlineMs = 20000;
         NetplayServer.localStallPollMs = 1;
         NetplayClient.drainQuietMs = 10;
         NetplayClient.peerStallMs = 500;
@@ -107,22 +112,96 @@ TEST_F(NetplayServerTest, WelcomesAClientAndSendsOneJoypadPerFrame)
     EXPECT_EQ(m.header.sequence, static_cast<uint8_t>(m.header.word)) << "WELCOME was 0, then one per frame";
 }
 
-TEST_F(NetplayServerTest, TheNinthConnectionIsRefused)
+// Connections that never greet hold slots: they must not lock out a player
+// who does, neither when all eight slots are taken nor when they hold the
+// four that can play; and they are closed once their greeting is overdue.
+TEST_F(NetplayServerTest, SilentConnectionsDoNotLockAPlayerOut)
 {
-    Peer peers[8];
-    for (Peer &p : peers)
-        ASSERT_TRUE(p.connect(port));
-    ASSERT_TRUE(countReaches(8));
-    Peer ninth;
-    ASSERT_TRUE(ninth.connect(port));
-    EXPECT_TRUE(ninth.closedByPeer());
-    EXPECT_EQ(ErrorText(), "SERVER: Maximum number of NetPlay Clients have already connected.");
-    EXPECT_EQ(NetplayServer.clientCount, 8);
-    // The first slot still answers.
-    ASSERT_TRUE(peers[0].send(CrvNetplayHello(16639, "GAME")));
+    for (int silentCount : {8, 4}) {
+        SCOPED_TRACE(silentCount);
+        std::vector<Peer> silent(static_cast<size_t>(silentCount));
+        for (Peer &p : silent) {
+            ASSERT_TRUE(p.connect(port));
+            ASSERT_TRUE(countReaches(static_cast<int>(&p - silent.data()) + 1));
+        }
+        Peer player = join();
+        EXPECT_EQ(welcome.payload[1], 1) << "the place of the connection silent longest";
+        EXPECT_TRUE(silent[0].closedByPeer());
+        EXPECT_EQ(NetplayServer.clientCount, silentCount);
+        // The others count as clients: the join resets the game first.
+        Message m;
+        ASSERT_TRUE(player.readUntil(m, true, ServerReset));
+        ASSERT_TRUE(player.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
+        ASSERT_TRUE(player.readUntil(m, true, ServerJoypad));
+
+        MoveClockOn(NetplayServer.greetingDeadlineMs);
+        for (size_t i = 1; i < silent.size(); i++)
+            EXPECT_TRUE(silent[i].closedByPeer()) << i;
+        EXPECT_TRUE(countReaches(1));
+        // The player carries on, and the slots are free for others.
+        ASSERT_TRUE(player.readUntil(m, true, ServerJoypad));
+        EXPECT_TRUE(NetplayServer.clients[0].inGame);
+        for (int i = 1; i < kNetplayServerSlots; i++)
+            EXPECT_FALSE(NetplayServer.clients[i].open) << i;
+        player.close();
+        ASSERT_TRUE(countReaches(0));
+    }
+}
+
+// A peer that sends its greeting a byte at a time is read as it comes,
+// while every other player's frames go on.
+TEST_F(NetplayServerTest, ATricklingPeerHoldsNobodyUp)
+{
+    Peer good = join();
+    Peer slow;
+    ASSERT_TRUE(slow.connect(port));
+    ASSERT_TRUE(countReaches(2));
+    Bytes hello = CrvNetplayHello(16639, std::string(40, 'T').c_str());
+    uint32_t before = NetplayServer.broadcasts;
+    for (uint8_t b : hello) {
+        ASSERT_TRUE(slow.sendRaw(Bytes{b}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    uint32_t during = NetplayServer.broadcasts - before;
+    // About one a frame time (2 ms); a server that waits for the slow peer
+    // sends none until the greeting is whole.
+    EXPECT_GE(during, hello.size() / 2);
     Message m;
-    ASSERT_TRUE(peers[0].readMessage(m, true));
-    EXPECT_EQ(m.payload[1], 1);
+    ASSERT_TRUE(slow.readMessage(m, true));
+    EXPECT_EQ(m.header.opcodeByte, ServerWelcome) << "the pieces make the greeting";
+    EXPECT_EQ(m.payload[1], 2);
+    EXPECT_TRUE(good.readUntil(m, true, ServerJoypad));
+}
+
+// A message must be whole within its deadline, however often bytes of it
+// trickle in; overdue, it ends that connection alone.
+TEST_F(NetplayServerTest, AMessageNotWholeInTimeEndsOnlyItsConnection)
+{
+    Peer good = join();
+    Peer bad;
+    ASSERT_TRUE(bad.connect(port));
+    ASSERT_TRUE(countReaches(2));
+    // A HELLO that claims 65,536 bytes, of which 16 come.
+    Bytes part = {0x43, 0, 0, 0, 1, 0, 0, 0, 0, 0x40, 0xFF, 'A', 'B', 'C', 'D', 'E'};
+    ASSERT_TRUE(bad.sendRaw(part));
+    uint32_t before = NetplayServer.broadcasts;
+    EXPECT_TRUE(WaitUntil([&] { return NetplayServer.broadcasts > before + 5; })) << "frames stopped";
+    EXPECT_TRUE(NetplayServer.clients[1].open);
+
+    MoveClockOn(NetplayServer.messageDeadlineMs * 2 / 3);
+    ASSERT_TRUE(bad.sendRaw(Bytes{'F'}));
+    before = NetplayServer.broadcasts;
+    ASSERT_TRUE(WaitUntil([&] { return NetplayServer.broadcasts > before + 5; }));
+    EXPECT_TRUE(NetplayServer.clients[1].open);
+    // Its last byte came a moment ago, but the message began too long ago.
+    MoveClockOn(NetplayServer.messageDeadlineMs * 2 / 3);
+    EXPECT_TRUE(bad.closedByPeer());
+    ASSERT_TRUE(countReaches(1));
+    EXPECT_EQ(WarningText(), "Player 2 on '127.0.0.1' has disconnected.");
+    before = NetplayServer.broadcasts;
+    EXPECT_TRUE(WaitUntil([&] { return NetplayServer.broadcasts > before + 2; }));
+    Message m;
+    EXPECT_TRUE(good.readUntil(m, true, ServerJoypad));
 }
 
 TEST_F(NetplayServerTest, AFifthPlayerIsRefused)
@@ -192,27 +271,19 @@ TEST_F(NetplayServerTest, AStalledServerResumesThePaceInsteadOfBursting)
 {
     CoreSettings.FrameTime = 16639;
     Peer p = join();
-    // A task that waits for a local player who keeps running holds the
-    // server thread; slot 5 has no player, so the game is not held.
-    auto local = std::make_unique<NetplayClientState>();
-    local->connected = true;
-    NetplayServer.localClient = local.get();
-    ASSERT_TRUE(CrvNetplayServerQueueTask(TaskSRAMSlot, 5));
-    // The task starts at the end of the current frame time: 150 ms from
-    // here leaves the tick more than five frame times behind.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    Message m;
+    ASSERT_TRUE(p.readUntil(m, true, ServerJoypad));
+    // The server finds its tick a second behind, as after a stall: the
+    // frame that was due and the restarted tick's go out, then the pace is
+    // a frame time again; without the restart the sixty missed frames
+    // would go out at once. A loaded machine may sleep longer than asked:
+    // each whole frame time overslept may send one more frame.
     uint32_t before = NetplayServer.broadcasts;
-    local->stalled = true;
-    // The frame that was due, the restarted tick's and the one sent before
-    // its wait go out, then the pace is a frame time again; without the
-    // restart the nine missed frames would go out at once.
-    // A loaded machine may sleep longer than asked: each whole frame time
-    // overslept may send one more frame.
     auto start = std::chrono::steady_clock::now();
+    MoveClockOn(1000);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     uint32_t after = NetplayServer.broadcasts;
     auto slept = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    NetplayServer.localClient = &NetplayClient;
     EXPECT_LE(after - before, 3u + static_cast<uint32_t>(slept.count() / CoreSettings.FrameTime));
     EXPECT_FALSE(NetplayServer.hold);
 }
@@ -285,16 +356,19 @@ TEST_F(NetplayServerTest, MalformedClientMessagesCloseOnlyThatConnection)
     Bytes shortHello = {0x43, 0, 0, 0, 0, 0, 11, 0, 0, 0, 0};
     Bytes hugeHello = {0x43, 0, 0, 0, 1, 0, 1};           // 65537 bytes claimed
     Bytes stalledHello = {0x43, 0, 0, 0, 1, 0, 0, 1, 2};  // 65536 claimed, 2 sent
+    Bytes stalledHeader = {0x43, 0, 0};
     const struct {
         const char *name;
         Bytes message;
+        bool overdue;
         const char *warning;
     } cases[] = {
-        {"HELLO of 11 bytes", shortHello, "Player 2 on '127.0.0.1' has disconnected."},
-        {"HELLO of 65537 bytes", hugeHello, "Player 2 on '127.0.0.1' has disconnected."},
-        {"HELLO without its 0", noTerminator, "Player 2 on '127.0.0.1' has disconnected."},
-        {"server magic", badMagic, "Player 2 on '127.0.0.1' has disconnected."},
-        {"HELLO that stops half-way", stalledHello, "Player 2 on '127.0.0.1' has disconnected."},
+        {"HELLO of 11 bytes", shortHello, false, "Player 2 on '127.0.0.1' has disconnected."},
+        {"HELLO of 65537 bytes", hugeHello, false, "Player 2 on '127.0.0.1' has disconnected."},
+        {"HELLO without its 0", noTerminator, false, "Player 2 on '127.0.0.1' has disconnected."},
+        {"server magic", badMagic, false, "Player 2 on '127.0.0.1' has disconnected."},
+        {"HELLO that stops half-way", stalledHello, true, "Player 2 on '127.0.0.1' has disconnected."},
+        {"header that stops half-way", stalledHeader, true, "Player 2 on '127.0.0.1' has disconnected."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +376,11 @@ TEST_F(NetplayServerTest, MalformedClientMessagesCloseOnlyThatConnection)
         ASSERT_TRUE(bad.connect(port));
         ASSERT_TRUE(countReaches(2));
         ASSERT_TRUE(bad.sendRaw(c.message));
+        if (c.overdue) {
+            uint32_t before = NetplayServer.broadcasts;
+            ASSERT_TRUE(WaitUntil([&] { return NetplayServer.broadcasts > before + 2; }));
+            MoveClockOn(NetplayServer.messageDeadlineMs);
+        }
         EXPECT_TRUE(bad.closedByPeer());
         ASSERT_TRUE(countReaches(1));
         EXPECT_EQ(WarningText(), c.warning);

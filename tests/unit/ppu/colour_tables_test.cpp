@@ -67,4 +67,51 @@ TEST_F(ColourTest, CappedAddFollowsBrightness)
         EXPECT_EQ(CappedAddTable[i], i < 31 ? i : 31) << i;
 }
 
+// A gradient or a fade switches between brightness levels; the colours of a
+// level seen before come back only while the palette has not changed since.
+TEST_F(ColourTest, BrightnessChangesReachTheColoursOfTheNextDrawnLine)
+{
+    W(0x2121, 0);
+    for (int i = 0; i < 256; i++) {
+        const uint16_t colour = static_cast<uint16_t>((i * 0x0123) & 0x7FFF);
+        W(0x2122, static_cast<uint8_t>(colour));
+        W(0x2122, static_cast<uint8_t>(colour >> 8));
+    }
+    PPU.ForcedBlanking = 0;
+    auto draw_line = [] {
+        IPPU.FirstUndrawnLine = 0;
+        IPPU.CurrentLine = 1;
+        CrvRenderPendingLines();
+    };
+    auto expect_level = [](int b) {
+        const uint8_t *row = BrightnessTable[b];
+        for (int c = 0; c < 256; c++)
+            ASSERT_EQ(IPPU.ScreenColours[c], CrvConvertColour(PPU.CGDATA[c], row)) << b << " " << c;
+        for (int i = 0; i < 64; i++)
+            ASSERT_EQ(CappedAddTable[i], i < row[31] ? i : row[31]) << b << " " << i;
+    };
+    struct Step {
+        int brightness;
+        int colour_index;  // -1: the palette stays
+        uint16_t colour;
+    } steps[] = {
+        {15, -1, 0}, {7, -1, 0},     {15, -1, 0},    {15, 3, 0x7FFF},  // level 7 is now out of date
+        {7, -1, 0},  {3, 4, 0x1234},                                   // a palette write before the line
+        {15, -1, 0}, {0, -1, 0},     {8, 5, 0x03E0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.brightness);
+        W(0x2100, static_cast<uint8_t>(step.brightness));
+        const uint8_t *row = BrightnessTable[step.brightness];
+        EXPECT_EQ(DirectColourMaps[7][0xFF], CrvPackColour(row[30], row[30], row[28]));
+        if (step.colour_index >= 0) {
+            W(0x2121, static_cast<uint8_t>(step.colour_index));
+            W(0x2122, static_cast<uint8_t>(step.colour));
+            W(0x2122, static_cast<uint8_t>(step.colour >> 8));
+        }
+        draw_line();
+        expect_level(step.brightness);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "ppu/colour_tables.h"
 #include "ppu/compose_internal.h"
 #include "ppu/tile_cache.h"
 #include "ppu_fixture.h"
@@ -37,6 +38,9 @@ protected:
         }
         W(0x2100, 0x8F);  // the register file holds 0 after reset: force blank goes off on a change
         W(0x2100, 0x0F);
+        // The screen colours follow the brightness when lines are drawn; the
+        // tests read them before that.
+        CrvUpdateScreenColours();
         for (int n = 0; n < 4; n++)
             W(static_cast<uint16_t>(0x2107 + n), static_cast<uint8_t>(n << 2));  // maps at byte n x 0x800
         W(0x210B, 0x21);  // BG1 tiles at byte 0x2000, BG2 at 0x4000

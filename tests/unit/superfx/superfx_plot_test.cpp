@@ -2,7 +2,10 @@
 // the transparency and dither rules, the colour register rules, and where
 // the screen lies in chip RAM. Pixels are read back from RAM through a
 // layout written here from the tile format.
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "superfx_fixture.h"
 
@@ -118,6 +121,47 @@ TEST_F(SuperFXTest, RpixReadsBackAndSetsZeroOnlyInEightBitMode)
     Run(0, 1);
     EXPECT_EQ(Reg(3), 0);
     EXPECT_FALSE(Sfr(kSfrZ));
+}
+
+// Two pixels of colour 0xA5 at (3, 0) and (4, 0), 8 bits per pixel: plane 0
+// of their row (RAM 0) becomes 0x18, plane 1 (RAM 1) stays 0. Whatever the
+// chip reads or writes in RAM next sees them there, and a later store wins.
+TEST_F(SuperFXTest, PlottedPixelsAreInRamForTheNextAccess)
+{
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> code;
+        int ram_byte;  // -1: check R0
+        uint16_t expected;
+    } cases[] = {
+        {"LDB", {0x4C, 0x4C, 0x3D, 0x43, 0x00, 0x01}, -1, 0x18},
+        {"LDW", {0x4C, 0x4C, 0x43, 0x00, 0x01}, -1, 0x0018},
+        {"LM", {0x4C, 0x4C, 0x3D, 0xF0, 0x00, 0x00, 0x00, 0x01}, -1, 0x0018},
+        {"LMS", {0x4C, 0x4C, 0x3D, 0xA0, 0x00, 0x00, 0x01}, -1, 0x0018},
+        // ROMB $70: the ROM buffer reads RAM bank 0 when R14 is loaded.
+        {"ROM buffer", {0xA0, 0x70, 0x3F, 0xDF, 0x4C, 0x4C, 0xFE, 0x00, 0x00, 0xEF, 0x00, 0x01}, -1, 0x18},
+        {"STB", {0x4C, 0x4C, 0xA0, 0x81, 0x3D, 0x33, 0x00, 0x01}, 0, 0x81},
+        {"STW", {0x4C, 0x4C, 0xA0, 0x81, 0x33, 0x00, 0x01}, 1, 0xFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure(64, 60, 262);
+        std::fill(ram_.begin(), ram_.end(), 0);
+        std::fill(rom_.begin() + kLowView, rom_.begin() + kLowView + 32, 0x01);
+        std::memcpy(&rom_[kLowView], c.code.data(), c.code.size());
+        SetReg(1, 3);
+        SetReg(2, 0);
+        SetReg(3, 0);
+        GSU.vColorReg = 0xA5;
+        Run(0, 3);
+        ASSERT_FALSE(Sfr(kSfrGO));
+        if (c.ram_byte < 0) {
+            EXPECT_EQ(Reg(0), c.expected);
+            EXPECT_EQ(PixelAt(ram_, 0, 3, 128, 4, 0), 0xA5u);
+        } else {
+            EXPECT_EQ(ram_[c.ram_byte], c.expected);
+        }
+    }
 }
 
 TEST_F(SuperFXTest, RpixOutsideTheScreenStillEndsThePrefix)
