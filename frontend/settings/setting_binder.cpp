@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QSlider>
 #include <QSpinBox>
 
 #include "app/emu_config_schema.h"
@@ -27,6 +28,8 @@ void SettingBinder::store(T EmuConfig::*member, V value)
     // A widget set while loading (a spin box clamping, say) writes nothing.
     if (loading)
         return;
+    if (onlyOnChange && config->*member == T(value))
+        return;
     config->*member = value;
     if (changed)
         changed();
@@ -38,6 +41,12 @@ void SettingBinder::load()
     for (const auto &loader : loaders)
         loader();
     loading = false;
+}
+
+void SettingBinder::keepShownValues()
+{
+    for (const auto &keeper : keepers)
+        keeper();
 }
 
 void SettingBinder::bind(QCheckBox *box, bool EmuConfig::*member)
@@ -52,6 +61,21 @@ void SettingBinder::bind(QSpinBox *box, int EmuConfig::*member)
     Q_ASSERT(FindSetting(member));
     connect(box, &QSpinBox::valueChanged, this, [this, member](int value) { store(member, value); });
     add([this, box, member] { box->setValue(config->*member); });
+    keepers.push_back([this, box, member] {
+        if (box->value() != config->*member)
+            store(member, box->value());
+    });
+}
+
+void SettingBinder::bind(QSlider *slider, int EmuConfig::*member)
+{
+    Q_ASSERT(FindSetting(member));
+    connect(slider, &QSlider::valueChanged, this, [this, member](int value) { store(member, value); });
+    add([this, slider, member] { slider->setValue(config->*member); });
+    keepers.push_back([this, slider, member] {
+        if (slider->value() != config->*member)
+            store(member, slider->value());
+    });
 }
 
 void SettingBinder::bind(QDoubleSpinBox *box, double EmuConfig::*member)
@@ -69,17 +93,35 @@ void SettingBinder::bind(QLineEdit *edit, std::string EmuConfig::*member)
     add([this, edit, member] { edit->setText(QString::fromStdString(config->*member)); });
 }
 
-void SettingBinder::bind(QComboBox *box, int EmuConfig::*member)
+void SettingBinder::bind(QComboBox *box, int EmuConfig::*member, int fallback)
 {
     Q_ASSERT(FindSetting(member));
-    connect(box, &QComboBox::activated, this, [this, member](int index) { store(member, index); });
-    add([this, box, member] { box->setCurrentIndex(config->*member); });
+    connect(box, &QComboBox::activated, this, [this, box, member](int index) {
+        QVariant data = box->itemData(index);
+        store(member, data.isValid() ? data.toInt() : index);
+    });
+    add([this, box, member, fallback] {
+        int value = config->*member;
+        bool byData = box->count() > 0 && box->itemData(0).isValid();
+        int index = byData ? box->findData(value) : (value >= 0 && value < box->count() ? value : -1);
+        if (index < 0 && fallback == -2)
+            return;
+        box->setCurrentIndex(index < 0 ? fallback : index);
+    });
 }
 
 void SettingBinder::bind(QComboBox *box, std::string EmuConfig::*member)
 {
     Q_ASSERT(FindSetting(member));
-    connect(box, &QComboBox::activated, this,
-            [this, box, member](int index) { store(member, box->itemText(index).toStdString()); });
-    add([this, box, member] { box->setCurrentIndex(box->findText(QString::fromStdString(config->*member))); });
+    auto valueAt = [box](int index) {
+        QVariant data = box->itemData(index);
+        return (data.isValid() ? data.toString() : box->itemText(index)).toStdString();
+    };
+    connect(box, &QComboBox::activated, this, [this, member, valueAt](int index) { store(member, valueAt(index)); });
+    add([box, member, this] {
+        QString value = QString::fromStdString(config->*member);
+        int index = box->count() > 0 && box->itemData(0).isValid() ? box->findData(value) : box->findText(value);
+        // An unknown value shows the first entry and stays as it is.
+        box->setCurrentIndex(index < 0 ? 0 : index);
+    });
 }

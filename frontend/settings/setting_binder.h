@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLineEdit;
+class QSlider;
 class QSpinBox;
 
 class SettingBinder : public QObject {
@@ -24,15 +25,24 @@ public:
 
     void bind(QCheckBox *box, bool EmuConfig::*member);
     void bind(QSpinBox *box, int EmuConfig::*member);
+    void bind(QSlider *slider, int EmuConfig::*member);
     void bind(QDoubleSpinBox *box, double EmuConfig::*member);
     void bind(QLineEdit *edit, std::string EmuConfig::*member);
-    // The item index is the value (a setting stored by name).
-    void bind(QComboBox *box, int EmuConfig::*member);
-    // The item text is the value.
+    // The item's data is the value where the items carry data, else the
+    // item index (a setting stored by name). A value no item holds shows
+    // item `fallback`; -2 leaves the box where it stands.
+    void bind(QComboBox *box, int EmuConfig::*member, int fallback = -1);
+    // The item's data (or, without data, its text) is the value.
     void bind(QComboBox *box, std::string EmuConfig::*member);
 
     // Shows every bound setting's value again, changing nothing.
     void load();
+    // Stores what the spin boxes and sliders show where that differs from
+    // the setting (a value outside a box's range is kept as the box shows
+    // it), running `changed` once for each.
+    void keepShownValues();
+    // `changed` runs only for a value that differs from the one stored.
+    void setOnlyOnChange(bool on) { onlyOnChange = on; }
 
 private:
     void add(std::function<void()> loader);
@@ -42,5 +52,7 @@ private:
     EmuConfig *config;
     std::function<void()> changed;
     std::vector<std::function<void()>> loaders;
+    std::vector<std::function<void()>> keepers;
     bool loading = false;
+    bool onlyOnChange = false;
 };

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <atomic>
@@ -17,8 +18,10 @@
 class EmuApplication;
 class EmuCanvas;
 class EmuGameList;
+class EmuSettingsWindow;
 class LibraryPage;
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -70,6 +73,9 @@ public:
     void chooseStateFile(bool save);
     void updateIcons();
     void setWindowSizeFactor(int factor);
+    // The settings window at `page`, made on first use.
+    void showSettings(int page);
+    EmuSettingsWindow *settingsWindow() const;
     // The whole multiple of the picture's height the canvas shows, or 0.
     int windowSizeFactor() const;
 
@@ -149,4 +155,5 @@ private:
     QLabel *statusLabel = nullptr;
     QList<QAction *> gameActions;
     QList<QPair<QAction *, QString>> iconActions;
+    QPointer<QDialog> settings;
 };

@@ -19,6 +19,7 @@
 #include "app/emu_application.h"
 #include "app/emu_config.h"
 #include "emu_main_window.h"
+#include "settings/emu_settings_window.h"
 #include "video/emu_canvas.h"
 
 namespace {
@@ -53,6 +54,8 @@ void EmuMainWindow::updateIcons()
     QString prefix = iconPrefix();
     for (const auto &[action, file] : iconActions)
         action->setIcon(QIcon(prefix + file));
+    if (settings)
+        settingsWindow()->updateIcons();
 }
 
 QMenu *EmuMainWindow::createPositionMenu(const QString &title, bool save)
@@ -320,10 +323,20 @@ void EmuMainWindow::createOptionsMenu()
         {QT_TR_NOOP("&Sound…"), "sound.svg"},        {QT_TR_NOOP("&Emulation…"), "emulation.svg"},
         {QT_TR_NOOP("&Controllers…"), "joypad.svg"}, {QT_TR_NOOP("Shortcu&ts…"), "keyboard.svg"},
         {QT_TR_NOOP("&Files…"), "folders.svg"},      {QT_TR_NOOP("Achie&vements…"), "achievements.svg"}};
-    // The settings window is not part of the program yet.
-    for (const auto &[text, icon] : pages)
-        Unavailable(addIconAction(options, tr(text), icon));
+    for (int page = 0; page < 8; page++) {
+        QAction *action = addIconAction(options, tr(pages[page].first), pages[page].second);
+        connect(action, &QAction::triggered, this, [this, page] { showSettings(page); });
+    }
 }
+
+void EmuMainWindow::showSettings(int page)
+{
+    if (!settings)
+        settings = new EmuSettingsWindow(this, app);
+    settingsWindow()->showPage(page);
+}
+
+EmuSettingsWindow *EmuMainWindow::settingsWindow() const { return static_cast<EmuSettingsWindow *>(settings.data()); }
 
 void EmuMainWindow::createCheatMenu()
 {

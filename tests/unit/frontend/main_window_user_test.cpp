@@ -25,23 +25,6 @@
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
 
-// The action reached through the menus by their texts, as a person clicks
-// through them.
-QAction *MenuAction(QMainWindow *window, const QStringList &texts)
-{
-    QWidget *menu = window->menuBar();
-    QAction *found = nullptr;
-    for (const QString &text : texts) {
-        found = nullptr;
-        for (QAction *action : menu ? menu->actions() : QList<QAction *>())
-            if (action->text() == text)
-                found = action;
-        if (!found)
-            qFatal("no menu entry %s", qPrintable(text));
-        menu = found->menu();
-    }
-    return found;
-}
 }  // namespace
 
 class MainWindowUserTest : public QObject {

@@ -2,6 +2,7 @@
 // defaults, its folders below a temporary one. The core is set up once per
 // process, as in the program, so a test program makes one of these.
 #pragma once
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -20,3 +21,21 @@ inline std::unique_ptr<EmuApplication> MakeTestApplication(const QTemporaryDir &
 
 // The main window the application owns.
 inline EmuMainWindow *MainWindowOf(const EmuApplication &app) { return static_cast<EmuMainWindow *>(app.window.get()); }
+
+// The action reached through the menus by their texts, as a person clicks
+// through them.
+inline QAction *MenuAction(QMainWindow *window, const QStringList &texts)
+{
+    QWidget *menu = window->menuBar();
+    QAction *found = nullptr;
+    for (const QString &text : texts) {
+        found = nullptr;
+        for (QAction *action : menu ? menu->actions() : QList<QAction *>())
+            if (action->text() == text)
+                found = action;
+        if (!found)
+            qFatal("no menu entry %s", qPrintable(text));
+        menu = found->menu();
+    }
+    return found;
+}

@@ -1,0 +1,292 @@
+// The "Display" page: the display driver and device (a change rebuilds the
+// canvas of the running game), synchronisation, the hardware shader,
+// scaling, the high-resolution mode, the software filter and the messages.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/emu_config.h"
+#include "filter_state.h"
+#include "settings/settings_panels.h"
+
+namespace {
+// The NTSC filters' values, the only ones the scanlines option is for.
+constexpr int kFirstNtscFilter = 18, kLastNtscFilter = 21;
+}  // namespace
+
+DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
+    : config(config),
+      host(host),
+      stored(config, nullptr, this),
+      apply(
+          config, [host] { host->updateSettings(); }, this),
+      driver(
+          config,
+          [this, host] {
+              host->recreateCanvas();
+              populateDevices();
+              updateTripleBufferingState();
+          },
+          this),
+      device(
+          config, [host] { host->recreateCanvas(); }, this),
+      canvas(
+          config, [host] { host->recreateCanvas(); }, this),
+      shader(
+          config,
+          [this, host] {
+              host->shaderChanged();
+              updateShaderParametersButton();
+          },
+          this),
+      aspect(
+          config,
+          [config] {
+              config->aspectRatioDenominator = config->aspectRatioNumerator == 64  ? 49
+                                               : config->aspectRatioNumerator == 8 ? 7
+                                                                                   : 3;
+          },
+          this),
+      messages(
+          config,
+          [this, config, host] {
+              host->updateSettings();
+              // The high-resolution overlay is made only for "Onscreen".
+              if (messagesBefore == EmuConfig::Onscreen || config->displayMessages == EmuConfig::Onscreen)
+                  host->recreateUIAssets();
+          },
+          this),
+      osd(
+          config,
+          [config, host] {
+              if (config->displayMessages == EmuConfig::Onscreen)
+                  host->recreateUIAssets();
+          },
+          this),
+      filter(
+          config, [this] { updateNtscScanlinesState(); }, this)
+{
+    // The same driver or device again rebuilds nothing.
+    driver.setOnlyOnChange(true);
+    device.setOnlyOnChange(true);
+    auto *layout = new QVBoxLayout(this);
+    auto check = [this](const QString &name, const QString &text, const QString &tip) {
+        auto *box = new QCheckBox(text, this);
+        box->setObjectName(name);
+        box->setToolTip(tip);
+        return box;
+    };
+    auto combo = [this](const QString &name, const QStringList &items) { return NamedComboBox(this, name, items); };
+
+    auto *output = new QGroupBox(tr("Display Output"), this);
+    auto *outputLayout = new QVBoxLayout(output);
+    auto *form = new QFormLayout;
+    auto *drivers = new QComboBox(output);
+    drivers->setObjectName("comboBox_driver");
+    drivers->setToolTip(tr("Select the output driver."));
+    drivers->addItem(tr("Qt Software"), QString("qt"));
+    drivers->addItem(tr("OpenGL"), QString("opengl"));
+    drivers->addItem(tr("Vulkan"), QString("vulkan"));
+    driver.bind(drivers, &EmuConfig::displayDriver);
+    form->addRow(tr("Driver:"), drivers);
+    comboBox_device = combo("comboBox_device", {});
+    comboBox_device->setToolTip(
+        tr("Choose a device to render output. If you have no integrated graphics, there will "
+           "be only one choice."));
+    form->addRow(tr("Device:"), comboBox_device);
+    outputLayout->addLayout(form);
+    auto *grid = new QGridLayout;
+    QCheckBox *transparency = check("checkBox_transparency", tr("Transparency effects"),
+                                    tr("Enable SNES transparency (color math) effects. Disabling is only useful as a "
+                                       "hack."));
+    apply.bind(transparency, &EmuConfig::transparency);
+    checkBox_triple_buffering = check("checkBox_triple_buffering", tr("Enable triple buffering"), QString());
+    canvas.bind(checkBox_triple_buffering, &EmuConfig::tripleBuffering);
+    QCheckBox *vsync =
+        check("checkBox_vsync", tr("Enable vsync"), tr("Sync the display to vertical retrace to eliminate tearing."));
+    stored.bind(vsync, &EmuConfig::vsync);
+    QCheckBox *lag = check("checkBox_reduce_input_lag", tr("Reduce input lag"),
+                           tr("Prevent the display driver from getting too far ahead in order to reduce lag."));
+    stored.bind(lag, &EmuConfig::reduceInputLag);
+    QCheckBox *bilinear = check("checkBox_bilinear_filter", tr("Bilinear filter"), tr("Smooth screen output."));
+    stored.bind(bilinear, &EmuConfig::bilinearFilter);
+    QCheckBox *vrr = check("checkBox_adjust_for_vrr", tr("Adjust settings for VRR in fullscreen mode"),
+                           tr("When entering fullscreen mode, temporarily change other settings to use VRR (G-Sync or "
+                              "FreeSync) correctly."));
+    stored.bind(vrr, &EmuConfig::adjustForVRR);
+    QCheckBox *gridBoxes[] = {transparency, checkBox_triple_buffering, vsync, lag, bilinear, vrr};
+    for (int i = 0; i < 6; i++)
+        grid->addWidget(gridBoxes[i], i / 2, i % 2);
+    outputLayout->addLayout(grid);
+    auto *shaderRow = new QHBoxLayout;
+    QCheckBox *useShader = check("checkBox_use_shader", tr("Use a hardware shader:"),
+                                 tr("Use a selected .slangp or .glslp shader file. \n.slangp is supported by Vulkan "
+                                    "and OpenGL. \n.glslp is supported by OpenGL."));
+    shader.bind(useShader, &EmuConfig::useShader);
+    shaderRow->addWidget(useShader);
+    lineEdit_shader = new QLineEdit(output);
+    lineEdit_shader->setObjectName("lineEdit_shader");
+    // Typed text is not stored: the file comes from "Browse...".
+    lineEdit_shader->setReadOnly(true);
+    stored.bind(lineEdit_shader, &EmuConfig::shader);
+    shaderRow->addWidget(lineEdit_shader, 1);
+    auto *browse = new QPushButton(tr("Browse..."), output);
+    browse->setObjectName("pushButton_browse_shader");
+    connect(browse, &QPushButton::clicked, this, &DisplayPanel::selectShaderFile);
+    shaderRow->addWidget(browse);
+    pushButton_shader_parameters = new QPushButton(tr("Parameters..."), output);
+    pushButton_shader_parameters->setObjectName("pushButton_shader_parameters");
+    connect(pushButton_shader_parameters, &QPushButton::clicked, this, [host] {
+        if (host->hasCanvas())
+            host->showShaderParameters();
+    });
+    shaderRow->addWidget(pushButton_shader_parameters);
+    outputLayout->addLayout(shaderRow);
+    layout->addWidget(output);
+
+    auto *scaling = new QGroupBox(tr("Scaling and Aspect Ratio"), this);
+    auto *scalingLayout = new QVBoxLayout(scaling);
+    auto *scaleGrid = new QGridLayout;
+    QCheckBox *maintain = check("checkBox_maintain_aspect_ratio", tr("Maintain aspect ratio"),
+                                tr("Keep the screen at the requested proportions for width and height."));
+    stored.bind(maintain, &EmuConfig::maintainAspectRatio);
+    QCheckBox *integer = check("checkBox_integer_scaling", tr("Use integer scaling"),
+                               tr("When scaling up, only use integer multiples of the original height."));
+    stored.bind(integer, &EmuConfig::useIntegerScaling);
+    QCheckBox *overscan = check("checkBox_overscan", tr("Show overscan area"),
+                                tr("Show the areas on the top and bottom of the screen that are normally black and "
+                                   "hidden by the TV. Some games will draw in these areas."));
+    apply.bind(overscan, &EmuConfig::showOverscan);
+    QCheckBox *stretch = check("checkBox_stretch_image", tr("Stretch image"),
+                               tr("Stretch the emulated image to fill the display area."));
+    apply.bind(stretch, &EmuConfig::scaleImage);
+    QCheckBox *scaleBoxes[] = {maintain, integer, overscan, stretch};
+    for (int i = 0; i < 4; i++)
+        scaleGrid->addWidget(scaleBoxes[i], i / 2, i % 2);
+    scalingLayout->addLayout(scaleGrid);
+    auto *scaleForm = new QFormLayout;
+    auto *ratio = new QComboBox(scaling);
+    ratio->setObjectName("comboBox_aspect_ratio");
+    ratio->addItem(tr("4:3 - Classic display aspect"), 4);
+    ratio->addItem(tr("64:49 - NTSC aspect"), 64);
+    ratio->addItem(tr("8:7 - Square pixels"), 8);
+    // Shown from the numerator alone; another numerator leaves the box.
+    aspect.bind(ratio, &EmuConfig::aspectRatioNumerator, -2);
+    scaleForm->addRow(tr("Aspect ratio:"), ratio);
+    QComboBox *highRes = combo("comboBox_high_resolution_mode",
+                               {tr("Output directly"), tr("Merge the fields of the high-resolution lines"),
+                                tr("Scale normal resolution screens up")});
+    highRes->setToolTip(
+        tr("This affects the rarely used 512-pixels-wide mode used by the SNES.\nFor games like Kirby "
+           "3 and Jurassic Park, choose the \"merge fields\" option.\nFor games like Seiken Densetsu "
+           "3 and Marvelous, choose the \"scale up\" option.\nOutput directly will cause the screen "
+           "to change between the two modes and look weird."));
+    apply.bind(highRes, &EmuConfig::highResolutionEffect);
+    scaleForm->addRow(tr("High-resolution mode:"), highRes);
+    scalingLayout->addLayout(scaleForm);
+    layout->addWidget(scaling);
+
+    auto *filters = new QGroupBox(tr("Software Filters"), this);
+    auto *filterForm = new QFormLayout(filters);
+    auto *filterBox = new QComboBox(filters);
+    filterBox->setObjectName("comboBox_software_filter");
+    for (const char *name : getFilterNames())
+        filterBox->addItem(name);
+    filter.bind(filterBox, &EmuConfig::softwareFilter);
+    filterForm->addRow(tr("Filter:"), filterBox);
+    checkBox_ntsc_scanlines = check("checkBox_ntsc_scanlines", tr("NTSC filter scanlines"), QString());
+    stored.bind(checkBox_ntsc_scanlines, &EmuConfig::ntscScanlines);
+    filterForm->addRow(checkBox_ntsc_scanlines);
+    layout->addWidget(filters);
+
+    auto *messageGroup = new QGroupBox(tr("Messages"), this);
+    auto *messageForm = new QFormLayout(messageGroup);
+    QComboBox *messageBox = combo(
+        "comboBox_messages",
+        {tr("Onscreen - High resolution"), tr("Inside the screen - Low resolution"), tr("Don't display messages")});
+    // Seen before the binding stores the new value.
+    connect(messageBox, &QComboBox::activated, this, [this, config] { messagesBefore = config->displayMessages; });
+    messages.bind(messageBox, &EmuConfig::displayMessages);
+    messageForm->addRow(tr("Display messages:"), messageBox);
+    auto *osdSize = new QSpinBox(messageGroup);
+    osdSize->setObjectName("spinBox_osd_size");
+    osdSize->setRange(8, 256);
+    osdSize->setSuffix(tr("pt"));
+    osd.bind(osdSize, &EmuConfig::osdSize);
+    messageForm->addRow(tr("Onscreen display size:"), osdSize);
+    layout->addWidget(messageGroup);
+    layout->addStretch();
+}
+
+void DisplayPanel::populateDevices()
+{
+    comboBox_device->clear();
+    comboBox_device->addItems(host->displayDevices());
+    device.load();
+}
+
+void DisplayPanel::updateShaderParametersButton()
+{
+    QPushButton *button = pushButton_shader_parameters;
+    if (!host->hasCanvas()) {
+        button->setEnabled(false);
+        button->setToolTip(tr("Requires a game to be running."));
+    } else if (config->useShader && !config->shader.empty()) {
+        button->setEnabled(true);
+        button->setToolTip(tr("Configure the parameters exposed by the current shader preset."));
+    } else {
+        button->setEnabled(false);
+        button->setToolTip(tr("Check \"Use a hardware shader\" and select a shader file above to enable this."));
+    }
+}
+
+void DisplayPanel::updateTripleBufferingState()
+{
+    bool vulkan = config->displayDriver == "vulkan";
+    checkBox_triple_buffering->setEnabled(vulkan);
+    checkBox_triple_buffering->setToolTip(vulkan ? tr("Allows the GPU to queue an extra frame before display, which "
+                                                      "can reduce stutter at the cost of some added input lag.")
+                                                 : tr("Requires the Vulkan driver to be selected above."));
+}
+
+void DisplayPanel::updateNtscScanlinesState()
+{
+    bool ntsc = config->softwareFilter >= kFirstNtscFilter && config->softwareFilter <= kLastNtscFilter;
+    checkBox_ntsc_scanlines->setEnabled(ntsc);
+    checkBox_ntsc_scanlines->setToolTip(ntsc ? tr("Draws visible scanline gaps to emulate a CRT.")
+                                             : tr("Requires the NTSC filter to be selected above."));
+}
+
+void DisplayPanel::selectShaderFile()
+{
+    QString folder;
+    QString file = host->chooseFile(this, tr("Select a Folder"), QString::fromStdString(config->lastShaderFolder),
+                                    tr("Shader Presets (*.slangp *.glslp)"), &folder);
+    if (file.isEmpty())
+        return;
+    config->shader = file.toStdString();
+    config->lastShaderFolder = folder.toStdString();
+    lineEdit_shader->setText(file);
+    host->shaderChanged();
+    updateShaderParametersButton();
+}
+
+void DisplayPanel::showEvent(QShowEvent *event)
+{
+    driver.load();
+    populateDevices();
+    for (SettingBinder *binder : {&stored, &apply, &canvas, &shader, &aspect, &messages, &osd, &filter})
+        binder->load();
+    osd.keepShownValues();
+    updateShaderParametersButton();
+    updateTripleBufferingState();
+    updateNtscScanlinesState();
+    QWidget::showEvent(event);
+}

@@ -1,0 +1,289 @@
+#include "emu_settings_window.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+#include "app/emu_application.h"
+#include "app/emu_config_schema.h"
+#include "app/emu_core.h"
+#include "input/emu_joystick_manager.h"
+#include "platform/file_associations.h"
+#include "settings/emu_themes.h"
+#include "ui/emu_main_window.h"
+#include "video/emu_canvas.h"
+
+namespace {
+struct Page {
+    const char *text;
+    const char *icon;
+};
+const Page kPages[] = {
+    {QT_TRANSLATE_NOOP("EmuSettingsWindow", "General"), "settings.svg"},
+    {QT_TRANSLATE_NOOP("EmuSettingsWindow", "Display"), "display.svg"},
+    {QT_TRANSLATE_NOOP("EmuSettingsWindow", "Sound"), "sound.svg"},
+    {QT_TRANSLATE_NOOP("EmuSettingsWindow", "Emulation"), "emulation.svg"},
+    {QT_TRANSLATE_NOOP("EmuSettingsWindow", "Controllers"), "joypad.svg"},
+    {QT_TRANSLATE_NOOP("EmuSettingsWindow", "Shortcuts"), "keyboard.svg"},
+    {QT_TRANSLATE_NOOP("EmuSettingsWindow", "Files"), "folders.svg"},
+    {QT_TRANSLATE_NOOP("EmuSettingsWindow", "Achievements"), "achievements.svg"},
+};
+
+// A page whose editor is not part of the program yet.
+QWidget *Placeholder(const QString &title)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(QObject::tr("The %1 settings are not available yet.").arg(title), page);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    return page;
+}
+}  // namespace
+
+QComboBox *NamedComboBox(QWidget *page, const QString &name, const QStringList &items)
+{
+    auto *box = new QComboBox(page);
+    box->setObjectName(name);
+    box->addItems(items);
+    return box;
+}
+
+SettingsHost SettingsHost::forApplication(EmuApplication *app)
+{
+    auto window = [app] { return static_cast<EmuMainWindow *>(app->window.get()); };
+    SettingsHost host;
+    host.updateSettings = [app] { app->updateSettings(); };
+    host.updateBindings = [app] { app->updateBindings(); };
+    host.restartAudio = [app] { app->restartAudio(); };
+    host.recreateCanvas = [window] {
+        if (EmuMainWindow *w = window())
+            w->recreateCanvas();
+    };
+    host.recreateUIAssets = [window] {
+        if (EmuMainWindow *w = window())
+            w->recreateUIAssets();
+    };
+    host.shaderChanged = [window] {
+        if (EmuMainWindow *w = window())
+            w->shaderChanged();
+    };
+    host.refreshLibrary = [window] {
+        if (EmuMainWindow *w = window())
+            w->refreshLibrary();
+    };
+    host.updateIcons = [window] {
+        if (EmuMainWindow *w = window())
+            w->updateIcons();
+    };
+    host.applyTheme = [](const std::string &id) { ::applyTheme(id); };
+    host.setBackgroundGamepadInput = [](bool on) { ::setBackgroundGamepadInput(on); };
+    host.registerFileAssociations = [](bool on) { ::registerFileAssociations(on, romExtensionsForRegistry()); };
+    host.displayDevices = [window] {
+        EmuMainWindow *w = window();
+        return w ? w->getDisplayDeviceList() : QStringList{"Default"};
+    };
+    host.hasCanvas = [window] {
+        EmuMainWindow *w = window();
+        return w && w->canvas;
+    };
+    host.showShaderParameters = [window] {
+        if (EmuMainWindow *w = window(); w && w->canvas)
+            w->canvas->showParametersDialog();
+    };
+    host.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    host.chooseFolder = [](QWidget *parent, const QString &caption, const QString &start) {
+        QFileDialog dialog(parent, caption, start);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
+    host.chooseFile = [](QWidget *parent, const QString &caption, const QString &start, const QString &filter,
+                         QString *folder) {
+        QFileDialog dialog(parent, caption, start, filter);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        *folder = dialog.directory().absolutePath();
+        return dialog.selectedFiles().first();
+    };
+    return host;
+}
+
+EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuApplication *app)
+    : EmuSettingsWindow(
+          parent, app->config.get(), SettingsHost::forApplication(app),
+          [app] { return app->core ? app->core->soundChannelMask : 255u; },
+          [app](int channel, bool on) {
+              if (app->core)
+                  app->core->setSoundChannelEnabled(channel, on);
+          },
+          [app] { return app->romFolder(); })
+{
+}
+
+EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost hostIn,
+                                     std::function<uint32_t()> channelMask, std::function<void(int, bool)> setChannel,
+                                     std::function<std::string()> romFolder)
+    : QDialog(parent), host(std::move(hostIn)), config(config)
+{
+    if (!channelMask)
+        channelMask = [] { return 255u; };
+    if (!setChannel)
+        setChannel = [](int, bool) {};
+    if (!romFolder)
+        romFolder = [] { return std::string(); };
+    setObjectName("EmuSettingsWindow");
+    setWindowTitle(tr("Settings"));
+    resize(1000, 719);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_StyledBackground);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    panelList = new QListWidget(this);
+    panelList->setObjectName("panelList");
+    panelList->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    panelList->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    panelList->setResizeMode(QListView::Fixed);
+    panelList->setAttribute(Qt::WA_StyledBackground);
+    for (const Page &page : kPages)
+        panelList->addItem(tr(page.text));
+    stackedWidget = new QStackedWidget(this);
+    stackedWidget->setObjectName("stackedWidget");
+    stackedWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    stackedWidget->setAttribute(Qt::WA_StyledBackground);
+    top->addWidget(panelList);
+    top->addWidget(stackedWidget);
+    layout->addLayout(top);
+
+    auto *bottom = new QHBoxLayout;
+    auto *defaultsButton = new QPushButton(tr("Restore Defaults"), this);
+    defaultsButton->setObjectName("defaultsButton");
+    defaultsButton->setToolTip(tr("Restore all settings on the current page to their default values."));
+    defaultsButton->setWhatsThis(defaultsButton->toolTip());
+    defaultsButton->setFocusPolicy(Qt::NoFocus);
+    defaultsButton->setAutoDefault(false);
+    auto *help = new QPushButton(tr("Help"), this);
+    help->setObjectName("pushButton_help");
+    help->setToolTip(tr("Click on a setting to find out more info."));
+    help->setAutoDefault(false);
+    auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox->setObjectName("buttonBox");
+    bottom->addWidget(defaultsButton);
+    bottom->addWidget(help);
+    bottom->addStretch();
+    bottom->addWidget(buttonBox);
+    layout->addLayout(bottom);
+
+    SettingsHost *h = &host;
+    QWidget *pages[] = {new GeneralPanel(config, h),
+                        new DisplayPanel(config, h),
+                        new SoundPanel(config, h, channelMask, setChannel),
+                        new EmulationPanel(config, h),
+                        Placeholder(tr("controller")),
+                        Placeholder(tr("shortcut")),
+                        new FoldersPanel(config, h, romFolder),
+                        Placeholder(tr("achievements"))};
+    for (int i = 0; i < 8; i++) {
+        pages[i]->setAttribute(Qt::WA_StyledBackground);
+        if (i == int(SettingsPage::Display)) {
+            auto *scroll = new QScrollArea(stackedWidget);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setWidget(pages[i]);
+            stackedWidget->addWidget(scroll);
+        } else {
+            stackedWidget->addWidget(pages[i]);
+        }
+    }
+    stackedWidget->setCurrentIndex(0);
+
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &EmuSettingsWindow::reject);
+    connect(panelList, &QListWidget::currentItemChanged, this,
+            [this] { stackedWidget->setCurrentIndex(panelList->currentRow()); });
+    updateIcons();
+    connect(defaultsButton, &QPushButton::clicked, this, &EmuSettingsWindow::restoreDefaults);
+    connect(help, &QPushButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
+}
+
+EmuSettingsWindow::~EmuSettingsWindow() = default;
+
+void EmuSettingsWindow::showPage(int page)
+{
+    panelList->setCurrentRow(page);
+    stackedWidget->setCurrentIndex(page);
+    if (!isVisible()) {
+        savedConfig = *config;
+        open();
+    }
+}
+
+void EmuSettingsWindow::updateIcons()
+{
+    QString prefix = iconPrefix();
+    for (int row = 0; row < panelList->count(); row++)
+        panelList->item(row)->setIcon(QIcon(prefix + kPages[row].icon));
+}
+
+void EmuSettingsWindow::restoreDefaults()
+{
+    int page = stackedWidget->currentIndex();
+    bool changed = config->setDefaults(page);
+    // Showing the page again loads its controls from the configuration.
+    QWidget *current = stackedWidget->currentWidget();
+    current->hide();
+    current->show();
+    if (QScrollArea *scroll = qobject_cast<QScrollArea *>(current)) {
+        scroll->widget()->hide();
+        scroll->widget()->show();
+    }
+    if (changed && page == int(SettingsPage::Sound))
+        host.restartAudio();
+    if (changed && page == int(SettingsPage::Display))
+        host.recreateCanvas();
+    if (page == int(SettingsPage::Controllers) || page == int(SettingsPage::Shortcuts))
+        host.updateBindings();
+    host.updateSettings();
+}
+
+void EmuSettingsWindow::reject()
+{
+    const EmuConfig &live = *config;
+    bool restartSound = live.soundDriver != savedConfig.soundDriver || live.playbackRate != savedConfig.playbackRate ||
+                        live.bufferSize != savedConfig.bufferSize;
+    bool rebuildCanvas =
+        live.displayDriver != savedConfig.displayDriver || live.displayDevice != savedConfig.displayDevice;
+    // Registering touches the user's desktop files: only when asked for.
+    bool associationsChanged = live.addToRegistry != savedConfig.addToRegistry;
+
+    *config = savedConfig;
+    host.updateSettings();
+    host.updateBindings();
+    if (restartSound)
+        host.restartAudio();
+    if (rebuildCanvas)
+        host.recreateCanvas();
+    host.shaderChanged();
+    host.refreshLibrary();
+    host.applyTheme(themeIdForIndex(config->theme));
+    host.updateIcons();
+    updateIcons();
+    host.setBackgroundGamepadInput(config->backgroundGamepadInput);
+    if (associationsChanged)
+        host.registerFileAssociations(config->addToRegistry);
+    QDialog::reject();
+}

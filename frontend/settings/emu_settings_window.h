@@ -1,0 +1,42 @@
+// The settings window: the eight pages, each editing the live configuration
+// at once; the copy taken when the window opens, which Cancel (or Escape,
+// or the close box) puts back and applies again; "Restore Defaults" for the
+// page shown; "Help".
+#pragma once
+#include <QDialog>
+
+#include "app/emu_config.h"
+#include "settings/settings_panels.h"
+
+class EmuApplication;
+class QListWidget;
+class QStackedWidget;
+
+class EmuSettingsWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    EmuSettingsWindow(QWidget *parent, EmuApplication *app);
+    // The same on a configuration of the caller's, applied through `host`.
+    EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost host,
+                      std::function<uint32_t()> channelMask = nullptr,
+                      std::function<void(int, bool)> setChannel = nullptr,
+                      std::function<std::string()> romFolder = nullptr);
+    ~EmuSettingsWindow() override;
+
+    // Shows `page` (0 to 7), opening the window when it is hidden.
+    void showPage(int page);
+    void updateIcons();
+    void reject() override;
+
+    QListWidget *panelList = nullptr;
+    QStackedWidget *stackedWidget = nullptr;
+    // What the pages and the window do to the program.
+    SettingsHost host;
+    EmuConfig savedConfig;
+
+private:
+    void restoreDefaults();
+
+    EmuConfig *config;
+};

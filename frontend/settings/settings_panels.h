@@ -1,0 +1,160 @@
+// The settings window's form pages. Each control edits the live
+// configuration at once, bound in one line through a SettingBinder, and is
+// applied through the SettingsHost; every page reloads its controls from the
+// configuration whenever it is shown.
+#pragma once
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "settings/setting_binder.h"
+
+class EmuApplication;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+class QSpinBox;
+struct EmuConfig;
+
+// What the pages and the settings window do to the running program. The
+// application and its main window fill it in; tests watch it.
+struct SettingsHost {
+    std::function<void()> updateSettings;
+    std::function<void()> updateBindings;
+    std::function<void()> restartAudio;
+    std::function<void()> recreateCanvas;
+    std::function<void()> recreateUIAssets;
+    std::function<void()> shaderChanged;
+    std::function<void()> refreshLibrary;
+    // The main window's icons, the settings list's among them.
+    std::function<void()> updateIcons;
+    std::function<void(const std::string &id)> applyTheme;
+    std::function<void(bool on)> setBackgroundGamepadInput;
+    std::function<void(bool on)> registerFileAssociations;
+    std::function<QStringList()> displayDevices;
+    std::function<bool()> hasCanvas;
+    std::function<void()> showShaderParameters;
+    std::function<void(const QUrl &url)> openUrl;
+    // A folder the user picks (empty when cancelled).
+    std::function<QString(QWidget *parent, const QString &caption, const QString &start)> chooseFolder;
+    std::function<QString(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
+                          QString *folder)>
+        chooseFile;
+
+    // Everything through the application and its main window.
+    static SettingsHost forApplication(EmuApplication *app);
+};
+
+// A combo box of the page with its object name and items.
+QComboBox *NamedComboBox(QWidget *page, const QString &name, const QStringList &items);
+
+class GeneralPanel : public QWidget {
+    Q_OBJECT
+public:
+    GeneralPanel(EmuConfig *config, SettingsHost *host);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    SettingBinder apply, gamepad, registry, theme;
+};
+
+class DisplayPanel : public QWidget {
+    Q_OBJECT
+public:
+    DisplayPanel(EmuConfig *config, SettingsHost *host);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void populateDevices();
+    void updateShaderParametersButton();
+    void updateTripleBufferingState();
+    void updateNtscScanlinesState();
+    void selectShaderFile();
+
+    EmuConfig *config;
+    SettingsHost *host;
+    SettingBinder stored, apply, driver, device, canvas, shader, aspect, messages, osd, filter;
+    int messagesBefore = 0;
+    QComboBox *comboBox_device = nullptr;
+    QCheckBox *checkBox_triple_buffering = nullptr;
+    QCheckBox *checkBox_ntsc_scanlines = nullptr;
+    QPushButton *pushButton_shader_parameters = nullptr;
+    QLineEdit *lineEdit_shader = nullptr;
+};
+
+class SoundPanel : public QWidget {
+    Q_OBJECT
+public:
+    SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint32_t()> channelMask,
+               std::function<void(int channel, bool on)> setChannel);
+
+    // The input-rate label's text for a rate.
+    static QString inputRateText(int rate);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void refreshInputRate();
+
+    EmuConfig *config;
+    SettingsHost *host;
+    std::function<uint32_t()> channelMask;
+    SettingBinder restart, apply, volume, inputRate, adjust;
+    QSlider *horizontalSlider_input_rate = nullptr;
+    QLabel *label_input_rate = nullptr;
+    std::vector<QCheckBox *> channels;
+};
+
+class EmulationPanel : public QWidget {
+    Q_OBJECT
+public:
+    EmulationPanel(EmuConfig *config, SettingsHost *host);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    SettingBinder apply;
+};
+
+class FoldersPanel : public QWidget {
+    Q_OBJECT
+public:
+    // `romFolder` gives the loaded game's folder (empty without one).
+    FoldersPanel(EmuConfig *config, SettingsHost *host, std::function<std::string()> romFolder);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct LocationRow {
+        int EmuConfig::*location;
+        std::string EmuConfig::*folder;
+        QComboBox *combo;
+        QLineEdit *edit;
+        QPushButton *button;
+    };
+    void refresh();
+    void refreshRow(const LocationRow &row);
+    void refreshLibraryFolders();
+    void addLibraryFolder();
+    void removeLibraryFolder();
+
+    EmuConfig *config;
+    SettingsHost *host;
+    std::function<std::string()> romFolder;
+    SettingBinder locations;
+    std::vector<LocationRow> rows;
+    QListWidget *libraryFolderList = nullptr;
+};

@@ -1,0 +1,223 @@
+// The "Sound" page: the output driver, rate and buffer (a change restarts
+// the sound driver), the input rate and its stretching, muting, the volumes
+// and the eight channels of the sound chip.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/emu_config.h"
+#include "settings/settings_panels.h"
+
+namespace {
+constexpr int kPlaybackRates[] = {8000, 11025, 16000, 22050, 30000, 32000, 35000, 44100, 48000, 96000};
+constexpr int kDefaultRateIndex = 8;
+constexpr int kDefaultInputRate = 32040;
+}  // namespace
+
+QString SoundPanel::inputRateText(int rate)
+{
+    // The emulated frame rate this input rate gives.
+    double hz = rate * 0.00187574322721598;
+    return QString("%1%3\n%2 Hz")
+        .arg(rate)
+        .arg(hz, 6, 'g', 6)
+        .arg(rate == kDefaultInputRate ? tr(" (Default)") : QString());
+}
+
+SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint32_t()> channelMask,
+                       std::function<void(int channel, bool on)> setChannel)
+    : config(config),
+      host(host),
+      channelMask(std::move(channelMask)),
+      restart(
+          config, [host] { host->restartAudio(); }, this),
+      apply(
+          config, [host] { host->updateSettings(); }, this),
+      volume(
+          config,
+          [this, host] {
+              volume.load();
+              host->updateSettings();
+          },
+          this),
+      inputRate(
+          config, [this] { refreshInputRate(); }, this),
+      adjust(
+          config,
+          [this, config] {
+              // Turning the adjustment off goes back to the default rate.
+              if (!config->adjustInputRateAutomatically)
+                  config->inputRate = kDefaultInputRate;
+              refreshInputRate();
+              if (config->adjustInputRateAutomatically)
+                  horizontalSlider_input_rate->setValue(config->inputRate);
+          },
+          this)
+{
+    // A driver, rate or buffer chosen again restarts nothing.
+    restart.setOnlyOnChange(true);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *volumes = new QGroupBox(tr("Volume"), this);
+    auto *volumeLayout = new QHBoxLayout(volumes);
+    const std::pair<const char *, int EmuConfig::*> volumeRows[] = {
+        {QT_TR_NOOP("Regular:"), &EmuConfig::volumeRegular}, {QT_TR_NOOP("Fast-Forward:"), &EmuConfig::volumeTurbo}};
+    for (const auto &[text, member] : volumeRows) {
+        volumeLayout->addWidget(new QLabel(tr(text), volumes));
+        auto *slider = new QSlider(Qt::Horizontal, volumes);
+        slider->setRange(0, 100);
+        auto *box = new QSpinBox(volumes);
+        box->setRange(0, 100);
+        box->setSuffix(" %");
+        bool regular = member == &EmuConfig::volumeRegular;
+        slider->setObjectName(regular ? "horizontalSlider_volume_regular" : "horizontalSlider_volume_turbo");
+        box->setObjectName(regular ? "spinBox_volume_regular" : "spinBox_volume_turbo");
+        volume.bind(slider, member);
+        volume.bind(box, member);
+        volumeLayout->addWidget(slider);
+        volumeLayout->addWidget(box);
+    }
+    layout->addWidget(volumes);
+
+    auto *output = new QGroupBox(tr("Sound Output"), this);
+    auto *grid = new QGridLayout(output);
+    auto *drivers = new QComboBox(output);
+    drivers->setObjectName("comboBox_driver");
+    drivers->setToolTip(tr("Select the output driver."));
+    drivers->addItem(tr("Cubeb"), QString("cubeb"));
+    drivers->addItem(tr("SDL"), QString("sdl"));
+    restart.bind(drivers, &EmuConfig::soundDriver);
+    grid->addWidget(new QLabel(tr("Driver:"), output), 0, 0);
+    grid->addWidget(drivers, 0, 1);
+    auto *device = new QComboBox(output);
+    device->setObjectName("comboBox_device");
+    device->addItem(tr("Default"));
+    grid->addWidget(new QLabel(tr("Device:"), output), 1, 0);
+    grid->addWidget(device, 1, 1);
+    auto *rates = new QComboBox(output);
+    rates->setObjectName("comboBox_playback_rate");
+    for (int rate : kPlaybackRates)
+        rates->addItem(tr("%1 Hz").arg(rate), rate);
+    // An unlisted rate shows 48000 Hz and is kept until one is chosen.
+    restart.bind(rates, &EmuConfig::playbackRate, kDefaultRateIndex);
+    grid->addWidget(new QLabel(tr("Playback rate:"), output), 2, 0);
+    grid->addWidget(rates, 2, 1);
+    auto *buffer = new QSpinBox(output);
+    buffer->setObjectName("spinBox_buffer_size");
+    buffer->setRange(16, 256);
+    buffer->setSingleStep(16);
+    buffer->setSuffix(tr(" ms"));
+    // Typing "128" must not restart the driver at 1 and at 12.
+    buffer->setKeyboardTracking(false);
+    restart.bind(buffer, &EmuConfig::bufferSize);
+    grid->addWidget(new QLabel(tr("Buffer size:"), output), 3, 0);
+    grid->addWidget(buffer, 3, 1);
+    grid->setColumnStretch(2, 1);
+    layout->addWidget(output);
+
+    auto *stretching = new QGroupBox(tr("Sound Stretching"), this);
+    auto *stretchLayout = new QVBoxLayout(stretching);
+    auto *row = new QHBoxLayout;
+    auto *dynamic = new QCheckBox(tr("Dynamic rate control"), stretching);
+    dynamic->setObjectName("checkBox_dynamic_rate_control");
+    apply.bind(dynamic, &EmuConfig::dynamicRateControl);
+    auto *automatic = new QCheckBox(tr("Adjust input rate to display rate automatically"), stretching);
+    automatic->setObjectName("checkBox_adjust_input_rate");
+    adjust.bind(automatic, &EmuConfig::adjustInputRateAutomatically);
+    row->addWidget(dynamic);
+    row->addWidget(automatic);
+    stretchLayout->addLayout(row);
+    row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Input rate:"), stretching));
+    label_input_rate = new QLabel(stretching);
+    label_input_rate->setObjectName("label_input_rate");
+    label_input_rate->setAlignment(Qt::AlignCenter);
+    row->addWidget(label_input_rate);
+    horizontalSlider_input_rate = new QSlider(Qt::Horizontal, stretching);
+    horizontalSlider_input_rate->setObjectName("horizontalSlider_input_rate");
+    horizontalSlider_input_rate->setRange(31800, 32200);
+    inputRate.bind(horizontalSlider_input_rate, &EmuConfig::inputRate);
+    row->addWidget(horizontalSlider_input_rate, 1);
+    stretchLayout->addLayout(row);
+    row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Dynamic rate limit:"), stretching));
+    auto *limit = new QDoubleSpinBox(stretching);
+    limit->setObjectName("doubleSpinBox_dynamic_rate_limit");
+    limit->setDecimals(3);
+    limit->setRange(0, 0.05);
+    limit->setSingleStep(0.001);
+    apply.bind(limit, &EmuConfig::dynamicRateLimit);
+    row->addWidget(limit);
+    row->addStretch();
+    stretchLayout->addLayout(row);
+    layout->addWidget(stretching);
+
+    auto *mute = new QGroupBox(tr("Mute"), this);
+    auto *muteLayout = new QHBoxLayout(mute);
+    const std::pair<const char *, bool EmuConfig::*> muteBoxes[] = {
+        {QT_TR_NOOP("Mute all sound"), &EmuConfig::mute},
+        {QT_TR_NOOP("Mute sound during turbo or rewind"), &EmuConfig::muteAudioDuringAlternateSpeed},
+        {QT_TR_NOOP("Mute sound during Frame Advance"), &EmuConfig::muteAudioDuringFrameAdvance}};
+    for (const auto &[text, member] : muteBoxes) {
+        auto *box = new QCheckBox(tr(text), mute);
+        apply.bind(box, member);
+        muteLayout->addWidget(box);
+    }
+    layout->addWidget(mute);
+
+    auto *channelGroup = new QGroupBox(tr("Channels"), this);
+    auto *channelLayout = new QHBoxLayout(channelGroup);
+    for (int i = 0; i < 8; i++) {
+        auto *box = new QCheckBox(QString::number(i + 1), channelGroup);
+        box->setObjectName(QString("checkBox_channel_%1").arg(i));
+        box->setChecked(true);
+        connect(box, &QCheckBox::toggled, this, [setChannel, i](bool on) { setChannel(i, on); });
+        channels.push_back(box);
+        channelLayout->addWidget(box);
+    }
+    channelLayout->addStretch();
+    auto *enableAll = new QPushButton(tr("Enable All"), channelGroup);
+    enableAll->setObjectName("pushButton_enable_all_channels");
+    connect(enableAll, &QPushButton::clicked, this, [this, setChannel] {
+        for (int i = 0; i < 8; i++)
+            if (!channels[i]->isChecked())
+                channels[i]->setChecked(true);
+        for (int i = 0; i < 8; i++)
+            setChannel(i, true);
+    });
+    channelLayout->addWidget(enableAll);
+    layout->addWidget(channelGroup);
+    layout->addStretch();
+}
+
+void SoundPanel::refreshInputRate()
+{
+    // With the adjustment on, this recomputes the input rate.
+    host->updateSettings();
+    horizontalSlider_input_rate->setEnabled(!config->adjustInputRateAutomatically);
+    label_input_rate->setText(inputRateText(config->inputRate));
+}
+
+void SoundPanel::showEvent(QShowEvent *event)
+{
+    for (SettingBinder *binder : {&restart, &adjust, &apply, &volume})
+        binder->load();
+    refreshInputRate();
+    inputRate.load();
+    for (SettingBinder *binder : {&restart, &inputRate, &apply, &volume})
+        binder->keepShownValues();
+    uint32_t mask = channelMask();
+    for (int i = 0; i < 8; i++) {
+        QSignalBlocker block(channels[i]);
+        channels[i]->setChecked(mask & (1u << i));
+    }
+    QWidget::showEvent(event);
+}
