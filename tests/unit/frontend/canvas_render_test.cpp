@@ -149,29 +149,28 @@ private slots:
         auto drawnInterval = [&](bool vsync) {
             int interval = -1;
             app->config->vsync = vsync;
-            app->emuThread->call(
-                [&] {
-                    canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813);
-                    QOpenGLContext *gl = QOpenGLContext::currentContext();
-                    if (!gl)
-                        return;
-                    using Display = void;
-                    auto display = reinterpret_cast<Display *(*)()>(gl->getProcAddress("glXGetCurrentDisplay"));
-                    auto drawable = reinterpret_cast<unsigned long (*)()>(gl->getProcAddress("glXGetCurrentDrawable"));
-                    auto extensions = reinterpret_cast<const char *(*)(Display *, int)>(
-                        gl->getProcAddress("glXQueryExtensionsString"));
-                    auto query = reinterpret_cast<void (*)(Display *, unsigned long, int, unsigned *)>(
-                        gl->getProcAddress("glXQueryDrawable"));
-                    if (!display || !drawable || !extensions || !query || !display() || !drawable())
-                        return;
-                    const char *list = extensions(display(), 0);
-                    controlled = list && std::strstr(list, "GLX_EXT_swap_control ");
-                    if (!controlled)
-                        return;
-                    unsigned value = 99;
-                    query(display(), drawable(), 0x20F1 /* GLX_SWAP_INTERVAL_EXT */, &value);
-                    interval = static_cast<int>(value);
-                });
+            app->emuThread->call([&] {
+                canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813);
+                QOpenGLContext *gl = QOpenGLContext::currentContext();
+                if (!gl)
+                    return;
+                using Display = void;
+                auto display = reinterpret_cast<Display *(*)()>(gl->getProcAddress("glXGetCurrentDisplay"));
+                auto drawable = reinterpret_cast<unsigned long (*)()>(gl->getProcAddress("glXGetCurrentDrawable"));
+                auto extensions =
+                    reinterpret_cast<const char *(*)(Display *, int)>(gl->getProcAddress("glXQueryExtensionsString"));
+                auto query = reinterpret_cast<void (*)(Display *, unsigned long, int, unsigned *)>(
+                    gl->getProcAddress("glXQueryDrawable"));
+                if (!display || !drawable || !extensions || !query || !display() || !drawable())
+                    return;
+                const char *list = extensions(display(), 0);
+                controlled = list && std::strstr(list, "GLX_EXT_swap_control ");
+                if (!controlled)
+                    return;
+                unsigned value = 99;
+                query(display(), drawable(), 0x20F1 /* GLX_SWAP_INTERVAL_EXT */, &value);
+                interval = static_cast<int>(value);
+            });
             return interval;
         };
         const int on = drawnInterval(true), off = drawnInterval(false), again = drawnInterval(true);
