@@ -8,6 +8,7 @@ corvid_add_unit_test(cpu_instruction_test
   ${CORVID_TEST_SUBDIR}/instruction_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/stop_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/second_context_test.cpp)
+corvid_constant_table_sources(${CORVID_TEST_SUBDIR}/second_context_test.cpp)
 
 corvid_add_unit_test(cpu_loop_test
   ${CORVID_TEST_SUBDIR}/neighbour_calls.cpp
