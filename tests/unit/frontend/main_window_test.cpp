@@ -573,7 +573,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QByteArray block(1 << 20, '\0');
             for (int i = 0; i < block.size(); i++)
-                block[i] = char((i * 7919) >> 3);
+                block[i] = char((unsigned(i) * 7919u) >> 3);
             for (int i = 0; i < 20; i++)
                 file.write(block);
         }
