@@ -90,6 +90,9 @@ ShaderParametersDialog::ShaderParametersDialog(EmuCanvas *canvas, std::string &p
     : QDialog(nullptr), presetName(presetName), parameters(parameters), savedPresetName(presetName),
       baseline(parameters), canvas(canvas), config(canvas->config)
 {
+    chooseSaveFile = [](QWidget *parent, const QString &title, const QString &folder) {
+        return QFileDialog::getSaveFileName(parent, title, folder);
+    };
     setWindowTitle(tr("Shader Parameters"));
     setMinimumSize(600, 200);
     auto *layout = new QVBoxLayout(this);
@@ -281,8 +284,8 @@ bool ShaderParametersDialog::saveCustomized()
 
 void ShaderParametersDialog::saveAs()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save Shader Preset As"),
-                                                      QString::fromStdString(config->lastShaderFolder));
+    const QString path =
+        chooseSaveFile(this, tr("Save Shader Preset As"), QString::fromStdString(config->lastShaderFolder));
     if (path.isEmpty())
         return;
     if (!canvas->saveParameters(path.toStdString())) {

@@ -5,6 +5,8 @@
 // the values can be saved as a preset.
 #pragma once
 #include <QDialog>
+#include <QString>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -51,6 +53,9 @@ public:
     };
     const std::vector<RowControls> &rows() const { return widgets; }
     QLineEdit *presetNameField() const { return nameField; }
+    // The save-file chooser of Save As (title, starting folder); empty when
+    // cancelled. Tests put their own here.
+    std::function<QString(QWidget *parent, const QString &title, const QString &folder)> chooseSaveFile;
 
 protected:
     void showEvent(QShowEvent *event) override;

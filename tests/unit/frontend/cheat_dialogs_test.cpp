@@ -112,12 +112,10 @@ private slots:
         QCOMPARE(ram(0x11), uint8_t(5));
 
         row->setCheckState(0, Qt::Checked);
-        frames();
-        QCOMPARE(ram(0x11), uint8_t(0x63));
+        QTRY_COMPARE(ram(0x11), uint8_t(0x63));
         QVERIFY(std::get<0>(app->cheatList()[0]));
         row->setCheckState(0, Qt::Unchecked);
-        frames();
-        QCOMPARE(ram(0x11), uint8_t(5));
+        QTRY_COMPARE(ram(0x11), uint8_t(5));
         dialog->accept();
     }
 

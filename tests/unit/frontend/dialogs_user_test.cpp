@@ -175,6 +175,8 @@ private slots:
         auto app = MakeTestApplication(temp);
         app->config->displayDriver = driver.toStdString();
         app->config->bilinearFilter = false;
+        // The earlier game's messages would stand over the picture.
+        app->config->displayMessages = EmuConfig::NoMessages;
         app->config->useShader = true;
         app->config->shader = temp.filePath("two.slangp").toStdString();
         EmuMainWindow *window = ShowMainWindow(*app);
@@ -195,7 +197,13 @@ private slots:
             return image;
         };
         auto shows = [&](bool inverted) {
-            return QTest::qWaitFor([&] { return Mismatch(GrabCanvas(window, canvas), expected(inverted), 24) < 0.03; });
+            const bool same = QTest::qWaitFor(
+                [&] { return Mismatch(GrabCanvas(window, canvas), expected(inverted), 24) < 0.03; });
+            if (!same) {
+                GrabCanvas(window, canvas).save(CORVID_TEST_OUT_DIR "/shader_parameters_" + driver + "_shown.png");
+                expected(inverted).save(CORVID_TEST_OUT_DIR "/shader_parameters_" + driver + "_expected.png");
+            }
+            return same;
         };
         QVERIFY2(shows(true), "the preset draws");
 

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -271,26 +270,19 @@ private slots:
         QCOMPARE(canvas->chain[0].value, -0.5f);
 
         // Save As: a cancelled chooser changes nothing; a failed write neither.
-        bool cancel = true;
-        const QString chosen = temp.filePath("chosen.slangp");
-        QTimer chooser;
-        connect(&chooser, &QTimer::timeout, [&] {
-            auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!files)
-                return;
-            QCOMPARE(files->windowTitle(), QString("Save Shader Preset As"));
-            if (cancel) {
-                files->reject();
-                return;
-            }
-            files->selectFile(chosen);
-            static_cast<QDialog *>(files)->accept();
-        });
-        chooser.start(10);
+        QString chosen;
+        QStringList asked;
+        dialog->chooseSaveFile = [&](QWidget *parent, const QString &title, const QString &folder) {
+            asked << title + " in " + folder;
+            if (parent != dialog)
+                asked << "not over the window";
+            return chosen;
+        };
         config.lastShaderFolder = temp.path().toStdString();
         dialog->saveAs();
         QVERIFY(answers.take().isEmpty());
-        cancel = false;
+        QCOMPARE(asked, QStringList{"Save Shader Preset As in " + temp.path()});
+        chosen = temp.filePath("chosen.slangp");
         dialog->saveAs();
         QCOMPARE(answers.take().size(), 1);
         QCOMPARE(config.shader, std::string("/presets/two.SLANGP"));
