@@ -21,8 +21,7 @@ namespace {
 // the whole memory (about 200,000 rows) costs no more than the list.
 class ResultModel : public QAbstractTableModel {
 public:
-    ResultModel(const std::vector<CheatSearchResult> *list, QObject *parent)
-        : QAbstractTableModel(parent), list(list)
+    ResultModel(const std::vector<CheatSearchResult> *list, QObject *parent) : QAbstractTableModel(parent), list(list)
     {
     }
     int rowCount(const QModelIndex &parent) const override
@@ -36,14 +35,10 @@ public:
             return {};
         const CheatSearchResult &r = (*list)[static_cast<size_t>(index.row())];
         switch (index.column()) {
-        case 0:
-            return QString("%1").arg(r.address, 6, 16, QChar('0')).toUpper();
-        case 1:
-            return QString::number(r.value);
-        case 2:
-            return QString::number(r.previous);
-        default:
-            return {};
+        case 0: return QString("%1").arg(r.address, 6, 16, QChar('0')).toUpper();
+        case 1: return QString::number(r.value);
+        case 2: return QString::number(r.previous);
+        default: return {};
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override

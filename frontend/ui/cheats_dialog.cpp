@@ -24,7 +24,8 @@ QStringList CheatDatabaseFolders(EmuApplication *app)
                            QCoreApplication::applicationDirPath()};
     if (app->core)
         folders << QString::fromStdString(app->core->resolveDirectory(DirCheat));
-    folders << "/usr/share/corvid" << "/usr/local/share/corvid";
+    folders << "/usr/share/corvid"
+            << "/usr/local/share/corvid";
     return folders;
 }
 

@@ -67,7 +67,10 @@ int ShaderSliderPosition(const ShaderParameter &p, float value)
     return TruncateToInt(position);
 }
 
-float ShaderSliderValue(const ShaderParameter &p, int position) { return p.min + static_cast<float>(position) * p.step; }
+float ShaderSliderValue(const ShaderParameter &p, int position)
+{
+    return p.min + static_cast<float>(position) * p.step;
+}
 
 float SnapShaderValue(const ShaderParameter &p, double typed, int &position)
 {
@@ -87,8 +90,13 @@ std::string CustomizedPresetExtension(const std::string &configuredShader, const
 
 ShaderParametersDialog::ShaderParametersDialog(EmuCanvas *canvas, std::string &presetName,
                                                std::vector<ShaderParameter> &parameters)
-    : QDialog(nullptr), presetName(presetName), parameters(parameters), savedPresetName(presetName),
-      baseline(parameters), canvas(canvas), config(canvas->config)
+    : QDialog(nullptr),
+      presetName(presetName),
+      parameters(parameters),
+      savedPresetName(presetName),
+      baseline(parameters),
+      canvas(canvas),
+      config(canvas->config)
 {
     chooseSaveFile = [](QWidget *parent, const QString &title, const QString &folder) {
         return QFileDialog::getSaveFileName(parent, title, folder);
@@ -119,8 +127,7 @@ ShaderParametersDialog::ShaderParametersDialog(EmuCanvas *canvas, std::string &p
         grid->addWidget(new QLabel(QString::fromStdString(p.description), area), row, 0);
         RowControls &controls = widgets[i];
         switch (ShaderParameterRowKind(p)) {
-        case ShaderParameterRow::Label:
-            break;
+        case ShaderParameterRow::Label: break;
         case ShaderParameterRow::CheckBox:
             controls.check = new QCheckBox(area);
             grid->addWidget(controls.check, row, 1, 1, 2);
@@ -259,9 +266,9 @@ void ShaderParametersDialog::reset()
 
 void ShaderParametersDialog::saveFailed(const std::string &path)
 {
-    QMessageBox::warning(this, tr("Shader Parameters"),
-                         tr("Couldn't save the shader preset to %1.")
-                             .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
+    QMessageBox::warning(
+        this, tr("Shader Parameters"),
+        tr("Couldn't save the shader preset to %1.").arg(QDir::toNativeSeparators(QString::fromStdString(path))));
 }
 
 bool ShaderParametersDialog::saveCustomized()

@@ -70,8 +70,7 @@ EmuCanvas::ParametersRequest EmuCanvas::openParametersDialog()
             return ParametersRequest::NoParameters;
         parameter_preset_name = std::move(name);
         edited_parameters = std::move(list);
-        parameters_dialog =
-            std::make_unique<ShaderParametersDialog>(this, parameter_preset_name, edited_parameters);
+        parameters_dialog = std::make_unique<ShaderParametersDialog>(this, parameter_preset_name, edited_parameters);
     }
     parameters_dialog->show();
     parameters_dialog->raise();

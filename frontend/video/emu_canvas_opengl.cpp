@@ -343,8 +343,7 @@ void EmuCanvasOpenGL::showParametersDialog()
         QMessageBox::information(this, tr("OpenGL Driver"),
                                  tr("This shader preset doesn't offer any configurable parameters."));
         break;
-    case ParametersRequest::Shown:
-        break;
+    case ParametersRequest::Shown: break;
     }
 }
 

@@ -299,8 +299,7 @@ void EmuCanvasVulkan::showParametersDialog()
         QMessageBox::information(this, tr("Vulkan Driver"),
                                  tr("This shader preset doesn't offer any configurable parameters."));
         break;
-    case ParametersRequest::Shown:
-        break;
+    case ParametersRequest::Shown: break;
     }
 }
 

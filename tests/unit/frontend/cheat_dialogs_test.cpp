@@ -167,10 +167,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("canonical");
-        QTest::newRow("raw eight digits") << "7E001042" << "7e0010=42";
-        QTest::newRow("colon form") << "7e0010:42" << "7e0010=42";
-        QTest::newRow("conditional") << "7e0010 = 42 ? 05" << "7e0010=42?05";
-        QTest::newRow("two codes") << "7e0010=42+7E0012:01" << "7e0010=42+7e0012=01";
+        QTest::newRow("raw eight digits") << "7E001042"
+                                          << "7e0010=42";
+        QTest::newRow("colon form") << "7e0010:42"
+                                    << "7e0010=42";
+        QTest::newRow("conditional") << "7e0010 = 42 ? 05"
+                                     << "7e0010=42?05";
+        QTest::newRow("two codes") << "7e0010=42+7E0012:01"
+                                   << "7e0010=42+7e0012=01";
     }
     void updateRewritesTheCodeInCanonicalForm()
     {

@@ -183,9 +183,8 @@ private slots:
         QVERIFY(window);
         EmuCanvas *canvas = window->canvas;
         const std::vector<uint16_t> frame = TestFrame();
-        app->emuThread->call([&] {
-            canvas->output(frame.data(), kFrameWidth, kFrameHeight, QImage::Format_RGB16, kFramePitch, 60.0);
-        });
+        app->emuThread->call(
+            [&] { canvas->output(frame.data(), kFrameWidth, kFrameHeight, QImage::Format_RGB16, kFramePitch, 60.0); });
         QTest::qWait(200);
         auto expected = [&](bool inverted) {
             QImage picture = FrameImage(frame);
@@ -197,8 +196,8 @@ private slots:
             return image;
         };
         auto shows = [&](bool inverted) {
-            const bool same = QTest::qWaitFor(
-                [&] { return Mismatch(GrabCanvas(window, canvas), expected(inverted), 24) < 0.03; });
+            const bool same =
+                QTest::qWaitFor([&] { return Mismatch(GrabCanvas(window, canvas), expected(inverted), 24) < 0.03; });
             if (!same) {
                 GrabCanvas(window, canvas).save(CORVID_TEST_OUT_DIR "/shader_parameters_" + driver + "_shown.png");
                 expected(inverted).save(CORVID_TEST_OUT_DIR "/shader_parameters_" + driver + "_expected.png");

@@ -218,7 +218,8 @@ private slots:
         canvas->showParametersDialog();
         dialog->rows()[0].slider->setValue(0);
         Button(dialog, "&Save")->click();
-        const QString target = QDir(QString::fromStdString(EmuConfig::configDirectory())).filePath("customized_shader.slangp");
+        const QString target =
+            QDir(QString::fromStdString(EmuConfig::configDirectory())).filePath("customized_shader.slangp");
         QCOMPARE(canvas->written, std::vector<std::string>{target.toStdString()});
         QCOMPARE(config.shader, QDir::toNativeSeparators(target).toStdString());
         QCOMPARE(canvas->chain[0].value, -1.0f);  // kept after the close
@@ -237,10 +238,18 @@ private slots:
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("loaded");
         QTest::addColumn<QString>("extension");
-        QTest::newRow("upper case slangp") << "/p/crt.SLANGP" << ".glslp" << ".slangp";
-        QTest::newRow("glslp") << "/p/crt.glslp" << ".slangp" << ".glslp";
-        QTest::newRow("single slang file") << "/p/crt.slang" << ".slangp" << ".slangp";
-        QTest::newRow("single glsl file") << "/p/crt.glsl" << ".glslp" << ".glslp";
+        QTest::newRow("upper case slangp") << "/p/crt.SLANGP"
+                                           << ".glslp"
+                                           << ".slangp";
+        QTest::newRow("glslp") << "/p/crt.glslp"
+                               << ".slangp"
+                               << ".glslp";
+        QTest::newRow("single slang file") << "/p/crt.slang"
+                                           << ".slangp"
+                                           << ".slangp";
+        QTest::newRow("single glsl file") << "/p/crt.glsl"
+                                          << ".glslp"
+                                          << ".glslp";
     }
     void customizedPresetExtension()
     {
@@ -262,8 +271,7 @@ private slots:
         Button(dialog, "&Save")->click();
         const QString target = QDir::toNativeSeparators(
             QDir(QString::fromStdString(EmuConfig::configDirectory())).filePath("customized_shader.slangp"));
-        QCOMPARE(answers.take(),
-                 QStringList{"Shader Parameters / Couldn't save the shader preset to " + target + "."});
+        QCOMPARE(answers.take(), QStringList{"Shader Parameters / Couldn't save the shader preset to " + target + "."});
         QCOMPARE(config.shader, std::string("/presets/two.SLANGP"));
         // Still open, and the values still in the chain.
         QVERIFY(dialog->isVisible());
