@@ -358,23 +358,22 @@ void EmuMainWindow::createCheatMenu()
     connect(cheat, &QMenu::aboutToShow, this, [this, apply] { apply->setChecked(app->config->applyCheats); });
 }
 
-void EmuMainWindow::showCheatsDialog()
+namespace {
+// A kept window: made on first use, then shown, raised and activated.
+template <typename Dialog>
+void ShowKept(QPointer<QDialog> &kept, EmuMainWindow *window, EmuApplication *app)
 {
-    if (!cheatsDialogPtr)
-        cheatsDialogPtr = new CheatsDialog(this, app);
-    cheatsDialogPtr->show();
-    cheatsDialogPtr->raise();
-    cheatsDialogPtr->activateWindow();
+    if (!kept)
+        kept = new Dialog(window, app);
+    kept->show();
+    kept->raise();
+    kept->activateWindow();
 }
+}  // namespace
 
-void EmuMainWindow::showCheatSearchDialog()
-{
-    if (!cheatSearchDialogPtr)
-        cheatSearchDialogPtr = new CheatSearchDialog(this, app);
-    cheatSearchDialogPtr->show();
-    cheatSearchDialogPtr->raise();
-    cheatSearchDialogPtr->activateWindow();
-}
+void EmuMainWindow::showCheatsDialog() { ShowKept<CheatsDialog>(cheatsDialogPtr, this, app); }
+
+void EmuMainWindow::showCheatSearchDialog() { ShowKept<CheatSearchDialog>(cheatSearchDialogPtr, this, app); }
 
 void EmuMainWindow::closeCheatDialogs()
 {
