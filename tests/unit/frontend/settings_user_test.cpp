@@ -1,31 +1,38 @@
 // The settings window as a person uses it, on a real X server: opened from
 // the Options menu while a game runs, the display driver switched to Vulkan
 // and back with the game drawing on, the sound buffer changed, and Cancel
-// leaving the old values in the configuration file; then every page drawn
-// in a light and a dark theme and compared with the pictures kept with the
-// tests.
+// leaving the old values in the configuration file; a key bound to A and
+// another to the quick save by clicking their cells, used in the game and
+// kept in the file; then every page and the controller picture drawn in a
+// light and a dark theme and compared with the pictures kept with the tests.
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "emu_application.h"
 #include "emu_config.h"
+#include "memory/memmap.h"
 #include "picture_checks.h"
 #include "test_application.h"
+#include "settings/binding_panels.h"
 #include "settings/emu_settings_window.h"
 #include "settings/emu_themes.h"
+#include "settings/snes_controller_widget.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas.h"
 
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
+const QString kJoypadROM = CORVID_TEST_ROM_DIR "/controls_joypads.sfc";
 
 void Choose(QComboBox *box, const QString &text)
 {
@@ -33,6 +40,29 @@ void Choose(QComboBox *box, const QString &text)
     QVERIFY(index >= 0);
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// A click on a slot's cell, where it is on the screen.
+void ClickCell(QTableWidget *table, int row, int column)
+{
+    QModelIndex index = table->model()->index(row, column);
+    table->scrollTo(index);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
+}
+
+// Compares a grab, reduced to a quarter, with the picture kept as `name`;
+// CORVID_WRITE_REFERENCE keeps the new one instead.
+void CompareWithReference(const QImage &shot, const QString &name, double allowed)
+{
+    shot.save(QString(CORVID_TEST_OUT_DIR "/") + name);
+    QImage small = shot.scaled(shot.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QString referencePath = QString(CORVID_TEST_DATA_DIR "/") + name;
+    if (qEnvironmentVariableIsSet("CORVID_WRITE_REFERENCE"))
+        small.save(referencePath);
+    QImage reference = QImage(referencePath).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!reference.isNull(), qPrintable(referencePath));
+    double off = Mismatch(small, reference, 48);
+    QVERIFY2(off < allowed, qPrintable(QString("%1: %2% differs").arg(name).arg(off * 100)));
 }
 }  // namespace
 
@@ -101,6 +131,76 @@ private slots:
         app.window.reset();
     }
 
+    void bindingsMadeInThePagesReachTheGame()
+    {
+        QTemporaryDir home;
+        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+        EmuApplication app;
+        app.config = std::make_unique<EmuConfig>();
+        app.config->setDefaults(-1);
+        app.config->displayDriver = "qt";
+        app.config->soundDriver = "sdl";
+        app.config->stateLocation = EmuConfig::Custom;
+        app.config->stateFolder = home.filePath("states").toStdString();
+        QVERIFY(QDir().mkpath(home.filePath("states")));
+        app.startThread();
+        app.window = std::make_unique<EmuMainWindow>(&app);
+        EmuMainWindow *window = MainWindowOf(app);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        app.updateSettings();
+        QVERIFY(window->openFile(kJoypadROM.toStdString()));
+        auto workRAM = [&](int address) {
+            int value = -1;
+            app.emuThread->call([&] { value = Memory.WorkRAM[address]; });
+            return value;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x200), 0xA5, 5000);
+
+        // Controllers: the second slot of A takes j.
+        MenuAction(window, {"&Options", "&Controllers…"})->trigger();
+        EmuSettingsWindow *settings = window->settingsWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(settings));
+        QTableWidget *pad = settings->controllerPanel->tableWidget_controller;
+        ClickCell(pad, 4, 1);
+        QCOMPARE(pad->item(4, 1)->text(), QString("..."));
+        QTest::keyClick(settings->windowHandle(), Qt::Key_J);
+        QCOMPARE(pad->item(4, 1)->text(), QString("J"));
+        // Shortcuts: the second slot of Quick Save Slot 0 takes Ctrl+K.
+        settings->panelList->setCurrentRow(5);
+        QTableWidget *shortcuts = settings->shortcutsPanel->tableWidget_shortcuts;
+        ClickCell(shortcuts, 15, 1);
+        QTest::keyPress(settings->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyClick(settings->windowHandle(), Qt::Key_K, Qt::ControlModifier);
+        QTest::keyRelease(settings->windowHandle(), Qt::Key_Control);
+        QCOMPARE(shortcuts->item(15, 1)->text(), QString("Ctrl+K"));
+        settings->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(!settings->isVisible());
+
+        QWindow *surface = window->windowHandle();
+        QTest::keyPress(surface, Qt::Key_J);
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300), 0x80, 2000);  // A
+        QTest::keyRelease(surface, Qt::Key_J);
+        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300), 0, 2000);
+        QString state = home.filePath("states/controls_joypads.000");
+        QVERIFY(!QFile::exists(state));
+        QTest::keyClick(surface, Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(state), 5000);
+
+        // Written and read again, as at the next start.
+        QString path = home.filePath("pellucid-qt.conf");
+        QVERIFY(app.config->config(path.toStdString(), true));
+        QSettings file(path, QSettings::IniFormat);
+        QCOMPARE(file.value("Controller_0/A1").toString().toLower(), QString("keyboard j"));
+        EmuConfig again;
+        again.setDefaults(-1);
+        QVERIFY(again.config(path.toStdString(), false));
+        QCOMPARE(again.controllerBindings[0][4][1], EmuBinding::keyboard(Qt::Key_J, false, false, false, false));
+        QCOMPARE(again.shortcutBindings[15][1], EmuBinding::keyboard(Qt::Key_K, false, false, true, false));
+        window->close();
+        app.window.reset();
+    }
+
     void pagesDrawnInLightAndDarkThemes_data()
     {
         QTest::addColumn<QString>("theme");
@@ -124,7 +224,7 @@ private slots:
         settings.showPage(0);
         QVERIFY(QTest::qWaitForWindowExposed(&settings));
         QCOMPARE(settings.size(), QSize(1000, 719));
-        for (int page : {0, 1, 2, 3, 6}) {
+        for (int page : {0, 1, 2, 3, 4, 5, 6}) {
             settings.showPage(page);
             QTest::qWait(50);
             QImage shot = settings.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -136,16 +236,25 @@ private slots:
             QWidget *current = settings.stackedWidget->currentWidget();
             QVERIFY2(current->minimumSizeHint().height() <= settings.stackedWidget->height() || page == 1,
                      qPrintable(name));
-            QImage small = shot.scaled(shot.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            QString referencePath = QString(CORVID_TEST_DATA_DIR "/") + name;
-            if (qEnvironmentVariableIsSet("CORVID_WRITE_REFERENCE"))
-                small.save(referencePath);
-            QImage reference = QImage(referencePath).convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(!reference.isNull(), qPrintable(referencePath));
-            double off = Mismatch(small, reference, 48);
-            QVERIFY2(off < 0.08, qPrintable(QString("%1: %2% differs").arg(name).arg(off * 100)));
+            CompareWithReference(shot, name, 0.08);
+            // The binding tables show every slot column and their buttons whole.
+            if (page == 4 || page == 5) {
+                QTableWidget *table = page == 4 ? settings.controllerPanel->tableWidget_controller
+                                                : settings.shortcutsPanel->tableWidget_shortcuts;
+                QVERIFY2(!table->horizontalScrollBar()->isVisible(), qPrintable(name));
+            }
         }
         settings.reject();
+
+        // The picture with three buttons lit and a raw state line.
+        SnesControllerWidget picture;
+        picture.resize(620, 300);
+        picture.setHighlightedButtons({"Start", "B", "A"});
+        picture.setRawInputText("dev3:btn[0,1,6]");
+        picture.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picture));
+        CompareWithReference(picture.grab().toImage().convertToFormat(QImage::Format_RGB32),
+                             QString("controller_picture_%1.png").arg(theme), 0.05);
     }
 };
 

@@ -22,7 +22,8 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_thread_test COMMAND frontend_thread_test)
   corvid_add_qt_test(frontend_bridge_test ${CORVID_TEST_SUBDIR}/bridge_test.cpp)
   add_test(NAME frontend_bridge_test COMMAND frontend_bridge_test)
-  foreach(name binding config dispatch joystick file_associations window_input main_window settings_window)
+  foreach(name binding config dispatch joystick file_associations window_input main_window settings_window
+                binding_pages)
     corvid_add_qt_test(frontend_${name}_test ${CORVID_TEST_SUBDIR}/${name}_test.cpp)
     add_test(NAME frontend_${name}_test COMMAND frontend_${name}_test)
     set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
