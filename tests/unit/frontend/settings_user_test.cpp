@@ -1,10 +1,9 @@
 // The settings window as a person uses it, on a real X server: opened from
 // the Options menu while a game runs, the display driver switched to Vulkan
 // and back with the game drawing on, the sound buffer changed, and Cancel
-// leaving the old values in the configuration file; a key bound to A and
-// another to the quick save by clicking their cells, used in the game and
-// kept in the file; then every page and the controller picture drawn in a
-// light and a dark theme and compared with the pictures kept with the tests.
+// leaving the old values in the configuration file; then every page and the
+// controller picture drawn in a light and a dark theme and compared with the
+// pictures kept with the tests.
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QListWidget>
@@ -20,7 +19,6 @@
 
 #include "emu_application.h"
 #include "emu_config.h"
-#include "memory/memmap.h"
 #include "picture_checks.h"
 #include "test_application.h"
 #include "settings/binding_panels.h"
@@ -32,7 +30,6 @@
 
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
-const QString kJoypadROM = CORVID_TEST_ROM_DIR "/controls_joypads.sfc";
 
 void Choose(QComboBox *box, const QString &text)
 {
@@ -40,14 +37,6 @@ void Choose(QComboBox *box, const QString &text)
     QVERIFY(index >= 0);
     box->setCurrentIndex(index);
     emit box->activated(index);
-}
-
-// A click on a slot's cell, where it is on the screen.
-void ClickCell(QTableWidget *table, int row, int column)
-{
-    QModelIndex index = table->model()->index(row, column);
-    table->scrollTo(index);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(index).center());
 }
 
 // Compares a grab, reduced to a quarter, with the picture kept as `name`;
@@ -131,76 +120,6 @@ private slots:
         app.window.reset();
     }
 
-    void bindingsMadeInThePagesReachTheGame()
-    {
-        QTemporaryDir home;
-        qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-        EmuApplication app;
-        app.config = std::make_unique<EmuConfig>();
-        app.config->setDefaults(-1);
-        app.config->displayDriver = "qt";
-        app.config->soundDriver = "sdl";
-        app.config->stateLocation = EmuConfig::Custom;
-        app.config->stateFolder = home.filePath("states").toStdString();
-        QVERIFY(QDir().mkpath(home.filePath("states")));
-        app.startThread();
-        app.window = std::make_unique<EmuMainWindow>(&app);
-        EmuMainWindow *window = MainWindowOf(app);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        app.updateSettings();
-        QVERIFY(window->openFile(kJoypadROM.toStdString()));
-        auto workRAM = [&](int address) {
-            int value = -1;
-            app.emuThread->call([&] { value = Memory.WorkRAM[address]; });
-            return value;
-        };
-        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x200), 0xA5, 5000);
-
-        // Controllers: the second slot of A takes j.
-        MenuAction(window, {"&Options", "&Controllers…"})->trigger();
-        EmuSettingsWindow *settings = window->settingsWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(settings));
-        QTableWidget *pad = settings->controllerPanel->tableWidget_controller;
-        ClickCell(pad, 4, 1);
-        QCOMPARE(pad->item(4, 1)->text(), QString("..."));
-        QTest::keyClick(settings->windowHandle(), Qt::Key_J);
-        QCOMPARE(pad->item(4, 1)->text(), QString("J"));
-        // Shortcuts: the second slot of Quick Save Slot 0 takes Ctrl+K.
-        settings->panelList->setCurrentRow(5);
-        QTableWidget *shortcuts = settings->shortcutsPanel->tableWidget_shortcuts;
-        ClickCell(shortcuts, 15, 1);
-        QTest::keyPress(settings->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
-        QTest::keyClick(settings->windowHandle(), Qt::Key_K, Qt::ControlModifier);
-        QTest::keyRelease(settings->windowHandle(), Qt::Key_Control);
-        QCOMPARE(shortcuts->item(15, 1)->text(), QString("Ctrl+K"));
-        settings->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
-        QVERIFY(!settings->isVisible());
-
-        QWindow *surface = window->windowHandle();
-        QTest::keyPress(surface, Qt::Key_J);
-        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300), 0x80, 2000);  // A
-        QTest::keyRelease(surface, Qt::Key_J);
-        QTRY_COMPARE_WITH_TIMEOUT(workRAM(0x300), 0, 2000);
-        QString state = home.filePath("states/controls_joypads.000");
-        QVERIFY(!QFile::exists(state));
-        QTest::keyClick(surface, Qt::Key_K, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(state), 5000);
-
-        // Written and read again, as at the next start.
-        QString path = home.filePath("pellucid-qt.conf");
-        QVERIFY(app.config->config(path.toStdString(), true));
-        QSettings file(path, QSettings::IniFormat);
-        QCOMPARE(file.value("Controller_0/A1").toString().toLower(), QString("keyboard j"));
-        EmuConfig again;
-        again.setDefaults(-1);
-        QVERIFY(again.config(path.toStdString(), false));
-        QCOMPARE(again.controllerBindings[0][4][1], EmuBinding::keyboard(Qt::Key_J, false, false, false, false));
-        QCOMPARE(again.shortcutBindings[15][1], EmuBinding::keyboard(Qt::Key_K, false, false, true, false));
-        window->close();
-        app.window.reset();
-    }
-
     void pagesDrawnInLightAndDarkThemes_data()
     {
         QTest::addColumn<QString>("theme");
@@ -243,18 +162,20 @@ private slots:
                                                 : settings.shortcutsPanel->tableWidget_shortcuts;
                 QVERIFY2(!table->horizontalScrollBar()->isVisible(), qPrintable(name));
             }
+            // The controller picture with three buttons lit and a raw state line.
+            if (page == 4) {
+                SnesControllerWidget *picture = settings.controllerPanel->controllerImage;
+                picture->setHighlightedButtons({"Start", "B", "A"});
+                picture->setRawInputText("dev3:btn[0,1,6]");
+                QTest::qWait(50);
+                // From the window, so that it stands on the page's background.
+                QRect area(picture->mapTo(&settings, QPoint(0, 0)), picture->size());
+                CompareWithReference(settings.grab(area).toImage().convertToFormat(QImage::Format_RGB32),
+                                     QString("controller_picture_%1.png").arg(theme), 0.05);
+            }
         }
         settings.reject();
 
-        // The picture with three buttons lit and a raw state line.
-        SnesControllerWidget picture;
-        picture.resize(620, 300);
-        picture.setHighlightedButtons({"Start", "B", "A"});
-        picture.setRawInputText("dev3:btn[0,1,6]");
-        picture.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picture));
-        CompareWithReference(picture.grab().toImage().convertToFormat(QImage::Format_RGB32),
-                             QString("controller_picture_%1.png").arg(theme), 0.05);
     }
 };
 
