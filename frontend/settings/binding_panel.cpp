@@ -29,7 +29,10 @@ QPushButton *RowButton(QTableWidget *table, int row, int column, const QString &
     return button;
 }
 
-bool IsKey(const EmuBinding &binding, int key) { return binding.type == EmuBinding::Keyboard && int(binding.key) == key; }
+bool IsKey(const EmuBinding &binding, int key)
+{
+    return binding.type == EmuBinding::Keyboard && int(binding.key) == key;
+}
 }  // namespace
 
 BindingPanel::BindingPanel(EmuConfig *config, SettingsHost *host) : config(config), host(host)

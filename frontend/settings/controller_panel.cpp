@@ -52,12 +52,11 @@ const RowLabel kScopeRows[5] = {{QT_TRANSLATE_NOOP("ControllerPanel", "Fire"), "
 
 // Default keyboard set and the SDL gamepad buttons of rows 0 to 11.
 const char *const kDefaultKeys[12] = {"Up", "Down", "Left", "Right", "d", "c", "s", "x", "z", "a", "Return", "Space"};
-const int kGamepadButtons[12] = {SDL_GAMEPAD_BUTTON_DPAD_UP,       SDL_GAMEPAD_BUTTON_DPAD_DOWN,
-                                 SDL_GAMEPAD_BUTTON_DPAD_LEFT,     SDL_GAMEPAD_BUTTON_DPAD_RIGHT,
-                                 SDL_GAMEPAD_BUTTON_EAST,          SDL_GAMEPAD_BUTTON_SOUTH,
-                                 SDL_GAMEPAD_BUTTON_NORTH,         SDL_GAMEPAD_BUTTON_WEST,
-                                 SDL_GAMEPAD_BUTTON_LEFT_SHOULDER, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER,
-                                 SDL_GAMEPAD_BUTTON_START,         SDL_GAMEPAD_BUTTON_BACK};
+const int kGamepadButtons[12] = {
+    SDL_GAMEPAD_BUTTON_DPAD_UP,        SDL_GAMEPAD_BUTTON_DPAD_DOWN, SDL_GAMEPAD_BUTTON_DPAD_LEFT,
+    SDL_GAMEPAD_BUTTON_DPAD_RIGHT,     SDL_GAMEPAD_BUTTON_EAST,      SDL_GAMEPAD_BUTTON_SOUTH,
+    SDL_GAMEPAD_BUTTON_NORTH,          SDL_GAMEPAD_BUTTON_WEST,      SDL_GAMEPAD_BUTTON_LEFT_SHOULDER,
+    SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, SDL_GAMEPAD_BUTTON_START,     SDL_GAMEPAD_BUTTON_BACK};
 
 QString Tr(const char *text) { return QCoreApplication::translate("ControllerPanel", text); }
 
@@ -111,10 +110,10 @@ ControllerPanel::ControllerPanel(EmuConfig *config, SettingsHost *host) : Bindin
 
     auto *horizontalLayout = new QHBoxLayout;
     auto *label = new QLabel(Tr("Set"), this);
-    controllerComboBox = NamedComboBox(this, "controllerComboBox",
-                                       {Tr("SNES Controller 1"), Tr("SNES Controller 2"),
-                                        Tr("SNES Controller 3 (Multitap)"), Tr("SNES Controller 4 (Multitap)"),
-                                        Tr("SNES Controller 5 (Multitap)")});
+    controllerComboBox =
+        NamedComboBox(this, "controllerComboBox",
+                      {Tr("SNES Controller 1"), Tr("SNES Controller 2"), Tr("SNES Controller 3 (Multitap)"),
+                       Tr("SNES Controller 4 (Multitap)"), Tr("SNES Controller 5 (Multitap)")});
     controllerComboBox->setWhatsThis(
         Tr("<html><head/><body><p>The enumerated controller as seen by the SNES. Controller 1 will always be "
            "&quot;Player 1&quot; and so on, no matter what device is assigned to the controller "
@@ -171,8 +170,9 @@ ControllerPanel::ControllerPanel(EmuConfig *config, SettingsHost *host) : Bindin
     mouseDeviceLabel = new QLabel(Tr("Mouse Device:"), this);
     mouseDeviceLabel->setObjectName("mouseDeviceLabel");
     mouseDeviceComboBox = NamedComboBox(this, "mouseDeviceComboBox", {Tr("System Mouse (Default)")});
-    mouseDeviceComboBox->setToolTip(Tr("Only the system's default mouse is currently supported. This will let you "
-                                       "pick a different pointing device once multi-mouse support is added."));
+    mouseDeviceComboBox->setToolTip(
+        Tr("Only the system's default mouse is currently supported. This will let you "
+           "pick a different pointing device once multi-mouse support is added."));
     mouseOptionsLayout->addWidget(mouseDeviceLabel);
     mouseOptionsLayout->addWidget(mouseDeviceComboBox);
     mouseOptionsLayout->addStretch();
@@ -267,10 +267,10 @@ void ControllerPanel::selectController(int index)
 void ControllerPanel::relabelControllers()
 {
     const int port = config->portConfiguration;
-    controllerComboBox->setItemText(0, port == EmuConfig::Mouse ? QObject::tr("Mouse")
-                                                                : QObject::tr("SNES Controller 1"));
-    controllerComboBox->setItemText(1, port == EmuConfig::SuperScope ? QObject::tr("Super Scope")
-                                                                     : QObject::tr("SNES Controller 2"));
+    controllerComboBox->setItemText(0,
+                                    port == EmuConfig::Mouse ? QObject::tr("Mouse") : QObject::tr("SNES Controller 1"));
+    controllerComboBox->setItemText(
+        1, port == EmuConfig::SuperScope ? QObject::tr("Super Scope") : QObject::tr("SNES Controller 2"));
 }
 
 void ControllerPanel::portConfigurationChanged(int value)
@@ -488,8 +488,8 @@ void ControllerPanel::updateMouseHint()
 {
     constexpr int kGrabMouseRow = 36;
     const EmuBinding &grab = config->shortcutBindings[kGrabMouseRow][0];
-    QString text = grab.type != EmuBinding::None ? QString::fromStdString(grab.toString(false))
-                                                 : QObject::tr("(unassigned)");
+    QString text =
+        grab.type != EmuBinding::None ? QString::fromStdString(grab.toString(false)) : QObject::tr("(unassigned)");
     mouseShortcutHintLabel->setText(QObject::tr("Press %1 to toggle Mouse Capture mode").arg(text));
 }
 

@@ -25,10 +25,10 @@ SnesControllerWidget::SnesControllerWidget(QWidget *parent) : QWidget(parent)
 
 void SnesControllerWidget::setupButtonRegions()
 {
-    regions = {{"Up", 0.217, 0.395, 0.06},   {"Right", 0.261, 0.494, 0.06},  {"Down", 0.217, 0.592, 0.06},
+    regions = {{"Up", 0.217, 0.395, 0.06},   {"Right", 0.261, 0.494, 0.06},   {"Down", 0.217, 0.592, 0.06},
                {"Left", 0.172, 0.494, 0.06}, {"Select", 0.413, 0.565, 0.075}, {"Start", 0.515, 0.565, 0.075},
-               {"X", 0.772, 0.331, 0.078},   {"Y", 0.68, 0.487, 0.078},      {"A", 0.867, 0.503, 0.078},
-               {"B", 0.775, 0.658, 0.078},   {"L", 0.09, 0.1, 0.055},        {"R", 0.91, 0.1, 0.055}};
+               {"X", 0.772, 0.331, 0.078},   {"Y", 0.68, 0.487, 0.078},       {"A", 0.867, 0.503, 0.078},
+               {"B", 0.775, 0.658, 0.078},   {"L", 0.09, 0.1, 0.055},         {"R", 0.91, 0.1, 0.055}};
 }
 
 QColor SnesControllerWidget::buttonColor(const QString &name)
@@ -122,8 +122,7 @@ void SnesControllerWidget::paintEvent(QPaintEvent *)
                          "highlighted SNES: " + names.join(' '));
     }
     if (!rawText.isEmpty())
-        painter.drawText(QRect(0, height() - 16, width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
-                         "raw SDL: " + rawText);
+        painter.drawText(QRect(0, height() - 16, width(), 14), Qt::AlignLeft | Qt::AlignVCenter, "raw SDL: " + rawText);
 
     QFont label = painter.font();
     label.setPointSize(12);

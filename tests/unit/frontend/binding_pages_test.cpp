@@ -48,21 +48,6 @@ bool Coloured(QTableWidget *table, int row, int column)
            item->data(Qt::ForegroundRole).value<QBrush>().color() == QColor(Qt::black);
 }
 
-QAction *MenuEntry(QMenu *menu, const QStringList &texts)
-{
-    QAction *found = nullptr;
-    for (const QString &text : texts) {
-        found = nullptr;
-        for (QAction *action : menu ? menu->actions() : QList<QAction *>())
-            if (action->text() == text)
-                found = action;
-        if (!found)
-            return nullptr;
-        menu = found->menu();
-    }
-    return found;
-}
-
 SDL_JoystickID AttachGamepad()
 {
     SDL_VirtualJoystickDesc desc;
@@ -126,36 +111,30 @@ private slots:
         QTest::addColumn<std::function<void(BindingPagesTest *)>>("press");
         QTest::addColumn<QString>("bound");
         using Press = std::function<void(BindingPagesTest *)>;
-        QTest::newRow("Escape empties the slot") << 4 << Press([](BindingPagesTest *t) { t->key(Qt::Key_Escape); })
-                                                 << "None";
-        QTest::newRow("Return binds on the second press")
-            << 4 << Press([](BindingPagesTest *t) {
-                   t->key(Qt::Key_Return);
-                   QVERIFY(t->panel()->isCapturing());
-                   QCOMPARE(Text(t->panel()->currentTable(), 4, 1), QString("..."));
-                   QCOMPARE(t->pushes, 0);
-                   t->key(Qt::Key_Return);
-               })
-            << "Return";
+        QTest::newRow("Escape empties the slot")
+            << 4 << Press([](BindingPagesTest *t) { t->key(Qt::Key_Escape); }) << "None";
+        QTest::newRow("Return binds on the second press") << 4 << Press([](BindingPagesTest *t) {
+            t->key(Qt::Key_Return);
+            QVERIFY(t->panel()->isCapturing());
+            QCOMPARE(Text(t->panel()->currentTable(), 4, 1), QString("..."));
+            QCOMPARE(t->pushes, 0);
+            t->key(Qt::Key_Return);
+        }) << "Return";
         // On another row's Clear button: the click only binds.
-        QTest::newRow("a left click binds Left Click")
-            << 4 << Press([](BindingPagesTest *t) {
-                   QTableWidget *table = t->panel()->currentTable();
-                   QWidget *clear = table->cellWidget(0, 4)->findChild<QPushButton *>("clearBindingButton");
-                   QTest::mouseClick(clear, Qt::LeftButton);
-                   QCOMPARE(Text(table, 0, 0), QString("Up"));
-               })
-            << "Left Click";
+        QTest::newRow("a left click binds Left Click") << 4 << Press([](BindingPagesTest *t) {
+            QTableWidget *table = t->panel()->currentTable();
+            QWidget *clear = table->cellWidget(0, 4)->findChild<QPushButton *>("clearBindingButton");
+            QTest::mouseClick(clear, Qt::LeftButton);
+            QCOMPARE(Text(table, 0, 0), QString("Up"));
+        }) << "Left Click";
         QTest::newRow("a lone Ctrl is a binding of the controller page")
             << 4 << Press([](BindingPagesTest *t) { t->key(Qt::Key_Control, Qt::ControlModifier); }) << "Control";
-        QTest::newRow("the shortcut page waits for Ctrl+Alt+R")
-            << 5 << Press([](BindingPagesTest *t) {
-                   t->key(Qt::Key_Control, Qt::ControlModifier);
-                   t->key(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
-                   QVERIFY(t->panel()->isCapturing());
-                   t->key(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
-               })
-            << "Ctrl+Alt+R";
+        QTest::newRow("the shortcut page waits for Ctrl+Alt+R") << 5 << Press([](BindingPagesTest *t) {
+            t->key(Qt::Key_Control, Qt::ControlModifier);
+            t->key(Qt::Key_Alt, Qt::ControlModifier | Qt::AltModifier);
+            QVERIFY(t->panel()->isCapturing());
+            t->key(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+        }) << "Ctrl+Alt+R";
     }
     void captureEndsAsPressed()
     {
@@ -180,15 +159,37 @@ private slots:
         QCOMPARE(app->isBound(boundRow[1]), bound != "None");
     }
 
+    // Return on the current cell arms it and is taken as the skipped press;
+    // the next key is the binding, and the window stays open.
+    void keyboardArmsACell_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("controllers") << 4;
+        QTest::newRow("shortcuts") << 5;
+    }
+    void keyboardArmsACell()
+    {
+        QFETCH(int, page);
+        open(page);
+        QTableWidget *table = panel()->currentTable();
+        table->setCurrentCell(2, 3);
+        QTest::keyClick(table, Qt::Key_Return);
+        QVERIFY(settings()->isVisible());
+        QVERIFY(panel()->isCapturing());
+        QCOMPARE(Text(table, 2, 3), QString("..."));
+        key(Qt::Key_J);
+        QCOMPARE(Text(table, 2, 3), QString("J"));
+        QVERIFY(!panel()->isCapturing());
+    }
+
     void endingACaptureWithoutInput_data()
     {
         QTest::addColumn<std::function<void(BindingPagesTest *)>>("leave");
         using Leave = std::function<void(BindingPagesTest *)>;
         QTest::newRow("another page") << Leave([](BindingPagesTest *t) { t->settings()->panelList->setCurrentRow(0); });
         // A wheel turn over the combo box changes the controller while armed.
-        QTest::newRow("another controller") << Leave([](BindingPagesTest *t) {
-            t->controllerPage()->controllerComboBox->setCurrentIndex(1);
-        });
+        QTest::newRow("another controller")
+            << Leave([](BindingPagesTest *t) { t->controllerPage()->controllerComboBox->setCurrentIndex(1); });
     }
     void endingACaptureWithoutInput()
     {
@@ -258,7 +259,7 @@ private slots:
 
         // "Slot 1" of the menu is the second column: the others keep theirs.
         shortcuts[0][2] = Key(Qt::Key_F20);
-        MenuEntry(page->toolButton_reset_to_default->menu(), {"Slot 1"})->trigger();
+        FindMenuAction(page->toolButton_reset_to_default->menu(), {"Slot 1"})->trigger();
         QCOMPARE(Text(table, 0, 1), QString("Ctrl+O"));
         QCOMPARE(Text(table, 25, 1), QString("F1"));
         QCOMPARE(Text(table, 9, 1), QString("None"));
@@ -291,7 +292,7 @@ private slots:
         auto &table = app->config->controllerBindings[0];
         table[13][1] = Key(Qt::Key_M);
         table[4][2] = Key(Qt::Key_N);
-        MenuEntry(page->autoAssignToolButton->menu(), {"Binding Set #2", "Default Keyboard"})->trigger();
+        FindMenuAction(page->autoAssignToolButton->menu(), {"Binding Set #2", "Default Keyboard"})->trigger();
         QStringList column;
         for (int row = 0; row < 12; row++)
             column << Text(page->tableWidget_controller, row, 1);
@@ -346,7 +347,7 @@ private slots:
         page->updateMouseHint();
         QCOMPARE(page->mouseShortcutHintLabel->text(), QString("Press (unassigned) to toggle Mouse Capture mode"));
 
-        MenuEntry(page->editToolButton->menu(), {"Clear Current Controller"})->trigger();
+        FindMenuAction(page->editToolButton->menu(), {"Clear Current Controller"})->trigger();
         QCOMPARE((QStringList{Text(page->currentTable(), 0, 0), Text(page->currentTable(), 1, 0)}), cleared);
         QCOMPARE(Text(page->currentTable(), 0, 1), QString("None"));
         // The other tables keep their bindings.
@@ -355,7 +356,7 @@ private slots:
         else
             QCOMPARE(app->config->controllerBindings[0][0][1], Key(Qt::Key_J));
         if (kind != 0) {
-            MenuEntry(page->editToolButton->menu(), {"Clear All Controllers"})->trigger();
+            FindMenuAction(page->editToolButton->menu(), {"Clear All Controllers"})->trigger();
             QCOMPARE(app->config->mouseBindings[0][0], EmuBinding::mouse(1));
             QCOMPARE(app->config->superscopeBindings[0][0], EmuBinding::mouse(1));
             QCOMPARE(app->config->controllerBindings[0][0][0], EmuBinding());
@@ -434,7 +435,7 @@ private slots:
         SDL_JoystickID id = AttachGamepad();
         QVERIFY(id != 0);
         app->pollJoysticks();
-        QAction *entry = MenuEntry(page->autoAssignToolButton->menu(), {"Binding Set #3", "Virtual Pad"});
+        QAction *entry = FindMenuAction(page->autoAssignToolButton->menu(), {"Binding Set #3", "Virtual Pad"});
         QVERIFY(entry);
         entry->trigger();
         const std::string guid = app->joystickManager->guidOf(id);
@@ -474,7 +475,7 @@ private slots:
 
         SDL_DetachVirtualJoystick(id);
         app->pollJoysticks();
-        QVERIFY(!MenuEntry(page->autoAssignToolButton->menu(), {"Binding Set #3", "Virtual Pad"}));
+        QVERIFY(!FindMenuAction(page->autoAssignToolButton->menu(), {"Binding Set #3", "Virtual Pad"}));
         // A pad gone between the menu and the choice assigns nothing.
         EmuConfig before = *app->config;
         page->assignGamepad(int(id), 0);

@@ -132,7 +132,6 @@ private slots:
         SDL_DetachVirtualJoystick(gamepad);
         app.joystickManager.reset();
     }
-
 };
 
 QTEST_MAIN(BindingUserTest)

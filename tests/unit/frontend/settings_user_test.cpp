@@ -175,7 +175,6 @@ private slots:
             }
         }
         settings.reject();
-
     }
 };
 
