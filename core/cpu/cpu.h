@@ -3,6 +3,3 @@
 
 // Runs the main CPU until the frame's visible lines are done.
 void CrvRunFrame();
-// Power cycle and soft reset of the whole machine.
-void CrvHardReset();
-void CrvSoftReset();

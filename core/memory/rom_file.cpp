@@ -8,7 +8,6 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
 #include "memory/cart.h"
 #include "memory/cart_filenames.h"
 #include "memory/jma.h"
@@ -19,6 +18,7 @@
 #include "memory/stream.h"
 #include "services/cheats.h"
 #include "services/movie_and_oops.h"
+#include "system/system.h"
 
 namespace {
 

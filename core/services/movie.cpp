@@ -18,17 +18,17 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
+#include "input/controls.h"
 #include "memory/cart_filenames.h"
 #include "memory/memmap.h"
 #include "memory/multicart.h"
 #include "memory/raw_files.h"
 #include "ppu/graphics_state.h"
-#include "input/controls.h"
 #include "services/movie_hooks.h"
 #include "services/rewind.h"
 #include "services/snapshot.h"
 #include "services/snapshot_files.h"
+#include "system/system.h"
 
 MovieState Movie = {};
 

@@ -11,7 +11,7 @@
 #include "apu/apu.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
+#include "system/system.h"
 #include "cpu/cpu_state.h"
 #include "emu_config.h"
 #include "emu_config_schema.h"

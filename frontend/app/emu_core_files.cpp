@@ -11,7 +11,7 @@
 #include "apu/apu.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
+#include "system/system.h"
 #include "emu_core.h"
 #include "memory/cart.h"
 #include "memory/cart_filenames.h"

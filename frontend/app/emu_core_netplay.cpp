@@ -9,7 +9,7 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
+#include "system/system.h"
 #include "cpu/cpu_state.h"
 #include "emu_core.h"
 #include "memory/memmap.h"
