@@ -14,6 +14,7 @@
 #include "memory/multicart.h"
 #include "netplay/netplay_internal.h"
 #include "netplay/netplay_stats.h"
+#include "system/cartridge.h"
 #include "system/system.h"
 
 NetplayClientState NetplayClient;

@@ -18,6 +18,7 @@
 #include "memory/memmap.h"
 #include "memory/multicart.h"
 #include "memory/rom_loader.h"
+#include "system/cartridge.h"
 #include "memory/stream.h"
 #include "ppu/graphics_state.h"
 #include "overlay/osd.h"

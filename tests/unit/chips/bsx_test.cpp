@@ -21,6 +21,7 @@
 #include "memory/cart_filenames.h"
 #include "memory/memmap.h"
 #include "memory/multicart.h"
+#include "system/cartridge.h"
 #include "system/system.h"
 
 namespace {
