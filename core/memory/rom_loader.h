@@ -8,13 +8,6 @@
 
 constexpr uint32_t kCopierHeaderSize = 512;
 
-// What header removal found while one file was read. The ZIP reader keeps
-// its own copy per call, so it can run on any thread.
-struct CrvCopierHeaderInfo {
-    uint8_t NSRTBlock[32];
-    int32_t CopierHeaderCount;
-};
-
 // Reads, patches and prepares the cartridge image of `path` (the machine's
 // loader then sets it up); false for an empty path or when nothing could be
 // read, with the image left as it was.
@@ -23,11 +16,6 @@ bool CrvReadCartridgeFile(MemoryMap &map, const char *path);
 // Reads one file into `buffer` (room for kMaxImageSize bytes), removes its
 // copier headers and returns the image size; 0 on failure.
 int32_t CrvReadROMFile(MemoryMap &map, uint8_t *buffer, const char *path, int32_t limit);
-
-// Reads the ROM member of a ZIP archive (split dumps joined) into `buffer`,
-// which holds kMaxImageSize bytes. Touches no global state: header facts go
-// to `headers` when given.
-bool CrvLoadROMFromZip(const char *path, int32_t *size, uint8_t *buffer, CrvCopierHeaderInfo *headers = nullptr);
 
 // Removes one 512-byte copier header from `data` when the size calls for it;
 // returns the new size.
@@ -39,9 +27,8 @@ uint32_t CrvStripCopierHeaders(MemoryMap &map, uint32_t size, uint8_t *data);
 int32_t CrvScoreHiROMHeader(const MemoryMap &map, bool skip_header, int32_t offset);
 int32_t CrvScoreLoROMHeader(const MemoryMap &map, bool skip_header, int32_t offset);
 
-// Finds the header and puts the image in order for set-up. False either asks the caller to read the file again, when it has just
-// switched the interleave check off, or refuses the image (an error was
-// posted).
+// Finds the header and puts the image in order for set-up. False either asks the caller to read the file again, when it
+// has just switched the interleave check off, or refuses the image (an error was posted).
 bool CrvPrepareROMImage(MemoryMap &map, int32_t size);
 
 // Undoes the block interleave of `units` 64 KB units in place.

@@ -74,7 +74,10 @@ bool CrvMovieReserveSamples(uint64_t bytes)
     return true;
 }
 
-uint64_t CrvMovieLoggedBytes() { return (static_cast<uint64_t>(Movie.header.sample_count) + 1) * Movie.bytes_per_sample; }
+uint64_t CrvMovieLoggedBytes()
+{
+    return (static_cast<uint64_t>(Movie.header.sample_count) + 1) * Movie.bytes_per_sample;
+}
 
 void CrvSetMovieClock(uint32_t (*now)()) { movieClock = now ? now : HostSeconds; }
 

@@ -32,7 +32,8 @@ struct SnapshotMovieData {
 
 SnapshotMovieData ParseSnapshotData(const uint8_t *data)
 {
-    return {CrvLoadLE32(data), CrvLoadLE32(data + 4), CrvLoadLE32(data + 8), CrvLoadLE32(data + 12), CrvLoadLE32(data + 16), data + 20};
+    return {CrvLoadLE32(data),      CrvLoadLE32(data + 4),  CrvLoadLE32(data + 8),
+            CrvLoadLE32(data + 12), CrvLoadLE32(data + 16), data + 20};
 }
 
 }  // namespace

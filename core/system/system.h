@@ -1,9 +1,8 @@
 // The steps that concern the whole machine.
 #pragma once
 
-// Power cycle and soft reset of the whole machine.
-void CrvHardReset();
-void CrvSoftReset();
+// The power cycle and the soft reset (CrvHardReset, CrvSoftReset).
+#include "host/machine.h"
 
 // V-blank has begun: finish the picture and hand the frame over.
 void CrvEndFrame();
