@@ -1,5 +1,6 @@
 list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/cpu_globals.cpp
+  ${CORVID_SUBDIR}/cpu_reset.cpp
   ${CORVID_SUBDIR}/cpu_io_registers.cpp
   ${CORVID_SUBDIR}/cpu_status.cpp
   ${CORVID_SUBDIR}/cpu_tables.cpp
@@ -8,5 +9,4 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/frame_loop.cpp
   ${CORVID_SUBDIR}/hdma.cpp
   ${CORVID_SUBDIR}/interrupts.cpp
-  ${CORVID_SUBDIR}/reset.cpp
   ${CORVID_SUBDIR}/scheduler.cpp)

@@ -8,6 +8,7 @@
 #include "memory/memmap.h"
 #include "memory/multicart.h"
 #include "memory/rom_loader.h"
+#include "system/cartridge.h"
 
 bool CrvLoadGame(const char *path) { return CrvLoadROMFile(Memory, path); }
 

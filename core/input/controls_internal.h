@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "input/controls.h"
 #include "input/input_commands.h"
 
 // The PPU's pending light-gun latch for a gun aimed at (x, y).
@@ -35,3 +36,14 @@ void CrvClearMultiCommands();
 // Mouse1, Mouse2, Superscope, Justifier1, Justifier2, MacsRifle.
 int32_t &CrvDevicePointerId(int bit);
 constexpr int kPointerDevices = 6;
+
+// What each port's device number means.
+inline bool CrvIsJoypadDevice(int32_t device) { return device >= 0 && device < 8; }
+inline bool CrvIsMouseDevice(int32_t device) { return device == PortMouse1 || device == PortMouse2; }
+inline bool CrvIsJustifierDevice(int32_t device) { return device == PortJustifier || device == PortTwoJustifiers; }
+
+// The motion since the last report, as the mouse sends it.
+void CrvComputeMouseMoves(MouseState &mouse);
+// The Super Scope's report for this latch; Fire, Cursor and Pause are
+// one-shot unless the turbo switch is on (Pause always is).
+void CrvLatchSuperscope();

@@ -6,10 +6,10 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "ppu/ppu_state.h"
 #include "input/controls.h"
 #include "input/controls_internal.h"
 #include "input/input_commands.h"
+#include "ppu/ppu_state.h"
 #include "services/movie_and_oops.h"
 
 PseudoPointer PseudoPointers[8];

@@ -1,5 +1,6 @@
-// Cartridge set-up and identification: header, chips, map builder,
-// checksums, video standard, game fixes and the information texts.
+// The cartridge as memory sees it: header, map builder, checksums, video
+// standard and the information texts. The machine's set-up (system/) runs
+// the steps in order around the chips' own.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,9 +14,17 @@ extern uint8_t SRAMFillByte;
 // Read by HDMA: resets the OAM address at HDMA time (one game needs it).
 extern uint8_t HDMAOAMResetFix;
 
-// Sets up the prepared image in map.ROM (size map.ImageSize) as the running
-// cartridge and posts its information text.
-void CrvSetUpLoadedROM(MemoryMap &map);
+// The set-up's memory steps, in the order the machine runs them: the image
+// bounded and the last game's licensee and code forgotten; after the chips
+// are chosen, the map, checksum and digests; then the video standard, the
+// trimmed title, the battery RAM mask and the information text's colour;
+// after the game fixes, the game code made printable; and at the end the
+// one-shot load options cleared.
+void CrvBeginCartridgeInfo(MemoryMap &map);
+void CrvMapCartridge(MemoryMap &map);
+void CrvFinishCartridgeInfo(MemoryMap &map);
+void CrvSanitiseGameCode(MemoryMap &map);
+void CrvClearLoadOverrides();
 // Offset of the internal header block (the byte shown at $FFB0/$7FB0) in the image.
 uint32_t CrvROMHeaderOffset(const MemoryMap &map);
 void CrvParseROMHeader(MemoryMap &map, const uint8_t *header);
@@ -23,8 +32,8 @@ void CrvComputeROMChecksum(MemoryMap &map);
 // Byte sum with the image's last part repeated up to the next power of two;
 // `length` becomes the mirrored length.
 uint32_t CrvSumMirrored(const uint8_t *data, uint32_t &length, uint32_t top_bit);
-void CrvApplyGameFixes(MemoryMap &map);
 bool CrvGameCodeStartsWith(const MemoryMap &map, const char *text);
+bool CrvTitleStartsWith(const MemoryMap &map, const char *text);
 // True when the header checksum and its complement agree with the image.
 bool CrvChecksumIsGood(const MemoryMap &map);
 // Battery RAM of a size code: 1024 << code bytes, 0 for code 0, never more

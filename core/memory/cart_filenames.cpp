@@ -84,9 +84,13 @@ std::string CrvFindCompanionFile(const std::string &path)
     return best.empty() ? std::string() : parts.directory + best;
 }
 
-std::string CrvFirmwarePath(const std::string &stem, const std::string &extension)
+std::string CrvCompanionPath(const std::string &path)
 {
-    std::string path = CrvMakePath(CrvResolveDirectory(DirBIOS), stem, extension);
     std::string found = CrvFindCompanionFile(path);
     return found.empty() ? path : found;
+}
+
+std::string CrvFirmwarePath(const std::string &stem, const std::string &extension)
+{
+    return CrvCompanionPath(CrvMakePath(CrvResolveDirectory(DirBIOS), stem, extension));
 }

@@ -25,6 +25,9 @@ std::string CrvMakeFilenameInDirectory(const std::string &path, const std::strin
 // the one entry of its folder whose name matches it ignoring case (the first
 // in name order when several do); empty when there is none.
 std::string CrvFindCompanionFile(const std::string &path);
+// The companion file as it is on disk (exact name first, then the same name
+// in another case), or `path` itself when neither exists.
+std::string CrvCompanionPath(const std::string &path);
 // A firmware image ("STBIOS.bin", "BS-X.bin") in the BIOS folder, found as a
 // companion file is; the exact name when there is none.
 std::string CrvFirmwarePath(const std::string &stem, const std::string &extension);

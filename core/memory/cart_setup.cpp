@@ -1,36 +1,22 @@
-// Cartridge set-up: header, chip choice, memory map, checksums, video
-// standard, line timing and the title-matched game fixes.
+// The cartridge as memory sees it: header, memory map, checksums, digests,
+// video standard and the information the set-up leaves for the texts.
 
 #include <cctype>
 #include <cstring>
 #include <string>
 
-#include "apu/apu.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "chips/chip_hooks.h"
-#include "chips/dsp.h"
-#include "chips/spc7110.h"
-#include "chips/srtc.h"
-#include "chips/superfx.h"
-#include "cpu/dma.h"
-#include "cpu/timing.h"
-#include "input/controls.h"
 #include "memory/byte_order.h"
 #include "memory/cart.h"
 #include "memory/crc32.h"
 #include "memory/map_builders.h"
 #include "memory/sha256.h"
-#include "ppu/ppu_state.h"
-#include "sa1/sa1.h"
-#include "services/movie_and_oops.h"
 
 uint8_t SRAMFillByte;
 uint8_t HDMAOAMResetFix;
 
 namespace {
-
-bool StartsWith(const char *s, const char *prefix) { return std::strncmp(s, prefix, std::strlen(prefix)) == 0; }
 
 int Base36Digit(uint8_t c)
 {
@@ -39,115 +25,8 @@ int Base36Digit(uint8_t c)
     return std::toupper(c) - 'A' + 10;
 }
 
-void ChooseDSP(MemoryMap &map, const uint8_t *header)
-{
-    uint8_t type = map.CartridgeType;
-    uint8_t mapbyte = map.MapByte;
-    if (type != 3 && type != 5) {
-        DSPReadHandler = nullptr;
-        DSPWriteHandler = nullptr;
-        return;
-    }
-    CrvRegisterDSPStateBlocks();
-    if (type == 5 && mapbyte == 0x20) {
-        CoreSettings.DSP = 2;
-        DSPReadHandler = CrvReadDSP2;
-        DSPWriteHandler = CrvWriteDSP2;
-        DSPMapInfo = {3, 0x10000};
-    } else if (type == 5 && mapbyte == 0x30 && header[0x2A] == 0xB2) {
-        CoreSettings.DSP = 3;
-        DSPReadHandler = CrvReadDSP3;
-        DSPWriteHandler = CrvWriteDSP3;
-        DSPMapInfo = {4, 0xC000};
-    } else if (type == 3 && mapbyte == 0x30) {
-        CoreSettings.DSP = 4;
-        DSPReadHandler = CrvReadDSP4;
-        DSPWriteHandler = CrvWriteDSP4;
-        DSPMapInfo = {5, 0xC000};
-    } else {
-        CoreSettings.DSP = 1;
-        DSPReadHandler = CrvReadDSP1;
-        DSPWriteHandler = CrvWriteDSP1;
-        if (map.IsHighROM)
-            DSPMapInfo = {2, 0x7000};
-        else if (map.ImageSize > 0x100000)
-            DSPMapInfo = {1, 0x4000};
-        else
-            DSPMapInfo = {0, 0xC000};
-    }
-}
-
-void DetectChip(MemoryMap &map)
-{
-    const uint8_t *rom = map.ROM;
-    switch ((map.CartridgeType << 8) | map.MapByte) {
-    case 0x1320:
-    case 0x1330:
-    case 0x1420:
-    case 0x1430:
-    case 0x1520:
-    case 0x1530:
-    case 0x1A20:
-    case 0x1A30:
-        CoreSettings.SuperFX = 1;
-        CrvInitSuperFX();
-        CrvRegisterSuperFXStateBlock();
-        map.SRAMSizeCode = rom[0x7FDA] == 0x33 ? rom[0x7FBD] : 5;
-        break;
-    case 0x2530:
-        CoreSettings.OBC1 = 1;
-        CrvRegisterOBC1StateBlocks();
-        break;
-    case 0x3423:
-    case 0x3523:
-        CoreSettings.SA1 = 1;
-        CrvRegisterSA1StateBlocks();
-        break;
-    case 0x4332:
-    case 0x4532: CoreSettings.SDD1 = 1; break;
-    case 0x5535:
-        CoreSettings.SRTC = 1;
-        CrvInitSRTC();
-        CrvRegisterSRTCStateBlocks();
-        break;
-    case 0xF320:
-        CoreSettings.C4 = 1;
-        CrvRegisterC4StateBlock();
-        break;
-    case 0xF530:
-        CoreSettings.Seta = 3;
-        SetaReadHandler = nullptr;
-        SetaWriteHandler = nullptr;
-        map.SRAMSizeCode = 2;
-        SRAMFillByte = 0;
-        break;
-    case 0xF630:
-        if (rom[0x7FD7] == 9) {
-            CoreSettings.Seta = 2;
-            SetaReadHandler = CrvReadST011;
-            SetaWriteHandler = CrvWriteST011;
-        } else {
-            CoreSettings.Seta = 1;
-            SetaReadHandler = CrvReadST010;
-            SetaWriteHandler = CrvWriteST010;
-            CrvRegisterSetaStateBlock();
-        }
-        map.SRAMSizeCode = 2;
-        SRAMFillByte = 0;
-        break;
-    case 0xF93A: CoreSettings.SPC7110RTC = 1; [[fallthrough]];
-    case 0xF53A:
-        CoreSettings.SPC7110 = 1;
-        CrvInitSPC7110();
-        CrvRegisterSPC7110StateBlocks();
-        break;
-    default: break;
-    }
-}
-
 void BuildMemoryMap(MemoryMap &map)
 {
-    const char *title = map.Title;  // the 22 bytes as copied, not yet trimmed
     if (map.IsHighROM) {
         if (CoreSettings.SPC7110)
             Map_SPC7110HiROMMap(map);
@@ -159,7 +38,7 @@ void BuildMemoryMap(MemoryMap &map)
             Map_HiROMMap(map);
         return;
     }
-    bool split_24mbit = StartsWith(title, "SOUND NOVEL-TCOOL") || StartsWith(title, "DERBY STALLION 96");
+    bool split_24mbit = CrvTitleStartsWith(map, "SOUND NOVEL-TCOOL") || CrvTitleStartsWith(map, "DERBY STALLION 96");
     if (CoreSettings.Seta == 1 || CoreSettings.Seta == 2) {
         Map_SetaDSPLoROMMap(map);
     } else if (CoreSettings.SuperFX) {
@@ -173,15 +52,15 @@ void BuildMemoryMap(MemoryMap &map)
         Map_SDD1LoROMMap(map);
     } else if (map.LargeLayout != 0) {
         Map_JumboLoROMMap(map);
-    } else if (StartsWith(title, "WANDERERS FROM YS")) {
+    } else if (CrvTitleStartsWith(map, "WANDERERS FROM YS")) {
         Map_NoMAD1LoROMMap(map);
     } else if (map.MultiCart.Kind == 3) {
         Map_BSCartLoROMMap(map, split_24mbit);
     } else if (split_24mbit) {
         Map_ROM24MBSLoROMMap(map);
-    } else if (StartsWith(title, "THOROUGHBRED BREEDER3") || StartsWith(title, "RPG-TCOOL 2")) {
+    } else if (CrvTitleStartsWith(map, "THOROUGHBRED BREEDER3") || CrvTitleStartsWith(map, "RPG-TCOOL 2")) {
         Map_SRAM512KLoROMMap(map);
-    } else if (StartsWith(title, "ADD-ON BASE CASSETE")) {
+    } else if (CrvTitleStartsWith(map, "ADD-ON BASE CASSETE")) {
         if (map.MultiCart.Kind == 4) {
             map.SRAMSizeCode = static_cast<uint8_t>(map.MultiCart.SRAMSizeCodeA);
             Map_SufamiTurboLoROMMap(map);
@@ -236,24 +115,9 @@ void SetInfoTextColor(const MemoryMap &map)
         CoreSettings.InfoTextColor = 0x043F;
 }
 
-void ResetLineTiming()
-{
-    Timings.H_Max_Master = Timings.H_Max = 1364;
-    Timings.V_Max_Master = Timings.V_Max = CoreSettings.PAL ? 312 : 262;
-    Timings.HBlankStart = 1096;
-    Timings.HBlankEnd = 4;
-    Timings.HDMAInit = 20;
-    Timings.HDMAStart = 1106;
-    Timings.RenderPos = 512;
-    Timings.DMACPUSync = 18;
-    Timings.NMIDMADelay = 24;
-    Timings.IRQTriggerCycles = 14;
-    Timings.APUSpeedup = 0;
-    CrvSetAPUSpeedup(0);
-    IPPU.TotalFrames = 0;
-}
+}  // namespace
 
-void SanitiseGameCode(MemoryMap &map)
+void CrvSanitiseGameCode(MemoryMap &map)
 {
     map.GameCode[4] = 0;
     for (char *c = map.GameCode; *c; c++) {
@@ -262,9 +126,9 @@ void SanitiseGameCode(MemoryMap &map)
     }
 }
 
-// The one-shot overrides hold for one load only.
-void ClearLoadOverrides()
+void CrvClearLoadOverrides()
 {
+    CoreSettings.SkipInterleaveCheck = 0;
     CoreSettings.ForceLoROM = 0;
     CoreSettings.ForceHiROM = 0;
     CoreSettings.ForceHeader = 0;
@@ -276,8 +140,6 @@ void ClearLoadOverrides()
     CoreSettings.ForcePAL = 0;
     CoreSettings.ForceNTSC = 0;
 }
-
-}  // namespace
 
 // Battery RAM larger than the buffer behind it would let the bus address
 // past that buffer: the size, and so the mask, never exceeds the buffer.
@@ -312,7 +174,16 @@ bool CrvChecksumIsGood(const MemoryMap &map)
            static_cast<uint32_t>(map.HeaderChecksum) == map.ComputedChecksum;
 }
 
-bool CrvGameCodeStartsWith(const MemoryMap &map, const char *text) { return StartsWith(map.GameCode, text); }
+bool CrvGameCodeStartsWith(const MemoryMap &map, const char *text)
+{
+    return std::strncmp(map.GameCode, text, std::strlen(text)) == 0;
+}
+
+// The 22 bytes as copied, before they are trimmed.
+bool CrvTitleStartsWith(const MemoryMap &map, const char *text)
+{
+    return std::strncmp(map.Title, text, std::strlen(text)) == 0;
+}
 
 void CrvParseROMHeader(MemoryMap &map, const uint8_t *h)
 {
@@ -408,102 +279,27 @@ void CrvComputeROMChecksum(MemoryMap &map)
     map.ComputedChecksum = sum & 0xFFFF;
 }
 
-void CrvApplyGameFixes(MemoryMap &map)
-{
-    CoreSettings.BlockInvalidVRAMAccess = CoreSettings.BlockInvalidVRAMAccessDefault;
-
-    const std::string title = map.Title;
-    if (title == "CIRCUIT USA")
-        Timings.APUSpeedup = 3;
-    CrvSetAPUSpeedup(Timings.APUSpeedup);
-
-    if (title == "BATTLE GRANDPRIX" || title == "KORYU NO MIMI ENG") {
-        Timings.DMACPUSync = 20;
-        CrvLog("DMA sync: %d", 20);
-    }
-
-    if (title == "HITOMI3") {
-        map.SRAMSizeCode = 1;
-        map.SRAMMask = 0x7FF;
-    }
-
-    if (title == "SUPER DRIFT OUT" || title == "SATAN IS OUR FATHER!" || title == "S.F.S.95 della SerieA" ||
-        CrvGameCodeStartsWith(map, "AACJ") || title == "goemon 4")
-        SRAMFillByte = 0;
-
-    static const char kSFXKatakanaTitle[] = "SFX \xC5\xB2\xC4\xB6\xDE\xDD\xC0\xDE\xD1\xD3\xC9\xB6\xDE\xC0\xD8 1";
-    if (title == kSFXKatakanaTitle)
-        SRAMFillByte = 0x6B;
-
-    if (StartsWith(map.Title, "UNIRACERS")) {
-        HDMAOAMResetFix = 1;
-        CrvLog("Applied Uniracers hack.");
-    }
-
-    static const struct {
-        const char *title;
-        int32_t render_pos;
-    } kRenderPositions[] = {
-        {"Sugoro Quest++", 128},
-        {"FIREPOWER 2000", 32},
-        {"SUPER SWIV", 32},
-        {"DERBY STALLION 98", 128},
-        {"AIR STRIKE PATROL", 128},
-        {"DESERT FIGHTER", 128},
-        {"FULL THROTTLE RACING", 128},
-        {"NHL '94", 32},
-        {"NHL PROHOCKEY'94", 32},
-    };
-    for (const auto &fix : kRenderPositions) {
-        if (title == fix.title) {
-            Timings.RenderPos = fix.render_pos;
-            return;
-        }
-    }
-    if (title == "ADVENTURES OF FRANKEN" && CoreSettings.PAL)
-        Timings.RenderPos = 32;
-}
-
-void CrvSetUpLoadedROM(MemoryMap &map)
+void CrvBeginCartridgeInfo(MemoryMap &map)
 {
     // A netplay peer may claim more than the image space holds.
     if (map.ImageSize > kMaxCartridgeSize)
         map.ImageSize = kMaxCartridgeSize;
-
-    CoreSettings.MSU1 = 0;
-    CoreSettings.SuperFX = 0;
-    CoreSettings.DSP = 0;
-    CoreSettings.SA1 = 0;
-    CoreSettings.C4 = 0;
-    CoreSettings.SDD1 = 0;
-    CoreSettings.SPC7110 = 0;
-    CoreSettings.SPC7110RTC = 0;
-    CoreSettings.OBC1 = 0;
-    CoreSettings.Seta = 0;
-    CoreSettings.SRTC = 0;
-    CoreSettings.BS = 0;
-    SuperFXConfig.ROMBanks = map.ImageSize >> 15;
     map.LicenseeCode = -1;
     map.GameCode[0] = 0;
+}
 
-    const uint8_t *header = map.ROM + CrvROMHeaderOffset(map);
-    CrvInitBSX();
-    CrvParseROMHeader(map, header);
-
-    ChooseDSP(map, header);
-    DetectChip(map);
-    CoreSettings.MSU1 = CrvDetectMSU1Files() ? 1 : 0;
-    CrvRegisterMSU1StateBlock();
-
+void CrvMapCartridge(MemoryMap &map)
+{
     CrvClearBlockMaps(map);
-    CrvClearHDMASourcePointers();  // they may point into the old cartridge's memory
     map.ComputedChecksum = 0;
     if (!CoreSettings.BS)
         BuildMemoryMap(map);
-
     CrvComputeROMChecksum(map);
     ComputeDigests(map);
+}
 
+void CrvFinishCartridgeInfo(MemoryMap &map)
+{
     bool pal;
     if (CoreSettings.ForceNTSC)
         pal = false;
@@ -518,16 +314,4 @@ void CrvSetUpLoadedROM(MemoryMap &map)
     TrimTitle(map);
     map.SRAMMask = CrvSRAMMaskFor(map.SRAMSizeCode, map.SRAMBufferSize);
     SetInfoTextColor(map);
-    ResetLineTiming();
-    if (!CoreSettings.SkipGameFixes)
-        CrvApplyGameFixes(map);
-    SanitiseGameCode(map);
-
-    CrvPostMessage(MsgTypeInfo, 1, CrvGetROMInfoText().c_str());
-
-    CoreSettings.ScreenshotRequested = 0;
-    CoreSettings.SkipInterleaveCheck = 0;
-    ClearLoadOverrides();
-    CrvMovieClose(true);
-    CrvCheckControllerConflicts();
 }

@@ -30,14 +30,6 @@ private:
     uint8_t skipInterleaveCheck_, appliedPatchKind_, patched_;
 };
 
-// The companion file as it is on disk (exact name first, then the same name
-// in another case), or `path` itself when neither exists.
-std::string CrvCompanionPath(const std::string &path);
-
-// Sets up the image as the running cartridge, resets the machine and loads
-// the cartridge's cheats: the common end of both loaders.
-void CrvStartLoadedCartridge(MemoryMap &map);
-
 // The ZIP reader with the reason of a failure: TooLarge when the parts of a
 // split dump do not fit in the ROM buffer, MemberTooLarge when the only
 // candidates are larger than a cartridge.

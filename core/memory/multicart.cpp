@@ -15,7 +15,6 @@
 #include "memory/patch.h"
 #include "memory/raw_files.h"
 #include "memory/rom_loader.h"
-#include "services/movie_and_oops.h"
 
 namespace {
 
@@ -73,16 +72,22 @@ uint32_t ReadSlot(MemoryMap &map, const char *path, char *stored_path)
 
 }  // namespace
 
-bool CrvLoadMultiCartFiles(MemoryMap &map, const char *pathA, const char *pathB)
+bool CrvMultiCartPathsFit(const char *pathA, const char *pathB)
 {
-    const char *a = pathA ? pathA : "";
-    const char *b = pathB ? pathB : "";
     // The pair's paths name the sub-cartridge's battery file: never cut them.
-    if (std::strlen(a) > kMaxPathLength || std::strlen(b) > kMaxPathLength) {
+    if ((pathA && std::strlen(pathA) > kMaxPathLength) || (pathB && std::strlen(pathB) > kMaxPathLength)) {
         CrvPostMessage(MsgTypeError, 1, "The cartridge file path is too long.");
         return false;
     }
-    CrvAutoSaveOops(false);
+    return true;
+}
+
+bool CrvReadMultiCartFiles(MemoryMap &map, const char *pathA, const char *pathB)
+{
+    const char *a = pathA ? pathA : "";
+    const char *b = pathB ? pathB : "";
+    if (!CrvMultiCartPathsFit(a, b))
+        return false;
     CrvLoaderBackup backup(map);
     std::memset(map.ROM, 0, kMaxCartridgeSize);
     map.MultiCart = {};
@@ -117,14 +122,14 @@ bool CrvLoadMultiCartFiles(MemoryMap &map, const char *pathA, const char *pathB)
         std::memcpy(map.ROM + kSlotBOffset, slot_b.data(), slot_b.size());
     }
 
-    if (!CrvSetUpMultiCart(map)) {
+    if (!CrvArrangeMultiCart(map)) {
         backup.restore();
         return false;
     }
     return true;
 }
 
-bool CrvSetUpMultiCart(MemoryMap &map)
+bool CrvArrangeMultiCart(MemoryMap &map)
 {
     MultiCartInfo &mc = map.MultiCart;
     uint8_t *rom = map.ROM;
@@ -209,6 +214,5 @@ bool CrvSetUpMultiCart(MemoryMap &map)
         map.ROMPath = mc.PathA;
     else if (mc.SizeB)
         map.ROMPath = mc.PathB;
-    CrvStartLoadedCartridge(map);
     return true;
 }

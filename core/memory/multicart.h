@@ -6,12 +6,16 @@
 
 #include "memory/memmap.h"
 
-// Loads slot A and slot B (either may be empty) and sets the pair up; a
-// failed load leaves the running cartridge as it was.
-bool CrvLoadMultiCartFiles(MemoryMap &map, const char *pathA, const char *pathB);
+// False, with the message posted, when a slot's path is longer than the
+// pair's record keeps (either may be null).
+bool CrvMultiCartPathsFit(const char *pathA, const char *pathB);
+// Reads slot A and slot B (either may be empty) and arranges the pair for
+// set-up (the machine's loader does that); a failed read leaves the image as
+// it was.
+bool CrvReadMultiCartFiles(MemoryMap &map, const char *pathA, const char *pathB);
 // Recognises the pair in the ROM buffer (map.MultiCart filled by the
-// loader), arranges it and sets it up; false when it is no known pair.
-bool CrvSetUpMultiCart(MemoryMap &map);
+// loader) and arranges it; false when it is no known pair.
+bool CrvArrangeMultiCart(MemoryMap &map);
 
 // Battery RAM to and from `path` (and the sub-cartridge's own file).
 bool CrvLoadSRAMFile(MemoryMap &map, const char *path);

@@ -8,7 +8,6 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
 #include "memory/cart.h"
 #include "memory/cart_filenames.h"
 #include "memory/jma.h"
@@ -17,8 +16,6 @@
 #include "memory/raw_files.h"
 #include "memory/rom_loader.h"
 #include "memory/stream.h"
-#include "services/cheats.h"
-#include "services/movie_and_oops.h"
 
 namespace {
 
@@ -184,11 +181,10 @@ int32_t CrvReadROMFile(MemoryMap &map, uint8_t *buffer, const char *path, int32_
     return size;
 }
 
-bool CrvLoadROMFile(MemoryMap &map, const char *path)
+bool CrvReadCartridgeFile(MemoryMap &map, const char *path)
 {
     if (!path || !*path)
         return false;
-    CrvAutoSaveOops(false);
     CrvLoaderBackup backup(map);
 
     // A second pass runs only when preparation finds that a de-interleave
@@ -213,23 +209,6 @@ bool CrvLoadROMFile(MemoryMap &map, const char *path)
     }
     backup.restore();
     return false;
-}
-
-void CrvStartLoadedCartridge(MemoryMap &map)
-{
-    SRAMFillByte = 0x60;
-    HDMAOAMResetFix = 0;
-    CrvSetUpLoadedROM(map);
-    CrvHardReset();
-    CrvRemoveAllCheatGroups();
-    CrvReadCheatFile(CrvCompanionPath(CrvMakeROMFilename(".cht", DirCheat)));
-    CoreSettings.EmulationStopped = 0;
-}
-
-std::string CrvCompanionPath(const std::string &path)
-{
-    std::string found = CrvFindCompanionFile(path);
-    return found.empty() ? path : found;
 }
 
 CrvLoaderBackup::CrvLoaderBackup(MemoryMap &map)

@@ -8,9 +8,10 @@
 
 constexpr uint32_t kCopierHeaderSize = 512;
 
-// Loads and sets up a cartridge; false for an empty path or when nothing
-// could be read. A failed load leaves the running cartridge as it was.
-bool CrvLoadROMFile(MemoryMap &map, const char *path);
+// Reads, patches and prepares the cartridge image of `path` (the machine's
+// loader then sets it up); false for an empty path or when nothing could be
+// read, with the image left as it was.
+bool CrvReadCartridgeFile(MemoryMap &map, const char *path);
 
 // Reads one file into `buffer` (room for kMaxImageSize bytes), removes its
 // copier headers and returns the image size; 0 on failure.
@@ -26,10 +27,8 @@ uint32_t CrvStripCopierHeaders(MemoryMap &map, uint32_t size, uint8_t *data);
 int32_t CrvScoreHiROMHeader(const MemoryMap &map, bool skip_header, int32_t offset);
 int32_t CrvScoreLoROMHeader(const MemoryMap &map, bool skip_header, int32_t offset);
 
-// Finds the header, puts the image in order and sets the cartridge up.
-// False either asks the caller to read the file again, when it has just
-// switched the interleave check off, or refuses the image (an error was
-// posted).
+// Finds the header and puts the image in order for set-up. False either asks the caller to read the file again, when it
+// has just switched the interleave check off, or refuses the image (an error was posted).
 bool CrvPrepareROMImage(MemoryMap &map, int32_t size);
 
 // Undoes the block interleave of `units` 64 KB units in place.

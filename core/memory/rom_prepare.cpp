@@ -287,6 +287,5 @@ bool CrvPrepareROMImage(MemoryMap &map, int32_t signed_size)
         CrvPostMessage(MsgTypeError, 1, "This SPC7110 cartridge image is too small: its data ROM starts at 1 MB.");
         return false;
     }
-    CrvStartLoadedCartridge(map);
     return true;
 }

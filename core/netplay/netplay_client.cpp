@@ -7,14 +7,15 @@
 #include <cstring>
 
 #include "bridge/core_settings.h"
-#include "cpu/cpu.h"
+#include "input/input_commands.h"
 #include "memory/byte_order.h"
 #include "memory/cart.h"
 #include "memory/memmap.h"
 #include "memory/multicart.h"
 #include "netplay/netplay_internal.h"
 #include "netplay/netplay.h"
-#include "input/input_commands.h"
+#include "system/cartridge.h"
+#include "system/system.h"
 
 NetplayClientState NetplayClient;
 

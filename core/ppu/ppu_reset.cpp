@@ -4,7 +4,6 @@
 
 #include "bridge/hooks.h"
 #include "cpu/timing.h"
-#include "input/controls.h"
 #include "memory/memmap.h"
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
@@ -35,8 +34,6 @@ void ResetRegisterFile()
 
 void CrvSoftResetPPU()
 {
-    CrvSoftResetInput();
-
     PPU.VMA.High = 0;
     PPU.VMA.Increment = 1;
     PPU.VMA.Address = 0;
@@ -152,7 +149,6 @@ void CrvSoftResetPPU()
 void CrvResetPPU()
 {
     CrvSoftResetPPU();
-    CrvHardResetInput();
     PPU.M7HOFS = 0;
     PPU.M7VOFS = 0;
     PPU.M7byte = 0;

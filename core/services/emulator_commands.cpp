@@ -10,16 +10,16 @@
 #include "apu/apu.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
+#include "input/controls.h"
+#include "input/input_commands.h"
 #include "memory/cart_filenames.h"
 #include "memory/memmap.h"
 #include "netplay/netplay_server.h"
 #include "overlay/osd.h"
-#include "input/controls.h"
 #include "services/emulator_commands.h"
-#include "input/input_commands.h"
 #include "services/movie.h"
 #include "services/snapshot_files.h"
+#include "system/system.h"
 
 namespace {
 

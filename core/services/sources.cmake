@@ -6,7 +6,10 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/controls_snapshot.cpp
   ${CORVID_SUBDIR}/emulator_commands.cpp
   ${CORVID_SUBDIR}/movie.cpp
+  ${CORVID_SUBDIR}/movie_controllers.cpp
+  ${CORVID_SUBDIR}/movie_file.cpp
   ${CORVID_SUBDIR}/movie_format.cpp
+  ${CORVID_SUBDIR}/movie_snapshot.cpp
   ${CORVID_SUBDIR}/png_file.cpp
   ${CORVID_SUBDIR}/rewind.cpp
   ${CORVID_SUBDIR}/screenshot.cpp

@@ -7,12 +7,12 @@
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "cpu/cpu_state.h"
+#include "input/controls.h"
 #include "memory/memmap.h"
 #include "overlay/osd.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu.h"
 #include "services/cheats.h"
-#include "input/controls.h"
 #include "services/screenshot.h"
 #include "system/system.h"
 

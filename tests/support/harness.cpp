@@ -11,14 +11,15 @@
 #include "bridge/hooks.h"
 #include "cpu/cpu.h"
 #include "cpu/cpu_state.h"
+#include "input/controls.h"
+#include "input/input_commands.h"
 #include "memory/cart.h"
 #include "memory/cart_filenames.h"
 #include "memory/memmap.h"
 #include "memory/multicart.h"
 #include "memory/rom_loader.h"
 #include "ppu/graphics_state.h"
-#include "input/controls.h"
-#include "input/input_commands.h"
+#include "system/cartridge.h"
 
 namespace corvid::test {
 
@@ -115,8 +116,10 @@ bool Host::loadROMImage(const std::vector<uint8_t> &image)
         std::memcpy(Memory.ROM, image.data(), image.size());
         Memory.MultiCart = {};
         CoreSettings.AppliedPatchKind = 0;
-        if (CrvPrepareROMImage(Memory, static_cast<int32_t>(image.size())))
+        if (CrvPrepareROMImage(Memory, static_cast<int32_t>(image.size()))) {
+            CrvStartLoadedCartridge(Memory);
             return true;
+        }
     }
     return false;
 }

@@ -15,10 +15,10 @@
 #include "bridge/hooks.h"
 #include "chips/bsx.h"
 #include "chips/rtc_clock.h"
-#include "cpu/cpu.h"
 #include "cpu/cpu_state.h"
 #include "harness.h"
 #include "memory/bus.h"
+#include "system/system.h"
 
 namespace {
 

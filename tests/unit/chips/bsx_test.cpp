@@ -16,12 +16,13 @@
 #include "chips/bsx.h"
 #include "chips/chip_hooks.h"
 #include "cpu/cpu_state.h"
-#include "cpu/cpu.h"
 #include "harness.h"
 #include "memory/bus.h"
 #include "memory/cart_filenames.h"
 #include "memory/memmap.h"
 #include "memory/multicart.h"
+#include "system/cartridge.h"
+#include "system/system.h"
 
 namespace {
 

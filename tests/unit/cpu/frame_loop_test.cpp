@@ -18,10 +18,11 @@
 #include "cpu/cpu_status.h"
 #include "cpu/timing.h"
 #include "harness.h"
-#include "row_fixture.h"
 #include "memory/bus.h"
 #include "memory/memmap.h"
 #include "neighbour_calls.h"
+#include "row_fixture.h"
+#include "system/system.h"
 
 using corvid::test::CallsNamed;
 using corvid::test::neighbourCalls;

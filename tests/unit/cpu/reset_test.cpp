@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "bridge/core_settings.h"
-#include "cpu/cpu.h"
 #include "cpu/cpu_state.h"
 #include "cpu/cpu_tables.h"
 #include "cpu/timing.h"
 #include "harness.h"
+#include "input/controls.h"
 #include "memory/memmap.h"
 #include "neighbour_calls.h"
+#include "system/system.h"
 
 using corvid::test::CallNames;
 using corvid::test::neighbourCalls;
@@ -195,6 +196,40 @@ TEST_F(ResetTest, NeighboursResetInOrder)
         EXPECT_EQ(CallNames(), expected);
         EXPECT_EQ(neighbourCalls[0].arg, 0);  // the oops snapshot is not suppressed
     }
+}
+
+// The controller ports reset with the machine: the latch, the serial
+// positions and the device plugged in since the last latch; a power cycle
+// also clears the mice's speed and the Justifiers' gun select.
+TEST_F(ResetTest, ControllerPortsResetWithTheMachine)
+{
+    struct Case {
+        const char *name;
+        void (*reset)();
+        bool power;
+    };
+    const Case cases[] = {{"power cycle", CrvHardReset, true}, {"soft reset", CrvSoftReset, false}};
+    const int32_t pending = Ports.PendingDevice[0];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Ports.JoypadLatch = 1;
+        Ports.SerialReadIndex[0][0] = 5;
+        Ports.SerialReadIndex[1][1] = 7;
+        Ports.PendingDevice[0] = 2;
+        Ports.LiveDevice[0] = 0;
+        Mice[0].Status = 0x31;
+        Justifier.Buttons = JustifierSelect;
+        c.reset();
+        EXPECT_EQ(Ports.JoypadLatch, 0);
+        EXPECT_EQ(Ports.SerialReadIndex[0][0], 0);
+        EXPECT_EQ(Ports.SerialReadIndex[1][1], 0);
+        EXPECT_EQ(Ports.LiveDevice[0], 2);
+        EXPECT_EQ(Mice[0].Status, c.power ? 0x01 : 0x31);
+        EXPECT_EQ(Justifier.Buttons, c.power ? 0 : JustifierSelect);
+    }
+    Ports.PendingDevice[0] = Ports.LiveDevice[0] = pending;
+    Mice[0].Status = 0x01;
+    Justifier.Buttons = 0;
 }
 
 }  // namespace

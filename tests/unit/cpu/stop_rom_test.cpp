@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "bridge/core_settings.h"
-#include "cpu/cpu.h"
 #include "harness.h"
 #include "memory/bus.h"
 #include "memory/memmap.h"
+#include "system/system.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // DMA and HDMA with the line scheduler and the resets: HDMA that falls due
 // in the middle of a transfer, the heaviest HDMA lines a restored state may
 // ask for, and the cached HDMA pointers after a reset.
-#include "cpu/cpu.h"
 #include "dma_fixture.h"
+#include "system/system.h"
 
 namespace corvid::test {
 namespace {

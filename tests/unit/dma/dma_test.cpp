@@ -3,6 +3,7 @@
 // restored channels.
 #include "dma_fixture.h"
 #include "ppu/ppu_io.h"
+#include "system/cartridge.h"
 
 namespace corvid::test {
 namespace {

@@ -12,14 +12,15 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "chips/chip_hooks.h"
 #include "cart_images.h"
+#include "chips/chip_hooks.h"
 #include "harness.h"
 #include "memory/cart.h"
 #include "memory/memmap.h"
 #include "memory/multicart.h"
 #include "patch_fixtures.h"
 #include "services/movie.h"
+#include "system/cartridge.h"
 
 namespace {
 

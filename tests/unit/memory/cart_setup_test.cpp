@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "memory/cart.h"
 #include "memory/map_builders.h"
+#include "system/cartridge.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "memory/memmap.h"
 #include "memory/multicart.h"
 #include "patch_fixtures.h"
+#include "system/cartridge.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "memory/memmap.h"
 #include "memory/rom_loader.h"
 #include "patch_fixtures.h"
+#include "system/cartridge.h"
 
 namespace {
 
