@@ -145,6 +145,43 @@ void CrvUpdateSDSPEchoWatch();
 // Pays the debt, out of line: the SPC700's accesses only rarely need it.
 [[gnu::cold, gnu::noinline]] void CrvPaySDSPClockDebtForEcho();
 
+// SPC700 RAM the voices may read before the S-DSP next runs: how many
+// watched spans cover each byte (kept from the spans themselves, so it is
+// formed again, never saved).
+struct SDSPWatchSpan {
+    uint16_t base;
+    uint16_t size;  // bytes from base on, wrapping at 64 KB
+};
+constexpr int kSDSPWatchSpansPerVoice = 7;
+constexpr int kSDSPWatchSpans = 9 * kSDSPWatchSpansPerVoice;  // the voices', then the latches'
+struct SDSPReadWatchState {
+    SDSPWatchSpan spans[kSDSPWatchSpans];
+    bool watching;  // some voice's reads matter
+    uint8_t count[65536];
+};
+extern SDSPReadWatchState SDSPReadWatch;
+
+// The most clocks the SPC700 runs ahead of the S-DSP before the debt is
+// paid: few enough that no voice can pass more than one block boundary
+// (a voice decodes once a sample and a block takes four decodes), which is
+// as far as the read watch looks.
+constexpr int32_t kSDSPReadWatchReach = 96;
+
+// Recomputes the read watch from the voices, latches, registers and the
+// directory in RAM; done after every run, every write of a register it
+// depends on (pitch, SRCN, KON, PMON, DIR) and every state load.
+void CrvUpdateSDSPReadWatch();
+
+[[gnu::cold, gnu::noinline]] void CrvPaySDSPClockDebtForVoiceRead();
+
+// Before an SPC700 write: a byte a voice may read by now is read as it was
+// at the S-DSP's clock.
+[[gnu::always_inline]] inline void CrvOrderSDSPVoiceRead(uint16_t address)
+{
+    if (SDSPReadWatch.count[address] != 0) [[unlikely]]
+        CrvPaySDSPClockDebtForVoiceRead();
+}
+
 // The echo writes RAM on the S-DSP's own clock, which runs behind: before
 // the SPC700 touches a byte the echo may have written by now, the chip
 // catches up, so the two see each other's writes in clock order.

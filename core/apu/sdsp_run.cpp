@@ -673,6 +673,7 @@ void CrvRunSDSP(SDSPState &d, int32_t clocks)
     else
         RunClocks<Work::Silent>(d, clocks);
     CrvUpdateSDSPEchoWatch();
+    CrvUpdateSDSPReadWatch();
 }
 
 void CrvRunSDSPReference(SDSPState &d, int32_t clocks)
@@ -684,6 +685,7 @@ void CrvRunSDSPReference(SDSPState &d, int32_t clocks)
         phase = (phase + 1) & 31;
     }
     CrvUpdateSDSPEchoWatch();
+    CrvUpdateSDSPReadWatch();
 }
 
 // Until the next run or register write, the echo can only write frames of

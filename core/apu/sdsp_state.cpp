@@ -237,5 +237,6 @@ const uint8_t *CrvLoadSDSPState(const uint8_t *position, size_t available)
     }
     SDSP = parsed;
     CrvUpdateSDSPEchoWatch();
+    CrvUpdateSDSPReadWatch();
     return end;
 }
