@@ -19,9 +19,9 @@ namespace {
 // a voice's reads are watched.
 void RunSMPClocks(int32_t clocks)
 {
-    while (SDSPReadWatch.watching) {
+    for (;;) {
         const int32_t room = kSDSPReadWatchReach - (APUClock.dspClockDebt - APUClock.dspClocksDeferred);
-        if (clocks <= room)
+        if (clocks <= room || !CrvSDSPReadsWatched())
             break;
         if (room > 0) {
             SMP.clockCounter -= room;

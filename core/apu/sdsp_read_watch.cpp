@@ -58,7 +58,7 @@ inline void SetEntry(int slot, const uint8_t *ram, uint32_t entry, bool keying, 
 // the previous voice's output) brings within the watch's four samples.
 bool VoiceReadsMatter(const SDSPState &d, const SDSPVoice &voice, int v, bool keying)
 {
-    if (keying || voice.envelope != 0 || voice.envelopeMode != EnvelopeRelease ||
+    if (keying || (voice.envelope | (voice.envelopeMode ^ EnvelopeRelease)) != 0 ||
         ((d.pmonLatch | d.regs[RegPMON]) >> v) & 1)
         return true;
     const int32_t pitch = d.regs[v * 16 + RegPitchL] | (d.regs[v * 16 + RegPitchH] & 0x3F) << 8;
@@ -73,13 +73,21 @@ bool VoiceReadsMatter(const SDSPState &d, const SDSPVoice &voice, int v, bool ke
 // DIR and, after a DIR write, at the new one) with the block at the loop
 // address and, while a key-on may start it, the block at the start address.
 // The latches of the entry, next address and SRCN a stage 2 or 4 may still
-// use belong to the voice the schedule is at.
+// use belong to the voice the schedule is at; they hold what the voices'
+// spans cover but for a sample after an SRCN write or a caught write.
 void CrvUpdateSDSPReadWatch()
 {
     const SDSPState &d = SDSP;
     const uint8_t *ram = d.ram;
     if (!ram)
         return;
+    SDSPReadWatchState &w = SDSPReadWatch;
+    w.stale = false;
+    // The spans of a voice follow from its block, entries and flags, and
+    // from RAM words in its watched entries: those change only by a write
+    // the watch caught (which marks RAM changed) or by the echo.
+    const bool ramChanged = w.ramChanged;
+    w.ramChanged = false;
     const uint32_t dirLatched = static_cast<uint32_t>(d.dirLatch & 0xFF) * 256;
     const uint32_t dirNext = static_cast<uint32_t>(d.regs[RegDIR]) * 256;
     const uint32_t keyOns = static_cast<uint32_t>(d.pendingKeyOn | d.latchedKeyOn);
@@ -89,19 +97,54 @@ void CrvUpdateSDSPReadWatch()
         const SDSPVoice &voice = d.voices[v];
         const bool keying = ((keyOns >> v) & 1) || voice.keyOnDelay != 0;
         const bool reads = VoiceReadsMatter(d, voice, v, keying);
+        SDSPWatchKey &old = w.keys[v];
+        if (!reads) {
+            if (old.flags == 0)
+                continue;  // nothing watched, nothing to watch
+            old = SDSPWatchKey{};
+            const int slot = v * kSDSPWatchSpansPerVoice;
+            for (int k = 0; k < kSDSPWatchSpansPerVoice; k++)
+                Set(slot + k, 0, 0);
+            continue;
+        }
         anyKeying |= keying;
-        anyReads |= reads;
-        const int slot = v * kSDSPWatchSpansPerVoice;
-        Set(slot, static_cast<uint32_t>(voice.blockAddress), reads ? 2 * kBRRBlockSize : 0);
+        anyReads = true;
         const uint32_t srcn = static_cast<uint32_t>(d.regs[v * 16 + RegSRCN]) * 4;
-        SetEntry(slot + 1, ram, dirLatched + srcn, keying, reads);
-        SetEntry(slot + 4, ram, dirNext + srcn, keying, reads && dirNext != dirLatched);
+        const bool twoDirs = dirNext != dirLatched;
+        const SDSPWatchKey key{voice.blockAddress, dirLatched + srcn, twoDirs ? dirNext + srcn : 0x10000u,
+                               static_cast<uint8_t>(1 + keying)};
+        if (!ramChanged && old.block == key.block && old.entry == key.entry && old.nextEntry == key.nextEntry &&
+            old.flags == key.flags)
+            continue;
+        old = key;
+        const int slot = v * kSDSPWatchSpansPerVoice;
+        Set(slot, static_cast<uint32_t>(voice.blockAddress), 2 * kBRRBlockSize);
+        SetEntry(slot + 1, ram, dirLatched + srcn, keying, true);
+        SetEntry(slot + 4, ram, dirNext + srcn, keying, twoDirs);
     }
-    constexpr int shared = 8 * kSDSPWatchSpansPerVoice;
-    SetEntry(shared, ram, static_cast<uint32_t>(d.dirEntryAddress), anyKeying, anyReads);
-    SetEntry(shared + 3, ram, dirLatched + static_cast<uint32_t>(d.srcnLatch & 0xFF) * 4, anyKeying, anyReads);
-    Set(shared + 6, static_cast<uint32_t>(d.brrNextAddress), anyReads ? kBRRBlockSize : 0);
-    SDSPReadWatch.watching = anyReads;
+    // The latches differ from what the voices' own spans cover only for a
+    // sample after an SRCN write or a write the watch caught.
+    const bool latches = anyReads && w.latchClocks > 0;
+    if (latches || w.latchesWatched) {
+        constexpr int shared = 8 * kSDSPWatchSpansPerVoice;
+        SetEntry(shared, ram, static_cast<uint32_t>(d.dirEntryAddress), anyKeying, latches);
+        SetEntry(shared + 3, ram, dirLatched + static_cast<uint32_t>(d.srcnLatch & 0xFF) * 4, anyKeying, latches);
+        Set(shared + 6, static_cast<uint32_t>(d.brrNextAddress), latches ? kBRRBlockSize : 0);
+        w.latchesWatched = latches;
+    }
+    w.watching = anyReads;
 }
 
-void CrvPaySDSPClockDebtForVoiceRead() { CrvPaySDSPClockDebt(); }
+void CrvPaySDSPClockDebtForVoiceRead()
+{
+    CrvPaySDSPClockDebt();
+    SDSPReadWatch.ramChanged = true;  // the write that follows lands in a watched span
+    SDSPReadWatch.latchClocks = kSDSPLatchClocks;
+}
+
+void CrvPrepareSDSPForWrite()
+{
+    CrvPayDeferredSDSPClocks();
+    if (SDSPReadWatch.stale)
+        CrvUpdateSDSPReadWatch();
+}
