@@ -74,37 +74,7 @@ reset:
     ; BG1 map at word $6000: column c, row r shows tile 24 c + r.
     ldx #$6000
     stx $2116
-    rep #$20
-    .a16
-    ldy #0
-@map_row:
-    ldx #0
-@map_col:
-    lda #0
-    cpy #24
-    bcs @map_put
-    txa
-    sta $10
-    asl
-    clc
-    adc $10
-    asl
-    asl
-    asl
-    sta $10
-    tya
-    clc
-    adc $10
-@map_put:
-    sta $2118
-    inx
-    cpx #32
-    bne @map_col
-    iny
-    cpy #32
-    bne @map_row
-    sep #$20
-    .a8
+    gsu_column_map
 
     lda #$01
     sta $2105               ; mode 1
