@@ -11,6 +11,29 @@
 
 namespace {
 
+// Runs the SPC700 for `clocks` more clocks, the S-DSP paid whenever it
+// would otherwise fall further behind than its read watch looks ahead (the
+// clocks a line end defers are run before the SPC700's next write, so they
+// do not count). A line holds fewer clocks than that: only a speed-up or a
+// long stretch without a line end has the S-DSP paid here, and only while
+// a voice's reads are watched.
+void RunSMPClocks(int32_t clocks)
+{
+    for (;;) {
+        const int32_t room = kSDSPReadWatchReach - (APUClock.dspClockDebt - APUClock.dspClocksDeferred);
+        if (clocks <= room || !CrvSDSPReadsWatched())
+            break;
+        if (room > 0) {
+            SMP.clockCounter -= room;
+            clocks -= room;
+            CrvRunSMP(SMP);
+        }
+        CrvPaySDSPClockDebt();
+    }
+    SMP.clockCounter -= clocks;
+    CrvRunSMP(SMP);
+}
+
 // Converts the main CPU's elapsed master cycles to SPC700 clocks (the
 // remainder carried, all in wrapping 32-bit arithmetic) and runs the SPC700.
 void CatchUp()
@@ -19,8 +42,7 @@ void CatchUp()
     uint32_t elapsed = static_cast<uint32_t>(CPU.Cycles) - static_cast<uint32_t>(APUClock.referenceCycle);
     uint32_t t = elapsed * APUClock.ratioNumerator + APUClock.cycleRemainder;
     APUClock.cycleRemainder = t % APUClock.ratioDenominator;
-    SMP.clockCounter -= static_cast<int32_t>(t / APUClock.ratioDenominator);
-    CrvRunSMP(SMP);
+    RunSMPClocks(static_cast<int32_t>(t / APUClock.ratioDenominator));
     APUClock.referenceCycle = CPU.Cycles;
 }
 

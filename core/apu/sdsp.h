@@ -126,16 +126,79 @@ inline void CrvPaySDSPClockDebt()
 // the deferred clocks first (CrvOrderSDSPDeferred).
 void CrvPaySDSPClockDebtToLastOutput();
 
+// SPC700 RAM the voices may read before the S-DSP next runs: how many
+// watched spans cover each byte (kept from the spans themselves, so it is
+// formed again, never saved).
+struct SDSPWatchSpan {
+    uint16_t base;
+    uint16_t size;  // bytes from base on, wrapping at 64 KB
+};
+constexpr int kSDSPWatchSpansPerVoice = 7;
+constexpr int kSDSPWatchSpans = 9 * kSDSPWatchSpansPerVoice;  // the voices', then the latches'
+// What a voice's spans were formed from.
+struct SDSPWatchKey {
+    int32_t block;  // -1 while its reads do not matter
+    uint32_t entry;
+    uint32_t nextEntry;  // 0x10000 when DIR is not changing
+    uint8_t flags;       // 0 not watched, 1 watched, 2 watched with a key-on
+};
+struct SDSPReadWatchState {
+    SDSPWatchSpan spans[kSDSPWatchSpans];
+    SDSPWatchKey keys[8];
+    bool watching;    // some voice's reads matter
+    bool ramChanged;  // a watched byte was written: the spans' RAM words are read again
+    bool stale;       // to be recomputed before the SPC700's next write
+    bool latchesWatched;
+    int32_t latchClocks;  // S-DSP clocks for which the latches' spans are watched
+    uint8_t count[65536];
+};
+extern SDSPReadWatchState SDSPReadWatch;
+
+// The most clocks the SPC700 runs ahead of the S-DSP before the debt is
+// paid: few enough that no voice can pass more than one block boundary
+// (a voice decodes once a sample and a block takes four decodes), which is
+// as far as the read watch looks.
+constexpr int32_t kSDSPReadWatchReach = 96;
+// A sample and the reach: by then every latch was taken again.
+constexpr int32_t kSDSPLatchClocks = 32 + kSDSPReadWatchReach;
+
+// Recomputes the read watch from the voices, latches, registers and the
+// directory in RAM. It goes stale at every run, every write of a register
+// it depends on (pitch, SRCN, KON, PMON, DIR) and every state load, and is
+// recomputed before the SPC700's next write: only writes consult it.
+void CrvUpdateSDSPReadWatch();
+inline void CrvMarkSDSPReadWatchStale() { SDSPReadWatch.stale = true; }
+// Whether a voice's reads are watched, the watch brought up to date.
+inline bool CrvSDSPReadsWatched()
+{
+    if (SDSPReadWatch.stale)
+        CrvUpdateSDSPReadWatch();
+    return SDSPReadWatch.watching;
+}
+
+[[gnu::cold, gnu::noinline]] void CrvPaySDSPClockDebtForVoiceRead();
+
+// Before an SPC700 write: a byte a voice may read by now is read as it was
+// at the S-DSP's clock.
+[[gnu::always_inline]] inline void CrvOrderSDSPVoiceRead(uint16_t address)
+{
+    if (SDSPReadWatch.count[address] != 0) [[unlikely]]
+        CrvPaySDSPClockDebtForVoiceRead();
+}
+
 // Runs the deferred clocks (if any): the S-DSP is then where a full
 // catch-up at the line end would have left it.
 [[gnu::cold, gnu::noinline]] void CrvPayDeferredSDSPClocks();
 
+// The deferred clocks run and the read watch recomputed, out of line.
+[[gnu::cold, gnu::noinline]] void CrvPrepareSDSPForWrite();
+
 // Before the SPC700 writes RAM: clocks a line end deferred read RAM as it
-// was then.
+// was then, and the read watch must be current.
 [[gnu::always_inline]] inline void CrvOrderSDSPDeferred()
 {
-    if (APUClock.dspClocksDeferred != 0) [[unlikely]]
-        CrvPayDeferredSDSPClocks();
+    if ((APUClock.dspClocksDeferred != 0) | SDSPReadWatch.stale) [[unlikely]]
+        CrvPrepareSDSPForWrite();
 }
 
 // Recomputes the echo watch of APUClock from the chip's latches and

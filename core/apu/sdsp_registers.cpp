@@ -24,13 +24,23 @@ void CrvWriteSDSPRegister(uint32_t address, uint8_t value)
             SDSP.visibleRegs[0x7C] = 0;
         } else if (address == 0x4C) {
             SDSP.pendingKeyOn = value;
+            CrvMarkSDSPReadWatchStale();
         }
+        break;
+    case 0x02:
+    case 0x03:
+    case 0x04:  // the pitch and SRCN
+        CrvMarkSDSPReadWatchStale();
+        if ((address & 0x0F) == RegSRCN)
+            SDSPReadWatch.latchClocks = kSDSPLatchClocks;
         break;
     case 0x08: SDSP.envxLatch = value; break;
     case 0x09: SDSP.outxLatch = value; break;
     case 0x0D:
         if (address == RegESA || address == RegEDL)
             CrvUpdateSDSPEchoWatch();
+        else if (address == RegDIR || address == RegPMON)
+            CrvMarkSDSPReadWatchStale();
         break;
     default: break;
     }
@@ -132,4 +142,6 @@ void CrvSoftResetSDSP()
     APUClock.dspClockDebt = 0;
     APUClock.dspClocksDeferred = 0;
     CrvUpdateSDSPEchoWatch();
+    SDSPReadWatch.ramChanged = true;  // RAM may be another now
+    CrvMarkSDSPReadWatchStale();
 }

@@ -663,6 +663,8 @@ void RunClocks(SDSPState &d, int32_t clocks)
 
 void CrvRunSDSP(SDSPState &d, int32_t clocks)
 {
+    if (SDSPReadWatch.latchClocks > 0)
+        SDSPReadWatch.latchClocks -= clocks;
     if (!SilentVoicesHold(d)) {
         if (ZeroFIRHolds(d))
             RunClocks<Work::ZeroFIR>(d, clocks);
@@ -673,6 +675,7 @@ void CrvRunSDSP(SDSPState &d, int32_t clocks)
     else
         RunClocks<Work::Silent>(d, clocks);
     CrvUpdateSDSPEchoWatch();
+    CrvMarkSDSPReadWatchStale();
 }
 
 void CrvRunSDSPReference(SDSPState &d, int32_t clocks)
@@ -684,6 +687,7 @@ void CrvRunSDSPReference(SDSPState &d, int32_t clocks)
         phase = (phase + 1) & 31;
     }
     CrvUpdateSDSPEchoWatch();
+    CrvMarkSDSPReadWatchStale();
 }
 
 // Until the next run or register write, the echo can only write frames of

@@ -237,5 +237,7 @@ const uint8_t *CrvLoadSDSPState(const uint8_t *position, size_t available)
     }
     SDSP = parsed;
     CrvUpdateSDSPEchoWatch();
+    SDSPReadWatch.ramChanged = true;  // RAM may be another now
+    CrvMarkSDSPReadWatchStale();
     return end;
 }

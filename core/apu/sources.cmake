@@ -5,6 +5,7 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/apu_output.cpp
   ${CORVID_SUBDIR}/apu_snapshot.cpp
   ${CORVID_SUBDIR}/ipl_rom.cpp
+  ${CORVID_SUBDIR}/sdsp_read_watch.cpp
   ${CORVID_SUBDIR}/sdsp_registers.cpp
   ${CORVID_SUBDIR}/sdsp_run.cpp
   ${CORVID_SUBDIR}/sdsp_state.cpp

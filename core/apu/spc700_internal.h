@@ -1,7 +1,8 @@
 // The SPC700's bus cycles, done in place in every instruction: each cycle
 // ticks the timers, the clock counter and the S-DSP debt, then makes at most
-// one bus access. Only I/O addresses, and RAM the echo may just have
-// written (the S-DSP catches up first), leave the inline path.
+// one bus access. Only I/O addresses, RAM the echo may just have written
+// and RAM a voice may read by now (the S-DSP catches up first) leave the
+// inline path.
 #pragma once
 #include <cstdint>
 
@@ -102,6 +103,7 @@ inline void CrvSMPWrite(SMPState &s, uint16_t address, uint8_t value)
     if (CrvSMPIsIO(address))
         CrvWriteSMPRegister(s, address, value);
     CrvOrderSDSPEcho(address);
+    CrvOrderSDSPVoiceRead(address);
     s.ram[address] = value;
 }
 
@@ -119,6 +121,7 @@ inline void CrvSMPPush(SMPState &s, uint8_t value)
     CrvSMPTick(s);
     CrvOrderSDSPDeferred();
     CrvOrderSDSPEcho(static_cast<uint16_t>(0x100 | s.SP));
+    CrvOrderSDSPVoiceRead(static_cast<uint16_t>(0x100 | s.SP));
     s.ram[0x100 | s.SP] = value;
     s.SP--;
 }

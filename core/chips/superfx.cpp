@@ -62,14 +62,16 @@ uint32_t CyclesPerLine()
     return static_cast<uint32_t>(1.0 / static_cast<double>(fps) / static_cast<double>(lines) * 5823405.0);
 }
 
+// The chip runs while it holds the bus its code comes from: the cache,
+// the ROM (RON) or its RAM (RAN, for a program bank of $60-$7F). Without
+// it, it waits with GO set until the main CPU hands the bus back.
 bool MayRun(uint8_t scmr)
 {
     const uint32_t r15 = GSU.avReg[15];
     if (GSU.bCacheActive && GSU.vCacheBaseReg <= r15 && r15 < GSU.vCacheBaseReg + 0x200)
         return true;
-    if ((scmr & kScmrRON) && (GSU.vPrgBankReg < 0x60 || GSU.vPrgBankReg > 0x7F))
-        return true;
-    return (scmr & kScmrRAN) && GSU.vPrgBankReg <= 0x7F;
+    const bool codeInRAM = GSU.vPrgBankReg >= 0x60 && GSU.vPrgBankReg <= 0x7F;
+    return (scmr & (codeInRAM ? kScmrRAN : kScmrRON)) != 0;
 }
 
 void Start()
@@ -181,12 +183,10 @@ void CrvRunSuperFXLine()
         return;
     const uint32_t budget = CrvSuperFXLineBudget();
     CrvLoadSuperFXRegisters();
-    if (MayRun(scmr)) {
-        GSU.vStatusReg &= ~kSfrIRQ;
-        CrvRunSuperFX(budget);
-    } else {
-        GSU.vStatusReg &= ~kSfrGO;
-    }
+    if (!MayRun(scmr))
+        return;  // nothing ran: the register space is as it was
+    GSU.vStatusReg &= ~kSfrIRQ;
+    CrvRunSuperFX(budget);
     CrvWriteBackSuperFXRegisters();
     if ((GSU.vStatusReg & kSfrIRQ) && !(GSU.vStatusReg & kSfrGO))
         CPU.IRQExternal = 1;

@@ -26,7 +26,25 @@ bool FlagOV()
 
 void SetZS(uint32_t r) { GSU.vZero = GSU.vSign = r; }
 
-uint8_t FetchAt(uint32_t address) { return GSU.pvPrgBank[address & 0xFFFF]; }
+// A program byte: from the cache RAM when the address lies in the cache
+// window (CBR and the 511 bytes after it) on a line the main CPU has filled
+// through $3100-$32FF, from the program bank otherwise. The cache RAM is
+// indexed by the address's low 9 bits, as the main CPU's view of it is
+// ($3200 holds byte 0, $3100 byte $100).
+[[gnu::noinline]] uint8_t FetchThroughCache(uint32_t address)
+{
+    address &= 0xFFFF;
+    if (((address - GSU.vCacheBaseReg) & 0xFFFF) < 0x200 && ((GSU.vCacheFlags >> ((address >> 4) & 31)) & 1))
+        return GSU.pvCache[(address & 0x1FF) ^ 0x100];
+    return GSU.pvPrgBank[address];
+}
+
+inline uint8_t FetchAt(uint32_t address)
+{
+    if (GSU.vCacheFlags != 0) [[unlikely]]
+        return FetchThroughCache(address);
+    return GSU.pvPrgBank[address & 0xFFFF];
+}
 
 // RAM words: low byte at the address, high byte at the address XOR 1.
 uint32_t LoadWord(uint32_t a)
@@ -64,12 +82,14 @@ void Nop()
 
 void Cache()
 {
+    // Only a new base empties the cache: lines the main CPU filled at this
+    // base stay.
     const uint32_t base = GSU.avReg[15] & 0xFFF0;
-    if (GSU.vCacheBaseReg != base || !GSU.bCacheActive) {
+    if (GSU.vCacheBaseReg != base) {
         CrvFlushSuperFXCache();
         GSU.vCacheBaseReg = base;
-        GSU.bCacheActive = 1;
     }
+    GSU.bCacheActive = 1;
     Advance();
     EndReset();
 }
@@ -643,11 +663,21 @@ void CrvRunSuperFX(uint32_t count)
     // No operation reads the count, and a run ends with it at 0 whether the
     // budget is spent or STOP ends it: it lives in a register meanwhile.
     uint32_t left = count;
-    do {
-        const uint32_t opcode = GSU.vPipe;
-        GSU.vPipe = GSU.pvPrgBank[GSU.avReg[15] & 0xFFFF];
-        SuperFXOpcodeTable[((GSU.vStatusReg >> 8) & 3) << 8 | opcode]();
-    } while (--left != 0 && (GSU.vStatusReg & kSfrGO));
+    // Cache lines only fill between runs (by the main CPU), so a run that
+    // starts without any reads its bank throughout.
+    if (GSU.vCacheFlags != 0) {
+        do {
+            const uint32_t opcode = GSU.vPipe;
+            GSU.vPipe = FetchAt(GSU.avReg[15]);
+            SuperFXOpcodeTable[((GSU.vStatusReg >> 8) & 3) << 8 | opcode]();
+        } while (--left != 0 && (GSU.vStatusReg & kSfrGO));
+    } else {
+        do {
+            const uint32_t opcode = GSU.vPipe;
+            GSU.vPipe = GSU.pvPrgBank[GSU.avReg[15] & 0xFFFF];
+            SuperFXOpcodeTable[((GSU.vStatusReg >> 8) & 3) << 8 | opcode]();
+        } while (--left != 0 && (GSU.vStatusReg & kSfrGO));
+    }
     GSU.vCounter = 0;
     CrvFlushSuperFXPixels();
 }

@@ -51,37 +51,7 @@ reset:
     ; GSU lays its screen out; the rows below 24 are never shown.
     ldx #$6000
     stx $2116
-    rep #$20
-    .a16
-    ldy #0
-@map_row:
-    ldx #0
-@map_col:
-    lda #0
-    cpy #24
-    bcs @map_put
-    txa
-    sta $10
-    asl
-    clc
-    adc $10                 ; 3 c
-    asl
-    asl
-    asl                     ; 24 c
-    sta $10
-    tya
-    clc
-    adc $10
-@map_put:
-    sta $2118
-    inx
-    cpx #32
-    bne @map_col
-    iny
-    cpy #32
-    bne @map_row
-    sep #$20
-    .a8
+    gsu_column_map
 
     lda #$03
     sta $2105               ; mode 3

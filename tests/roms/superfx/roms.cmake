@@ -1,1 +1,2 @@
 corvid_add_test_rom(superfx_plot superfx/superfx_plot.s lorom.cfg)
+corvid_add_test_rom(superfx_frames superfx/superfx_frames.s lorom.cfg)

@@ -17,5 +17,5 @@ corvid_add_unit_test(apu_glue_test
   ${CORVID_TEST_SUBDIR}/apu_rom_test.cpp
   ${CORVID_TEST_SUBDIR}/apu_catchup_test.cpp
   ${CORVID_TEST_SUBDIR}/apu_line_end_test.cpp
-  ${CORVID_TEST_SUBDIR}/echo_order_test.cpp
+  ${CORVID_TEST_SUBDIR}/dsp_ram_order_test.cpp
   ${CORVID_TEST_SUBDIR}/spc_file_test.cpp)

@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "memory/memmap.h"
 #include "ppu/colour_tables.h"
+#include "ppu/ppu_state.h"
 #include "services/snapshot_files.h"
 
 namespace {
@@ -84,6 +85,57 @@ TEST(SuperFXROM, SnapshotWhileTheChipRunsResumesIt)
     EXPECT_EQ(WramWord(0x0002), 9);
     EXPECT_EQ(WramWord(0x0006), 0x5A);
     EXPECT_EQ(host.frameHash(), straight);
+}
+
+// Colour index of pixel (x, y) of a 4-bit GSU screen of 192 lines, its
+// tiles laid out column by column.
+int ScreenPixel(const uint8_t *screen, int x, int y)
+{
+    const uint8_t *tile = screen + ((x / 8) * 24 + y / 8) * 32;
+    const int row = y & 7, bit = 7 - (x & 7);
+    int c = 0;
+    for (int p = 0; p < 4; p++)
+        c |= ((tile[(p / 2) * 16 + row * 2 + (p & 1)] >> bit) & 1) << p;
+    return c;
+}
+
+// The superfx_frames ROM: the GSU draws whole pictures from its RAM while
+// the main CPU takes the RAM bus for its copies to VRAM. Whenever a picture
+// is all in VRAM, the buffer shown holds that picture whole and the frame
+// shows that buffer (the ROM keeps it there for two frames); every
+// picture's STOP raised one IRQ.
+TEST(SuperFXROM, WholePicturesReachTheScreen)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/superfx_frames.sfc"));
+    int checked = 0;
+    int lastPicture = -1;
+    for (int f = 0; f < 60; f++) {
+        host.runFrames(1);
+        const uint8_t *w = Memory.WorkRAM;
+        const int started = w[4] | w[5] << 8;
+        if (w[2] != 5 || started < 2 || w[0] == lastPicture)
+            continue;
+        const int picture = w[0];
+        lastPicture = picture;
+        SCOPED_TRACE(testing::Message() << "frame " << f << ", picture " << picture);
+        const uint8_t *screen = Memory.SRAM + (w[1] ? 0x6000 : 0);
+        int wrongInRAM = 0, wrongOnScreen = 0;
+        const std::vector<uint16_t> &frame = host.framePixels();
+        for (int y = 0; y < 192; y++)
+            for (int x = 0; x < 256; x++) {
+                const int c = ScreenPixel(screen, x, y);
+                wrongInRAM += c != ((y + x / 32 + picture) & 15);
+                // Frame row y shows background line y + 1.
+                if (y > 0 && frame[(y - 1) * 256 + x] != CrvConvertColour(PPU.CGDATA[c], BrightnessTable[15]))
+                    wrongOnScreen++;
+            }
+        EXPECT_EQ(wrongInRAM, 0) << "the GSU's picture is not whole";
+        EXPECT_EQ(wrongOnScreen, 0) << "the frame differs from the GSU's screen";
+        EXPECT_GE(w[6] | w[7] << 8, started - 1) << "STOPs that raised no IRQ";
+        checked++;
+    }
+    EXPECT_GE(checked, 3) << "too few pictures were shown";
 }
 
 }  // namespace

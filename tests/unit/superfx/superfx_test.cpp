@@ -99,16 +99,81 @@ TEST_F(SuperFXTest, NoRonNorRanLeavesChipWaiting)
     EXPECT_TRUE(Sfr(kSfrGO));
 }
 
-TEST_F(SuperFXTest, RomOnlyWithProgramInRamBankStopsWithoutIrq)
+TEST_F(SuperFXTest, ProgramWithoutItsBusWaitsUntilItComesBack)
 {
-    Write(0x3034, 0x70);
-    Write(0x303A, kScmrRON);
-    CPU.IRQExternal = 0;
-    SetReg(15, 0x0100);
-    EXPECT_FALSE(Sfr(kSfrGO));
-    EXPECT_FALSE(Sfr(kSfrIRQ));
-    EXPECT_EQ(CPU.IRQExternal, 0);
-    EXPECT_EQ(Reg(15), 0x0100);
+    // A program in ROM needs RON, one in a RAM bank RAN: without it the
+    // chip keeps GO, raises no IRQ and does not move until the main CPU
+    // hands the bus back; then it goes on where it was.
+    struct Row {
+        uint8_t pbr;
+        uint8_t granted;  // SCMR bus bits while the chip waits
+    } rows[] = {
+        {0x70, kScmrRON},
+        {0x00, kScmrRAN},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "PBR $" << std::hex << int(r.pbr));
+        SetUp();
+        Code(0x0100, {0xA1, 0x44, 0x00, 0x01});  // IBT R1,#$44 ; STOP ; NOP
+        ram_[0x0100] = 0xA1;
+        ram_[0x0101] = 0x44;
+        ram_[0x0102] = 0x00;
+        ram_[0x0103] = 0x01;
+        Write(0x3034, r.pbr);
+        Write(0x303A, r.granted);
+        CPU.IRQExternal = 0;
+        SetReg(15, 0x0100);
+        LineEnd();
+        LineEnd();
+        EXPECT_TRUE(Sfr(kSfrGO));
+        EXPECT_FALSE(Sfr(kSfrIRQ));
+        EXPECT_EQ(CPU.IRQExternal, 0);
+        EXPECT_EQ(Reg(15), 0x0100);
+        EXPECT_EQ(Reg(1), 0);
+
+        Write(0x303A, kScmrRON | kScmrRAN);
+        LineEnd();
+        EXPECT_FALSE(Sfr(kSfrGO));
+        EXPECT_EQ(Reg(1), 0x44);
+    }
+}
+
+TEST_F(SuperFXTest, CodeWrittenIntoTheCacheRunsFromIt)
+{
+    // ROM holds IBT R1,#$11 ; STOP at $0000 and IBT R1,#$33 ; STOP at $0200.
+    // The main CPU writes IBT R1,#$22 ; STOP into cache line 0 ($3200-$320F,
+    // the line of addresses $xx00-$xx0F); a line counts once its last byte
+    // is written. The cache window is CBR ($0000 after reset) and the 511
+    // bytes after it.
+    struct Row {
+        const char *what;
+        int written;   // bytes of the line the main CPU writes
+        bool goClear;  // GO cleared through $3030 before the start
+        uint16_t pc;
+        uint16_t r1;
+    } rows[] = {
+        {"whole line", 16, false, 0x0000, 0x22},
+        {"line not finished", 15, false, 0x0000, 0x11},
+        {"GO cleared after the write", 16, true, 0x0000, 0x11},
+        {"outside the window", 16, false, 0x0200, 0x33},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        Code(0x0000, {0xA1, 0x11, 0x00, 0x01});
+        Code(0x0200, {0xA1, 0x33, 0x00, 0x01});
+        const uint8_t line[16] = {0xA1, 0x22, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01,
+                                  0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+        for (int k = 0; k < r.written; k++)
+            Write(static_cast<uint16_t>(0x3200 + k), line[k]);
+        if (r.goClear) {  // GO set (which runs the line) and cleared
+            Write(0x3030, kSfrGO);
+            Write(0x3030, 0);
+        }
+        Run(r.pc, 0, 2);
+        EXPECT_FALSE(Sfr(kSfrGO));
+        EXPECT_EQ(Reg(1), r.r1);
+    }
 }
 
 TEST_F(SuperFXTest, RegisterSpaceMasksAndSideEffects)
