@@ -23,6 +23,7 @@
 #include "overlay/osd.h"
 #include "ppu/ppu_state.h"
 #include "services/frontend_services.h"
+#include "services/snapshot_files.h"
 
 namespace {
 constexpr const char *kLoadDisabled = "Load State is disabled in Hardcore Mode.";
@@ -73,13 +74,15 @@ bool EmuCore::loadROM(const std::string &path)
 
 bool EmuCore::loadMultiCart(const std::string &pathA, const std::string &pathB)
 {
-    if (gameActive)
+    const bool wasActive = gameActive;
+    if (wasActive)
         CrvAutoSaveSRAM();
-    gameActive = false;
-    rewindSetupPending = true;
+    // As with a single cartridge, a refused pair leaves the running game
+    // as it was (the loader puts it back): it goes on.
     bool ok = CrvLoadMultiCartFiles(Memory, pathA.c_str(), pathB.c_str());
     if (ok) {
         gameActive = true;
+        rewindSetupPending = true;
         LoadBatteryRAM();
     } else {
         std::string firmware = CrvResolveDirectory(DirBIOS) + "/STBIOS.bin";
@@ -176,16 +179,11 @@ bool EmuCore::readStateThumbnail(int slot, std::vector<uint16_t> &pixels, int &w
     std::string name = stateSlotFilename(slot);
     if (!FileExists(name))
         return false;
-    Stream *stream = CrvOpenFileStream(name.c_str(), "rb");
-    if (!stream) {
-        std::fputs("Failed to open file stream for reading.\n", stderr);
-        std::fprintf(stderr, "Couldn't open snapshot file:\n%s\n", name.c_str());
-        return false;
-    }
+    // Read whole first: the block reader asks the stream for its size,
+    // which a gzip file stream answers by going back to its start.
     uint16_t *image = nullptr;
     int w = 0, h = 0;
-    int result = CrvReadStateScreenshot(*stream, &image, &w, &h);
-    stream->close();
+    int result = CrvReadStateFileScreenshot(name.c_str(), &image, &w, &h);
     if (result != 1 || !image || w <= 0 || h <= 0) {
         delete[] image;
         return false;
