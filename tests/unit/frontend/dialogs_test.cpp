@@ -54,19 +54,6 @@ private:
     QTimer timer;
 };
 
-// Runs `during` while the next modal dialog of type T runs, then rejects it.
-template <typename T>
-void WhileModal(std::function<void(T *)> during)
-{
-    QTimer::singleShot(0, [during] {
-        QTRY_VERIFY(qobject_cast<T *>(QApplication::activeModalWidget()));
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        during(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
-
 int FreePort()
 {
     Listener probe;
@@ -225,8 +212,9 @@ private slots:
         QVERIFY(hacks->isEnabled());
         hacks->trigger();
         QCOMPARE(answerer.seen.size(), 1);
-        QVERIFY(answerer.seen[0].startsWith("Warning: Unsupported / The settings in this dialog should only be used "
-                                            "for\ncompatibility"));
+        QVERIFY(
+            answerer.seen[0].startsWith("Warning: Unsupported / The settings in this dialog should only be used "
+                                        "for\ncompatibility"));
         QCOMPARE(opened, answer == QMessageBox::Ok);
     }
 
@@ -303,8 +291,9 @@ private slots:
         QTRY_VERIFY(!dialog.isConnecting());
         QTRY_VERIFY(answerer.seen.size() == (told ? 2 : 1));
         if (told)
-            QVERIFY(answerer.seen[0].startsWith("Controller Ports / This machine's Controller Ports are set to \"One "
-                                                "Controller\""));
+            QVERIFY(
+                answerer.seen[0].startsWith("Controller Ports / This machine's Controller Ports are set to \"One "
+                                            "Controller\""));
         QVERIFY2(answerer.seen.last().startsWith("Netplay Error / Connection to remote server socket refused"),
                  qPrintable(answerer.seen.last()));
         QCOMPARE(app->config->portConfiguration, after);
@@ -556,7 +545,7 @@ private slots:
         QVERIFY(dialog.isVisible());
         dialog.chooseFile = [](QWidget *, const QString &caption, const QString &, const QString &filter) {
             return caption == "Choose Slot A cartridge" && filter == romFileDialogFilter() ? QString("/new/base.sfc")
-                                                                                            : QString();
+                                                                                           : QString();
         };
         dialog.browse(false);
         QCOMPARE(dialog.slotAField->text(), QString("/new/base.sfc"));
@@ -613,15 +602,17 @@ private slots:
         QString firmware = temp.filePath("firmware");
         QString elsewhere = temp.filePath("elsewhere");
         QTest::newRow("custom, there") << int(EmuConfig::Custom) << firmware << "" << firmware + "/STBIOS.bin" << true;
-        QTest::newRow("custom, missing")
-            << int(EmuConfig::Custom) << elsewhere << "" << elsewhere + "/STBIOS.bin" << false;
+        QTest::newRow("custom, missing") << int(EmuConfig::Custom) << elsewhere << "" << elsewhere + "/STBIOS.bin"
+                                         << false;
         QTest::newRow("beside slot A") << int(EmuConfig::ROMDirectory) << "" << firmware + "/base.sfc"
                                        << firmware + "/STBIOS.bin" << true;
         // No slot A file: the working folder.
-        QTest::newRow("no slot A") << int(EmuConfig::ROMDirectory) << "" << "" << "STBIOS.bin" << true;
+        QTest::newRow("no slot A") << int(EmuConfig::ROMDirectory) << ""
+                                   << ""
+                                   << "STBIOS.bin" << true;
         QTest::newRow("configuration folder")
-            << int(EmuConfig::ConfigDirectory) << "" << ""
-            << QString::fromStdString(EmuConfig::configDirectory()) + "/bios/STBIOS.bin" << false;
+            << int(EmuConfig::ConfigDirectory) << ""
+            << "" << QString::fromStdString(EmuConfig::configDirectory()) + "/bios/STBIOS.bin" << false;
     }
     void multicartFirmwareRow()
     {

@@ -28,24 +28,6 @@
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
 
-// Runs `during` once the next modal widget of type T shows, then closes it.
-template <typename T>
-void WhileModal(std::function<void(T *)> during)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, during] {
-        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!widget || !widget->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        during(widget);
-        if (widget->isVisible())
-            widget->reject();
-    });
-    timer->start(20);
-}
-
 // The dialog drawn, saved for a look, and compared at half size with the
 // picture kept with the tests. Empty when it matches.
 QString CompareWithReference(QWidget *dialog, const QString &name)
