@@ -31,6 +31,7 @@ EmuApplication::~EmuApplication()
 {
     if (liveApplication == this)
         liveApplication = nullptr;
+    netplayCancelConnect();
     // Normally the window's close has stopped it already; a running thread
     // must not be destroyed, nor be in the core while it shuts down.
     stopThread();

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -116,6 +117,14 @@ public:
 
     // Netplay
     bool netplayConnect(const std::string &host, int port);
+    // Joining without holding up the user interface: begun (false when
+    // refused at once), then polled until it is no longer pending (a silent
+    // server times out as netplayConnect's does); cancelling abandons it.
+    // The emulation thread stays held meanwhile.
+    bool netplayBeginConnect(const std::string &host, int port);
+    EmuCore::ConnectState netplayPollConnect();
+    void netplayCancelConnect();
+    bool netplayConnecting() const { return connectAttempt.has_value(); }
     bool netplayStartServer(int port);
     void netplayDisconnect();
     std::string netplayErrorText() const;
@@ -191,6 +200,15 @@ public:
     // The last slot save or load was declined at its confirmation question
     // (both give false; only a failure is worth a warning).
     bool slotQuestionDeclined = false;
+    // A connection attempt in progress: the hold it keeps, where it goes
+    // and when it gives up.
+    struct ConnectAttempt {
+        EmuThread::Hold hold;
+        std::string host;
+        int port;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    std::optional<ConnectAttempt> connectAttempt;
 
 signals:
     void openFileRequested();

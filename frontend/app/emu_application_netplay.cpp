@@ -9,18 +9,62 @@
 
 bool EmuApplication::netplayConnect(const std::string &host, int port)
 {
+    netplayCancelConnect();
     EmuThread::Hold hold = holdThread();
     return core->netplayConnect(host, port);
 }
 
+bool EmuApplication::netplayBeginConnect(const std::string &host, int port)
+{
+    netplayCancelConnect();
+    EmuThread::Hold hold = holdThread();
+    core->netplayDisconnect();
+    if (!core->beginConnect(host, port))
+        return false;
+    auto wait = std::chrono::milliseconds(20) * core->netplayConnectChecks;
+    connectAttempt.emplace(ConnectAttempt{std::move(hold), host, port, std::chrono::steady_clock::now() + wait});
+    return true;
+}
+
+EmuCore::ConnectState EmuApplication::netplayPollConnect()
+{
+    if (!connectAttempt)
+        return EmuCore::ConnectState::Failed;
+    EmuCore::ConnectState state = core->connectState();
+    if (state == EmuCore::ConnectState::Pending && std::chrono::steady_clock::now() >= connectAttempt->deadline) {
+        // Abandoned first: a handshake cut short would word its own error.
+        core->abandonConnect();
+        core->setConnectTimedOut();
+        state = EmuCore::ConnectState::Failed;
+    }
+    if (state == EmuCore::ConnectState::Pending)
+        return state;
+    if (state == EmuCore::ConnectState::Connected) {
+        core->completeConnect();
+        core->showMessage("Connected to " + connectAttempt->host + ":" + std::to_string(connectAttempt->port));
+    }
+    connectAttempt.reset();
+    return state;
+}
+
+void EmuApplication::netplayCancelConnect()
+{
+    if (!connectAttempt)
+        return;
+    core->abandonConnect();
+    connectAttempt.reset();
+}
+
 bool EmuApplication::netplayStartServer(int port)
 {
+    netplayCancelConnect();
     EmuThread::Hold hold = holdThread();
     return core->netplayStartServer(port);
 }
 
 void EmuApplication::netplayDisconnect()
 {
+    netplayCancelConnect();
     EmuThread::Hold hold = holdThread();
     core->netplayDisconnect();
 }

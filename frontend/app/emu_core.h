@@ -145,6 +145,15 @@ public:
     void netplayDisconnect();
     std::string netplayErrorText();
     bool connectToServer(const std::string &host, int port);
+    // Joining in steps, for a caller that must not wait: begun (false when
+    // refused at once), asked until settled, then completed (the machine
+    // starts afresh) or abandoned.
+    enum class ConnectState { Pending, Connected, Failed };
+    bool beginConnect(const std::string &host, int port);
+    ConnectState connectState();
+    void completeConnect();
+    void abandonConnect();
+    void setConnectTimedOut();
     // True when the frame must be skipped: the server's joypads are late.
     bool syncNetplayJoypads();
     void restoreLocalJoypads();
@@ -203,6 +212,8 @@ private:
     void finishPendingLogin();
 
     bool netplayPadsLoaded = false;
+    // The CPU's flags before a connection reset the machine.
+    uint32_t connectFlags = 0;
     std::mutex errorMutex;
     std::string lastError;
     uint32_t sramSaveInterval = 0;

@@ -58,13 +58,15 @@ bool EmuCore::loadROM(const std::string &path)
 
 bool EmuCore::loadMultiCart(const std::string &pathA, const std::string &pathB)
 {
-    if (gameActive)
+    const bool wasActive = gameActive;
+    if (wasActive)
         CrvAutoSaveSRAM();
-    gameActive = false;
-    rewindSetupPending = true;
+    // As with a single cartridge, a refused pair leaves the running game
+    // as it was (the loader puts it back): it goes on.
     bool ok = CrvLoadGamePair(pathA.c_str(), pathB.c_str());
     if (ok) {
         gameActive = true;
+        rewindSetupPending = true;
         LoadBatteryRAM();
     } else {
         std::string firmware = CrvResolveDirectory(DirBIOS) + "/STBIOS.bin";

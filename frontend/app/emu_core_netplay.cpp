@@ -75,7 +75,7 @@ void EmuCore::endNetplay()
     CoreSettings.NetPlayServer = 0;
 }
 
-bool EmuCore::connectToServer(const std::string &host, int port)
+bool EmuCore::beginConnect(const std::string &host, int port)
 {
     if (!gameActive) {
         CrvNetplaySetErrorMessage("Load a ROM before connecting to a Netplay server.");
@@ -87,23 +87,55 @@ bool EmuCore::connectToServer(const std::string &host, int port)
     lastNetplayMessage.clear();
 
     CoreSettings.ForcedPause |= kConnectPauseReason;
-    uint32_t flags = CrvGetCPUFlags();
+    connectFlags = CrvGetCPUFlags();
     if (!CrvNetplayConnect(host.c_str(), port, CrvGameTitle())) {
         CrvClearPauseReason(kConnectPauseReason);
         return false;
     }
+    return true;
+}
+
+EmuCore::ConnectState EmuCore::connectState()
+{
     // The client thread sets NetPlay once it has been welcomed, or an error.
-    for (int i = 0; i < netplayConnectChecks && !CoreSettings.NetPlay && ErrorText().empty(); i++)
+    if (CoreSettings.NetPlay)
+        return ConnectState::Connected;
+    return ErrorText().empty() ? ConnectState::Pending : ConnectState::Failed;
+}
+
+void EmuCore::completeConnect()
+{
+    CrvHardReset();
+    CrvSetCPUFlags(connectFlags);
+}
+
+void EmuCore::abandonConnect()
+{
+    // The client thread leaves the pause to whoever abandoned it.
+    CrvNetplayDisconnect();
+    CrvClearPauseReason(kConnectPauseReason);
+}
+
+void EmuCore::setConnectTimedOut()
+{
+    CrvNetplaySetErrorMessage(
+        "Connection attempt timed out.\n\nCheck that the server address and port are correct, and that the "
+        "port is forwarded/open on the host's router and firewall.");
+}
+
+bool EmuCore::connectToServer(const std::string &host, int port)
+{
+    if (!beginConnect(host, port))
+        return false;
+    for (int i = 0; i < netplayConnectChecks && connectState() == ConnectState::Pending; i++)
         Sleep(20);
-    if (CoreSettings.NetPlay) {
-        CrvHardReset();
-        CrvSetCPUFlags(flags);
-        return true;
+    switch (connectState()) {
+    case ConnectState::Connected: completeConnect(); return true;
+    case ConnectState::Failed: return false;
+    case ConnectState::Pending: break;
     }
-    if (ErrorText().empty())
-        CrvNetplaySetErrorMessage(
-            "Connection attempt timed out.\n\nCheck that the server address and port are correct, and that the "
-            "port is forwarded/open on the host's router and firewall.");
+    // The attempt goes on; the next connect or disconnect ends it.
+    setConnectTimedOut();
     return false;
 }
 

@@ -75,6 +75,8 @@ public:
     void selectAndOpenFile();
     void populateRecentlyUsed();
     void chooseStateFile(bool save);
+    // Load MultiCart: the two cartridges chosen, then loaded as one game.
+    void openMultiCart();
     void updateIcons();
     void setWindowSizeFactor(int factor);
     // The settings window at `page`, made on first use.

@@ -1,7 +1,7 @@
-// The main window's menu bar: opening games, state slots and files,
-// exports, movies and recordings, reset and pause, window size, cheats and
-// netplay switches, and the two cheat windows. Entries whose dialog does not
-// exist yet stay in their place, disabled.
+// The main window's menu bar: opening games (files, recent files,
+// multicarts), state slots, files and previews, exports, movies and
+// recordings, reset and pause, hacks, window size, cheats and netplay
+// switches, the two cheat windows and the netplay dialogs.
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +22,10 @@
 #include "cheats_dialog.h"
 #include "emu_main_window.h"
 #include "settings/emu_settings_window.h"
+#include "ui/hacks_dialog.h"
+#include "ui/multicart_dialog.h"
+#include "ui/netplay_dialog.h"
+#include "ui/state_preview_dialog.h"
 #include "video/emu_canvas.h"
 
 namespace {
@@ -112,13 +116,20 @@ void EmuMainWindow::createFileMenu()
     recentMenu = file->addMenu(tr("Recent Files"));
     populateRecentlyUsed();
     file->addSeparator();
-    Unavailable(addIconAction(file, tr("Load &MultiCart…"), "open.svg"));
+    QAction *multiCart = addIconAction(file, tr("Load &MultiCart…"), "open.svg");
+    connect(multiCart, &QAction::triggered, this, &EmuMainWindow::openMultiCart);
     file->addSeparator();
     // With no game the submenus themselves are off, not just their slots.
     gameActions.append(file->addMenu(createPositionMenu(tr("Save Game Position"), true)));
     gameActions.append(file->addMenu(createPositionMenu(tr("Load Game Position"), false)));
-    Unavailable(file->addAction(tr("Save with Preview")));
-    Unavailable(file->addAction(tr("Load with Preview")));
+    for (bool save : {true, false}) {
+        QAction *preview = file->addAction(save ? tr("Save with Preview") : tr("Load with Preview"));
+        connect(preview, &QAction::triggered, this, [this, save] {
+            StatePreviewDialog dialog(this, app, save);
+            dialog.exec();
+        });
+        gameActions.append(preview);
+    }
     file->addSeparator();
 
     QMenu *other = file->addMenu(tr("Save &Other"));
@@ -236,6 +247,23 @@ void EmuMainWindow::createFileMenu()
         action->setEnabled(false);
 }
 
+void EmuMainWindow::openMultiCart()
+{
+    MultiCartDialog dialog(app->config.get(), this);
+    dialog.setWindowTitle(tr("Open MultiCart"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    bool ok = false;
+    {
+        EmuThread::Hold hold = app->holdThread();
+        ok = app->loadMultiCart(dialog.slotAPath.toStdString(), dialog.slotBPath.toStdString());
+        if (ok)
+            gameLoaded();
+    }
+    if (!ok)
+        showWarning(tr("MultiCart"), tr("Failed to load the multicart."));
+}
+
 void EmuMainWindow::createEmulationMenu()
 {
     QMenu *emulation = menuBar()->addMenu(tr("&Emulation"));
@@ -253,7 +281,20 @@ void EmuMainWindow::createEmulationMenu()
     connect(advance, &QAction::triggered, this, &EmuMainWindow::pauseAndAdvanceFrame);
     gameActions.append(advance);
     emulation->addSeparator();
-    Unavailable(emulation->addAction(tr("&Hacks…")));
+    QAction *hacks = emulation->addAction(tr("&Hacks…"));
+    connect(hacks, &QAction::triggered, this, [this] {
+        auto answer = QMessageBox::warning(
+            this, tr("Warning: Unsupported"),
+            tr("The settings in this dialog should only be used for\ncompatibility with old ROM hacks or if you "
+               "otherwise know\nwhat you're doing.\n\nIf any problems occur, click 'Set Defaults' to reset the "
+               "options\nto normal."),
+            QMessageBox::Ok | QMessageBox::Cancel);
+        if (answer != QMessageBox::Ok)
+            return;
+        HacksDialog dialog(this, app);
+        dialog.exec();
+    });
+    gameActions.append(hacks);
     emulation->addSeparator();
     QAction *reset = addIconAction(emulation, tr("Rese&t"), "refresh.svg");
     connect(reset, &QAction::triggered, this, [this] {
@@ -392,20 +433,22 @@ CheatSearchDialog *EmuMainWindow::cheatSearchDialog() const
 void EmuMainWindow::createNetplayMenu()
 {
     QMenu *netplay = menuBar()->addMenu(tr("&Netplay"));
-    // The netplay dialog is not part of the program yet: a session cannot
-    // be started from here.
+    auto openNetplay = [this](bool server) {
+        NetplayDialog dialog(this, app, server);
+        dialog.exec();
+    };
     QAction *connectTo = netplay->addAction(tr("&Connect to Server…"));
-    Unavailable(connectTo);
+    connect(connectTo, &QAction::triggered, this, [openNetplay] { openNetplay(false); });
     QAction *disconnect = netplay->addAction(tr("&Disconnect from Server"));
     connect(disconnect, &QAction::triggered, this, [this] { app->netplayDisconnect(); });
     netplay->addSeparator();
     QAction *serve = netplay->addAction(tr("&Act as Server…"));
-    Unavailable(serve);
+    connect(serve, &QAction::triggered, this, [openNetplay] { openNetplay(true); });
     QAction *resync = netplay->addAction(tr("&Re-sync all Clients Using Freeze File Now"));
     connect(resync, &QAction::triggered, this, [this] { app->netplayResyncClients(); });
     QAction *sendNow = netplay->addAction(tr("&Send ROM Image to Clients Now"));
     connect(sendNow, &QAction::triggered, this, [this] { app->netplaySendRomToClients(); });
-    gameActions << disconnect << resync << sendNow;
+    gameActions << connectTo << disconnect << serve << resync << sendNow;
     QAction *sendROM = netplay->addAction(tr("S&end ROM Image to Clients on Connect"));
     sendROM->setCheckable(true);
     connect(sendROM, &QAction::triggered, this, [this](bool on) {
@@ -425,6 +468,8 @@ void EmuMainWindow::createNetplayMenu()
         syncReset->setChecked(app->config->netplaySyncReset);
         bool active = app->isNetplayActive();
         bool server = app->isNetplayServer();
+        connectTo->setEnabled(!active);
+        serve->setEnabled(!active);
         disconnect->setEnabled(active);
         resync->setEnabled(active && server);
         sendNow->setEnabled(active && server);

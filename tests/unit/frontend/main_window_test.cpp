@@ -282,10 +282,9 @@ private slots:
         for (const char *text : {"&Disconnect from Server", "&Re-sync all Clients Using Freeze File Now",
                                  "&Send ROM Image to Clients Now"})
             QVERIFY2(!FindAction(netplay, text)->isEnabled(), text);
-        // A session starts from these once their dialog exists; they are in
-        // their place already.
+        // But one can be started.
         for (const char *text : {"&Connect to Server…", "&Act as Server…"})
-            QVERIFY2(FindAction(netplay, text), text);
+            QVERIFY2(FindAction(netplay, text)->isEnabled(), text);
         QAction *sendROM = FindAction(netplay, "S&end ROM Image to Clients on Connect");
         QAction *syncReset = FindAction(netplay, "S&ync Using Reset Game");
         QCOMPARE(sendROM->isChecked(), app->config->netplaySendROM);

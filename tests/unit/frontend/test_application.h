@@ -2,8 +2,11 @@
 // defaults, its folders below a temporary one. The core is set up once per
 // process, as in the program, so a test program makes one of these.
 #pragma once
+#include <QApplication>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "emu_application.h"
@@ -46,4 +49,23 @@ inline QAction *MenuAction(QMainWindow *window, const QStringList &texts)
     if (!found)
         qFatal("no menu entry %s", qPrintable(texts.join(" > ")));
     return found;
+}
+
+// Runs `during` once the next modal widget of type T shows (the one an
+// action's exec() runs), then rejects it if it is still open.
+template <typename T>
+void WhileModal(std::function<void(T *)> during)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, during] {
+        auto *widget = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!widget || !widget->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        during(widget);
+        if (widget->isVisible())
+            widget->reject();
+    });
+    timer->start(10);
 }

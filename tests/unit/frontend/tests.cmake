@@ -35,6 +35,13 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_netplay_bridge_test COMMAND frontend_netplay_bridge_test)
   set_tests_properties(frontend_netplay_bridge_test PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+  # The dialogs on the running program; the netplay one against the netplay
+  # core on 127.0.0.1.
+  corvid_add_qt_test(frontend_dialogs_test ${CORVID_TEST_SUBDIR}/dialogs_test.cpp)
+  target_include_directories(frontend_dialogs_test PRIVATE ${CORVID_TEST_SUBDIR}/../netplay)
+  add_test(NAME frontend_dialogs_test COMMAND frontend_dialogs_test)
+  set_tests_properties(frontend_dialogs_test PROPERTIES LABELS unit
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
   corvid_add_qt_test(frontend_game_list_test ${CORVID_TEST_SUBDIR}/game_list_test.cpp)
   add_test(NAME frontend_game_list_test COMMAND frontend_game_list_test)
   corvid_add_qt_test(frontend_theme_test ${CORVID_TEST_SUBDIR}/theme_test.cpp)
@@ -71,6 +78,9 @@ if(CORVID_ENABLE_FRONTEND)
   target_compile_definitions(frontend_settings_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_dialogs_user_test ${CORVID_TEST_SUBDIR}/dialogs_user_test.cpp)
   target_compile_definitions(frontend_dialogs_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  corvid_add_qt_test(frontend_menu_dialogs_user_test ${CORVID_TEST_SUBDIR}/menu_dialogs_user_test.cpp)
+  target_include_directories(frontend_menu_dialogs_user_test PRIVATE ${CORVID_TEST_SUBDIR}/../netplay)
+  target_compile_definitions(frontend_menu_dialogs_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_binding_user_test ${CORVID_TEST_SUBDIR}/binding_user_test.cpp)
   corvid_add_qt_test(frontend_library_page_test ${CORVID_TEST_SUBDIR}/library_page_test.cpp)
   target_compile_definitions(frontend_library_page_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
@@ -83,6 +93,10 @@ if(CORVID_ENABLE_FRONTEND)
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_main_window_user_test>)
     set_tests_properties(frontend_main_window_user_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;${CORVID_GPU_TEST_LSAN}")
+    add_test(NAME frontend_menu_dialogs_user_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_menu_dialogs_user_test>)
+    set_tests_properties(frontend_menu_dialogs_user_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
     add_test(NAME frontend_settings_user_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_settings_user_test>)
     set_tests_properties(frontend_settings_user_test PROPERTIES LABELS unit
