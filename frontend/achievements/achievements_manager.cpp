@@ -92,8 +92,8 @@ void achievementsLogMessage(const char *message, const rc_client_t *)
 {
     if (!message)
         return;
-    std::string line = achievementsRedactSecrets(message);
-    CrvPostMessage(3, 0, line.c_str());
+    // To the log only: the library's warnings are not for the screen.
+    CrvLog("%s", achievementsRedactSecrets(message).c_str());
 }
 
 void AchievementsManager::Internal::markStale(AchievementsManager &m)
@@ -135,7 +135,10 @@ void AchievementsManager::refreshSnapshot()
         }
         next.hardcore = rc_client_get_hardcore_enabled(rcClient) != 0;
         next.gameLoaded = rc_client_is_game_loaded(rcClient) != 0;
-        if (const rc_client_game_t *game = rc_client_get_game_info(rcClient)) {
+        // A game half-way through its load has a record but no list yet:
+        // both are shown once it is loaded.
+        const rc_client_game_t *game = next.gameLoaded ? rc_client_get_game_info(rcClient) : nullptr;
+        if (game) {
             rc_client_user_game_summary_t summary{};
             rc_client_get_user_game_summary(rcClient, &summary);
             next.game.valid = true;

@@ -163,7 +163,7 @@ void AchievementsNetwork::dispatchReplyFinished(QNetworkReply *reply, void *requ
     int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (isTransportError(error))
         status = 0;
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     std::string errorText =
         error != QNetworkReply::NoError ? achievementsRedactSecrets(reply->errorString().toStdString()) : std::string();
     owner->queueResponse(status, body.toStdString(), std::move(errorText), requestHandle);
