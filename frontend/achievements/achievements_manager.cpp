@@ -215,6 +215,10 @@ void AchievementsManager::Internal::loginDone(AchievementsManager &m, int result
         m.setLastError({});
     else
         m.setLastError(errorMessage && *errorMessage ? errorMessage : rc_error_str(result));
+    // The user is published before the login ends, so that no query sees
+    // a finished login without its outcome.
+    markStale(m);
+    m.refreshSnapshot();
     m.setLoggingIn(false);
 }
 

@@ -40,8 +40,10 @@ std::string AchievementsManager::userAgent() const
     if (rcClient)
         rc_client_get_user_agent_clause(rcClient, clause, sizeof clause);
     clause[sizeof clause - 1] = 0;
+    // Read from the system once: it is asked for on every request.
+    static const QString system = QSysInfo::prettyProductName();
     return QStringLiteral("Pellucid/%1 (%2) %3")
-        .arg(QStringLiteral("1.63"), QSysInfo::prettyProductName(), QString::fromUtf8(clause))
+        .arg(QStringLiteral("1.63"), system, QString::fromUtf8(clause))
         .toStdString();
 }
 
