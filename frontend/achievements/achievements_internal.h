@@ -39,6 +39,11 @@ struct AchievementsManager::Internal {
     static void gameLoaded(AchievementsManager &m, int result, const char *errorMessage);
     static AchievementsNetwork *network(AchievementsManager &m) { return m.network.get(); }
     static void markStale(AchievementsManager &m);
+    static size_t queuedResponses(AchievementsManager &m)
+    {
+        std::lock_guard<std::mutex> lock(m.responseMutex);
+        return m.responses.size();
+    }
     static void addRequest(AchievementsManager &m, RequestHandle *handle)
     {
         std::lock_guard<std::mutex> lock(m.responseMutex);

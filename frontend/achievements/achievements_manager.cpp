@@ -4,6 +4,7 @@
 #include "achievements_manager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <regex>
 

@@ -141,6 +141,9 @@ private slots:
                 if (text == "Achievement Unlocked: Patience") {
                     patienceAt = FramesSinceReset();
                     chimed = app->unlockSound->isPlaying();
+                    // Frames outrun the download: let the badge land (and
+                    // be cached) before the next unlock.
+                    pump([] { return GFX.OSDImage.ImageWidth == 4; });
                 }
             },
             [&] { return seen.contains("Congratulations! All achievements unlocked."); });
@@ -297,14 +300,14 @@ private:
                     onMessage(m.Text);
                 }
         };
-        for (int frame = 0; frame < 600 && !done(); frame++) {
+        for (int frame = 0; frame < 900 && !done(); frame++) {
             core->mainLoop();
             note();
             QCoreApplication::processEvents();
         }
         // The service answers quickly, but a frame is quicker: let it catch up.
-        for (int i = 0; i < 100 && !done(); i++) {
-            QTest::qWait(5);
+        for (int i = 0; i < 500 && !done(); i++) {
+            QTest::qWait(10);
             core->mainLoop();
             note();
         }

@@ -417,7 +417,7 @@ private slots:
         Call(m, second.constData(), nullptr, nullptr, done);
         QVERIFY(Pump([&] { return server.pendingCount() == 2; }));
         server.answer(1, {200, "second"});
-        QTest::qWait(100);
+        QVERIFY(Pump([&] { return AchievementsManager::Internal::queuedResponses(m) == 1; }));
         server.answer(0, {404, "first"});
         QVERIFY(Pump([&] {
             m.processPending();
