@@ -325,9 +325,11 @@ private slots:
 
     void failuresLeaveTheirTextAndShowNothing()
     {
-        FakeHttpServer silent([](const FakeRequest &) { return std::nullopt; });
+        FakeHttpServer refusing([](const FakeRequest &) {
+            return FakeReply{401, R"({"Success":false,"Error":"Wrong password"})"};
+        });
         AchievementsManager m;
-        m.setHost(silent.base().toStdString());
+        m.setHost(refusing.base().toStdString());
         achievementsGameLoadedCallback(RC_NO_GAME_LOADED, "Unknown game", m.client(), &m);
         QCOMPARE(m.lastError(), std::string("Unknown game"));
         achievementsGameLoadedCallback(RC_NO_GAME_LOADED, nullptr, m.client(), &m);
@@ -337,12 +339,16 @@ private slots:
         achievementsLoginCallback(RC_INVALID_CREDENTIALS, nullptr, m.client(), &m);
         QCOMPARE(m.lastError(), std::string(rc_error_str(RC_INVALID_CREDENTIALS)));
         QVERIFY(!m.isLoggingIn());
-        // The next login starts with no error; its request waits unanswered.
+        // The next login starts with no error, and ends with the service's.
         m.loginWithPassword("tester", "pw");
         QVERIFY(m.lastError().empty());
         QVERIFY(m.isLoggingIn());
-        achievementsLoginCallback(RC_OK, nullptr, m.client(), &m);
-        QVERIFY(!m.isLoggingIn());
+        QVERIFY(Pump([&] {
+            m.processPending();
+            return !m.isLoggingIn();
+        }));
+        QCOMPARE(m.lastError(), std::string("Wrong password"));
+        QVERIFY(!m.isLoggedIn());
     }
 
     void noGameMeansEmptyAnswers()
