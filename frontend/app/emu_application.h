@@ -28,6 +28,7 @@ class EmuCore;
 class EmuJoystickManager;
 class FilterState;
 class QTimer;
+class UnlockSound;
 
 class EmuApplication : public QObject {
     Q_OBJECT
@@ -143,11 +144,11 @@ public:
     void achievementsIdle();
     bool achievementsLoginPending() const;
     bool achievementsLoggedIn() const;
-    std::optional<AchievementsManager::UserInfo> achievementsUserInfo() const;
+    AchievementsUserInfo achievementsUserInfo() const;
     std::string achievementsLoginError() const;
     bool achievementsGameLoaded() const;
-    std::optional<AchievementsManager::GameInfo> achievementsGameSummary() const;
-    std::vector<AchievementsManager::Achievement> achievementsList() const;
+    AchievementsGameInfo achievementsGameSummary() const;
+    std::vector<AchievementEntry> achievementsList() const;
 
     // Settings are written a moment after they change, several changes in a
     // row giving one write, so that a crash loses no more than that moment.
@@ -170,6 +171,8 @@ public:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<CrvSoundDriver> soundDriver;
     std::unique_ptr<AVIWriter> aviWriter;
+    // Mixed into the game's sound when an achievement unlocks.
+    std::unique_ptr<UnlockSound> unlockSound;
     // The software filters' buffers; used by the frame callback only.
     std::unique_ptr<FilterState> filterState;
     EmuCore *core = nullptr;

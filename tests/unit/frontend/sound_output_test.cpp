@@ -6,10 +6,13 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "achievements/achievements_internal.h"
+#include "achievements/unlock_sound.h"
 #include "avi_writer.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
@@ -155,6 +158,33 @@ private slots:
         QCOMPARE(fake->written,
                  (std::vector<int16_t>{int16_t(expected), int16_t(-expected), int16_t(expected), int16_t(-expected)}));
         QCOMPARE(fake->calls, (std::vector<std::string>{"level", "write"}));
+        app->soundDriver.reset();
+    }
+
+    // An unlock's chime goes out with the game's sound, through the same
+    // driver: the unlock only starts it.
+    void unlockChimeReachesTheDriver()
+    {
+        auto driver = std::make_unique<FakeDriver>();
+        FakeDriver *fake = driver.get();
+        app->soundDriver = std::move(driver);
+        auto silent = [](const std::vector<int16_t> &v) {
+            return std::all_of(v.begin(), v.end(), [](int16_t s) { return s == 0; });
+        };
+        std::vector<int16_t> block(2048, 0);
+        app->consumeSamples(block.data(), static_cast<int>(block.size()));
+        QVERIFY(silent(fake->written));
+
+        rc_client_achievement_t achievement{};
+        achievement.title = "First Steps";
+        rc_client_event_t unlock{};
+        unlock.type = RC_CLIENT_EVENT_ACHIEVEMENT_TRIGGERED;
+        unlock.achievement = &achievement;
+        achievementsEventHandler(&unlock, core->achievements->client());
+        QVERIFY(app->unlockSound->isPlaying());
+        std::fill(block.begin(), block.end(), int16_t{0});
+        app->consumeSamples(block.data(), static_cast<int>(block.size()));
+        QVERIFY(!silent(fake->written));
         app->soundDriver.reset();
     }
 

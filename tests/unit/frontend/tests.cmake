@@ -42,6 +42,14 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_dialogs_test COMMAND frontend_dialogs_test)
   set_tests_properties(frontend_dialogs_test PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+  # The achievements manager against HTTP servers of the tests' own on
+  # 127.0.0.1, and the whole road with one of our ROMs.
+  foreach(name achievements achievements_service)
+    corvid_add_qt_test(frontend_${name}_test ${CORVID_TEST_SUBDIR}/${name}_test.cpp)
+    add_test(NAME frontend_${name}_test COMMAND frontend_${name}_test)
+    set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;no_proxy=*;${CORVID_QT_TEST_LSAN}")
+  endforeach()
   corvid_add_qt_test(frontend_game_list_test ${CORVID_TEST_SUBDIR}/game_list_test.cpp)
   add_test(NAME frontend_game_list_test COMMAND frontend_game_list_test)
   corvid_add_qt_test(frontend_theme_test ${CORVID_TEST_SUBDIR}/theme_test.cpp)
