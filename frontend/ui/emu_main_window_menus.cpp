@@ -28,11 +28,6 @@
 #include "ui/state_preview_dialog.h"
 #include "video/emu_canvas.h"
 
-namespace {
-// An entry of a dialog that is not part of the program yet.
-void Unavailable(QAction *action) { action->setEnabled(false); }
-}  // namespace
-
 QSize SetSizeFor(int factor, double devicePixelRatio, int menuBarHeight, int statusBarHeight, int aspectNumerator,
                  int aspectDenominator)
 {

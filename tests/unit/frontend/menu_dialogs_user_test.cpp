@@ -185,4 +185,4 @@ private:
 };
 
 QTEST_MAIN(DialogsUserTest)
-#include "dialogs_user_test.moc"
+#include "menu_dialogs_user_test.moc"
