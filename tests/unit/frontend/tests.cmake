@@ -34,6 +34,10 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_netplay_bridge_test COMMAND frontend_netplay_bridge_test)
   set_tests_properties(frontend_netplay_bridge_test PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+  # The stored achievements login.
+  corvid_add_qt_test(frontend_api_token_store_test ${CORVID_TEST_SUBDIR}/api_token_store_test.cpp)
+  add_test(NAME frontend_api_token_store_test COMMAND frontend_api_token_store_test)
+  set_tests_properties(frontend_api_token_store_test PROPERTIES LABELS unit ENVIRONMENT "${CORVID_QT_TEST_LSAN}")
   corvid_add_qt_test(frontend_game_list_test ${CORVID_TEST_SUBDIR}/game_list_test.cpp)
   add_test(NAME frontend_game_list_test COMMAND frontend_game_list_test)
   corvid_add_qt_test(frontend_theme_test ${CORVID_TEST_SUBDIR}/theme_test.cpp)
