@@ -7,6 +7,22 @@
 #include <string>
 #include <vector>
 
+struct AchievementsUserInfo {
+    bool valid = false;
+    std::string displayName, userName, token;
+    uint32_t score = 0;
+};
+struct AchievementsGameInfo {
+    bool valid = false;
+    std::string title;
+    uint32_t coreAchievements = 0, unlockedAchievements = 0;
+};
+struct AchievementEntry {
+    uint32_t id = 0;
+    std::string title, description;
+    uint32_t points = 0;
+    bool unlocked = false;
+};
 class AchievementsManager {
 public:
     struct UserInfo {
@@ -24,10 +40,10 @@ public:
 
     void loginWithPassword(const std::string &, const std::string &) {}
     void logout() {}
-    std::optional<UserInfo> userInfo() const { return std::nullopt; }
+    AchievementsUserInfo userInfo() const { return {}; }
     std::string lastError() const { return {}; }
-    std::optional<GameInfo> gameInfo() const { return std::nullopt; }
-    std::vector<Achievement> achievementList() const { return {}; }
+    AchievementsGameInfo gameInfo() const { return {}; }
+    std::vector<AchievementEntry> achievementList() const { return {}; }
     void doFrame() {}
     void idle() {}
     void loginWithToken(const std::string &, const std::string &) {}

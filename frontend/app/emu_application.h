@@ -134,11 +134,11 @@ public:
     void achievementsIdle();
     bool achievementsLoginPending() const;
     bool achievementsLoggedIn() const;
-    std::optional<AchievementsManager::UserInfo> achievementsUserInfo() const;
+    AchievementsUserInfo achievementsUserInfo() const;
     std::string achievementsLoginError() const;
     bool achievementsGameLoaded() const;
-    std::optional<AchievementsManager::GameInfo> achievementsGameSummary() const;
-    std::vector<AchievementsManager::Achievement> achievementsList() const;
+    AchievementsGameInfo achievementsGameSummary() const;
+    std::vector<AchievementEntry> achievementsList() const;
 
     // Settings are written a moment after they change, several changes in a
     // row giving one write, so that a crash loses no more than that moment.

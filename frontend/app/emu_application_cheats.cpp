@@ -99,9 +99,9 @@ bool EmuApplication::achievementsLoginPending() const
 
 bool EmuApplication::achievementsLoggedIn() const { return core->achievements && core->achievements->isLoggedIn(); }
 
-std::optional<AchievementsManager::UserInfo> EmuApplication::achievementsUserInfo() const
+AchievementsUserInfo EmuApplication::achievementsUserInfo() const
 {
-    return core->achievements ? core->achievements->userInfo() : std::nullopt;
+    return core->achievements ? core->achievements->userInfo() : AchievementsUserInfo();
 }
 
 std::string EmuApplication::achievementsLoginError() const
@@ -111,12 +111,12 @@ std::string EmuApplication::achievementsLoginError() const
 
 bool EmuApplication::achievementsGameLoaded() const { return core->achievements && core->achievements->isGameLoaded(); }
 
-std::optional<AchievementsManager::GameInfo> EmuApplication::achievementsGameSummary() const
+AchievementsGameInfo EmuApplication::achievementsGameSummary() const
 {
-    return core->achievements ? core->achievements->gameInfo() : std::nullopt;
+    return core->achievements ? core->achievements->gameInfo() : AchievementsGameInfo();
 }
 
-std::vector<AchievementsManager::Achievement> EmuApplication::achievementsList() const
+std::vector<AchievementEntry> EmuApplication::achievementsList() const
 {
-    return core->achievements ? core->achievements->achievementList() : std::vector<AchievementsManager::Achievement>();
+    return core->achievements ? core->achievements->achievementList() : std::vector<AchievementEntry>();
 }

@@ -102,6 +102,7 @@ SettingsHost SettingsHost::forApplication(EmuApplication *app)
             w->canvas->showParametersDialog();
     };
     host.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    host.achievements = AchievementsAccess::forApplication(app);
     host.chooseFolder = [](QWidget *parent, const QString &caption, const QString &start) {
         QFileDialog dialog(parent, caption, start);
         dialog.setFileMode(QFileDialog::Directory);
@@ -196,7 +197,7 @@ EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, Setting
                         Placeholder(tr("controller")),
                         Placeholder(tr("shortcut")),
                         new FoldersPanel(config, h, romFolder),
-                        Placeholder(tr("achievements"))};
+                        new AchievementsPanel(config, h)};
     for (int i = 0; i < 8; i++) {
         pages[i]->setAttribute(Qt::WA_StyledBackground);
         if (i == int(SettingsPage::Display)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "achievements/achievements_access.h"
 #include "settings/setting_binder.h"
 
 class EmuApplication;
@@ -20,6 +21,7 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class QTimer;
 struct EmuConfig;
 
 // What the pages and the settings window do to the running program. The
@@ -46,6 +48,8 @@ struct SettingsHost {
     std::function<QString(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
                           QString *folder)>
         chooseFile;
+    // The achievements account, game and list.
+    AchievementsAccess achievements;
 
     // Everything through the application and its main window.
     static SettingsHost forApplication(EmuApplication *app);
@@ -157,4 +161,39 @@ private:
     SettingBinder locations;
     std::vector<LocationRow> rows;
     QListWidget *libraryFolderList = nullptr;
+};
+
+class AchievementsPanel : public QWidget {
+    Q_OBJECT
+public:
+    AchievementsPanel(EmuConfig *config, SettingsHost *host);
+    ~AchievementsPanel() override;
+
+    // The account line, what may be changed, and the game summary, as they
+    // stand now; hardcore mode is kept off.
+    void refresh();
+    void loginOrLogout();
+    void viewProfile();
+    void viewAchievementList();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    EmuConfig *config;
+    SettingsHost *host;
+    SettingBinder apply;
+    QTimer *refreshTimer = nullptr;
+    QLabel *accountStatus = nullptr;
+    QLabel *gameSummary = nullptr;
+    QPushButton *loginButton = nullptr;
+    QPushButton *viewProfileButton = nullptr;
+    QPushButton *viewListButton = nullptr;
+    QCheckBox *enableBox = nullptr;
+    QCheckBox *hardcoreBox = nullptr;
+    QSpinBox *duration = nullptr;
+    QComboBox *location = nullptr;
+    // Enabled only while a user is logged in.
+    std::vector<QWidget *> loggedInOnly;
 };
