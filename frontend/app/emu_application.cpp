@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "achievements/unlock_sound.h"
 #include "avi_writer.h"
 #include "emu_core.h"
 #include "filter_state.h"
@@ -23,8 +24,16 @@ EmuApplication::EmuApplication()
 {
     liveApplication = this;
     core = EmuCore::get();
+    // The bridge outlives an application; the manager goes with the one
+    // before (a test program makes several).
+    if (!core->achievements)
+        core->achievements = std::make_unique<AchievementsManager>();
     emuThread = std::make_unique<EmuThread>(core);
     filterState = std::make_unique<FilterState>();
+    unlockSound = std::make_unique<UnlockSound>();
+    unlockSound->loadResource();
+    if (core->achievements)
+        core->achievements->setUnlockSound([sound = unlockSound.get()] { sound->play(); });
 }
 
 EmuApplication::~EmuApplication()

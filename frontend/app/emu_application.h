@@ -27,6 +27,7 @@ class EmuCore;
 class EmuJoystickManager;
 class FilterState;
 class QTimer;
+class UnlockSound;
 
 class EmuApplication : public QObject {
     Q_OBJECT
@@ -161,6 +162,8 @@ public:
     std::unique_ptr<QWidget> window;
     std::unique_ptr<CrvSoundDriver> soundDriver;
     std::unique_ptr<AVIWriter> aviWriter;
+    // Mixed into the game's sound when an achievement unlocks.
+    std::unique_ptr<UnlockSound> unlockSound;
     // The software filters' buffers; used by the frame callback only.
     std::unique_ptr<FilterState> filterState;
     EmuCore *core = nullptr;

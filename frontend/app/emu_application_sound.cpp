@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "achievements/unlock_sound.h"
 #include "avi_writer.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
@@ -94,6 +95,8 @@ void EmuApplication::reportNoSound()
 void EmuApplication::consumeSamples(int16_t *values, int count)
 {
     const bool alt = core->isAlternateSpeed();
+    if (unlockSound)
+        unlockSound->mix(values, count, static_cast<int>(CoreSettings.SoundPlaybackRate));
     if ((alt && config->muteAudioDuringAlternateSpeed) || (frameAdvancing && config->muteAudioDuringFrameAdvance))
         std::fill(values, values + std::max(count, 0), int16_t{0});
     else

@@ -145,6 +145,16 @@ void EmuCore::updateSettings(const EmuConfig &config)
     // not even until the next push.
     setCheatsEnabled(config.applyCheats);
 
+    achievements->setSpectatorMode(config.spectatorMode);
+    achievements->setEncoreMode(config.encoreMode);
+    achievements->setTrackUnofficial(config.trackUnofficial);
+    achievements->setNotifications(config.notifications);
+    achievements->setLeaderboardNotifications(config.leaderboardNotifications);
+    achievements->setLeaderboardTrackers(config.leaderboardTrackers);
+    achievements->setProgressIndicators(config.progressIndicators);
+    achievements->setChallengeIndicators(config.challengeIndicators);
+    achievements->setNotificationDuration(config.notificationDuration);
+
     // Both on-screen displays place their message stack by it.
     CoreSettings.NotificationLocation = static_cast<uint32_t>(std::clamp(config.notificationLocation, 0, 3));
 

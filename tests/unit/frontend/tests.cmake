@@ -35,6 +35,14 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_netplay_bridge_test COMMAND frontend_netplay_bridge_test)
   set_tests_properties(frontend_netplay_bridge_test PROPERTIES LABELS unit
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+  # The achievements manager against HTTP servers of the tests' own on
+  # 127.0.0.1, and the whole road with one of our ROMs.
+  foreach(name achievements achievements_service)
+    corvid_add_qt_test(frontend_${name}_test ${CORVID_TEST_SUBDIR}/${name}_test.cpp)
+    add_test(NAME frontend_${name}_test COMMAND frontend_${name}_test)
+    set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;no_proxy=*;${CORVID_QT_TEST_LSAN}")
+  endforeach()
   # The stored achievements login.
   corvid_add_qt_test(frontend_api_token_store_test ${CORVID_TEST_SUBDIR}/api_token_store_test.cpp)
   add_test(NAME frontend_api_token_store_test COMMAND frontend_api_token_store_test)

@@ -1,0 +1,1 @@
+corvid_add_test_rom(achievements_milestones achievements/milestones.s lorom.cfg)
