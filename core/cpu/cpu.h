@@ -1,8 +1,4 @@
 // Entry points of the main CPU that the host calls.
 #pragma once
 
-// Runs the main CPU until the frame's visible lines are done.
-void CrvRunFrame();
-// Power cycle and soft reset of the whole machine.
-void CrvHardReset();
-void CrvSoftReset();
+#include "host/machine.h"

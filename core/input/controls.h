@@ -6,18 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/input.h"
 #include "input/ports.h"
-
-// What the frontend and movie files name a port's controller.
-enum CrvControllerType : int32_t {
-    CtlNone = 0,
-    CtlJoypad = 1,
-    CtlMouse = 2,
-    CtlSuperScope = 3,
-    CtlJustifier = 4,
-    CtlMultitap = 5,
-    CtlMacsRifle = 6,
-};
 
 // What a port holds: 0-7 joypads 1-8, then these codes.
 enum CrvPortDevice : int32_t {
@@ -141,12 +131,7 @@ extern MacsRifleState MacsRifle;
 // auto-fire.
 extern uint8_t TurboSpeed;
 
-// The samples movies and the on-screen display copy in and out.
-struct CrvMouseSample {
-    uint16_t PosX;
-    uint16_t PosY;
-    uint8_t Status;
-};
+// The samples movies copy in and out (the mouse's is in host/input.h).
 struct CrvSuperscopeSample {
     int16_t X;
     int16_t Y;
@@ -160,8 +145,6 @@ struct CrvJustifierSample {
     uint8_t Offscreen[2];
 };
 
-void CrvAssignController(int port, int32_t type, uint8_t id1, uint8_t id2, uint8_t id3, uint8_t id4);
-void CrvQueryController(int port, int32_t &type, uint8_t &id1, uint8_t &id2, uint8_t &id3, uint8_t &id4);
 // After a ROM load: empties ports and multitap pads that use a device twice
 // or whose master switch is off; true when it disabled anything.
 bool CrvCheckControllerConflicts();
@@ -170,9 +153,6 @@ void CrvFinishInputFrame();
 void CrvHardResetInput();
 void CrvSoftResetInput();
 
-uint16_t CrvGetJoypadButtons(int joypad);
-void CrvSetJoypadButtons(int joypad, uint16_t buttons);
-bool CrvGetMouseState(int port, CrvMouseSample &sample);
 void CrvSetMouseState(int port, const CrvMouseSample &sample, bool compute_moves);
 bool CrvGetSuperscopeState(int port, CrvSuperscopeSample &sample);
 void CrvSetSuperscopeState(int port, const CrvSuperscopeSample &sample);

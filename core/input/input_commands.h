@@ -5,45 +5,10 @@
 #pragma once
 #include <cstdint>
 
-// Eight bytes, passed around as one 64-bit integer (byte 0 lowest).
-struct InputCommand {
-    uint8_t kind;
-    uint8_t marks;  // bits 1-0 step mark in a multi-command, bit 2 last pressed state
-    uint8_t zero[2];
-    uint8_t p[4];
-
-    uint16_t Word(int first) const { return static_cast<uint16_t>(p[first] | (p[first + 1] << 8)); }
-    uint32_t Payload() const { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-};
-static_assert(sizeof(InputCommand) == 8);
+#include "host/input.h"
 
 uint64_t CrvCommandToInteger(InputCommand command);
 InputCommand CrvCommandFromInteger(uint64_t value);
-
-enum CrvCommandKind : uint8_t {
-    CmdNone = 0,
-    CmdJoypad = 1,
-    CmdMouse = 2,
-    CmdSuperscope = 3,
-    CmdJustifier = 4,
-    CmdEmulator = 5,
-    CmdMulti = 6,
-    CmdMacsRifle = 7,
-    CmdJoypadAxis = 8,
-    CmdPointer = 9,
-    CmdFrontendPointer = 249,
-    CmdFrontendAxis = 250,
-    CmdFrontendButton = 251,
-    CmdAxisToButtons = 252,
-    CmdAxisToPointer = 253,
-    CmdButtonToPointer = 254,
-    CmdInvalid = 255,
-};
-
-// Step marks of a multi-command's entries (bits 1-0 of `marks`), and the
-// button's last reported state (bit 2).
-enum : uint8_t { StepPlain = 0, StepPress = 1, StepRelease = 2, StepEnd = 3 };
-constexpr uint8_t kMarkLastPressed = 0x04;
 
 // Bits of p[0] of a joypad command (bits 2-0 are the pad).
 enum : uint8_t { JoypadCmdToggle = 0x08, JoypadCmdTurbo = 0x10, JoypadCmdSticky = 0x20 };
@@ -67,8 +32,6 @@ constexpr uint32_t kInvalidInputId = 0xFFFFFFFF;
 constexpr uint32_t kFirstPseudoPointerId = 0xFFFFFFF7;  // #0; #7 is 0xFFFFFFFE
 constexpr uint32_t kFirstPseudoButtonId = 0xFFFFFEF7;   // #0; #255 is 0xFFFFFFF6
 
-// Kind 255 when the text is not a command. "{...}" names add a multi-command.
-InputCommand CrvParseCommandName(const char *text);
 // "T=12.5%" in tenths of a percent (0-1000), or -1.
 int32_t CrvParseThreshold(const char *text);
 int32_t CrvCommandMappingKind(uint8_t kind);
@@ -76,18 +39,9 @@ int32_t CrvCommandMappingKind(uint8_t kind);
 extern const char *const EmulatorCommandNames[64];
 int32_t CrvFindCommandName(const char *text);
 
-bool CrvBindButton(uint32_t id, InputCommand command, bool poll);
-bool CrvBindPointer(uint32_t id, InputCommand command, bool poll);
 void CrvUnbindId(uint32_t id);
-void CrvClearInputMappings();
-
-void CrvReportButton(uint32_t id, bool pressed);
-void CrvReportPointer(uint32_t id, int16_t x, int16_t y);
 void CrvReportAxis(uint32_t id, int16_t value);
 
-// data1: pressed (buttons), x (pointers) or the value (axes); data2: y, or
-// the caller mark of emulator commands.
-void CrvExecuteCommand(InputCommand command, int16_t data1, int16_t data2);
 // Poll lists: 0-7 joypads, 8-9 mice, 10 scope, 11-12 Justifier guns,
 // 13 rifle, kOtherPollList everything else.
 constexpr int kOtherPollList = 14;

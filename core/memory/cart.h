@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bridge/core_settings.h"
+#include "host/cartridge.h"
 #include "memory/memmap.h"
 
 // Filled into battery RAM before its file is read; set by set-up and fixes.
@@ -38,7 +39,5 @@ inline bool CrvIsBSCartridge() { return CoreSettings.BS && !CoreSettings.BSXBase
 const char *CrvGetMapTypeName(const MemoryMap &map);
 const char *CrvGetCartridgeContentsText(const MemoryMap &map);
 const char *CrvGetSRAMSizeText(const MemoryMap &map);
-std::string CrvGetROMInfoText();
 const char *CrvGetRegionName(const MemoryMap &map);
-const char *CrvGetLicenseeName(uint32_t number);
 const char *CrvGetROMLicenseeName(const MemoryMap &map);

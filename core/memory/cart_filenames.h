@@ -4,6 +4,8 @@
 #pragma once
 #include <string>
 
+#include "host/cartridge.h"
+
 struct PathParts {
     std::string directory;  // up to and including the last '/'
     std::string stem;
@@ -18,10 +20,6 @@ PathParts CrvSplitPath(const std::string &path);
 std::string CrvMakePath(const std::string &directory, const std::string &stem, const std::string &extension);
 // The stem of `path` with `extension`, in the folder of directory kind `kind`.
 std::string CrvMakeFilenameInDirectory(const std::string &path, const std::string &extension, int kind);
-// The same for the loaded ROM (Memory.ROMPath).
-std::string CrvMakeROMFilename(const std::string &extension, int kind);
-// Stem plus extension.
-std::string CrvGetBaseName(const std::string &path);
 
 // A companion file as it exists on disk: `path` itself when it exists, else
 // the one entry of its folder whose name matches it ignoring case (the first

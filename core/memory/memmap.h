@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/cartridge.h"
+#include "host/machine.h"
+
 // A block-map entry below 19 names a handler; any other value is a host
 // pointer biased so that entry + (address & 0xFFFF) is the byte.
 enum MapCode : uint8_t {
@@ -34,10 +37,6 @@ using BlockEntry = uint64_t;
 
 constexpr uint32_t kROMBufferSize = 0xC08200;
 constexpr uint32_t kRegisterFileSize = 0x8000;
-// The largest cartridge image, and the image space: room for one more
-// copier header, which the loader removes after reading.
-constexpr uint32_t kMaxCartridgeSize = 0xC00000;
-constexpr uint32_t kMaxImageSize = kMaxCartridgeSize + 0x200;
 
 struct MultiCartInfo {
     int32_t Kind;
@@ -119,8 +118,6 @@ inline void CrvForEachBlock(uint32_t bank_lo, uint32_t bank_hi, uint32_t addr_lo
         for (uint32_t block = addr_lo >> 12; block <= (addr_hi >> 12); block++)
             f(bank, (bank << 4) | block);
 }
-
-bool CrvInitMemory();
 
 // Bytes from p to the end of the emulated memory that holds it (the ROM
 // buffer with the register area, battery RAM, work RAM); 0 when p lies in

@@ -22,7 +22,6 @@ bool CrvHasBatteryRAM(const MemoryMap &map);
 // Battery RAM that does not belong to the player (a movie's own) is not
 // saved over the player's files until a game's battery save is read again.
 void CrvWithholdBatterySaves();
-bool CrvBatterySavesWithheld();
 // The clock chips' 20 bytes in the cartridge's ".rtc" file.
 bool CrvReadClockFile();
 bool CrvWriteClockFile();

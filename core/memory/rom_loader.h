@@ -8,13 +8,6 @@
 
 constexpr uint32_t kCopierHeaderSize = 512;
 
-// What header removal found while one file was read. The ZIP reader keeps
-// its own copy per call, so it can run on any thread.
-struct CrvCopierHeaderInfo {
-    uint8_t NSRTBlock[32];
-    int32_t CopierHeaderCount;
-};
-
 // Loads and sets up a cartridge; false for an empty path or when nothing
 // could be read. A failed load leaves the running cartridge as it was.
 bool CrvLoadROMFile(MemoryMap &map, const char *path);
@@ -22,11 +15,6 @@ bool CrvLoadROMFile(MemoryMap &map, const char *path);
 // Reads one file into `buffer` (room for kMaxImageSize bytes), removes its
 // copier headers and returns the image size; 0 on failure.
 int32_t CrvReadROMFile(MemoryMap &map, uint8_t *buffer, const char *path, int32_t limit);
-
-// Reads the ROM member of a ZIP archive (split dumps joined) into `buffer`,
-// which holds kMaxImageSize bytes. Touches no global state: header facts go
-// to `headers` when given.
-bool CrvLoadROMFromZip(const char *path, int32_t *size, uint8_t *buffer, CrvCopierHeaderInfo *headers = nullptr);
 
 // Removes one 512-byte copier header from `data` when the size calls for it;
 // returns the new size.

@@ -1,69 +1,18 @@
-// Netplay: one game run on several machines in lock step over TCP. A
-// server thread sends every player's joypad to every client once per frame
-// time; each client (the server machine's own player included) sends its
-// joypad per emulated frame and runs at the pace of the server's frames.
-//
-// The server accepts any peer that connects, without authentication, as the
-// protocol has none: it listens only on the address it is given.
+// The parts of netplay that its own files, the bridge and the tests share;
+// what a host drives is in host/netplay.h.
 #pragma once
 #include <cstdint>
 
-// The hooks netplay calls in its host (all may be null).
-struct CrvNetplayHookTable {
-    // The server names a ROM: load it (true) or refuse (false).
-    bool (*loadROM)(const char *name);
-    // Called while a frame waits for the server, so local input keeps moving.
-    void (*pollInput)();
-    // Clears bits of the core bridge's forced-pause reasons.
-    void (*clearPauseReason)(int reason);
-};
-extern CrvNetplayHookTable CrvNetplayHooks;
+#include "host/netplay.h"
 
 bool CrvNetplayLoadROM(const char *name);
 void CrvNetplayPollInput();
-
-// ---- Shared texts (at most 199 characters; longer texts are cut). ----
-void CrvNetplaySetErrorMessage(const char *text);
 void CrvNetplaySetWarningMessage(const char *text);
-// Copies of the texts; empty when none is set.
-void CrvNetplayGetErrorMessage(char out[200]);
-void CrvNetplayGetWarningMessage(char out[200]);
 // Returns the warning text and clears it (for the main loop's pick-up).
 bool CrvNetplayTakeWarningMessage(char out[200]);
-void CrvNetplayClearMessages();
-
 // Microseconds of the monotonic clock, kept as 32 bits.
 uint32_t CrvNetplayMicroseconds();
 bool CrvNetplayStartSockets();
-
-// ---- Server ----
-// Listens on `port` at `bindAddress` (null or empty: every local IPv4
-// address) and starts the server thread.
-bool CrvNetplayStartServer(int port, const char *bindAddress = nullptr);
-void CrvNetplayStopServer();
 bool CrvNetplayServerRunning();
-void CrvNetplayServerQueueSync();
-void CrvNetplayServerQueueSendFreeze();
 void CrvNetplayBroadcastSwapJoypads();
-// Settings the core bridge copies in.
-void CrvNetplayServerSetOptions(bool sendROMOnConnect, bool syncUsingReset);
-// What the core bridge shows of the slots: whether slot `slot` (0-7) holds
-// a connection, its peer's name (empty when closed or unnamed), and how
-// many slots do.
-bool CrvNetplayServerSlotOpen(int slot);
-void CrvNetplayServerSlotName(int slot, char out[64]);
-int CrvNetplayServerClientCount();
-
-// ---- Client (the process's own) ----
-bool CrvNetplayConnect(const char *host, int port, const char *romName);
-void CrvNetplayDisconnect();
-bool CrvNetplayClientConnected();
-bool CrvNetplayExchangeJoypads(uint32_t localJoypad, uint32_t out[8]);
-bool CrvNetplaySendJoypad(uint32_t joypad);
-bool CrvNetplayWaitForHeartbeat(int milliseconds);
-void CrvNetplayAdvanceFrame();
 void CrvNetplayDrainHeartbeats();
-// Sends the resume owed once a client that asked the server to pause has
-// caught up; the frame step calls it while it waits for a heartbeat.
-void CrvNetplayResumeIfCaughtUp();
-void CrvNetplaySetMaxFrameLoss(int frames);

@@ -13,7 +13,7 @@
 #include "memory/memmap.h"
 #include "memory/multicart.h"
 #include "netplay/netplay_internal.h"
-#include "netplay/netplay_stats.h"
+#include "netplay/netplay.h"
 #include "input/input_commands.h"
 
 NetplayClientState NetplayClient;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "host/video.h"
+
 // Glyphs of codes 32-255: 14 groups of 16 codes, 10 rows of 128 characters
 // per group ('#' text colour, '.' black outline, ' ' transparent).
 extern const char *const OSDFont[14][10];
@@ -16,12 +18,9 @@ void CrvDrawText(const char *text, int32_t row, int32_t x, bool wrap, int32_t mo
 // and the frame rate.
 void CrvDrawOSD(time_t now);
 
-void CrvQueueInfoMessage(const char *text, int32_t frames);
 void CrvClearInfoMessages();
 void CrvSetOSDImage(const uint32_t *pixels, int32_t width, int32_t height);
 void CrvClearOSDImage();
-// Once per emulated frame, at frame start.
-void CrvAgeInfoMessages();
 
 // The 23-character controller line of a joypad ("#port id:" and its buttons).
 void CrvFormatJoypadLine(char line[24], int port, int joypad, uint16_t buttons);

@@ -6,7 +6,7 @@
 #include "bridge/hooks.h"
 #include "input/controls.h"
 #include "memory/memmap.h"
-#include "netplay/netplay_stats.h"
+#include "netplay/netplay.h"
 #include "ppu/graphics_state.h"
 #include "overlay/osd.h"
 

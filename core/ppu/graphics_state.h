@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/machine.h"
+#include "host/video.h"
 #include "ppu/ppu_state.h"
 
 // Drawer families (the tile renderer's tables hold one member per layout and
@@ -28,18 +30,6 @@ struct SpriteLine {
     uint8_t OverFlags;
     int16_t TileBudget;
     SpriteLineEntry Entries[128];
-};
-
-struct InfoMessage {
-    std::string Text;
-    int32_t FramesLeft;
-};
-
-struct OSDImageState {
-    std::vector<uint32_t> ImagePixels;
-    int32_t ImageWidth = 0;
-    int32_t ImageHeight = 0;
-    uint32_t ImageGeneration = 0;
 };
 
 constexpr uint32_t kScreenBufferPixels = 512 * 542;
@@ -129,9 +119,5 @@ constexpr MosaicRows CrvMosaicRows(uint32_t firstLine, uint32_t mosaicStart, uin
     return {offset, static_cast<int32_t>(firstLine) - static_cast<int32_t>(offset)};
 }
 
-// Start-up and shut-down of the buffers and tables. CrvInitGraphics returns
-// false when a buffer cannot be obtained.
-bool CrvInitGraphics();
-void CrvFreeGraphics();
 // After a snapshot has restored the registers.
 void CrvRecomputeScreenGeometry();

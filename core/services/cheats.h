@@ -7,51 +7,7 @@
 #include <string>
 #include <vector>
 
-struct CheatCode {
-    uint32_t Address;  // 0: the text did not parse
-    uint8_t Byte;
-    uint8_t SavedByte;  // what a switch-off writes back
-    bool Conditional;
-    bool ConditionMet;
-    uint8_t CompareByte;
-    bool Enabled;
-};
-
-struct CheatGroup {
-    std::string Name;
-    bool Enabled = false;
-    std::vector<CheatCode> Codes;
-};
-
-// The RAM search runs over work RAM, the first 64 KB of battery RAM and 8 KB
-// of the register file from 0x3000, numbered one after the other.
-constexpr uint32_t kCheatSearchRAMBytes = 0x20000;
-constexpr uint32_t kCheatSearchSRAMBytes = 0x10000;
-constexpr uint32_t kCheatSearchRegisterBytes = 0x2000;
-constexpr uint32_t kCheatSearchRegisterOffset = 0x3000;
-constexpr uint32_t kCheatSearchPositions = kCheatSearchRAMBytes + kCheatSearchSRAMBytes + kCheatSearchRegisterBytes;
-// Where the frontend shows position p: 0x7E0000 + p.
-constexpr uint32_t kCheatSearchShownBase = 0x7E0000;
-
-enum CheatComparison : int32_t {
-    CheatLess = 0,
-    CheatGreater = 1,
-    CheatLessOrEqual = 2,
-    CheatGreaterOrEqual = 3,
-    CheatEqual = 4,
-    CheatNotEqual = 5,  // and every other value
-};
-
-struct CheatSearchState {
-    uint8_t Candidates[kCheatSearchPositions / 8] = {};  // bit p % 8 of byte p / 8
-    // Bound by CrvBindCheatMemory.
-    uint8_t *RAM = nullptr;
-    uint8_t *SRAM = nullptr;
-    uint8_t *Registers = nullptr;  // from offset 0x3000
-    uint8_t WatchRAM[kCheatSearchRAMBytes] = {};
-    uint8_t WatchSRAM[0x80000] = {};  // all of battery RAM; the search reads the first 64 KB
-    uint8_t WatchRegisters[kCheatSearchRegisterBytes] = {};
-};
+#include "host/cheats.h"
 
 struct CheatState {
     std::vector<CheatGroup> Groups;
@@ -69,13 +25,6 @@ uint8_t CrvCheatReadByte(uint32_t address);
 void CrvCheatWriteByte(uint8_t byte, uint32_t address);
 void CrvRefreshCheatByte(CheatCode &code);
 
-// Indexes past the end are ignored.
-void CrvActivateCheatGroup(uint32_t index);
-void CrvDeactivateCheatGroup(uint32_t index);
-void CrvRemoveCheatGroup(uint32_t index);
-void CrvRemoveAllCheatGroups();
-void CrvSuspendCheats();
-void CrvResumeCheats();
 void CrvReapplyCheats();
 
 bool CrvDecodeGameGenieCode(const std::string &text, uint32_t &address, uint8_t &byte);
@@ -83,14 +32,7 @@ CheatCode CrvParseCheatCode(const std::string &text);
 // Cut at `separator`; empty pieces dropped, the others trimmed of blanks.
 std::vector<std::string> CrvSplitText(const std::string &text, char separator);
 CheatGroup CrvMakeCheatGroup(const std::string &name, const std::string &code_text);
-// The new group's index, or -1 (nothing added) when no code parses.
-int32_t CrvCreateCheatGroup(const std::string &name, const std::string &code_text);
-// The index, or -1 for an index past the end; the on/off state is kept.
-int32_t CrvUpdateCheatGroup(uint32_t index, const std::string &name, const std::string &code_text);
 std::string CrvFormatCheatCode(const CheatCode &code);
-std::string CrvFormatCheatGroupCodes(const CheatGroup &group);
-// Canonical text, "" when no code parses.
-std::string CrvNormalizeCheatCodes(const std::string &code_text);
 
 // Cheat files and the database.
 struct BMLNode;
@@ -98,21 +40,5 @@ bool CrvReadCheatFile(const std::string &path);
 // The number of "cheat" nodes that gave no group (no valid code).
 uint32_t CrvImportCheatNodes(const std::vector<BMLNode> &nodes);
 bool CrvReadBinaryCheatFile(const std::string &path);
-// Writes through a temporary file; an empty list deletes the file only when
-// the user removed its cheats, and a file that could not be read whole is
-// never deleted or written over.
-bool CrvWriteCheatFile(const std::string &path);
-// 0 imported, -2 no cartridge of this ROM in the file, -1 unreadable.
-int32_t CrvImportCheatDatabase(const std::string &path);
 
-// The RAM search: each step only drops candidates. Size codes 0-3 are 1-4
-// bytes (more count as 4); a value never reaches past its region.
-void CrvCheatSearchReset(CheatSearchState &search);
-void CrvCheatSearchByChange(CheatSearchState &search, int32_t compare, int32_t size_code, bool is_signed,
-                            bool update_watch);
-void CrvCheatSearchByValue(CheatSearchState &search, int32_t compare, int32_t size_code, uint32_t value, bool is_signed,
-                           bool update_watch);
-// `position` is a search position, or an address as shown (0x7E0000 + p).
-void CrvCheatSearchByAddress(CheatSearchState &search, int32_t compare, int32_t size_code, uint32_t position,
-                             bool update_watch);
 bool CrvCheatCandidateSet(const CheatSearchState &search, uint32_t position);

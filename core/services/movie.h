@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/states.h"
+
 // The first 64 bytes of a movie file, little-endian on disk.
 struct MovieFileHeader {
     uint32_t version;
@@ -27,7 +29,6 @@ constexpr size_t kMovieROMInfoSize = 30;
 constexpr size_t kMovieROMNameSize = 23;
 constexpr uint32_t kMovieMaxMetadata = 512;
 constexpr uint32_t kMovieBatteryRAMSize = 131072;
-constexpr uint8_t kMovieStartsFromReset = 0x01;
 constexpr int32_t kMovieMessage = 27;
 
 // 1, -1 (not a movie: short or wrong magic) or -2 (a version other than 4 or 5).
@@ -70,13 +71,8 @@ struct MovieState {
 
 extern MovieState Movie;
 
-int CrvMovieStartRecording(const char *path, uint8_t mask, uint8_t options, const uint16_t *metadata,
-                           uint32_t metadata_length);
-int CrvMovieStartPlayback(const char *path, bool read_only);
-void CrvMovieClose(bool quiet);
 void CrvMovieAdvanceFrame(bool frame_end);
 void CrvMovieRecordReset();
-bool CrvMovieIsActive();
 bool CrvMovieIsPlaying();
 bool CrvMovieIsRecording();
 bool CrvMovieIsReadOnly();

@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "host/states.h"
+
 class Stream;
 
-// Written through a temporary file that replaces `name` only once every
-// write and the close succeeded; a failure is posted and the old file kept.
-bool CrvSaveStateFile(const char *name);
-bool CrvLoadStateFile(const char *name);
 // Saves "<ROM stem>.oops" when more than 300 seconds passed since the last
 // snapshot save, load or call here (never on the first call, nor with
 // `suppress`); every call restarts that clock.
@@ -31,9 +29,3 @@ void CrvReportStateError(int code, const char *baseName);
 // delete[]s it) of *width x *height; otherwise the reader's code (0 when
 // the snapshot has none) and no picture.
 int CrvReadStateScreenshot(Stream &stream, uint16_t **pixels, int *width, int *height);
-// The same for a snapshot file (gzip or plain); -1 when it can't be read.
-int CrvReadStateFileScreenshot(const char *name, uint16_t **pixels, int *width, int *height);
-
-// The file of numbered slot n: the ROM's stem with n as a three-digit
-// extension ("000"...), in the save-state folder.
-std::string CrvStateSlotFilename(int slot);

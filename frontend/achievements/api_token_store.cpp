@@ -1,22 +1,20 @@
 #include "api_token_store.h"
 
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <cstring>
 
 #include "achievements/aes128_ctr.h"
-#include "memory/sha256.h"
 
 ApiTokenKey deriveApiTokenKey(const QByteArray &machineId, const std::string &userName)
 {
-    QByteArray material = machineId + QByteArray::fromStdString(userName);
+    QByteArray digest =
+        QCryptographicHash::hash(machineId + QByteArray::fromStdString(userName), QCryptographicHash::Sha256);
+    for (int i = 0; i < 100; i++)
+        digest = QCryptographicHash::hash(digest, QCryptographicHash::Sha256);
     ApiTokenKey key;
-    CrvComputeSha256(reinterpret_cast<const uint8_t *>(material.constData()), uint32_t(material.size()), key.data());
-    for (int i = 0; i < 100; i++) {
-        ApiTokenKey digest;
-        CrvComputeSha256(key.data(), uint32_t(key.size()), digest.data());
-        key = digest;
-    }
+    std::memcpy(key.data(), digest.constData(), key.size());
     return key;
 }
 

@@ -19,7 +19,7 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "emu_thread.h"
-#include "input/input_commands.h"
+#include "host/input.h"
 
 class AVIWriter;
 class CrvSoundDriver;

@@ -5,8 +5,7 @@
 #include "bridge/core_settings.h"
 #include "emu_application.h"
 #include "emu_core.h"
-#include "netplay/netplay.h"
-#include "netplay/netplay_internal.h"
+#include "host/netplay.h"
 
 bool EmuApplication::netplayConnect(const std::string &host, int port)
 {
@@ -45,8 +44,8 @@ void EmuApplication::netplaySendRomToClients()
         CrvNetplayServerQueueSync();
 }
 
-void EmuApplication::setNetplaySendRomOnConnect(bool enabled) { NetplayServer.sendROMOnConnect = enabled; }
+void EmuApplication::setNetplaySendRomOnConnect(bool enabled) { CrvNetplayServerSetSendROM(enabled); }
 
-void EmuApplication::setNetplaySyncUsingReset(bool enabled) { NetplayServer.syncUsingReset = enabled; }
+void EmuApplication::setNetplaySyncUsingReset(bool enabled) { CrvNetplayServerSetSyncUsingReset(enabled); }
 
 void EmuApplication::setNetplayMaxFramesBehind(int frames) { CrvNetplaySetMaxFrameLoss(frames); }

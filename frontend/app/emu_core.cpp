@@ -9,17 +9,17 @@
 #include <system_error>
 
 #include "achievements/api_token_store.h"
-#include "apu/apu.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
-#include "cpu/cpu_state.h"
 #include "emu_config.h"
 #include "emu_config_schema.h"
-#include "memory/memmap.h"
-#include "netplay/netplay.h"
-#include "ppu/graphics_state.h"
-#include "services/frontend_services.h"
+#include "host/cartridge.h"
+#include "host/cheats.h"
+#include "host/input.h"
+#include "host/machine.h"
+#include "host/netplay.h"
+#include "host/sound.h"
+#include "host/states.h"
 
 namespace {
 void OnSamplesReady(void *user) { static_cast<EmuCore *>(user)->samplesAvailable(); }
@@ -37,7 +37,7 @@ EmuCore::EmuCore() { initialize(); }
 void EmuCore::initialize()
 {
     CrvSetDefaultCoreSettings();
-    CPU.Flags = 0;
+    CrvSetCPUFlags(0);
     rewindBufferSize = 0;
     rewindFrameInterval = 5;
     InstallCoreHooks();
@@ -96,7 +96,7 @@ std::string EmuCore::resolveDirectory(int kind)
             std::filesystem::create_directories(folder, ec);
         return folder;
     }
-    const std::string &rom = Memory.ROMPath;
+    const std::string &rom = CrvGamePath();
     if (rom.empty())
         return {};
     size_t slash = rom.rfind('/');
@@ -115,7 +115,7 @@ void EmuCore::updateSettings(const EmuConfig &config)
         achievementsEnabled = config.achievementsEnabled;
         if (gameActive) {
             if (achievementsEnabled)
-                achievements->loadGame(Memory.ROM, Memory.ImageSize);
+                achievements->loadGame(CrvGameImage(), CrvGameImageSize());
             else
                 achievements->unloadGame();
         }
@@ -163,7 +163,7 @@ void EmuCore::updateSettings(const EmuConfig &config)
 
     if (static_cast<uint32_t>(std::max(config.sramSaveInterval, 0)) != sramSaveInterval) {
         sramSaveInterval = static_cast<uint32_t>(std::max(config.sramSaveInterval, 0));
-        CPU.SRAMSaveCountdown = 0;
+        CrvRestartSRAMSaveCountdown();
     }
     CoreSettings.SRAMSaveInterval = sramSaveInterval;
 
@@ -195,7 +195,7 @@ void EmuCore::updateSettings(const EmuConfig &config)
     CoreSettings.DynamicRateLimit = static_cast<uint32_t>(std::max(config.dynamicRateLimit, 0.0) * 1000);
 
     if (gameActive && (rewindSetupPending || config.rewindBufferSize != rewindBufferSize)) {
-        RewindRing.setup(static_cast<uint64_t>(std::max(config.rewindBufferSize, 0)) * 1048576);
+        CrvSetUpRewind(static_cast<uint64_t>(std::max(config.rewindBufferSize, 0)) * 1048576);
         rewindSetupPending = false;
     }
     rewindBufferSize = config.rewindBufferSize;

@@ -16,7 +16,7 @@
 #include "achievements/achievements_manager.h"
 #include "emu_config.h"
 #include "input/emu_binding.h"
-#include "input/input_commands.h"
+#include "host/input.h"
 
 class EmuCore {
 public:

@@ -1,13 +1,14 @@
 // The cheat list and the RAM search, as the cheat dialogs see them.
 #include "bridge/core_settings.h"
 #include "emu_core.h"
-#include "services/frontend_services.h"
+#include "host/cheats.h"
 
 std::vector<EmuCore::CheatEntry> EmuCore::cheatList()
 {
     std::vector<CheatEntry> list;
-    list.reserve(Cheat.Groups.size());
-    for (const CheatGroup &group : Cheat.Groups)
+    const std::vector<CheatGroup> &groups = CrvCheatGroups();
+    list.reserve(groups.size());
+    for (const CheatGroup &group : groups)
         list.emplace_back(group.Enabled, group.Name, CrvFormatCheatGroupCodes(group));
     return list;
 }
@@ -46,7 +47,7 @@ int EmuCore::modifyCheat(int index, const std::string &name, const std::string &
 
 void EmuCore::disableAllCheats()
 {
-    for (size_t i = 0; i < Cheat.Groups.size(); i++)
+    for (size_t i = 0; i < CrvCheatGroups().size(); i++)
         CrvDeactivateCheatGroup(static_cast<int>(i));
 }
 
@@ -67,7 +68,7 @@ uint32_t ReadLittleEndian(const uint8_t *p, int bytes)
 std::vector<EmuCore::SearchCandidate> EmuCore::searchCheats(int comparison, int size, int kind, uint32_t value,
                                                             bool isSigned)
 {
-    CheatSearchState &search = Cheat.Search;
+    CheatSearchState &search = CrvCheatSearch();
     if (size < 0 || size > 3)
         size = 0;
     if (comparison >= 0) {

@@ -8,21 +8,14 @@
 #include <system_error>
 #include <utility>
 
-#include "apu/apu.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
 #include "emu_core.h"
-#include "memory/cart.h"
-#include "memory/cart_filenames.h"
-#include "memory/memmap.h"
-#include "memory/multicart.h"
-#include "memory/rom_loader.h"
-#include "memory/stream.h"
-#include "ppu/graphics_state.h"
-#include "overlay/osd.h"
-#include "ppu/ppu_state.h"
-#include "services/frontend_services.h"
+#include "host/cartridge.h"
+#include "host/machine.h"
+#include "host/sound.h"
+#include "host/states.h"
+#include "host/video.h"
 
 namespace {
 constexpr const char *kLoadDisabled = "Load State is disabled in Hardcore Mode.";
@@ -33,15 +26,7 @@ bool FileExists(const std::string &path)
     return std::filesystem::exists(path, ec);
 }
 
-void LoadBatteryRAM() { CrvLoadSRAMFile(Memory, CrvMakeROMFilename(".srm", DirSRAM).c_str()); }
-
-// A header that scores below zero both ways is no cartridge header: text
-// or other data given a cartridge's name. Such a file still runs.
-bool LooksLikeCartridge()
-{
-    const int32_t offset = Memory.LargeLayout == 2 || Memory.LargeLayout == 3 ? 0x400000 : 0;
-    return std::max(CrvScoreHiROMHeader(Memory, false, offset), CrvScoreLoROMHeader(Memory, false, offset)) >= 0;
-}
+void LoadBatteryRAM() { CrvLoadBatteryRAM(CrvMakeROMFilename(".srm", DirSRAM).c_str()); }
 }  // namespace
 
 bool EmuCore::loadROM(const std::string &path)
@@ -50,7 +35,7 @@ bool EmuCore::loadROM(const std::string &path)
     if (wasActive)
         CrvAutoSaveSRAM();
     // A refused file leaves the running cartridge as it was: it goes on.
-    if (!CrvLoadROMFile(Memory, path.c_str())) {
+    if (!CrvLoadGame(path.c_str())) {
         if (!wasActive)
             achievements->unloadGame();
         CoreSettings.NoGameRunning = !gameActive;
@@ -60,8 +45,8 @@ bool EmuCore::loadROM(const std::string &path)
     rewindSetupPending = true;
     LoadBatteryRAM();
     if (achievementsEnabled)
-        achievements->loadGame(Memory.ROM, Memory.ImageSize);
-    lastLoadLooksLikeCartridge = LooksLikeCartridge();
+        achievements->loadGame(CrvGameImage(), CrvGameImageSize());
+    lastLoadLooksLikeCartridge = CrvGameLooksLikeCartridge();
     if (!lastLoadLooksLikeCartridge)
         CrvPostMessage(MsgTypeWarning, 0,
                        (CrvGetBaseName(path) + " does not look like a cartridge image (it has no valid header); "
@@ -77,7 +62,7 @@ bool EmuCore::loadMultiCart(const std::string &pathA, const std::string &pathB)
         CrvAutoSaveSRAM();
     gameActive = false;
     rewindSetupPending = true;
-    bool ok = CrvLoadMultiCartFiles(Memory, pathA.c_str(), pathB.c_str());
+    bool ok = CrvLoadGamePair(pathA.c_str(), pathB.c_str());
     if (ok) {
         gameActive = true;
         LoadBatteryRAM();
@@ -176,16 +161,9 @@ bool EmuCore::readStateThumbnail(int slot, std::vector<uint16_t> &pixels, int &w
     std::string name = stateSlotFilename(slot);
     if (!FileExists(name))
         return false;
-    Stream *stream = CrvOpenFileStream(name.c_str(), "rb");
-    if (!stream) {
-        std::fputs("Failed to open file stream for reading.\n", stderr);
-        std::fprintf(stderr, "Couldn't open snapshot file:\n%s\n", name.c_str());
-        return false;
-    }
     uint16_t *image = nullptr;
     int w = 0, h = 0;
-    int result = CrvReadStateScreenshot(*stream, &image, &w, &h);
-    stream->close();
+    int result = CrvReadStateFileScreenshot(name.c_str(), &image, &w, &h);
     if (result != 1 || !image || w <= 0 || h <= 0) {
         delete[] image;
         return false;
@@ -211,7 +189,7 @@ void EmuCore::powerCycle()
         achievements->reset();
 }
 
-bool EmuCore::hasBatteryRAM() const { return gameActive && CrvHasBatteryRAM(Memory); }
+bool EmuCore::hasBatteryRAM() const { return gameActive && CrvGameHasBatteryRAM(); }
 
 bool EmuCore::saveSRAM()
 {
@@ -219,7 +197,7 @@ bool EmuCore::saveSRAM()
     if (!hasBatteryRAM())
         return false;
     std::string path = CrvMakeROMFilename(".srm", DirSRAM);
-    if (!CrvSaveSRAMFile(Memory, path.c_str()))
+    if (!CrvSaveBatteryRAM(path.c_str()))
         return false;
     showMessage("Saved S-RAM " + CrvGetBaseName(path));
     return true;
@@ -231,7 +209,7 @@ bool EmuCore::saveBatteryOnQuit(std::string &failure)
         return true;
     std::string path = CrvMakeROMFilename(".srm", DirSRAM);
     takeLastError();
-    if (CrvSaveSRAMFile(Memory, path.c_str()))
+    if (CrvSaveBatteryRAM(path.c_str()))
         return true;
     failure = takeLastError();
     if (failure.empty())
@@ -251,17 +229,14 @@ std::string EmuCore::takeLastError()
     return std::exchange(lastError, std::string());
 }
 
-bool EmuCore::canSaveMemoryPack() const
-{
-    return gameActive && (CoreSettings.BS || (Memory.MultiCart.Kind == 3 && Memory.MultiCart.SizeB > 0));
-}
+bool EmuCore::canSaveMemoryPack() const { return gameActive && CrvGameHasMemoryPack(); }
 
 bool EmuCore::saveMemoryPack()
 {
     if (!canSaveMemoryPack())
         return false;
     std::string path = CrvNextNumberedFilename(".bs", DirSatellaview);
-    if (path.empty() || !CrvSaveMemoryPack(Memory, path.c_str()))
+    if (path.empty() || !CrvSaveGameMemoryPack(path.c_str()))
         return false;
     showMessage("Saved Memory Pack " + CrvGetBaseName(path));
     return true;
@@ -269,13 +244,15 @@ bool EmuCore::saveMemoryPack()
 
 bool EmuCore::takeScreenshot()
 {
-    if (!gameActive || IPPU.RenderedWidth <= 0 || IPPU.RenderedHeight <= 0)
+    const uint16_t *pixels = nullptr;
+    int width = 0, height = 0;
+    if (!gameActive || !CrvLastFrame(&pixels, &width, &height))
         return false;
     std::string path = CrvNextNumberedFilename(".png", DirScreenshot);
     if (path.empty())
         return false;
-    QImage image(reinterpret_cast<const uchar *>(GFX.Screen), IPPU.RenderedWidth, IPPU.RenderedHeight,
-                 static_cast<qsizetype>(GFX.RowPitch), QImage::Format_RGB16);
+    QImage image(reinterpret_cast<const uchar *>(pixels), width, height, static_cast<qsizetype>(CrvFrameRowPitch()),
+                 QImage::Format_RGB16);
     if (!image.copy().save(QString::fromStdString(path), "PNG"))
         return false;
     showMessage("Saved screenshot " + CrvGetBaseName(path));
@@ -297,7 +274,7 @@ bool EmuCore::startMovieRecording(const std::string &path)
 {
     if (!gameActive)
         return false;
-    return CrvMovieStartRecording(path.c_str(), 0xFF, MovieStartFromReset, nullptr, 0) == 1;
+    return CrvMovieStartRecording(path.c_str(), 0xFF, kMovieStartsFromReset, nullptr, 0) == 1;
 }
 
 bool EmuCore::startMoviePlayback(const std::string &path)
@@ -323,16 +300,7 @@ std::string EmuCore::romInformation()
 {
     if (!gameActive)
         return "No ROM loaded.";
-    std::string title(Memory.Title, strnlen(Memory.Title, sizeof Memory.Title));
-    std::string text;
-    text += "Title: " + title + "\n";
-    text += "Size: " + std::to_string(Memory.ROMSizeCode < 32 ? 1ull << Memory.ROMSizeCode : 0) + " KB\n";
-    text += std::string("Map: ") + CrvGetMapTypeName(Memory) + "\n";
-    text += std::string("Region: ") + CrvGetRegionName(Memory) + "\n";
-    text += std::string("SRAM: ") + CrvGetSRAMSizeText(Memory) + "\n";
-    text += std::string("Company: ") + CrvGetROMLicenseeName(Memory) + "\n";
-    text += std::string("Cart contents: ") + CrvGetCartridgeContentsText(Memory) + "\n";
-    return text;
+    return CrvGameSummaryText();
 }
 
 void EmuCore::showMessage(const std::string &text) { CrvQueueInfoMessage(text.c_str(), 0); }

@@ -2,17 +2,16 @@
 // each block of sound.
 #include <cstring>
 
-#include "apu/apu.h"
 #include "bridge/core_settings.h"
-#include "cpu/cpu.h"
-#include "cpu/cpu_state.h"
 #include "emu_core.h"
-#include "memory/memmap.h"
-#include "netplay/netplay.h"
-#include "ppu/graphics_state.h"
-#include "ppu/ppu_state.h"
+#include "host/cartridge.h"
+#include "host/input.h"
+#include "host/machine.h"
+#include "host/netplay.h"
+#include "host/sound.h"
+#include "host/states.h"
+#include "host/video.h"
 #include "resolution.h"
-#include "services/frontend_services.h"
 
 void EmuCore::mainLoop()
 {
@@ -29,11 +28,11 @@ void EmuCore::mainLoop()
             uint16_t pads[8];
             for (int i = 0; i < 8; i++)
                 pads[i] = CrvGetJoypadButtons(i);
-            rewinding = RewindRing.stepBack() == 1;
+            rewinding = CrvRewindStep() == 1;
             for (int i = 0; i < 8; i++)
                 CrvSetJoypadButtons(i, pads[i]);
-        } else if (ICPU.FrameCounter % static_cast<uint32_t>(rewindFrameInterval) == 0) {
-            RewindRing.record();
+        } else if (CrvCPUFrameCount() % static_cast<uint32_t>(rewindFrameInterval) == 0) {
+            CrvRecordRewind();
         }
         CoreSettings.Mute = static_cast<uint8_t>((CoreSettings.Mute & 0x7F) | (rewinding ? 0x80 : 0));
     }
@@ -71,7 +70,7 @@ void EmuCore::achievementsIdle()
 void EmuCore::achievementsLoadGame()
 {
     if (achievementsEnabled && gameActive && !achievements->isGameLoaded())
-        achievements->loadGame(Memory.ROM, Memory.ImageSize);
+        achievements->loadGame(CrvGameImage(), CrvGameImageSize());
 }
 
 void EmuCore::achievementsUnloadGame() { achievements->unloadGame(); }
@@ -91,11 +90,12 @@ bool EmuCore::finishFrame(uint16_t *pixels, int width, int height)
     if (width < 256 || height < 224)
         return false;
 
-    const int rowPixels = static_cast<int>(GFX.RowPixels);
+    const int rowPixels = static_cast<int>(CrvFrameRowPixels());
+    const int rowPitch = static_cast<int>(CrvFrameRowPitch());
     // A shorter frame must not show the rest of a taller one.
     if (lastFrameHeight > height)
         std::memset(pixels + static_cast<size_t>(height) * rowPixels, 0,
-                    static_cast<size_t>(lastFrameHeight - height) * GFX.RowPitch);
+                    static_cast<size_t>(lastFrameHeight - height) * rowPitch);
     lastFrameHeight = height;
 
     // The overscan rows lie in the frame buffer's top margin.
@@ -119,30 +119,14 @@ bool EmuCore::finishFrame(uint16_t *pixels, int width, int height)
 
     if (!CoreSettings.Paused) {
         if (highResolutionEffect == 1)
-            halveHighResolutionWidth(pixels, static_cast<int>(GFX.RowPitch), width, height);
+            halveHighResolutionWidth(pixels, rowPitch, width, height);
         else if (highResolutionEffect == 2)
-            doubleLowResolutionWidth(pixels, static_cast<int>(GFX.RowPitch), width, height);
+            doubleLowResolutionWidth(pixels, rowPitch, width, height);
     }
 
-    frameCallback(pixels, width, height, static_cast<int>(GFX.RowPitch), CoreSettings.PAL ? 50.0 : 60.098813);
+    frameCallback(pixels, width, height, rowPitch, CoreSettings.PAL ? 50.0 : 60.098813);
     return true;
 }
-
-namespace {
-// Draws one frame after `limit` skipped ones; `mayDraw` false skips it anyway.
-void CountFrameSkip(uint32_t limit, bool mayDraw)
-{
-    IPPU.FrameSkipCounter++;
-    if (IPPU.FrameSkipCounter > limit && mayDraw) {
-        IPPU.FrameSkipCounter = 0;
-        IPPU.DrawThisFrame = 1;
-        IPPU.SkippedFrames = 0;
-    } else {
-        IPPU.DrawThisFrame = 0;
-        IPPU.SkippedFrames++;
-    }
-}
-}  // namespace
 
 void EmuCore::paceFrame()
 {
@@ -153,11 +137,11 @@ void EmuCore::paceFrame()
     }
     if (CoreSettings.TurboMode)
         // No fast-forward frame is drawn while a movie seeks.
-        CountFrameSkip(CoreSettings.TurboSkipFrames, CoreSettings.SeekFramesLeft == 0);
+        CrvCountFrameSkip(CoreSettings.TurboSkipFrames, CoreSettings.SeekFramesLeft == 0);
     else if (CoreSettings.SkipFrames == 0)
-        IPPU.DrawThisFrame = 1;
+        CrvDrawThisFrame();
     else
-        CountFrameSkip(CoreSettings.SkipFrames, true);
+        CrvCountFrameSkip(CoreSettings.SkipFrames, true);
 }
 
 void EmuCore::samplesAvailable()

@@ -3,18 +3,15 @@
 #include <QString>
 #include <cstdio>
 
-#include "apu/apu.h"
 #include "bridge/hooks.h"
 #include "emu_application.h"
 #include "emu_config.h"
 #include "emu_core.h"
-#include "memory/cart.h"
-#include "memory/cart_filenames.h"
-#include "memory/memmap.h"
-#include "memory/multicart.h"
-#include "overlay/osd.h"
-#include "services/frontend_services.h"
 #include "emu_thread.h"
+#include "host/cartridge.h"
+#include "host/cheats.h"
+#include "host/sound.h"
+#include "host/video.h"
 
 namespace {
 enum : int32_t {
@@ -84,7 +81,7 @@ void InstallCoreHooks()
 void EmuCore::autoSaveSRAM()
 {
     std::string path = CrvMakeROMFilename(".srm", DirSRAM);
-    CrvSaveSRAMFile(Memory, path.c_str());
+    CrvSaveBatteryRAM(path.c_str());
     CrvWriteCheatFile(CrvMakeROMFilename(".cht", DirCheat));
 }
 

@@ -5,8 +5,7 @@
 
 #include "emu_config.h"
 #include "emu_core.h"
-#include "input/controls.h"
-#include "input/input_commands.h"
+#include "host/input.h"
 
 namespace {
 void Bind(uint32_t id, const std::string &command) { CrvBindButton(id, CrvParseCommandName(command.c_str()), false); }

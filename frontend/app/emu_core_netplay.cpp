@@ -9,13 +9,11 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
-#include "cpu/cpu.h"
-#include "cpu/cpu_state.h"
 #include "emu_core.h"
-#include "memory/memmap.h"
-#include "netplay/netplay.h"
-#include "netplay/netplay_internal.h"
-#include "input/controls.h"
+#include "host/cartridge.h"
+#include "host/input.h"
+#include "host/machine.h"
+#include "host/netplay.h"
 
 namespace {
 constexpr uint8_t kConnectPauseReason = 1;
@@ -59,7 +57,7 @@ void EmuCore::netplayDisconnect()
         CrvNetplayStopServer();
         CoreSettings.NetPlayServer = 0;
     }
-    NetplayClient.serverPaused = false;
+    CrvNetplaySetServerPaused(false);
     lastNetplayMessage.clear();
     std::memset(announcedPlayers, 0, sizeof announcedPlayers);
     if (wasServer)
@@ -85,12 +83,12 @@ bool EmuCore::connectToServer(const std::string &host, int port)
     }
     CrvAutoSaveSRAM();
     CrvNetplayClearMessages();
-    NetplayClient.pauseRequested = false;
+    CrvNetplayClearPauseRequest();
     lastNetplayMessage.clear();
 
     CoreSettings.ForcedPause |= kConnectPauseReason;
-    uint32_t flags = CPU.Flags;
-    if (!CrvNetplayConnect(host.c_str(), port, Memory.Title)) {
+    uint32_t flags = CrvGetCPUFlags();
+    if (!CrvNetplayConnect(host.c_str(), port, CrvGameTitle())) {
         CrvClearPauseReason(kConnectPauseReason);
         return false;
     }
@@ -99,7 +97,7 @@ bool EmuCore::connectToServer(const std::string &host, int port)
         Sleep(20);
     if (CoreSettings.NetPlay) {
         CrvHardReset();
-        CPU.Flags = flags;
+        CrvSetCPUFlags(flags);
         return true;
     }
     if (ErrorText().empty())
@@ -184,24 +182,23 @@ bool EmuCore::syncNetplayJoypads()
 {
     if (!CoreSettings.NetPlay)
         return false;
-    bool stalled = NetplayClient.stalled;
+    bool stalled = CrvNetplayClientStalled();
     // A server held by this client's own pause sends nothing until the
     // resume goes out, and no frame runs to send it.
     if (stalled)
         CrvNetplayResumeIfCaughtUp();
     if (stalled && !CrvNetplayWaitForHeartbeat(100)) {
-        NetplayClient.serverPaused = true;
+        CrvNetplaySetServerPaused(true);
         return true;
     }
-    NetplayClient.serverPaused = false;
+    CrvNetplaySetServerPaused(false);
     for (int i = 0; i < 8; i++) {
         localJoypads[i] = CrvGetJoypadButtons(i);
         CrvSetJoypadButtons(i, static_cast<uint16_t>(netplayJoypads[i]));
     }
     netplayPadsLoaded = true;
     if (stalled) {
-        NetplayClient.stalled = false;
-        NetplayClient.frameCounter++;
+        CrvNetplayEndStall();
         CrvNetplayAdvanceFrame();
     }
     return false;

@@ -6,7 +6,8 @@
 
 #include "emu_config.h"
 #include "frame_sink.h"
-#include "services/frontend_services.h"
+#include "host/cheats.h"
+#include "host/input.h"
 
 EmuThread::Hold::Hold(EmuThread *owner)
 {
@@ -280,7 +281,7 @@ bool EmuThread::cheatsEnabled()
 
 void EmuThread::resetCheatSearch()
 {
-    call([] { CrvCheatSearchReset(Cheat.Search); });
+    call([] { CrvCheatSearchReset(CrvCheatSearch()); });
 }
 
 std::vector<EmuCore::SearchCandidate> EmuThread::searchCheats(int comparison, int size, int kind, uint32_t value,

@@ -13,8 +13,7 @@
 #include "emu_application.h"
 #include "emu_config.h"
 #include "game_header.h"
-#include "memory/memmap.h"
-#include "memory/rom_loader.h"
+#include "host/cartridge.h"
 
 namespace {
 constexpr qint64 kLargestPlainFile = qint64(1) << 31;

@@ -20,8 +20,8 @@
 #include "app/emu_config.h"
 #include "app/emu_thread.h"
 #include "emu_game_list.h"
+#include "host/cartridge.h"
 #include "library_page.h"
-#include "memory/memmap.h"
 #include "video/emu_canvas.h"
 #include "video/emu_canvas_opengl.h"
 #include "video/emu_canvas_qt.h"
@@ -207,7 +207,7 @@ bool EmuMainWindow::openFile(const std::string &path)
 void EmuMainWindow::gameLoaded()
 {
     recordPlayTime();
-    currentGamePath = QString::fromStdString(Memory.ROMPath);
+    currentGamePath = QString::fromStdString(CrvGamePath());
     playTimer.start();
     playStarted = playClock ? playClock() : 0;
     for (QAction *action : gameActions)

@@ -1,7 +1,8 @@
 #include "game_header.h"
 
-#include "memory/cart.h"
-#include "memory/crc32.h"
+#include <zlib.h>
+
+#include "host/cartridge.h"
 
 namespace {
 constexpr uint32_t kHighBase = 0xFFC0;
@@ -151,6 +152,6 @@ GameHeaderFields ReadGameHeaderFields(const uint8_t *data, size_t size)
     }
     if (v.holds(b + 0x1A))
         f.company = QString::fromLatin1(CrvGetLicenseeName(uint32_t(LicenseeCode(v, f.base))));
-    f.crc32 = computeCrc32(data, size, 0xFFFFFFFF);
+    f.crc32 = crc32_z(0, data, size);
     return f;
 }

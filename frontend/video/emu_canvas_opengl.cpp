@@ -13,7 +13,7 @@
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
 #include "on_screen_display.h"
-#include "ppu/graphics_state.h"
+#include "host/video.h"
 
 namespace {
 const char *const kVertexShader = R"(#version 140
@@ -229,7 +229,7 @@ void EmuCanvasOpenGL::draw()
             context->width = device.width();
             context->height = device.height();
         }
-        const OSDImageState &image = GFX.OSDImage;
+        const OSDImageState &image = CrvOSDImage();
         if (image.ImageGeneration != osd_generation) {
             osd_generation = image.ImageGeneration;
             if (osd_texture) {

@@ -9,7 +9,7 @@
 
 #include "app/emu_config.h"
 #include "on_screen_display.h"
-#include "ppu/graphics_state.h"
+#include "host/video.h"
 #include "vulkan_context.h"
 #include "vulkan_shader_chain.h"
 #include "vulkan_simple_output.h"
@@ -172,8 +172,8 @@ void EmuCanvasVulkan::draw()
     VulkanSwapchain &swapchain = *context->swapchain;
     swapchain.apply_vsync(config->vsync);
 
-    if (onScreenDisplayExists() && simple_output && GFX.OSDImage.ImageGeneration != osd_generation) {
-        const OSDImageState &image = GFX.OSDImage;
+    if (onScreenDisplayExists() && simple_output && CrvOSDImage().ImageGeneration != osd_generation) {
+        const OSDImageState &image = CrvOSDImage();
         const uint32_t generation = image.ImageGeneration;
         context->wait_device_idle();
         releaseOnScreenImage();

@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "bridge/core_settings.h"
-#include "memory/memmap.h"
-#include "netplay/netplay_stats.h"
-#include "overlay/osd.h"
-#include "ppu/graphics_state.h"
-#include "ppu/ppu_state.h"
-#include "input/controls.h"
+#include "host/cartridge.h"
+#include "host/input.h"
+#include "host/machine.h"
+#include "host/netplay.h"
+#include "host/video.h"
 
 namespace {
 OnScreenDisplaySettings osd;
@@ -194,18 +193,18 @@ std::string onScreenFrameRateText(time_t now)
     if (!frameRate.started) {
         frameRate.started = true;
         frameRate.second = now;
-        frameRate.frames = IPPU.TotalFrames;
+        frameRate.frames = CrvTotalFrames();
     }
     if (now != frameRate.second) {
-        frameRate.rate = IPPU.TotalFrames > frameRate.frames
-                             ? (IPPU.TotalFrames - frameRate.frames) / static_cast<uint32_t>(now - frameRate.second)
+        frameRate.rate = CrvTotalFrames() > frameRate.frames
+                             ? (CrvTotalFrames() - frameRate.frames) / static_cast<uint32_t>(now - frameRate.second)
                              : 0;
         frameRate.second = now;
-        frameRate.frames = IPPU.TotalFrames;
+        frameRate.frames = CrvTotalFrames();
     }
     char text[64];
-    std::snprintf(text, sizeof text, "%u fps\n%02d/%02d", frameRate.rate, static_cast<int>(IPPU.DrawnFramesLastSecond),
-                  static_cast<int>(Memory.FrameRate));
+    std::snprintf(text, sizeof text, "%u fps\n%02d/%02d", frameRate.rate, static_cast<int>(CrvDrawnFramesLastSecond()),
+                  static_cast<int>(CrvGameFrameRate()));
     return text;
 }
 
@@ -219,11 +218,11 @@ void ageOnScreenMessages(int64_t nowMs)
         pausedSinceMs = nowMs;
         return;
     }
-    const int64_t rate = Memory.FrameRate > 0 ? Memory.FrameRate : 60;
+    const int64_t rate = CrvGameFrameRate() > 0 ? CrvGameFrameRate() : 60;
     const int64_t frames = (nowMs - pausedSinceMs) * rate / 1000;
     // Keep the part of a frame not yet counted.
     pausedSinceMs += frames * 1000 / rate;
-    for (int64_t i = 0; i < frames && !GFX.InfoMessageQueue.empty(); i++)
+    for (int64_t i = 0; i < frames && !CrvInfoMessages().empty(); i++)
         CrvAgeInfoMessages();
 }
 
@@ -276,7 +275,7 @@ ImVec2 drawTextBox(const char *text, float x, float y, float pad, bool alignRigh
 
 bool buildOnScreenDisplay(int W, int H)
 {
-    if (Memory.ROMPath.empty() || !ImGui::GetCurrentContext()) {
+    if (CrvGamePath().empty() || !ImGui::GetCurrentContext()) {
         messagesPending.store(false, std::memory_order_relaxed);
         return false;
     }
@@ -327,7 +326,7 @@ bool buildOnScreenDisplay(int W, int H)
     ageOnScreenMessages(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
-    const auto &queue = GFX.InfoMessageQueue;
+    const auto &queue = CrvInfoMessages();
     messagesPending.store(!queue.empty(), std::memory_order_relaxed);
     if (!queue.empty()) {
         const uint32_t where = CoreSettings.NotificationLocation;
@@ -337,7 +336,7 @@ bool buildOnScreenDisplay(int W, int H)
         bool newest = true;
         for (auto it = queue.rbegin(); it != queue.rend(); ++it) {
             std::string text = convertOSDText(it->Text);
-            ImTextureID image = newest && imageHandle && GFX.OSDImage.ImageWidth > 0 ? imageHandle : nullptr;
+            ImTextureID image = newest && imageHandle && CrvOSDImage().ImageWidth > 0 ? imageHandle : nullptr;
             ImVec2 box = drawTextBox(text.c_str(), x, my, s, right, !top, W - 4 * s, image, 2.0f * osd.fontSize, true);
             const float step = static_cast<int>(box.y + s / 2);
             my += top ? step : -step;
