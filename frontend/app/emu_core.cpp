@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "achievements/api_token_store.h"
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "emu_config.h"
@@ -119,8 +120,17 @@ void EmuCore::updateSettings(const EmuConfig &config)
                 achievements->unloadGame();
         }
     }
-    // The one token login of the process: no stored login to try yet.
-    tokenLoginTried = true;
+    // The one login of the process from the stored token.
+    if (!tokenLoginTried) {
+        tokenLoginTried = true;
+        if (achievementsEnabled && !config.username.empty() && !config.apiToken.empty()) {
+            std::string token = decryptApiToken(config.username, config.apiToken);
+            if (!token.empty()) {
+                achievements->loginWithToken(config.username, token);
+                tokenLoginPending = true;
+            }
+        }
+    }
 
     bool wantHardcore = config.hardcoreMode && !CoreSettings.NetPlay && !CoreSettings.NetPlayServer;
     if (wantHardcore != achievements->isHardcore()) {

@@ -58,7 +58,10 @@ void EmuCore::finishPendingLogin()
 
 void EmuCore::achievementsIdle()
 {
-    if (!achievementsEnabled)
+    // A login finishes even with achievements off: its reply waits in the
+    // queue until an idle step hands it on, and the login dialog waits
+    // for it.
+    if (!achievementsEnabled && !achievements->isLoggingIn())
         return;
     achievements->idle();
     finishPendingLogin();

@@ -111,6 +111,7 @@ SettingsHost SettingsHost::forApplication(EmuApplication *app)
     };
     host.joystickManager = [app] { return app->joystickManager.get(); };
     host.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    host.achievements = AchievementsAccess::forApplication(app);
     host.chooseFolder = [](QWidget *parent, const QString &caption, const QString &start) {
         QFileDialog dialog(parent, caption, start);
         dialog.setFileMode(QFileDialog::Directory);
@@ -207,7 +208,7 @@ EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, Setting
                         controllerPanel,
                         shortcutsPanel,
                         new FoldersPanel(config, h, romFolder),
-                        Placeholder(tr("achievements"))};
+                        new AchievementsPanel(config, h)};
     for (int i = 0; i < 8; i++) {
         pages[i]->setAttribute(Qt::WA_StyledBackground);
         if (i == int(SettingsPage::Display)) {

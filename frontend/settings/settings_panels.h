@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "achievements/achievements_access.h"
 #include "settings/setting_binder.h"
 
 class EmuApplication;
@@ -21,6 +22,7 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+class QTimer;
 struct EmuBinding;
 struct EmuConfig;
 
@@ -55,6 +57,8 @@ struct SettingsHost {
     std::function<void(std::function<void(const EmuBinding &)> capture, bool keyCombinations)> redirectInput;
     std::function<void(std::function<void()> callback)> setJoypadsChangedCallback;
     std::function<EmuJoystickManager *()> joystickManager;
+    // The achievements account, game and list.
+    AchievementsAccess achievements;
 
     // Everything through the application and its main window.
     static SettingsHost forApplication(EmuApplication *app);
@@ -166,4 +170,39 @@ private:
     SettingBinder locations;
     std::vector<LocationRow> rows;
     QListWidget *libraryFolderList = nullptr;
+};
+
+class AchievementsPanel : public QWidget {
+    Q_OBJECT
+public:
+    AchievementsPanel(EmuConfig *config, SettingsHost *host);
+    ~AchievementsPanel() override;
+
+    // The account line, what may be changed, and the game summary, as they
+    // stand now; hardcore mode is kept off.
+    void refresh();
+    void loginOrLogout();
+    void viewProfile();
+    void viewAchievementList();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    EmuConfig *config;
+    SettingsHost *host;
+    SettingBinder apply;
+    QTimer *refreshTimer = nullptr;
+    QLabel *accountStatus = nullptr;
+    QLabel *gameSummary = nullptr;
+    QPushButton *loginButton = nullptr;
+    QPushButton *viewProfileButton = nullptr;
+    QPushButton *viewListButton = nullptr;
+    QCheckBox *enableBox = nullptr;
+    QCheckBox *hardcoreBox = nullptr;
+    QSpinBox *duration = nullptr;
+    QComboBox *location = nullptr;
+    // Enabled only while a user is logged in.
+    std::vector<QWidget *> loggedInOnly;
 };

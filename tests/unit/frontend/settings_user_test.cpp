@@ -143,7 +143,7 @@ private slots:
         settings.showPage(0);
         QVERIFY(QTest::qWaitForWindowExposed(&settings));
         QCOMPARE(settings.size(), QSize(1000, 719));
-        for (int page : {0, 1, 2, 3, 4, 5, 6}) {
+        for (int page : {0, 1, 2, 3, 4, 5, 6, 7}) {
             settings.showPage(page);
             QTest::qWait(50);
             QImage shot = settings.grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -23,7 +23,7 @@ if(CORVID_ENABLE_FRONTEND)
   corvid_add_qt_test(frontend_bridge_test ${CORVID_TEST_SUBDIR}/bridge_test.cpp)
   add_test(NAME frontend_bridge_test COMMAND frontend_bridge_test)
   foreach(name binding config dispatch joystick file_associations window_input main_window settings_window
-               cheat_dialogs shader_parameters binding_pages)
+               cheat_dialogs shader_parameters binding_pages achievements_dialogs)
     corvid_add_qt_test(frontend_${name}_test ${CORVID_TEST_SUBDIR}/${name}_test.cpp)
     add_test(NAME frontend_${name}_test COMMAND frontend_${name}_test)
     set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
@@ -50,6 +50,10 @@ if(CORVID_ENABLE_FRONTEND)
     set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;no_proxy=*;${CORVID_QT_TEST_LSAN}")
   endforeach()
+  # The stored achievements login.
+  corvid_add_qt_test(frontend_api_token_store_test ${CORVID_TEST_SUBDIR}/api_token_store_test.cpp)
+  add_test(NAME frontend_api_token_store_test COMMAND frontend_api_token_store_test)
+  set_tests_properties(frontend_api_token_store_test PROPERTIES LABELS unit ENVIRONMENT "${CORVID_QT_TEST_LSAN}")
   corvid_add_qt_test(frontend_game_list_test ${CORVID_TEST_SUBDIR}/game_list_test.cpp)
   add_test(NAME frontend_game_list_test COMMAND frontend_game_list_test)
   corvid_add_qt_test(frontend_theme_test ${CORVID_TEST_SUBDIR}/theme_test.cpp)
@@ -90,6 +94,8 @@ if(CORVID_ENABLE_FRONTEND)
   target_include_directories(frontend_menu_dialogs_user_test PRIVATE ${CORVID_TEST_SUBDIR}/../netplay)
   target_compile_definitions(frontend_menu_dialogs_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_binding_user_test ${CORVID_TEST_SUBDIR}/binding_user_test.cpp)
+  corvid_add_qt_test(frontend_achievements_user_test ${CORVID_TEST_SUBDIR}/achievements_user_test.cpp)
+  target_compile_definitions(frontend_achievements_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_library_page_test ${CORVID_TEST_SUBDIR}/library_page_test.cpp)
   target_compile_definitions(frontend_library_page_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   if(XVFB_RUN)
@@ -105,6 +111,10 @@ if(CORVID_ENABLE_FRONTEND)
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_menu_dialogs_user_test>)
     set_tests_properties(frontend_menu_dialogs_user_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+    add_test(NAME frontend_achievements_user_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_achievements_user_test>)
+    set_tests_properties(frontend_achievements_user_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;no_proxy=*;${CORVID_GPU_TEST_LSAN}")
     add_test(NAME frontend_settings_user_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_settings_user_test>)
     set_tests_properties(frontend_settings_user_test PROPERTIES LABELS unit
