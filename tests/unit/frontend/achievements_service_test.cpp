@@ -216,7 +216,8 @@ private slots:
                 AchievementsGameInfo game = app->achievementsGameSummary();
                 std::vector<AchievementEntry> list = app->achievementsList();
                 AchievementsUserInfo user = app->achievementsUserInfo();
-                if (game.valid && (list.size() != 3 || game.title != "Corvid Milestones"))
+                // Each answer is whole; the game may be unloaded between two of them.
+                if ((game.valid && game.title != "Corvid Milestones") || (!list.empty() && list.size() != 3))
                     qFatal("a torn game record");
                 if (!user.valid)
                     qFatal("the user went away");
