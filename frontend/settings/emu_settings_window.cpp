@@ -18,6 +18,7 @@
 #include "app/emu_core.h"
 #include "input/emu_joystick_manager.h"
 #include "platform/file_associations.h"
+#include "settings/binding_panels.h"
 #include "settings/emu_themes.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas.h"
@@ -108,6 +109,14 @@ SettingsHost SettingsHost::forApplication(EmuApplication *app)
         if (EmuMainWindow *w = window(); w && w->canvas)
             w->canvas->showParametersDialog();
     };
+    host.redirectInput = [app](std::function<void(const EmuBinding &)> capture, bool keyCombinations) {
+        app->captureSkipsModifierKeys = capture && keyCombinations;
+        app->bindingCaptureCallback = std::move(capture);
+    };
+    host.setJoypadsChangedCallback = [app](std::function<void()> callback) {
+        app->joysticksChangedCallback = std::move(callback);
+    };
+    host.joystickManager = [app] { return app->joystickManager.get(); };
     host.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     host.chooseFolder = [](QWidget *parent, const QString &caption, const QString &start) {
         QFileDialog dialog(parent, caption, start);
@@ -196,12 +205,14 @@ EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, Setting
     layout->addLayout(bottom);
 
     SettingsHost *h = &host;
+    controllerPanel = new ControllerPanel(config, h);
+    shortcutsPanel = new ShortcutsPanel(config, h);
     QWidget *pages[] = {new GeneralPanel(config, h),
                         new DisplayPanel(config, h),
                         new SoundPanel(config, h, channelMask, setChannel),
                         new EmulationPanel(config, h),
-                        Placeholder(tr("controller")),
-                        Placeholder(tr("shortcut")),
+                        controllerPanel,
+                        shortcutsPanel,
                         new FoldersPanel(config, h, romFolder),
                         Placeholder(tr("achievements"))};
     for (int i = 0; i < 8; i++) {
@@ -227,7 +238,11 @@ EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, Setting
     connect(help, &QPushButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
 }
 
-EmuSettingsWindow::~EmuSettingsWindow() = default;
+EmuSettingsWindow::~EmuSettingsWindow()
+{
+    // The pages reach the program through `host` until they are gone.
+    delete stackedWidget;
+}
 
 void EmuSettingsWindow::showPage(int page)
 {
@@ -244,6 +259,8 @@ void EmuSettingsWindow::updateIcons()
     QString prefix = iconPrefix();
     for (int row = 0; row < panelList->count(); row++)
         panelList->item(row)->setIcon(QIcon(prefix + kPages[row].icon));
+    controllerPanel->updateIcons();
+    shortcutsPanel->updateIcons();
 }
 
 void EmuSettingsWindow::restoreDefaults()

@@ -8,9 +8,11 @@
 #include "app/emu_config.h"
 #include "settings/settings_panels.h"
 
+class ControllerPanel;
 class EmuApplication;
 class QListWidget;
 class QStackedWidget;
+class ShortcutsPanel;
 
 class EmuSettingsWindow : public QDialog {
     Q_OBJECT
@@ -31,6 +33,8 @@ public:
 
     QListWidget *panelList = nullptr;
     QStackedWidget *stackedWidget = nullptr;
+    ControllerPanel *controllerPanel = nullptr;
+    ShortcutsPanel *shortcutsPanel = nullptr;
     // What the pages and the window do to the program.
     SettingsHost host;
     EmuConfig savedConfig;

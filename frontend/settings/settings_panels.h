@@ -14,6 +14,7 @@
 #include "settings/setting_binder.h"
 
 class EmuApplication;
+class EmuJoystickManager;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -22,6 +23,7 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 class QSpinBox;
+struct EmuBinding;
 struct EmuConfig;
 
 // What the pages and the settings window do to the running program. The
@@ -48,6 +50,13 @@ struct SettingsHost {
     std::function<QString(QWidget *parent, const QString &caption, const QString &start, const QString &filter,
                           QString *folder)>
         chooseFile;
+    // The binding pages: the next pressed input goes to `capture` instead
+    // of its usual way until it is set empty (a lone modifier key is skipped
+    // when `keyCombinations`); the function run when a joystick comes or
+    // goes; the gamepads (null without them).
+    std::function<void(std::function<void(const EmuBinding &)> capture, bool keyCombinations)> redirectInput;
+    std::function<void(std::function<void()> callback)> setJoypadsChangedCallback;
+    std::function<EmuJoystickManager *()> joystickManager;
 
     // Everything through the application and its main window.
     static SettingsHost forApplication(EmuApplication *app);

@@ -107,6 +107,12 @@ bool EmuMainWindow::createCanvas()
     auto place = [this](EmuCanvas *made) {
         canvas = made;
         made->activelyDrawing = [this] { return isActivelyDrawing(); };
+        made->drawingThread = [this](std::function<void()> work, bool blocking) {
+            if (blocking)
+                app->emuThread->call(work);
+            else
+                app->emuThread->post(std::move(work));
+        };
         pageStack->addWidget(made);
         // While hidden: showing it afterwards shows the native window made
         // here.
@@ -180,8 +186,11 @@ void EmuMainWindow::recreateUIAssets()
 
 void EmuMainWindow::shaderChanged()
 {
-    if (EmuCanvas *c = canvas)
+    if (EmuCanvas *c = canvas) {
+        // The parameters window belongs to the chain being replaced.
+        c->closeParametersDialog();
         app->emuThread->post([c] { c->shaderChanged(); });
+    }
 }
 
 QStringList EmuMainWindow::getDisplayDeviceList() { return canvas ? canvas->getDeviceList() : QStringList{"Default"}; }

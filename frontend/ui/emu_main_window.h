@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+class CheatSearchDialog;
+class CheatsDialog;
 class EmuApplication;
 class EmuCanvas;
 class EmuGameList;
@@ -62,10 +64,12 @@ public:
     void shaderChanged();
     QStringList getDisplayDeviceList();
 
-    // Dialogs built elsewhere; nothing to show or close yet.
-    void closeCheatDialogs() {}
-    void showCheatsDialog() {}
-    void showCheatSearchDialog() {}
+    // The two cheat windows, made on first use and kept (emu_main_window_menus.cpp).
+    void closeCheatDialogs();
+    void showCheatsDialog();
+    void showCheatSearchDialog();
+    CheatsDialog *cheatsDialog() const;
+    CheatSearchDialog *cheatSearchDialog() const;
 
     // Menus and actions (emu_main_window_menus.cpp)
     void selectAndOpenFile();
@@ -156,4 +160,6 @@ private:
     QList<QAction *> gameActions;
     QList<QPair<QAction *, QString>> iconActions;
     QPointer<QDialog> settings;
+    QPointer<QDialog> cheatsDialogPtr;
+    QPointer<QDialog> cheatSearchDialogPtr;
 };

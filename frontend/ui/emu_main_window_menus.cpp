@@ -1,7 +1,7 @@
 // The main window's menu bar: opening games, state slots and files,
 // exports, movies and recordings, reset and pause, window size, cheats and
-// netplay switches. Entries whose dialog does not exist yet stay in their
-// place, disabled.
+// netplay switches, and the two cheat windows. Entries whose dialog does not
+// exist yet stay in their place, disabled.
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -18,6 +18,8 @@
 
 #include "app/emu_application.h"
 #include "app/emu_config.h"
+#include "cheat_search_dialog.h"
+#include "cheats_dialog.h"
 #include "emu_main_window.h"
 #include "settings/emu_settings_window.h"
 #include "video/emu_canvas.h"
@@ -341,8 +343,11 @@ EmuSettingsWindow *EmuMainWindow::settingsWindow() const { return static_cast<Em
 void EmuMainWindow::createCheatMenu()
 {
     QMenu *cheat = menuBar()->addMenu(tr("&Cheat"));
-    Unavailable(cheat->addAction(tr("&Game Genie, Pro-Action Replay Codes")));
-    Unavailable(cheat->addAction(tr("&Search for New Cheats")));
+    QAction *codes = cheat->addAction(tr("&Game Genie, Pro-Action Replay Codes"));
+    connect(codes, &QAction::triggered, this, &EmuMainWindow::showCheatsDialog);
+    QAction *search = cheat->addAction(tr("&Search for New Cheats"));
+    connect(search, &QAction::triggered, this, &EmuMainWindow::showCheatSearchDialog);
+    gameActions << codes << search;
     QAction *apply = cheat->addAction(tr("&Apply Cheats"));
     apply->setCheckable(true);
     connect(apply, &QAction::triggered, this, [this](bool on) {
@@ -351,6 +356,37 @@ void EmuMainWindow::createCheatMenu()
     });
     gameActions.append(apply);
     connect(cheat, &QMenu::aboutToShow, this, [this, apply] { apply->setChecked(app->config->applyCheats); });
+}
+
+namespace {
+// A kept window: made on first use, then shown, raised and activated.
+template <typename Dialog>
+void ShowKept(QPointer<QDialog> &kept, EmuMainWindow *window, EmuApplication *app)
+{
+    if (!kept)
+        kept = new Dialog(window, app);
+    kept->show();
+    kept->raise();
+    kept->activateWindow();
+}
+}  // namespace
+
+void EmuMainWindow::showCheatsDialog() { ShowKept<CheatsDialog>(cheatsDialogPtr, this, app); }
+
+void EmuMainWindow::showCheatSearchDialog() { ShowKept<CheatSearchDialog>(cheatSearchDialogPtr, this, app); }
+
+void EmuMainWindow::closeCheatDialogs()
+{
+    for (QDialog *dialog : {cheatsDialogPtr.data(), cheatSearchDialogPtr.data()})
+        if (dialog)
+            dialog->close();
+}
+
+CheatsDialog *EmuMainWindow::cheatsDialog() const { return static_cast<CheatsDialog *>(cheatsDialogPtr.data()); }
+
+CheatSearchDialog *EmuMainWindow::cheatSearchDialog() const
+{
+    return static_cast<CheatSearchDialog *>(cheatSearchDialogPtr.data());
 }
 
 void EmuMainWindow::createNetplayMenu()

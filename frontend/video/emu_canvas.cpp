@@ -10,6 +10,7 @@
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
 #include "on_screen_display.h"
+#include "ui/shader_parameters_dialog.h"
 
 EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *) : QWidget(nullptr), config(config)
 {
@@ -33,6 +34,63 @@ void EmuCanvas::redrawPausedMessages()
 }
 
 EmuCanvas::~EmuCanvas() = default;
+
+void EmuCanvas::onDrawingThread(std::function<void()> work, bool blocking)
+{
+    if (drawingThread)
+        drawingThread(std::move(work), blocking);
+    else
+        work();
+}
+
+bool EmuCanvas::saveParameters(const std::string &path)
+{
+    bool written = false;
+    onDrawingThread([&] { written = writeChainPreset(path); }, true);
+    return written;
+}
+
+std::string EmuCanvas::presetExtension()
+{
+    std::string extension;
+    onDrawingThread([&] { extension = chainPresetExtension(); }, true);
+    return extension;
+}
+
+EmuCanvas::ParametersRequest EmuCanvas::openParametersDialog()
+{
+    if (!parameters_dialog) {
+        std::string name;
+        std::vector<ShaderParameter> list;
+        bool chain = false;
+        onDrawingThread([&] { chain = chainParameters(name, list); }, true);
+        if (!chain)
+            return ParametersRequest::NoChain;
+        if (list.empty())
+            return ParametersRequest::NoParameters;
+        parameter_preset_name = std::move(name);
+        edited_parameters = std::move(list);
+        parameters_dialog = std::make_unique<ShaderParametersDialog>(this, parameter_preset_name, edited_parameters);
+    }
+    parameters_dialog->show();
+    parameters_dialog->raise();
+    parameters_dialog->activateWindow();
+    return ParametersRequest::Shown;
+}
+
+void EmuCanvas::closeParametersDialog() { parameters_dialog.reset(); }
+
+void EmuCanvas::publishParameters()
+{
+    onDrawingThread([this, name = parameter_preset_name, list = edited_parameters] { setChainParameters(name, list); },
+                    false);
+    // A paused game sends no frames: the last one is drawn again with the
+    // new values (the placing window hands the paint to the drawing thread).
+    if (drawsOnEmulationThread() && activelyDrawing && has_frame && !isActivelyDrawing() && isVisible()) {
+        QPaintEvent paint(rect());
+        QCoreApplication::sendEvent(this, &paint);
+    }
+}
 
 void EmuCanvas::output(const uint16_t *buffer_, int width_, int height_, QImage::Format format_, int bytesPerLine,
                        double frameRate)

@@ -12,11 +12,15 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/frame_sink.h"
+#include "slang_shader.h"
 
 struct EmuConfig;
+class ShaderParametersDialog;
 
 class EmuCanvas : public QWidget, public FrameSink {
     Q_OBJECT
@@ -32,7 +36,25 @@ public:
     virtual QStringList getDeviceList() { return {"Default"}; }
     virtual void showParametersDialog() {}
     virtual void shaderChanged() {}
-    virtual void saveParameters(const std::string &) {}
+    // Writes the running chain, with the values now set, as a preset; false
+    // when there is no chain or the file could not be written.
+    bool saveParameters(const std::string &path);
+    // The kind of preset the running chain writes (".slangp", ".glslp"), or
+    // empty.
+    std::string presetExtension();
+
+    // The shader parameters window, made on the first request; it edits a
+    // copy of the chain's parameters, and every change is handed to the
+    // drawing thread, which alone touches the chain. Closed and destroyed
+    // with the chain it belongs to (user-interface thread).
+    ShaderParametersDialog *parametersDialog() const { return parameters_dialog.get(); }
+    void closeParametersDialog();
+    // The edited copy goes to the running chain.
+    void publishParameters();
+    // How work reaches the thread that draws (blocking, or queued in
+    // order); set by the window that places the canvas. Unset, work runs at
+    // once.
+    std::function<void(std::function<void()> work, bool blocking)> drawingThread;
 
     // Emulation thread, for every frame to be shown: stores it and draws
     // it; for a skipped one, only stores it.
@@ -73,6 +95,20 @@ signals:
     void painted();
 
 protected:
+    // What the shader parameters window needs of a back-end, run on the
+    // drawing thread: the chain's preset name and parameters (false without
+    // a chain), the edited ones back into the same chain, the chain written
+    // as a preset, and the kind of preset it writes.
+    virtual bool chainParameters(std::string &, std::vector<ShaderParameter> &) { return false; }
+    virtual void setChainParameters(const std::string &, const std::vector<ShaderParameter> &) {}
+    virtual bool writeChainPreset(const std::string &) { return false; }
+    virtual std::string chainPresetExtension() { return {}; }
+    enum class ParametersRequest { NoChain, NoParameters, Shown };
+    // Makes the window on the first call, then shows, raises and activates
+    // it; what a back-end's showParametersDialog says otherwise comes back.
+    ParametersRequest openParametersDialog();
+    void onDrawingThread(std::function<void()> work, bool blocking);
+
     // The widget's rectangle in device pixels (each product truncated).
     QRect deviceRect() const;
     // (256, 224) in device pixels at this widget's pixel ratio.
@@ -85,4 +121,7 @@ private:
     // they age and leave by the wall clock.
     void redrawPausedMessages();
     QTimer paused_messages;
+    std::string parameter_preset_name;
+    std::vector<ShaderParameter> edited_parameters;
+    std::unique_ptr<ShaderParametersDialog> parameters_dialog;
 };

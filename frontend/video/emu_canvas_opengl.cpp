@@ -334,18 +334,45 @@ void EmuCanvasOpenGL::recreateUIAssets()
 
 void EmuCanvasOpenGL::showParametersDialog()
 {
-    if (!using_shader) {
+    switch (openParametersDialog()) {
+    case ParametersRequest::NoChain:
         QMessageBox::warning(this, tr("OpenGL Driver"),
                              tr("The driver isn't using a specialized shader preset right now."));
-        return;
-    }
-    if (shader_chain && shader_chain->parameters.empty())
+        break;
+    case ParametersRequest::NoParameters:
         QMessageBox::information(this, tr("OpenGL Driver"),
                                  tr("This shader preset doesn't offer any configurable parameters."));
+        break;
+    case ParametersRequest::Shown: break;
+    }
 }
 
-void EmuCanvasOpenGL::saveParameters(const std::string &path)
+bool EmuCanvasOpenGL::chainParameters(std::string &name, std::vector<ShaderParameter> &list)
 {
-    if (shader_chain)
-        shader_chain->write_preset(path.c_str());
+    if (!using_shader || !shader_chain)
+        return false;
+    name = shader_chain->name;
+    list = shader_chain->parameters;
+    return true;
+}
+
+void EmuCanvasOpenGL::setChainParameters(const std::string &name, const std::vector<ShaderParameter> &list)
+{
+    // A chain loaded since has parameters of its own.
+    if (!shader_chain || shader_chain->parameters.size() != list.size())
+        return;
+    shader_chain->name = name;
+    shader_chain->parameters = list;
+}
+
+std::string EmuCanvasOpenGL::chainPresetExtension()
+{
+    if (!shader_chain)
+        return {};
+    return shader_chain->is_slang ? ".slangp" : ".glslp";
+}
+
+bool EmuCanvasOpenGL::writeChainPreset(const std::string &path)
+{
+    return shader_chain && shader_chain->write_preset(path.c_str());
 }

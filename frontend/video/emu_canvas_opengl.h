@@ -22,7 +22,6 @@ public:
     void recreateUIAssets() override;
     void showParametersDialog() override;
     void shaderChanged() override;
-    void saveParameters(const std::string &path) override;
     bool drawsOnEmulationThread() const override { return true; }
     QSurface::SurfaceType nativeSurfaceType() const override { return QSurface::OpenGLSurface; }
     QPaintEngine *paintEngine() const override { return nullptr; }
@@ -33,6 +32,10 @@ public:
     bool usingShader() const { return using_shader; }
 
 protected:
+    bool chainParameters(std::string &name, std::vector<ShaderParameter> &list) override;
+    void setChainParameters(const std::string &name, const std::vector<ShaderParameter> &list) override;
+    bool writeChainPreset(const std::string &path) override;
+    std::string chainPresetExtension() override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

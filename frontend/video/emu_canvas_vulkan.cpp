@@ -286,18 +286,44 @@ QStringList EmuCanvasVulkan::getDeviceList() { return VulkanContext::list_device
 
 void EmuCanvasVulkan::showParametersDialog()
 {
-    if (!context)
+    if (!context) {
         QMessageBox::warning(this, tr("Vulkan Driver"), tr("The vulkan display driver hasn't properly loaded."));
-    else if (!shader_chain)
+        return;
+    }
+    switch (openParametersDialog()) {
+    case ParametersRequest::NoChain:
         QMessageBox::warning(this, tr("Vulkan Driver"),
                              tr("The driver isn't using a specialized shader preset right now."));
-    else if (shader_chain->preset->parameters.empty())
+        break;
+    case ParametersRequest::NoParameters:
         QMessageBox::information(this, tr("Vulkan Driver"),
                                  tr("This shader preset doesn't offer any configurable parameters."));
+        break;
+    case ParametersRequest::Shown: break;
+    }
 }
 
-void EmuCanvasVulkan::saveParameters(const std::string &path)
+bool EmuCanvasVulkan::chainParameters(std::string &name, std::vector<ShaderParameter> &list)
 {
-    if (shader_chain && shader_chain->preset)
-        shader_chain->preset->save_to_file(path);
+    if (!shader_chain || !shader_chain->preset)
+        return false;
+    name = shader_chain->preset->name;
+    list = shader_chain->preset->parameters;
+    return true;
 }
+
+void EmuCanvasVulkan::setChainParameters(const std::string &name, const std::vector<ShaderParameter> &list)
+{
+    // A chain loaded since has parameters of its own.
+    if (!shader_chain || !shader_chain->preset || shader_chain->preset->parameters.size() != list.size())
+        return;
+    shader_chain->preset->name = name;
+    shader_chain->preset->parameters = list;
+}
+
+bool EmuCanvasVulkan::writeChainPreset(const std::string &path)
+{
+    return shader_chain && shader_chain->preset && shader_chain->preset->save_to_file(path);
+}
+
+std::string EmuCanvasVulkan::chainPresetExtension() { return shader_chain ? ".slangp" : ""; }

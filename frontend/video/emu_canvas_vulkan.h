@@ -30,7 +30,6 @@ public:
     QStringList getDeviceList() override;
     void showParametersDialog() override;
     void shaderChanged() override;
-    void saveParameters(const std::string &path) override;
     void prepareFrame() override;
     bool drawsOnEmulationThread() const override { return true; }
     QSurface::SurfaceType nativeSurfaceType() const override { return QSurface::VulkanSurface; }
@@ -40,6 +39,10 @@ public:
     VulkanShaderChain *shaderChain() const { return shader_chain.get(); }
 
 protected:
+    bool chainParameters(std::string &name, std::vector<ShaderParameter> &list) override;
+    void setChainParameters(const std::string &name, const std::vector<ShaderParameter> &list) override;
+    bool writeChainPreset(const std::string &path) override;
+    std::string chainPresetExtension() override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

@@ -16,6 +16,8 @@ struct ShaderParameter {
     float value = 0.0f;
     float step = 0.0f;
     int32_t decimals = 0;
+
+    bool operator==(const ShaderParameter &) const = default;
 };
 
 struct SlangUniform {

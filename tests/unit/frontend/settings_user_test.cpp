@@ -1,17 +1,19 @@
 // The settings window as a person uses it, on a real X server: opened from
 // the Options menu while a game runs, the display driver switched to Vulkan
 // and back with the game drawing on, the sound buffer changed, and Cancel
-// leaving the old values in the configuration file; then every page drawn
-// in a light and a dark theme and compared with the pictures kept with the
-// tests.
+// leaving the old values in the configuration file; then every page and the
+// controller picture drawn in a light and a dark theme and compared with the
+// pictures kept with the tests.
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,8 +21,10 @@
 #include "emu_config.h"
 #include "picture_checks.h"
 #include "test_application.h"
+#include "settings/binding_panels.h"
 #include "settings/emu_settings_window.h"
 #include "settings/emu_themes.h"
+#include "settings/snes_controller_widget.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas.h"
 
@@ -33,6 +37,21 @@ void Choose(QComboBox *box, const QString &text)
     QVERIFY(index >= 0);
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// Compares a grab, reduced to a quarter, with the picture kept as `name`;
+// CORVID_WRITE_REFERENCE keeps the new one instead.
+void CompareWithReference(const QImage &shot, const QString &name, double allowed)
+{
+    shot.save(QString(CORVID_TEST_OUT_DIR "/") + name);
+    QImage small = shot.scaled(shot.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QString referencePath = QString(CORVID_TEST_DATA_DIR "/") + name;
+    if (qEnvironmentVariableIsSet("CORVID_WRITE_REFERENCE"))
+        small.save(referencePath);
+    QImage reference = QImage(referencePath).convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(!reference.isNull(), qPrintable(referencePath));
+    double off = Mismatch(small, reference, 48);
+    QVERIFY2(off < allowed, qPrintable(QString("%1: %2% differs").arg(name).arg(off * 100)));
 }
 }  // namespace
 
@@ -124,7 +143,7 @@ private slots:
         settings.showPage(0);
         QVERIFY(QTest::qWaitForWindowExposed(&settings));
         QCOMPARE(settings.size(), QSize(1000, 719));
-        for (int page : {0, 1, 2, 3, 6}) {
+        for (int page : {0, 1, 2, 3, 4, 5, 6}) {
             settings.showPage(page);
             QTest::qWait(50);
             QImage shot = settings.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -136,14 +155,24 @@ private slots:
             QWidget *current = settings.stackedWidget->currentWidget();
             QVERIFY2(current->minimumSizeHint().height() <= settings.stackedWidget->height() || page == 1,
                      qPrintable(name));
-            QImage small = shot.scaled(shot.size() / 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            QString referencePath = QString(CORVID_TEST_DATA_DIR "/") + name;
-            if (qEnvironmentVariableIsSet("CORVID_WRITE_REFERENCE"))
-                small.save(referencePath);
-            QImage reference = QImage(referencePath).convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(!reference.isNull(), qPrintable(referencePath));
-            double off = Mismatch(small, reference, 48);
-            QVERIFY2(off < 0.08, qPrintable(QString("%1: %2% differs").arg(name).arg(off * 100)));
+            CompareWithReference(shot, name, 0.08);
+            // The binding tables show every slot column and their buttons whole.
+            if (page == 4 || page == 5) {
+                QTableWidget *table = page == 4 ? settings.controllerPanel->tableWidget_controller
+                                                : settings.shortcutsPanel->tableWidget_shortcuts;
+                QVERIFY2(!table->horizontalScrollBar()->isVisible(), qPrintable(name));
+            }
+            // The controller picture with three buttons lit and a raw state line.
+            if (page == 4) {
+                SnesControllerWidget *picture = settings.controllerPanel->controllerImage;
+                picture->setHighlightedButtons({"Start", "B", "A"});
+                picture->setRawInputText("dev3:btn[0,1,6]");
+                QTest::qWait(50);
+                // From the window, so that it stands on the page's background.
+                QRect area(picture->mapTo(&settings, QPoint(0, 0)), picture->size());
+                CompareWithReference(settings.grab(area).toImage().convertToFormat(QImage::Format_RGB32),
+                                     QString("controller_picture_%1.png").arg(theme), 0.05);
+            }
         }
         settings.reject();
     }

@@ -22,11 +22,10 @@ inline std::unique_ptr<EmuApplication> MakeTestApplication(const QTemporaryDir &
 // The main window the application owns.
 inline EmuMainWindow *MainWindowOf(const EmuApplication &app) { return static_cast<EmuMainWindow *>(app.window.get()); }
 
-// The action reached through the menus by their texts, as a person clicks
-// through them.
-inline QAction *MenuAction(QMainWindow *window, const QStringList &texts)
+// The action reached from `menu` (a menu bar or a menu) through the entries
+// by their texts, as a person clicks through them; null when one is missing.
+inline QAction *FindMenuAction(QWidget *menu, const QStringList &texts)
 {
-    QWidget *menu = window->menuBar();
     QAction *found = nullptr;
     for (const QString &text : texts) {
         found = nullptr;
@@ -34,8 +33,17 @@ inline QAction *MenuAction(QMainWindow *window, const QStringList &texts)
             if (action->text() == text)
                 found = action;
         if (!found)
-            qFatal("no menu entry %s", qPrintable(text));
+            return nullptr;
         menu = found->menu();
     }
+    return found;
+}
+
+// The same from the window's menu bar, which must hold it.
+inline QAction *MenuAction(QMainWindow *window, const QStringList &texts)
+{
+    QAction *found = FindMenuAction(window->menuBar(), texts);
+    if (!found)
+        qFatal("no menu entry %s", qPrintable(texts.join(" > ")));
     return found;
 }

@@ -22,7 +22,8 @@ if(CORVID_ENABLE_FRONTEND)
   add_test(NAME frontend_thread_test COMMAND frontend_thread_test)
   corvid_add_qt_test(frontend_bridge_test ${CORVID_TEST_SUBDIR}/bridge_test.cpp)
   add_test(NAME frontend_bridge_test COMMAND frontend_bridge_test)
-  foreach(name binding config dispatch joystick file_associations window_input main_window settings_window)
+  foreach(name binding config dispatch joystick file_associations window_input main_window settings_window
+               cheat_dialogs shader_parameters binding_pages)
     corvid_add_qt_test(frontend_${name}_test ${CORVID_TEST_SUBDIR}/${name}_test.cpp)
     add_test(NAME frontend_${name}_test COMMAND frontend_${name}_test)
     set_tests_properties(frontend_${name}_test PROPERTIES LABELS unit
@@ -68,6 +69,9 @@ if(CORVID_ENABLE_FRONTEND)
   target_compile_definitions(frontend_main_window_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_settings_user_test ${CORVID_TEST_SUBDIR}/settings_user_test.cpp)
   target_compile_definitions(frontend_settings_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  corvid_add_qt_test(frontend_dialogs_user_test ${CORVID_TEST_SUBDIR}/dialogs_user_test.cpp)
+  target_compile_definitions(frontend_dialogs_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  corvid_add_qt_test(frontend_binding_user_test ${CORVID_TEST_SUBDIR}/binding_user_test.cpp)
   corvid_add_qt_test(frontend_library_page_test ${CORVID_TEST_SUBDIR}/library_page_test.cpp)
   target_compile_definitions(frontend_library_page_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   if(XVFB_RUN)
@@ -83,6 +87,17 @@ if(CORVID_ENABLE_FRONTEND)
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_settings_user_test>)
     set_tests_properties(frontend_settings_user_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;${CORVID_GPU_TEST_LSAN}")
+    # The Vulkan canvas of the shader parameters case runs under the
+    # validation layer.
+    add_test(NAME frontend_dialogs_user_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_dialogs_user_test>)
+    set_tests_properties(frontend_dialogs_user_test PROPERTIES LABELS unit
+      FAIL_REGULAR_EXPRESSION "Validation Error"
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_GPU_TEST_LSAN}")
+    add_test(NAME frontend_binding_user_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_binding_user_test>)
+    set_tests_properties(frontend_binding_user_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;SDL_JOYSTICK_HIDAPI=0;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
     add_test(NAME frontend_window_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
     set_tests_properties(frontend_window_test PROPERTIES LABELS unit
