@@ -1,5 +1,6 @@
-// What the scheduler, resets, cartridge set-up, the B-bus registers, the
-// save-state engine and the frontend call of the sound processor.
+// What the scheduler, resets, cartridge set-up, the B-bus registers and the
+// save-state engine call of the sound processor; what a host calls is in
+// host/sound.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>

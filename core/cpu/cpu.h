@@ -1,4 +1,4 @@
-// Entry points of the main CPU that the host calls.
+// Entry points of the main CPU: the frame run and the resets, which are
+// the host's too and declared with its calls.
 #pragma once
-
 #include "host/machine.h"

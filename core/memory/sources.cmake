@@ -21,5 +21,6 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/rom_file.cpp
   ${CORVID_SUBDIR}/rom_prepare.cpp
   ${CORVID_SUBDIR}/rom_zip.cpp
+  ${CORVID_SUBDIR}/running_cart.cpp
   ${CORVID_SUBDIR}/sha256.cpp
   ${CORVID_SUBDIR}/stream.cpp)

@@ -1,5 +1,5 @@
-// The parts of netplay that its own files, the bridge and the tests share;
-// what a host drives is in host/netplay.h.
+// The parts of netplay that its own files and the tests share; what a host
+// drives is in host/netplay.h.
 #pragma once
 #include <cstdint>
 

@@ -603,3 +603,15 @@ NetplayOSDStatistics CrvGetNetplayOSDStatistics()
             static_cast<uint32_t>(c.ringWrite.load()),
             static_cast<uint32_t>(c.ringRead.load())};
 }
+
+bool CrvNetplayClientStalled() { return NetplayClient.stalled; }
+
+void CrvNetplayEndStall()
+{
+    NetplayClient.stalled = false;
+    NetplayClient.frameCounter++;
+}
+
+void CrvNetplaySetServerPaused(bool paused) { NetplayClient.serverPaused = paused; }
+
+void CrvNetplayClearPauseRequest() { NetplayClient.pauseRequested = false; }

@@ -677,3 +677,7 @@ void CrvNetplayBroadcastSwapJoypads()
         }
     }
 }
+
+void CrvNetplayServerSetSendROM(bool sendROMOnConnect) { NetplayServer.sendROMOnConnect = sendROMOnConnect; }
+
+void CrvNetplayServerSetSyncUsingReset(bool syncUsingReset) { NetplayServer.syncUsingReset = syncUsingReset; }

@@ -321,3 +321,7 @@ std::string CrvNormalizeCheatCodes(const std::string &code_text)
 {
     return CrvFormatCheatGroupCodes(CrvMakeCheatGroup("", code_text));
 }
+
+const std::vector<CheatGroup> &CrvCheatGroups() { return Cheat.Groups; }
+
+CheatSearchState &CrvCheatSearch() { return Cheat.Search; }

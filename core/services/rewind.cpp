@@ -129,3 +129,10 @@ void RewindBuffer::release()
     std::vector<uint32_t>().swap(scratch_);
     entries_ = mask_ = 0;
 }
+
+// The host's calls on the one ring.
+bool CrvSetUpRewind(uint64_t bytes) { return RewindRing.setup(bytes); }
+
+int CrvRecordRewind() { return RewindRing.record(); }
+
+int CrvRewindStep() { return RewindRing.stepBack(); }

@@ -62,10 +62,10 @@ void EmuApplication::reportBinding(const EmuBinding &binding, bool pressed)
         return;
     InputCommand &command = entry->second.command;
     // Emulator commands act on changes only, not on key repeat.
-    const bool last = command.marks & 0x04;
+    const bool last = command.marks & kMarkLastPressed;
     if (command.kind == CmdEmulator && last == pressed)
         return;
-    command.marks = static_cast<uint8_t>((command.marks & ~0x04) | (pressed ? 0x04 : 0));
+    command.marks = static_cast<uint8_t>((command.marks & ~kMarkLastPressed) | (pressed ? kMarkLastPressed : 0));
     if (entry->second.name == kControllerInput) {
         core->queueButtonEvent(command, pressed);
         emuThread->processButtonEvents();

@@ -173,7 +173,7 @@ public:
     std::string movieFolder;
     std::string spcFolder;
     std::string satellaviewFolder;
-    int highResolutionEffect = 0;
+    int highResolutionEffect = EmuConfig::LeaveAlone;
     // The software filter the frame callback runs (an index of filterTable).
     int softwareFilter = 0;
     bool ntscScanlines = false;

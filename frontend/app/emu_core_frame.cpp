@@ -118,9 +118,9 @@ bool EmuCore::finishFrame(uint16_t *pixels, int width, int height)
     }
 
     if (!CoreSettings.Paused) {
-        if (highResolutionEffect == 1)
+        if (highResolutionEffect == EmuConfig::ScaleDown)
             halveHighResolutionWidth(pixels, rowPitch, width, height);
-        else if (highResolutionEffect == 2)
+        else if (highResolutionEffect == EmuConfig::ScaleUp)
             doubleLowResolutionWidth(pixels, rowPitch, width, height);
     }
 

@@ -223,6 +223,89 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
     messageForm->addRow(tr("Onscreen display size:"), osdSize);
     layout->addWidget(messageGroup);
     layout->addStretch();
+    const QString shaderHelp =
+        tr("<html><head/><body><p>Uses a hardware shader with <span style=\" font-style:italic;\">Vulkan</span> or "
+           "<span style=\" font-style:italic;\">OpenGL</span> drivers. These can be either .glslp or .slangp preset "
+           "files.</p><p>GLSL shaders (.glslp) can be downloaded from:</p><p><a "
+           "href=\"https://github.com/libretro/glsl-shaders\"><span style=\" text-decoration: underline; "
+           "color:#2980b9;\">https://github.com/libretro/glsl-shaders</span></a></p><p>Slang shaders (.slangp) can be "
+           "downloaded from:</p><p><a href=\"https://github.com/libretro/slang-shaders\"><span style=\" "
+           "text-decoration: underline; color:#2980b9;\">https://github.com/libretro/slang-shaders</span></a></p></"
+           "body></html>");
+    SetWhatsThisTexts(
+        this,
+        {{"comboBox_driver",
+          tr("<html><head/><body><p>Choose one of <span style=\" font-style:italic;\">Qt Software, Vulkan, or "
+             "OpenGL</span>.</p><p>Qt Software will use the CPU to draw the display. Vulkan or OpenGL will use that "
+             "respective graphics interface to draw the display.</p></body></html>")},
+         {"comboBox_device",
+          tr("<html><head/><body><p>When using <span style=\" font-style:italic;\">Vulkan</span>, this chooses the "
+             "GPU you wish to render with.</p></body></html>")},
+         {"checkBox_transparency",
+          tr("<html><head/><body><p>Turns off transparency effects used by almost every game. This option is only "
+             "meant as a hack, or for very low-end hardware.</p></body></html>")},
+         {"checkBox_triple_buffering",
+          tr("<html><head/><body><p>Allows the GPU to queue an extra frame before display, which can reduce stutter "
+             "at the cost of some added input lag.</p></body></html>")},
+         {"checkBox_vsync", tr("<html><head/><body><p>This option prevents tearing in the output.</p></body></html>")},
+         {"checkBox_reduce_input_lag",
+          tr("<html><head/><body><p>This prevents the GPU from queuing up additional frames in advance, reducing the "
+             "time it takes for the display to react to your input.</p></body></html>")},
+         {"checkBox_bilinear_filter",
+          tr("<html><head/><body><p>Turns on a bilinear smoothing filter to smooth out the pixels. This option won't "
+             "work with a hardware shader enabled.</p></body></html>")},
+         {"checkBox_adjust_for_vrr",
+          tr("<html><head/><body><p>When entering fullscreen mode, this option temporarily sets a number of other "
+             "options to values that make variable refresh rate monitors that use FreeSync or GSync "
+             "smoother.</p><p>Enables vsync.</p><p>Sets synchronization mode to timer and the frame rate to exactly "
+             "that of the SNES.</p><p>Sets input rate to 32040Hz.</p></body></html>")},
+         {"checkBox_use_shader", shaderHelp},
+         {"lineEdit_shader", shaderHelp},
+         {"pushButton_browse_shader", shaderHelp},
+         {"checkBox_maintain_aspect_ratio",
+          tr("<html><head/><body><p>This option keeps the proportions of the emulated display the same no matter "
+             "how you change the size of the window.</p></body></html>")},
+         {"checkBox_integer_scaling",
+          tr("<html><head/><body><p>This option adapts <span style=\" font-style:italic;\">maintain aspect "
+             "ratio</span> and scales the image in steps of integral scale, so game pixels are never spread across "
+             "the borders of screen pixels.</p></body></html>")},
+         {"checkBox_overscan",
+          tr("<html><head/><body><p>On classic CRT televisions, some areas of the screen were covered by the bezel, "
+             "so weren't used often in games. This option allows you to show that area, but it will usually be just "
+             "black bars.</p></body></html>")},
+         {"checkBox_stretch_image",
+          tr("<html><head/><body><p>When disabled, the image is drawn at its native size instead of being stretched "
+             "to fill the window or screen.</p></body></html>")},
+         {"comboBox_aspect_ratio",
+          tr("<html><head/><body><p>This option affects how <span style=\" font-style:italic;\">maintain aspect "
+             "ratio </span>works. </p><p><span style=\" font-style:italic;\">4:3 </span>will maintain a ratio where "
+             "the screen is 1.333 times wider than high.</p><p>64:49 presents an idealized ratio where the display "
+             "output is perfect, but is affected by NTSC compression.</p><p>1:1 Means pixels will be square. This "
+             "will squeeze the image horizontally.</p></body></html>")},
+         {"comboBox_high_resolution_mode",
+          tr("<html><head/><body><p>This option only affects the SNES's high-resolution, 512 pixel wide mode. Few "
+             "games use this. </p><p><span style=\" font-style:italic;\">Output directly</span> will use whatever is "
+             "output directly, but when the game changes modes, the filtering will get sharper or blurrier and may "
+             "be distracting.</p><p><span style=\" font-style:italic;\">Merge fields </span>will scale the image "
+             "down and blend the extra pixels together. This is useful in games like Jurassic Park and Kirby's "
+             "Dreamland 3, which use it for a transparency effect.</p><p><span style=\" font-style:italic;\">Scale "
+             "low resolution </span>will double the width of low-resolution screens, so when the game switches "
+             "between modes there isn't any distracting changes in filtering. This is useful when a game uses the "
+             "high resolution mode often, like Seiken Densetsu 3.</p></body></html>")},
+         {"checkBox_ntsc_scanlines",
+          tr("<html><head/><body><p>When the <span style=\" font-style:italic;\">NTSC</span> filter is selected "
+             "above, this doubles the vertical resolution and darkens every other line to simulate the scanline gaps "
+             "of a CRT display.</p></body></html>")},
+         {"comboBox_messages",
+          tr("<html><head/><body><p>This option determines whether messages show up in the game "
+             "display:</p><p>Onscreen will show a high resolution overlay when using <span style=\" "
+             "font-style:italic;\">Vulkan</span> or <span style=\" font-style:italic;\">OpenGL</span>.</p><p>Inscreen "
+             "will draw in a pixel font to the ingame display.</p><p>Don't display messages will show "
+             "nothing.</p></body></html>")},
+         {"spinBox_osd_size",
+          tr("<html><head/><body><p>This option only affects the size of the font and the icons shown when display "
+             "messages are set to the <span style=\" font-style:italic;\">Onscreen</span> "
+             "option.</p></body></html>")}});
 }
 
 void DisplayPanel::populateDevices()

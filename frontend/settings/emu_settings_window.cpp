@@ -60,6 +60,13 @@ QComboBox *NamedComboBox(QWidget *page, const QString &name, const QStringList &
     return box;
 }
 
+void SetWhatsThisTexts(QWidget *page, std::initializer_list<std::pair<const char *, QString>> texts)
+{
+    for (const auto &[name, text] : texts)
+        if (auto *control = page->findChild<QWidget *>(name))
+            control->setWhatsThis(text);
+}
+
 SettingsHost SettingsHost::forApplication(EmuApplication *app)
 {
     auto window = [app] { return static_cast<EmuMainWindow *>(app->window.get()); };

@@ -110,6 +110,66 @@ EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
     hacksForm->addRow(tr("Overclock:"), overclock);
     layout->addWidget(hacks);
     layout->addStretch();
+    SetWhatsThisTexts(
+        this,
+        {{"comboBox_speed_control_method",
+          tr("<html><head/><body><p>This controls how the program runs the emulated content at the correct "
+             "speed.</p><p><span style=\" font-style:italic;\">Timer</span>: This sets a literal timer and shows "
+             "emulated frames at the exact frame rate specified, or automatically matches the emulated system. It "
+             "may not match your display's frame rate, which can cause judders.</p><p><span style=\" "
+             "font-style:italic;\">Timer with Frameskipping</span>: The same as timer, except if your display has a "
+             "lower refresh rate than the emulated system it will skip frames to keep up.</p><p><span style=\" "
+             "font-style:italic;\">Sound Synchronization: </span>Assume the sound engine is outputting the sound at "
+             "the correct speed and match the video output rate with it. This assumes your refresh rate is fairly "
+             "close to the emulated system and you have vsync turned on.</p><p><span style=\" "
+             "font-style:italic;\">None:</span> Don't attempt to slow emulation down. If you turn off vsync, this "
+             "will run as fast as possible. If your display matches the emulated system's refresh rate closely, this "
+             "with vsync enabled is generally the smoothest option aside from variable refresh rates with a "
+             "timer.</p></body></html>")},
+         {"doubleSpinBox_frame_rate",
+          tr("<html><head/><body><p>Override the frame rate of the emulated system. This can be used to run slightly "
+             "faster or slower than usual, or to match the timer to your exact refresh rate.</p><p><br/></p><p>Set "
+             "this to 0 to use whatever the emulated system uses.</p></body></html>")},
+         {"spinBox_max_frame_skip",
+          tr("<html><head/><body><p>Caps how many consecutive frames the <span style=\" font-style:italic;\">Timer "
+             "with Frame Skipping</span> speed control method will skip in a row before forcing a frame to render, "
+             "even if it's still behind. Set to 0 for no limit.</p></body></html>")},
+         {"spinBox_fast_forward_skip_frames",
+          tr("<html><head/><body><p>Skips rendering the specified amount of frames when using the fast-forward "
+             "function. The higher this amount, the faster it goes.</p></body></html>")},
+         {"spinBox_fixed_frame_skip",
+          tr("<html><head/><body><p>Unconditionally skips rendering this many frames for every frame drawn, "
+             "independent of the speed control method above and without any speed limiting. Set to 0 to "
+             "disable.</p></body></html>")},
+         {"spinBox_rewind_frames",
+          tr("<html><head/><body><p>The number of frames between each rewind snapshot. More frames mean rewind can "
+             "go back further and will rewind faster. </p></body></html>")},
+         {"spinBox_rewind_buffer_size",
+          tr("<html><head/><body><p>Amount of memory to use to enable the rewind function. The amount of time each "
+             "MB gets you varies based on the complexity of the game. Set to 0 to disable rewind altogether and use "
+             "less processor time.</p></body></html>")},
+         {"checkBox_allow_invalid_vram_access",
+          tr("<html><head/><body><p>A hack option. Only use this if you are running a third-party hack of a game "
+             "that was designed for emulators and needs this.</p></body></html>")},
+         {"checkBox_use_shadow_echo_buffer",
+          tr("<html><head/><body><p>This option is explicitly for old AddMusic hacks. If you know you have one of "
+             "those, you can enable this. Otherwise, leave it unchecked.</p></body></html>")},
+         {"checkBox_allow_opposing_dpad_directions",
+          tr("<html><head/><body><p>Original controllers may have had a small pin in the dpad preventing left and "
+             "right or up and down from being pressed at the same time. This will allow that behavior if you're "
+             "using a keyboard or device that can press those buttons at the same time. Some games will glitch when "
+             "this is done.</p></body></html>")},
+         {"checkBox_remove_sprite_limit",
+          tr("<html><head/><body><p>Allows more sprites to be displayed on the screen in an attempt to remove "
+             "flickering.</p><p>Some games take advantage of this limit and use it to hide glitches, and removing "
+             "the limit will make those visible.</p></body></html>")},
+         {"spinBox_superfx_clock_speed",
+          tr("<html><head/><body><p>Change the speed of the SuperFX chip. The SuperFX had some notoriously slow "
+             "games, and this can be used to attempt to speed them up.</p></body></html>")},
+         {"comboBox_sound_filter",
+          tr("<html><head/><body><p>Alternate sound filters can make the audio more crisp than the authentic "
+             "gaussian filter.</p><p>The Cubic and Sinc filters provide the best improvement, but they can reveal "
+             "some noise that would normally be hidden by the hardware.</p></body></html>")}});
 }
 
 void EmulationPanel::showEvent(QShowEvent *event)

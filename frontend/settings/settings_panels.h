@@ -6,7 +6,9 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "achievements/achievements_access.h"
@@ -66,6 +68,8 @@ struct SettingsHost {
 
 // A combo box of the page with its object name and items.
 QComboBox *NamedComboBox(QWidget *page, const QString &name, const QStringList &items);
+// Gives the page's controls, found by object name, their What's This help.
+void SetWhatsThisTexts(QWidget *page, std::initializer_list<std::pair<const char *, QString>> texts);
 
 class GeneralPanel : public QWidget {
     Q_OBJECT

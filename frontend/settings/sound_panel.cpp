@@ -162,12 +162,18 @@ SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint
 
     auto *mute = new QGroupBox(tr("Mute"), this);
     auto *muteLayout = new QHBoxLayout(mute);
-    const std::pair<const char *, bool EmuConfig::*> muteBoxes[] = {
-        {QT_TR_NOOP("Mute all sound"), &EmuConfig::mute},
-        {QT_TR_NOOP("Mute sound during turbo or rewind"), &EmuConfig::muteAudioDuringAlternateSpeed},
-        {QT_TR_NOOP("Mute sound during Frame Advance"), &EmuConfig::muteAudioDuringFrameAdvance}};
-    for (const auto &[text, member] : muteBoxes) {
+    const struct {
+        const char *name;
+        const char *text;
+        bool EmuConfig::*member;
+    } muteBoxes[] = {{"checkBox_mute_sound", QT_TR_NOOP("Mute all sound"), &EmuConfig::mute},
+                     {"checkBox_mute_during_alt_speed", QT_TR_NOOP("Mute sound during turbo or rewind"),
+                      &EmuConfig::muteAudioDuringAlternateSpeed},
+                     {"checkBox_mute_during_frame_advance", QT_TR_NOOP("Mute sound during Frame Advance"),
+                      &EmuConfig::muteAudioDuringFrameAdvance}};
+    for (const auto &[name, text, member] : muteBoxes) {
         auto *box = new QCheckBox(tr(text), mute);
+        box->setObjectName(name);
         apply.bind(box, member);
         muteLayout->addWidget(box);
     }
@@ -196,6 +202,49 @@ SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint
     channelLayout->addWidget(enableAll);
     layout->addWidget(channelGroup);
     layout->addStretch();
+    SetWhatsThisTexts(
+        this,
+        {{"horizontalSlider_volume_regular",
+          tr("<html><head/><body><p>Output volume during regular-speed playback, as a percentage.</p></body></html>")},
+         {"horizontalSlider_volume_turbo",
+          tr("<html><head/><body><p>Output volume during turbo/fast-forward and rewind, as a "
+             "percentage.</p></body></html>")},
+         {"comboBox_driver",
+          tr("<html><head/><body><p>Selects the driver to output sound with.</p><p><span style=\" "
+             "font-style:italic;\">Cubeb: </span>The recommended option.</p><p><span style=\" "
+             "font-style:italic;\">SDL</span>: If Cubeb doesn't work.</p><p><span style=\" "
+             "font-style:italic;\">PulseAudio:</span> Unix only. May have less latency.</p></body></html>")},
+         {"comboBox_playback_rate",
+          tr("<html><head/><body><p>The output playback rate on your computer. This is <span style=\" "
+             "font-weight:700;\">not</span> the playback rate of the emulated system.</p><p>You should set this to "
+             "match your operating system's sound server. It should almost always be 48000Hz.</p></body></html>")},
+         {"spinBox_buffer_size",
+          tr("<html><head/><body><p>The buffer size for the emulator side of sound playback. Ideally, it should be "
+             "about two frames worth of audio, or about 32ms at 60Hz. Latency will be half this "
+             "value.</p></body></html>")},
+         {"checkBox_dynamic_rate_control",
+          tr("<html><head/><body><p>This option causes the audio to be slightly stretched to keep the latency even "
+             "and to prevent underruns and overruns, which will cause pops and cracks in the "
+             "audio.</p></body></html>")},
+         {"checkBox_adjust_input_rate",
+          tr("<html><head/><body><p>This option stretches the emulated audio output to coincide exactly with your "
+             "display's refresh rate. It automatically handles the <span style=\" font-style:italic;\">Input "
+             "Rate</span> option.</p></body></html>")},
+         {"horizontalSlider_input_rate",
+          tr("<html><head/><body><p>Control how much the audio is stretched initially.</p><p><br/></p><p>Unless you "
+             "know what you're doing, it's best to use the option above this to adjust it "
+             "automatically.</p></body></html>")},
+         {"doubleSpinBox_dynamic_rate_limit",
+          tr("<html><head/><body><p>If after everything, you're still getting pops and crackles in audio, you can "
+             "increase this value. However, it may cause noticeable distortion.</p></body></html>")},
+         {"checkBox_mute_sound",
+          tr("<html><head/><body><p>Erases all emulated sound output and just sends out silence.</p></body></html>")},
+         {"checkBox_mute_during_alt_speed",
+          tr("<html><head/><body><p>Mutes sound when using the turbo and rewind functions, which might be annoying to "
+             "some users.</p></body></html>")},
+         {"checkBox_mute_during_frame_advance",
+          tr("<html><head/><body><p>Mutes sound while using the Frame Advance command, instead of playing each "
+             "single frame's audio chunk.</p></body></html>")}});
 }
 
 void SoundPanel::refreshInputRate()

@@ -166,7 +166,7 @@ void EmuCanvas::reportShaderPresetError(const std::string &path, const std::stri
     if (!reason.empty())
         text += " (" + reason + ")";
     std::printf("%s\n", text.c_str());
-    CrvPostMessage(4, 0, text.c_str());
+    CrvPostMessage(MsgTypeError, 0, text.c_str());
 }
 
 QRect EmuCanvas::deviceRect() const

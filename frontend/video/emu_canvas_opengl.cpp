@@ -128,7 +128,7 @@ void EmuCanvasOpenGL::setUpShader()
     }
     using_shader = false;
     if (!buildProgram())
-        CrvPostMessage(4, 0, "Couldn't build the OpenGL display program.");
+        CrvPostMessage(MsgTypeError, 0, "Couldn't build the OpenGL display program.");
 }
 
 void EmuCanvasOpenGL::drawWithShaderChain(const QRect &viewport)

@@ -25,10 +25,12 @@ struct Calls {
     std::map<std::string, int> count;
     std::vector<QUrl> urls;
     QString nextFolder;
+    // The file dialog's answer (empty: cancelled) and what it was opened with.
+    QString nextFile, nextFileFolder, fileStart, fileFilter;
     int operator[](const std::string &name) { return count[name]; }
 };
 
-SettingsHost CountingHost(Calls &calls)
+SettingsHost CountingHost(Calls &calls, const bool &gameRuns)
 {
     auto counter = [&calls](const char *name) { return [&calls, name] { calls.count[name]++; }; };
     SettingsHost host;
@@ -44,14 +46,21 @@ SettingsHost CountingHost(Calls &calls)
     host.setBackgroundGamepadInput = [&calls](bool) { calls.count["gamepad"]++; };
     host.registerFileAssociations = [&calls](bool) { calls.count["register"]++; };
     host.displayDevices = [] { return QStringList{"Default"}; };
-    host.hasCanvas = [] { return false; };
+    host.hasCanvas = [&gameRuns] { return gameRuns; };
     host.showShaderParameters = [] {};
     host.openUrl = [&calls](const QUrl &url) { calls.urls.push_back(url); };
     host.chooseFolder = [&calls](QWidget *, const QString &, const QString &) {
         calls.count["chooseFolder"]++;
         return calls.nextFolder;
     };
-    host.chooseFile = [](QWidget *, const QString &, const QString &, const QString &, QString *) { return QString(); };
+    host.chooseFile = [&calls](QWidget *, const QString &, const QString &start, const QString &filter,
+                               QString *folder) {
+        calls.fileStart = start;
+        calls.fileFilter = filter;
+        if (!calls.nextFile.isEmpty())
+            *folder = calls.nextFileFolder;
+        return calls.nextFile;
+    };
     return host;
 }
 
@@ -68,6 +77,7 @@ class SettingsWindowTest : public QObject {
     EmuConfig config;
     Calls calls;
     uint32_t mask = 255;
+    bool gameRuns = false;
     std::unique_ptr<EmuSettingsWindow> window;
 
     template <typename T>
@@ -95,8 +105,9 @@ private slots:
         config.setDefaults(-1);
         calls = Calls();
         mask = 255;
+        gameRuns = false;
         window = std::make_unique<EmuSettingsWindow>(
-            nullptr, &config, CountingHost(calls), [this] { return mask; },
+            nullptr, &config, CountingHost(calls, gameRuns), [this] { return mask; },
             [this](int channel, bool on) { mask = on ? mask | (1u << channel) : mask & ~(1u << channel); },
             [] { return std::string(); });
     }
@@ -356,6 +367,133 @@ private slots:
             Choose(filter, value);
             QCOMPARE(config.softwareFilter, value);
             QCOMPARE(scanlines->isEnabled(), value >= 18);
+        }
+    }
+
+    // Choosing a preset stores it and its folder but never switches the
+    // shader on; a cancelled dialog keeps both. The parameters button needs
+    // a running game, the switch and a file.
+    void shaderPresetChooser_data()
+    {
+        QTest::addColumn<bool>("gameRuns");
+        QTest::addColumn<bool>("useShader");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("parametersTip");
+        const QString check = "Check \"Use a hardware shader\" and select a shader file above to enable this.";
+        const QString configure = "Configure the parameters exposed by the current shader preset.";
+        QTest::newRow("chosen, switch off") << true << false << "/presets/crt/crt-geom.slangp" << check;
+        QTest::newRow("chosen, switch on") << true << true << "/presets/crt/crt-geom.slangp" << configure;
+        QTest::newRow("cancelled, switch on") << true << true << QString() << configure;
+        QTest::newRow("chosen, no game") << false << true << "/presets/crt/crt-geom.slangp"
+                                         << QString("Requires a game to be running.");
+    }
+    void shaderPresetChooser()
+    {
+        QFETCH(bool, gameRuns);
+        QFETCH(bool, useShader);
+        QFETCH(QString, chosen);
+        QFETCH(QString, parametersTip);
+        this->gameRuns = gameRuns;
+        config.useShader = useShader;
+        config.shader = "/old/old.glslp";
+        config.lastShaderFolder = "/old";
+        open(SettingsPage::Display);
+        calls.nextFile = chosen;
+        calls.nextFileFolder = "/presets/crt";
+        QTest::mouseClick(find<QPushButton>("pushButton_browse_shader"), Qt::LeftButton);
+
+        QCOMPARE(calls.fileStart, QString("/old"));
+        QCOMPARE(calls.fileFilter, QString("Shader Presets (*.slangp *.glslp)"));
+        const bool cancelled = chosen.isEmpty();
+        QCOMPARE(config.shader, cancelled ? std::string("/old/old.glslp") : chosen.toStdString());
+        QCOMPARE(config.lastShaderFolder, std::string(cancelled ? "/old" : "/presets/crt"));
+        QCOMPARE(find<QLineEdit>("lineEdit_shader")->text(), QString::fromStdString(config.shader));
+        QCOMPARE(config.useShader, useShader);
+        QCOMPARE(calls["shaderChanged"], cancelled ? 0 : 1);
+        auto *parameters = find<QPushButton>("pushButton_shader_parameters");
+        QCOMPARE(parameters->isEnabled(), parametersTip.startsWith("Configure"));
+        QCOMPARE(parameters->toolTip(), parametersTip);
+
+        // The switch turned on afterwards makes the chosen preset usable.
+        if (gameRuns && !useShader) {
+            QTest::mouseClick(find<QCheckBox>("checkBox_use_shader"), Qt::LeftButton);
+            QVERIFY(config.useShader);
+            QVERIFY(parameters->isEnabled());
+        }
+    }
+
+    // Every control of these pages that has a help text gets it: a control
+    // renamed or left out of the page's table would silently lose it.
+    void pagesGiveTheirControlsHelp_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("Display") << int(SettingsPage::Display)
+                                 << QStringList{"comboBox_driver",
+                                                "comboBox_device",
+                                                "checkBox_transparency",
+                                                "checkBox_triple_buffering",
+                                                "checkBox_vsync",
+                                                "checkBox_reduce_input_lag",
+                                                "checkBox_bilinear_filter",
+                                                "checkBox_adjust_for_vrr",
+                                                "checkBox_use_shader",
+                                                "lineEdit_shader",
+                                                "pushButton_browse_shader",
+                                                "checkBox_maintain_aspect_ratio",
+                                                "checkBox_integer_scaling",
+                                                "checkBox_overscan",
+                                                "checkBox_stretch_image",
+                                                "comboBox_aspect_ratio",
+                                                "comboBox_high_resolution_mode",
+                                                "checkBox_ntsc_scanlines",
+                                                "comboBox_messages",
+                                                "spinBox_osd_size"};
+        QTest::newRow("Sound") << int(SettingsPage::Sound)
+                               << QStringList{"horizontalSlider_volume_regular",
+                                              "horizontalSlider_volume_turbo",
+                                              "comboBox_driver",
+                                              "comboBox_playback_rate",
+                                              "spinBox_buffer_size",
+                                              "checkBox_dynamic_rate_control",
+                                              "checkBox_adjust_input_rate",
+                                              "horizontalSlider_input_rate",
+                                              "doubleSpinBox_dynamic_rate_limit",
+                                              "checkBox_mute_sound",
+                                              "checkBox_mute_during_alt_speed",
+                                              "checkBox_mute_during_frame_advance"};
+        QTest::newRow("Emulation") << int(SettingsPage::Emulation)
+                                   << QStringList{"comboBox_speed_control_method",
+                                                  "doubleSpinBox_frame_rate",
+                                                  "spinBox_max_frame_skip",
+                                                  "spinBox_fast_forward_skip_frames",
+                                                  "spinBox_fixed_frame_skip",
+                                                  "spinBox_rewind_frames",
+                                                  "spinBox_rewind_buffer_size",
+                                                  "checkBox_avi_high_resolution",
+                                                  "checkBox_allow_invalid_vram_access",
+                                                  "checkBox_use_shadow_echo_buffer",
+                                                  "checkBox_allow_opposing_dpad_directions",
+                                                  "checkBox_remove_sprite_limit",
+                                                  "spinBox_superfx_clock_speed",
+                                                  "comboBox_sound_filter"};
+    }
+    void pagesGiveTheirControlsHelp()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, names);
+        open(SettingsPage(page));
+        QWidget *shown = window->stackedWidget->currentWidget();
+        for (const QString &name : names) {
+            auto *control = shown->findChild<QWidget *>(name);
+            QVERIFY2(control, qPrintable(name));
+            QVERIFY2(!control->whatsThis().isEmpty(), qPrintable(name));
+        }
+        // The shader row shares one text, which links both preset collections.
+        if (SettingsPage(page) == SettingsPage::Display) {
+            const QString help = shown->findChild<QWidget *>("checkBox_use_shader")->whatsThis();
+            QCOMPARE(shown->findChild<QWidget *>("pushButton_browse_shader")->whatsThis(), help);
+            QCOMPARE(help.count("<a href="), 2);
         }
     }
 

@@ -1,9 +1,10 @@
-// The host's calls on the running cartridge, on the one memory map.
-#include "host/cartridge.h"
-
+// The running cartridge as a host reaches it: loads into the one memory
+// map, its battery RAM and memory pack files, the facts of its header and
+// the summary text.
 #include <algorithm>
 #include <cstring>
 
+#include "host/cartridge.h"
 #include "memory/cart.h"
 #include "memory/memmap.h"
 #include "memory/multicart.h"
