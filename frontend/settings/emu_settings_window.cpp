@@ -38,18 +38,6 @@ const Page kPages[] = {
     {QT_TRANSLATE_NOOP("EmuSettingsWindow", "Files"), "folders.svg"},
     {QT_TRANSLATE_NOOP("EmuSettingsWindow", "Achievements"), "achievements.svg"},
 };
-
-// A page whose editor is not part of the program yet.
-QWidget *Placeholder(const QString &title)
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(QObject::tr("The %1 settings are not available yet.").arg(title), page);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    return page;
-}
 }  // namespace
 
 QComboBox *NamedComboBox(QWidget *page, const QString &name, const QStringList &items)
