@@ -104,6 +104,9 @@ void EmuApplication::closeGame()
         soundDriver->stop();
     if (config && config->saveStateOnClose && core->gameActive)
         core->saveStateFile(core->resumeStateFilename());
+    // The battery RAM and the cheats, as loading another game writes them.
+    if (core->gameActive)
+        CrvAutoSaveSRAM();
     core->achievementsUnloadGame();
     core->gameActive = false;
 }

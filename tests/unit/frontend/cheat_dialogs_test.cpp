@@ -163,6 +163,20 @@ private slots:
         QCOMPARE(QString::fromUtf8(file.readAll()), QString("cheat\n  name: kept\n  code: 7e0010=63\n\n"));
     }
 
+    void closingTheGameWritesItsCheats()
+    {
+        window->showCheatsDialog();
+        CheatsDialog *dialog = window->cheatsDialog();
+        dialog->codeField()->setText("7e0010=63");
+        dialog->descriptionField()->setText("kept");
+        click(dialog, "cheatAddButton");
+        dialog->accept();
+        window->closeGame();
+        QFile file(games + "/cheat_target.cht");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QString("cheat\n  name: kept\n  code: 7e0010=63\n\n"));
+    }
+
     void updateRewritesTheCodeInCanonicalForm_data()
     {
         QTest::addColumn<QString>("typed");
