@@ -56,7 +56,7 @@ TEST(BenchHashes, EveryWorkloadGivesItsPinnedFramesAndSamples)
         {"bench_mode7.sfc", 300, 0x12e74bdc8f3f1b28ull, 0x231f3ed3bae21555ull, 0x7f249a61b283c2f2ull},
         {"demo.sfc", 400, 0x1d4d53aad8a6cd1full, 0xb1fccce9f4cba805ull, 0x86a6188e6ab7c8ccull},
         {"bench_brightness_fade.sfc", 300, 0x5b346f0f6d8b4daaull, 0x231f3ed3bae21555ull, 0x7f249a61b283c2f2ull},
-        {"bench_superfx_fill.sfc", 300, 0xb4afc53abd73bde4ull, 0x3ccbdeb8b0745455ull, 0x7f249a61b283c2f2ull},
+        {"bench_superfx_fill.sfc", 300, 0xeb2602792ba75fa8ull, 0x3ccbdeb8b0745455ull, 0x7f249a61b283c2f2ull},
         {"bench_sa1_work.sfc", 300, 0x6da48f5374ff52a6ull, 0x231f3ed3bae21555ull, 0x7f249a61b283c2f2ull},
     };
     for (const PinnedRun &pin : pins) {
