@@ -51,6 +51,18 @@ struct GraphicsState {
     uint32_t LinesPerTile = 8;
     const uint16_t *ColourMap = nullptr;
     const uint16_t *UnclippedColourMap = nullptr;
+    // The backdrop's colours: the screen colours, or in a pass of mixed
+    // brightness the LevelColours row of the level being drawn.
+    const uint16_t *Colours = IPPU.ScreenColours;
+    // The pass's lines differ in brightness: the level drawers run, and
+    // Level says which level's Colours, FixedColour and CappedAddTable are
+    // in place (the tile fetch's maps stay at the pass's first level).
+    uint8_t MixedLevels = 0;
+    uint8_t Level = 0;
+    uint32_t LevelFixedColours[16] = {};  // FixedColour at each level of the pass
+    // Bit n of entry b: chunk n of FixedMathColours[b] was checked in this
+    // pass of mixed brightness.
+    uint16_t LevelChunksChecked[16] = {};
     uint8_t DepthTest = 0;
     uint8_t DepthWrite = 0;
     uint32_t FixedColour = 0;
@@ -102,6 +114,11 @@ struct LineMatrixRecord {
 
 extern LineScrollRecord LineScroll[240];
 extern LineMatrixRecord LineMatrix[240];
+// The brightness each line was latched with.
+extern uint8_t LineLevel[240];
+// Set on a line after which a brightness write would have ended the pass
+// (see CrvBreakPendingLines).
+extern uint8_t LinePassEnd[240];
 
 // Vertical mosaic alignment of a pass, for the tile layers and Mode 7 alike:
 // blocks of `size` lines counted from the line of the last mosaic change.

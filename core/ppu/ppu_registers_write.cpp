@@ -25,6 +25,7 @@ namespace {
 // Dropped while the picture is being drawn and the guard is on.
 void WriteVRAMByte(uint8_t value, uint32_t high)
 {
+    CrvSettlePendingLines();
     uint32_t o = CrvTranslatedVRAMOffset();
     Memory.VideoRAM[o + high] = value;
     CrvInvalidateTileCaches(o);
@@ -33,7 +34,13 @@ void WriteVRAMByte(uint8_t value, uint32_t high)
 void WriteBrightness(uint8_t v, uint8_t old)
 {
     if (v != old) {
-        CrvFlushPendingLines();
+        // The pending lines keep their latched levels; force blank, and the
+        // first level 15 of the frame (the adds stop being capped), still
+        // end the pass.
+        if (((v ^ old) & 0x80) || ((v & 0x0F) == 15 && IPPU.MaxBrightness != 15))
+            CrvFlushPendingLines();
+        else
+            CrvBreakPendingLines();
         if ((v & 0x0F) != PPU.Brightness) {
             PPU.Brightness = v & 0x0F;
             CrvBuildDirectColourMaps();
@@ -130,6 +137,7 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
         if (PPU.OAMPriorityRotation) {
             CrvFollowOAMAddress();
         } else if (PPU.FirstSprite != 0) {
+            CrvSettlePendingLines();
             PPU.FirstSprite = 0;
             IPPU.SpritesChanged = 1;
         }
@@ -276,7 +284,11 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
         if (v & 0x20)
             PPU.FixedColourRed = v & 0x1F;
         break;
-    case 0x2133: WriteScreenMode(v, old); break;
+    case 0x2133:
+        // Not every bit of it draws the pending lines first.
+        CrvSettlePendingLines();
+        WriteScreenMode(v, old);
+        break;
     case 0x2180:
         if (!CPU.InWRAMDMAorHDMA) {
             Memory.WorkRAM[PPU.WRAM] = v;
@@ -359,6 +371,7 @@ void CrvWriteOAMData(uint8_t v)
         PPU.OAMAddr = (PPU.OAMAddr + 1) & 0x1FF;
         CrvFollowOAMAddress();
     } else if (PPU.OAMPriorityRotation && (PPU.OAMAddr & 1)) {
+        CrvSettlePendingLines();
         IPPU.SpritesChanged = 1;
     }
 }
