@@ -60,9 +60,10 @@ struct GraphicsState {
     uint8_t MixedLevels = 0;
     uint8_t Level = 0;
     uint32_t LevelFixedColours[16] = {};  // FixedColour at each level of the pass
-    // Bit n of entry b: chunk n of FixedMathColours[b] was checked in this
+    uint32_t PassLevels = 0;  // bit b set for each level among the pass's lines
+    // Bit n: chunk n of the levels' fixed-colour palettes was checked in this
     // pass of mixed brightness.
-    uint16_t LevelChunksChecked[16] = {};
+    uint16_t LevelChunksChecked = 0;
     uint8_t DepthTest = 0;
     uint8_t DepthWrite = 0;
     uint32_t FixedColour = 0;

@@ -227,7 +227,8 @@ void BeginMixedLevels(uint32_t levels, uint32_t level, bool math_on)
                     : GFX.FixedColour;
     }
     GFX.Level = static_cast<uint8_t>(level);
-    std::memset(GFX.LevelChunksChecked, 0, sizeof GFX.LevelChunksChecked);
+    GFX.PassLevels = levels;
+    GFX.LevelChunksChecked = 0;
     GFX.MixedLevels = 1;
 }
 
@@ -327,15 +328,17 @@ void CrvRenderPendingLines()
     // Lines first .. end - 1 hold remembered pass ends; each run between
     // them has one level.
     const int32_t first = IPPU.FirstUndrawnLine, end = IPPU.CurrentLine;
-    const int32_t last_end = IPPU.PassBreak - 1;
     if (LevelsShareAPass()) {
         RenderPass(LineLevel[first], true);
-        // The pass after the last end would have begun by taking in the
-        // sprite flags of that line (the flags only grow down the screen, so
-        // the earlier ends add nothing).
-        if (last_end < end - 1)
-            PPU.SpriteOverflowFlags |=
-                GFX.SpriteLines[std::min<int32_t>(last_end, PPU.ScreenHeight - 1)].OverFlags;
+        // Each pass after a remembered end would have begun by taking in the
+        // sprite flags of the end's line; the flags only grow down the
+        // screen, so the last end before the pass's own last line decides.
+        for (int32_t y = end - 2; y >= first; y--) {
+            if (LinePassEnd[y]) {
+                PPU.SpriteOverflowFlags |= GFX.SpriteLines[std::min<int32_t>(y, PPU.ScreenHeight - 1)].OverFlags;
+                break;
+            }
+        }
     } else {
         int32_t start = first;
         for (int32_t y = first; y < end; y++) {

@@ -33,25 +33,35 @@ void SelectLevel(uint32_t level)
 template <ColourMathOp Op>
 constexpr bool kCapped = Op == MathAddCapped || Op == MathAddHalfCapped;
 
-// The fixed-colour palettes of each level (FixedMathColours is the normal
-// members'), so that the rows of several levels do not remake each other's
-// chunks.
-FixedMathPalette LevelFixedMathColours[16];
+// The fixed-colour palettes of each level, as FixedMathColours holds them
+// for the normal members (so that the rows of several levels do not remake
+// each other's chunks).
+uint16_t LevelMappedSource[16][256];
+uint16_t LevelMappedColours[16][256];
+uint32_t LevelMappedKey[16][16];
 
-// Chunk n of the fixed-colour palettes of level b checked (and made where
-// stale) as MappedFixedPalette does. Neither the level's colours, the fixed
-// colour nor the operation change within a pass, so a chunk checked once in
-// the pass stays good for the rest of it.
+// Chunk n of the fixed-colour palettes of every level of the pass checked
+// (and made where stale) as MappedFixedPalette does. Neither the levels'
+// colours, their fixed colours nor the operation change within a pass, so
+// a chunk checked once in the pass stays good for the rest of it.
 template <ColourMathOp Op>
-[[gnu::noinline]] void CheckLevelChunk(uint32_t b, uint32_t n)
+[[gnu::noinline]] void CheckLevelChunk(uint32_t n)
 {
-    FixedMathPalette &m = LevelFixedMathColours[b];
     const uint32_t chunk = n * 16;
-    const uint32_t fixed = GFX.LevelFixedColours[b] & 0xFFFF;
-    const uint32_t key = fixed | (static_cast<uint32_t>(Op) << 16) | (1u << 24);
-    if (m.Key[n] != key || !SameColours(m.Source + chunk, LevelColours[b] + chunk))
-        MakeFixedMathChunk<Op>(m, LevelColours[b], chunk, fixed, key);
-    GFX.LevelChunksChecked[b] = static_cast<uint16_t>(GFX.LevelChunksChecked[b] | (1u << n));
+    for (uint32_t levels = GFX.PassLevels; levels; levels &= levels - 1) {
+        const uint32_t b = static_cast<uint32_t>(__builtin_ctz(levels));
+        const uint32_t fixed = GFX.LevelFixedColours[b] & 0xFFFF;
+        const uint32_t key = fixed | (static_cast<uint32_t>(Op) << 16) | (1u << 24);
+        const uint16_t *source = LevelColours[b] + chunk;
+        if (LevelMappedKey[b][n] == key && SameColours(LevelMappedSource[b] + chunk, source))
+            continue;
+        for (uint32_t i = 0; i < 16; i++) {
+            LevelMappedSource[b][chunk + i] = source[i];
+            LevelMappedColours[b][chunk + i] = static_cast<uint16_t>(CrvColourHalfForm<Op>(source[i], fixed));
+        }
+        LevelMappedKey[b][n] = key;
+    }
+    GFX.LevelChunksChecked = static_cast<uint16_t>(GFX.LevelChunksChecked | (1u << n));
 }
 
 // What a tile call needs to find FetchTile's map at the level of each of
@@ -69,7 +79,9 @@ template <ColourMathOp Op>
 inline LevelMaps CurrentLevelMaps(uint32_t offset)
 {
     LevelMaps m;
-    m.Level = LineLevel + (offset + 8) / GFX.LineStride;  // a sprite column may start 7 pixels left of its line
+    // A sprite column may start 7 pixels left of its line; the stride is a
+    // power of two.
+    m.Level = LineLevel + ((offset + 8) >> __builtin_ctz(GFX.LineStride));
     const uint16_t *map = GFX.ColourMap;
     m.Mapped = 256;
     if (map == BlackColourMap) {
@@ -84,8 +96,11 @@ inline LevelMaps CurrentLevelMaps(uint32_t offset)
         m.Step = 256;
         if constexpr (kFixedColourOnly<Op>) {
             const uint32_t log2 = TileFetch.TileBytesLog2;
-            if (!GFX.ClipToBlack && (log2 == 4 || log2 == 5) && (o & 15) + (log2 == 4 ? 4 : 16) <= 16)
+            if ((log2 == 4 || log2 == 5) && (o & 15) + (log2 == 4 ? 4 : 16) <= 16) {
                 m.Mapped = o;
+                if (!(GFX.LevelChunksChecked & (1u << (o >> 4)))) [[unlikely]]
+                    CheckLevelChunk<Op>(o >> 4);
+            }
         }
     }
     return m;
@@ -97,10 +112,7 @@ inline PixelTarget LevelTarget(const PixelTarget &t, const LevelMaps &m, uint32_
 {
     PixelTarget r = t;
     if constexpr (Mapped) {
-        const uint32_t n = m.Mapped >> 4;
-        if (!(GFX.LevelChunksChecked[b] & (1u << n))) [[unlikely]]
-            CheckLevelChunk<Op>(b, n);
-        r.Map = LevelFixedMathColours[b].Mapped + m.Mapped;
+        r.Map = LevelMappedColours[b] + m.Mapped;
     } else {
         r.Map = m.Base + b * m.Step;
         if constexpr (Op != MathNone)
