@@ -220,7 +220,8 @@ uint32_t LevelsOf(uint32_t first, uint32_t last)
 void BeginMixedLevels(uint32_t levels, uint32_t level, bool math_on)
 {
     CrvPrepareLevelColours(levels);
-    for (uint32_t b = 0; b < 16; b++) {
+    for (uint32_t rest = levels; rest; rest &= rest - 1) {
+        const uint32_t b = static_cast<uint32_t>(__builtin_ctz(rest));
         const uint8_t *row = BrightnessTable[b];
         GFX.LevelFixedColours[b] =
             math_on ? CrvPackColour(row[PPU.FixedColourRed], row[PPU.FixedColourGreen], row[PPU.FixedColourBlue])

@@ -71,7 +71,8 @@ struct LevelMaps {
     const uint16_t *Base;  // the map at level 0
     int32_t Step;          // elements from one level's map to the next's
     // A palette of the screen colours that a fixed-colour-only operation
-    // maps (as WithPaletteOp does): its offset, else 256.
+    // maps (as WithPaletteOp does): its offset, else 256; then Base is its
+    // palette at level 0 in LevelMappedColours.
     uint32_t Mapped;
 };
 
@@ -98,6 +99,7 @@ inline LevelMaps CurrentLevelMaps(uint32_t offset)
             const uint32_t log2 = TileFetch.TileBytesLog2;
             if ((log2 == 4 || log2 == 5) && (o & 15) + (log2 == 4 ? 4 : 16) <= 16) {
                 m.Mapped = o;
+                m.Base = LevelMappedColours[0] + o;
                 if (!(GFX.LevelChunksChecked & (1u << (o >> 4)))) [[unlikely]]
                     CheckLevelChunk<Op>(o >> 4);
             }
@@ -112,7 +114,7 @@ inline PixelTarget LevelTarget(const PixelTarget &t, const LevelMaps &m, uint32_
 {
     PixelTarget r = t;
     if constexpr (Mapped) {
-        r.Map = LevelMappedColours[b] + m.Mapped;
+        r.Map = m.Base + b * 256;
     } else {
         r.Map = m.Base + b * m.Step;
         if constexpr (Op != MathNone)
