@@ -137,5 +137,13 @@ constexpr MosaicRows CrvMosaicRows(uint32_t firstLine, uint32_t mosaicStart, uin
     return {offset, static_cast<int32_t>(firstLine) - static_cast<int32_t>(offset)};
 }
 
+// A pass's lines of the levels in `levels` (bit per level) are drawn by the
+// level drawers: each level's screen colours converted and its fixed colour
+// worked out, the pass's own level (that of its first line) current.
+// math_on: the fixed colour is in use.
+void CrvBeginMixedLevels(uint32_t levels, uint32_t level, bool math_on);
+// The tables of `level` back in place, as a pass of that level leaves them.
+void CrvEndMixedLevels(uint32_t level);
+
 // After a snapshot has restored the registers.
 void CrvRecomputeScreenGeometry();

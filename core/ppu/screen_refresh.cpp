@@ -215,9 +215,9 @@ uint32_t LevelsOf(uint32_t first, uint32_t last)
     return levels;
 }
 
-// The pass's lines differ in brightness: the level drawers take over, with
-// each level's screen colours converted and its fixed colour worked out.
-void BeginMixedLevels(uint32_t levels, uint32_t level, bool math_on)
+}  // namespace
+
+void CrvBeginMixedLevels(uint32_t levels, uint32_t level, bool math_on)
 {
     CrvPrepareLevelColours(levels);
     for (uint32_t rest = levels; rest; rest &= rest - 1) {
@@ -233,8 +233,7 @@ void BeginMixedLevels(uint32_t levels, uint32_t level, bool math_on)
     GFX.MixedLevels = 1;
 }
 
-// The tables of `level` back in place, as a pass of that level leaves them.
-void EndMixedLevels(uint32_t level)
+void CrvEndMixedLevels(uint32_t level)
 {
     GFX.MixedLevels = 0;
     GFX.Colours = IPPU.ScreenColours;
@@ -242,6 +241,8 @@ void EndMixedLevels(uint32_t level)
     GFX.FixedColour = GFX.LevelFixedColours[level];
     GFX.Level = static_cast<uint8_t>(level);
 }
+
+namespace {
 
 // One pass over the pending lines, all drawn at brightness `level` unless
 // `mixed` allows the level drawers for lines of several levels.
@@ -295,13 +296,13 @@ void RenderPass(uint32_t level, bool mixed)
     const uint32_t levels = mixed ? LevelsOf(GFX.FirstLine, GFX.LastLine) : 0;
     mixed = levels & (levels - 1);
     if (mixed)
-        BeginMixedLevels(levels, level, math_on);
+        CrvBeginMixedLevels(levels, level, math_on);
     bool hires = PPU.BGMode == 5 || PPU.BGMode == 6 || IPPU.PseudoHires;
     if (hires || (math_on && (rf[0x2130] & 2) && (rf[0x212D] & 0x1F)))
         CrvRenderScreen(1);
     CrvRenderScreen(0);
     if (mixed)
-        EndMixedLevels(level);
+        CrvEndMixedLevels(level);
 
     IPPU.FirstUndrawnLine = IPPU.CurrentLine;
 }
