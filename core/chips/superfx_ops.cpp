@@ -64,7 +64,8 @@ void StoreWord(uint32_t a, uint32_t v)
 void Stop()
 {
     GSU.vStatusReg &= ~kSfrGO;
-    GSU.vCounter = 0;
+    // The run loop's count down from here ends the run (and leaves 0).
+    GSU.vCounter = 1;
     GSU.vInstCount = 0;
     if (!(GSU.pvRegisters[kGsuCFGR] & 0x80))
         GSU.vStatusReg |= kSfrIRQ;
@@ -660,9 +661,8 @@ void CrvRunSuperFX(uint32_t count)
     GSU.vCounter = count;
     if (count == 0 || !(GSU.vStatusReg & kSfrGO))
         return;
-    // No operation reads the count, and a run ends with it at 0 whether the
-    // budget is spent or STOP ends it: it lives in a register meanwhile.
-    uint32_t left = count;
+    // GSU.vCounter is the instructions left, this one included. Only STOP
+    // clears GO, and it sets the count to 1, so the count alone ends the run.
     // Cache lines only fill between runs (by the main CPU), so a run that
     // starts without any reads its bank throughout.
     if (GSU.vCacheFlags != 0) {
@@ -670,14 +670,13 @@ void CrvRunSuperFX(uint32_t count)
             const uint32_t opcode = GSU.vPipe;
             GSU.vPipe = FetchAt(GSU.avReg[15]);
             SuperFXOpcodeTable[((GSU.vStatusReg >> 8) & 3) << 8 | opcode]();
-        } while (--left != 0 && (GSU.vStatusReg & kSfrGO));
+        } while (--GSU.vCounter != 0);
     } else {
         do {
             const uint32_t opcode = GSU.vPipe;
             GSU.vPipe = GSU.pvPrgBank[GSU.avReg[15] & 0xFFFF];
             SuperFXOpcodeTable[((GSU.vStatusReg >> 8) & 3) << 8 | opcode]();
-        } while (--left != 0 && (GSU.vStatusReg & kSfrGO));
+        } while (--GSU.vCounter != 0);
     }
-    GSU.vCounter = 0;
     CrvFlushSuperFXPixels();
 }
