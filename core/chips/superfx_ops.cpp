@@ -197,15 +197,44 @@ void Ljmp()
     EndReset();
 }
 
+// LOOP then PLOT in its delay slot, with R13 at another LOOP then PLOT (the
+// span idiom, at its own address) runs PLOT, then LOOP and PLOT again for
+// every further turn R12 and the budget allow, at once. Nothing they do
+// reaches the code (not in chip RAM), R13, the colour, POR or R2, so every
+// turn is alike: R12 down by one, Z and S from it, the pipe refetched at
+// R13 (that LOOP) and R15 at R13 + 1, and one pixel more.
+void RunPlotSpan()
+{
+    if (GSU.vPipe != 0x4C || GSU.vCounter < 4 || GSU.vPrgBankReg - 0x70 < 4)
+        return;
+    const uint32_t target = GSU.avReg[13];
+    if (FetchAt(target) != 0x3C || FetchAt(target + 1) != 0x4C)
+        return;
+    // This LOOP counts one of the budget; each turn after the delay-slot
+    // PLOT takes two, and the last LOOP (R12 reaching 0) is left to the run.
+    const uint32_t turns = ((GSU.avReg[12] & 0xFFFF) - 1) < (GSU.vCounter - 2) / 2 ? (GSU.avReg[12] & 0xFFFF) - 1
+                                                                                 : (GSU.vCounter - 2) / 2;
+    if (turns == 0)
+        return;
+    GSU.avReg[12] -= turns;
+    SetZS(GSU.avReg[12]);
+    SuperFXPlotSpan(turns + 1);
+    GSU.vPipe = 0x3C;
+    GSU.avReg[15] = target + 1;
+    GSU.vCounter -= 1 + 2 * turns;
+}
+
 void Loop()
 {
     GSU.avReg[12] -= 1;
     SetZS(GSU.avReg[12]);
-    if (GSU.avReg[12] & 0xFFFF)
-        GSU.avReg[15] = GSU.avReg[13];
-    else
-        Advance();
     EndReset();
+    if (GSU.avReg[12] & 0xFFFF) {
+        GSU.avReg[15] = GSU.avReg[13];
+        RunPlotSpan();
+    } else {
+        Advance();
+    }
 }
 
 template <int N>

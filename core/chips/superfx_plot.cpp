@@ -71,26 +71,21 @@ inline void GatherPixel(uint32_t row, uint32_t px, uint32_t c)
     pix.mask |= 0x80u >> (px & 7);
 }
 
+// Whether PLOT draws colour colr at all under POR (bit 0 plots colour 0 too).
 template <int Planes>
-void Plot()
+inline bool Drawn(uint32_t colr, uint32_t por)
 {
-    const uint32_t x = GSU.avReg[1], y = GSU.avReg[2] & 0xFF;
-    Advance();
-    EndReset();
-    GSU.avReg[1] = x + 1;
-    if (y >= GSU.vScreenHeight)
-        return;
+    if (por & 1)
+        return true;
+    if (Planes < 8)
+        return (colr & 0x0F) != 0;
+    return (colr & 0xFF) && ((por & 0x10) || !(por & 0x08) || (colr & 0x0F));
+}
 
-    const uint32_t colr = GSU.vColorReg, por = GSU.vPlotOptionReg;
-    if (!(por & 1)) {
-        if (Planes < 8) {
-            if (!(colr & 0x0F))
-                return;
-        } else if (!(colr & 0xFF) || (!(por & 0x10) && (por & 0x08) && !(colr & 0x0F))) {
-            return;
-        }
-    }
-    const uint32_t px = x & 0xFF;
+// One drawn pixel of a PLOT at column px (0-255) of line y, below the height.
+template <int Planes>
+inline void PlotPixel(uint32_t px, uint32_t y, uint32_t colr, uint32_t por)
+{
     uint32_t c = colr;
     if (Planes < 8 && (por & 2) && ((px ^ y) & 1))
         c = colr >> 4;
@@ -115,6 +110,57 @@ void Plot()
             *b |= mask;
         else
             *b &= static_cast<uint8_t>(~mask);
+    }
+}
+
+template <int Planes>
+void Plot()
+{
+    const uint32_t x = GSU.avReg[1], y = GSU.avReg[2] & 0xFF;
+    Advance();
+    EndReset();
+    GSU.avReg[1] = x + 1;
+    const uint32_t colr = GSU.vColorReg, por = GSU.vPlotOptionReg;
+    if (y < GSU.vScreenHeight && Drawn<Planes>(colr, por))
+        PlotPixel<Planes>(x & 0xFF, y, colr, por);
+}
+
+// The pixels of n PLOTs in a row (R1 counting up, R2, the colour and POR
+// fixed): what n single PLOTs draw, and R1 ends n further on. The run of an
+// 8-bit row's pixels gathers at once: they share the row and the colour.
+template <int Planes>
+void PlotSpan(uint32_t n)
+{
+    const uint32_t x = GSU.avReg[1], y = GSU.avReg[2] & 0xFF;
+    GSU.avReg[1] = x + n;
+    const uint32_t colr = GSU.vColorReg, por = GSU.vPlotOptionReg;
+    if (y >= GSU.vScreenHeight || !Drawn<Planes>(colr, por))
+        return;
+    if (Planes < 8 || GSU.vPrgBankReg - 0x70 < 4) {
+        for (uint32_t i = 0; i < n; i++)
+            PlotPixel<Planes>((x + i) & 0xFF, y, colr, por);
+        return;
+    }
+    const uint32_t lineBase = static_cast<uint32_t>(GSU.apvScreen[y >> 3] - GSU.pvRam) + 2 * (y & 7);
+    const uint32_t ramSize = RamSize();
+    SuperFXPixelRow &pix = SuperFXPixels;
+    for (uint32_t i = 0; i < n;) {
+        const uint32_t px = (x + i) & 0xFF, bit = px & 7;
+        const uint32_t run = n - i < 8 - bit ? n - i : 8 - bit;
+        const uint32_t row = lineBase + static_cast<uint32_t>(GSU.x[px >> 3]);
+        if (row + PlaneOffset(Planes - 1) >= ramSize) [[unlikely]] {
+            for (uint32_t k = 0; k < run; k++)
+                PlotPixel<Planes>(px + k, y, colr, por);
+        } else {
+            if (pix.offset != row) {
+                CrvFlushSuperFXPixels();
+                pix.offset = row;
+            }
+            // Columns bit to bit + run - 1 are colour bytes 7 - bit down to 8 - bit - run.
+            std::memset(pix.colours + 8 - bit - run, static_cast<uint8_t>(colr), run);
+            pix.mask |= (0xFFu >> bit) & ~(0xFFu >> (bit + run));
+        }
+        i += run;
     }
 }
 
@@ -167,6 +213,7 @@ void BuildTables(uint8_t *base, uint32_t mode, uint32_t height)
 }  // namespace
 
 SuperFXPixelRow SuperFXPixels;
+SuperFXSpanOperation SuperFXPlotSpan = PlotSpan<2>;
 
 void CrvWriteSuperFXPixels()
 {
@@ -188,10 +235,10 @@ void CrvWriteSuperFXPixels()
 }
 
 const SuperFXPlotEntry SuperFXPlotTable[4] = {
-    {Plot<2>, Rpix<2>},
-    {Plot<4>, Rpix<4>},
-    {Plot<4>, Rpix<4>},
-    {Plot<8>, Rpix<8>},
+    {Plot<2>, Rpix<2>, PlotSpan<2>},
+    {Plot<4>, Rpix<4>, PlotSpan<4>},
+    {Plot<4>, Rpix<4>, PlotSpan<4>},
+    {Plot<8>, Rpix<8>, PlotSpan<8>},
 };
 
 void CrvConfigureSuperFXScreen()
@@ -212,6 +259,7 @@ void CrvConfigureSuperFXScreen()
     const SuperFXPlotEntry &ops = SuperFXPlotTable[GSU.vMode];
     SuperFXOpcodeTable[0x04C] = SuperFXOpcodeTable[0x24C] = ops.plot;
     SuperFXOpcodeTable[0x14C] = SuperFXOpcodeTable[0x34C] = ops.rpix;
+    SuperFXPlotSpan = ops.span;
     CrvComputeSuperFXScreenPointers();
 }
 
