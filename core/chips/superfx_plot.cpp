@@ -1,6 +1,7 @@
 // SuperFX plotting: the screen set-up from SCBR/SCMR/POR, the tables of
 // tile-row addresses and tile-column offsets, PLOT and RPIX for each colour
 // depth, and the colour register rules of COLOR, GETC and CMODE.
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -56,6 +57,54 @@ template <int... K>
 inline void WriteRowPlanes(uint8_t *p, uint64_t planes, uint8_t mask, std::integer_sequence<int, K...>)
 {
     (MergePlane(p, K, static_cast<uint32_t>(planes >> (8 * K)), mask), ...);
+}
+
+// Bit i of b spread to byte i (all ones or all zeros): an 8-pixel mask as a
+// byte mask, or a colour as its eight plane bytes.
+constexpr std::array<uint64_t, 256> kSpread = [] {
+    std::array<uint64_t, 256> t{};
+    for (uint32_t b = 0; b < 256; b++)
+        for (int i = 0; i < 8; i++)
+            if ((b >> i) & 1)
+                t[b] |= 0xFFull << (8 * i);
+    return t;
+}();
+
+// The pending row's colours with colour byte i in bits 8i-8i+7.
+inline uint64_t LoadColours()
+{
+    uint64_t x;
+    std::memcpy(&x, SuperFXPixels.colours, sizeof x);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    return x;
+}
+
+inline void StoreColours(uint64_t x)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    std::memcpy(SuperFXPixels.colours, &x, sizeof x);
+}
+
+// Planes 2j and 2j + 1 (bytes 2j and 2j + 1 of planes) into the byte pair at
+// 0x10 j, low plane first.
+template <int J>
+inline void StorePlanePair(uint8_t *p, uint64_t planes)
+{
+    uint16_t pair = static_cast<uint16_t>(planes >> (16 * J));
+    if constexpr (std::endian::native == std::endian::big)
+        pair = __builtin_bswap16(pair);
+    std::memcpy(p + 0x10 * J, &pair, sizeof pair);
+}
+
+// A whole row: every pixel plotted, nothing of the old planes stays.
+inline void StoreRowPlanes(uint8_t *p, uint64_t planes)
+{
+    StorePlanePair<0>(p, planes);
+    StorePlanePair<1>(p, planes);
+    StorePlanePair<2>(p, planes);
+    StorePlanePair<3>(p, planes);
 }
 
 // Plot<8> with rows whose planes lie inside chip RAM and a program outside
@@ -143,6 +192,8 @@ void PlotSpan(uint32_t n)
     }
     const uint32_t lineBase = static_cast<uint32_t>(GSU.apvScreen[y >> 3] - GSU.pvRam) + 2 * (y & 7);
     const uint32_t ramSize = RamSize();
+    const uint64_t fill = 0x0101010101010101ull * (colr & 0xFF);
+    const uint64_t planes = kSpread[colr & 0xFF];
     SuperFXPixelRow &pix = SuperFXPixels;
     for (uint32_t i = 0; i < n;) {
         const uint32_t px = (x + i) & 0xFF, bit = px & 7;
@@ -151,14 +202,22 @@ void PlotSpan(uint32_t n)
         if (row + PlaneOffset(Planes - 1) >= ramSize) [[unlikely]] {
             for (uint32_t k = 0; k < run; k++)
                 PlotPixel<Planes>(px + k, y, colr, por);
+        } else if (run == 8) {
+            // A whole row goes to RAM now, as its flush would write it; the
+            // pending row (maybe this one) goes first. The pending row left
+            // empty holds nothing its flush would write.
+            CrvFlushSuperFXPixels();
+            StoreRowPlanes(GSU.pvRam + row, planes);
         } else {
             if (pix.offset != row) {
                 CrvFlushSuperFXPixels();
                 pix.offset = row;
             }
-            // Columns bit to bit + run - 1 are colour bytes 7 - bit down to 8 - bit - run.
-            std::memset(pix.colours + 8 - bit - run, static_cast<uint8_t>(colr), run);
-            pix.mask |= (0xFFu >> bit) & ~(0xFFu >> (bit + run));
+            // Columns bit to bit + run - 1: mask bits (and colour bytes) 7 - bit down to 8 - bit - run.
+            const uint32_t bits = (0xFFu >> bit) & ~(0xFFu >> (bit + run));
+            const uint64_t put = kSpread[bits];
+            StoreColours((LoadColours() & ~put) | (fill & put));
+            pix.mask |= bits;
         }
         i += run;
     }
@@ -218,19 +277,25 @@ SuperFXSpanOperation SuperFXPlotSpan = PlotSpan<2>;
 void CrvWriteSuperFXPixels()
 {
     // An 8 x 8 bit transpose: byte k of the result holds bit k of every
-    // pixel's colour, which is plane k's byte.
-    uint64_t x;
-    std::memcpy(&x, SuperFXPixels.colours, sizeof x);
-    if constexpr (std::endian::native == std::endian::big)
-        x = __builtin_bswap64(x);  // byte b in bits 8b-8b+7
-    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    WriteRowPlanes(GSU.pvRam + SuperFXPixels.offset, x, static_cast<uint8_t>(SuperFXPixels.mask),
-                   std::make_integer_sequence<int, 8>{});
+    // pixel's colour, which is plane k's byte. Eight pixels of one colour
+    // (a span's) give that colour's bits spread, without it.
+    uint64_t x = LoadColours();
+    const uint32_t c = static_cast<uint32_t>(x & 0xFF);
+    if (x == 0x0101010101010101ull * c) {
+        x = kSpread[c];
+    } else {
+        uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+        x ^= t ^ (t << 7);
+        t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+        x ^= t ^ (t << 14);
+        t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+        x ^= t ^ (t << 28);
+    }
+    uint8_t *p = GSU.pvRam + SuperFXPixels.offset;
+    if (SuperFXPixels.mask == 0xFF)
+        StoreRowPlanes(p, x);
+    else
+        WriteRowPlanes(p, x, static_cast<uint8_t>(SuperFXPixels.mask), std::make_integer_sequence<int, 8>{});
     SuperFXPixels.mask = 0;
 }
 

@@ -281,6 +281,10 @@ protected:
             const uint8_t bytes[4] = {0x3C, static_cast<uint8_t>(at == 0x30 ? 0xD3 : 0x4C), 0x00, 0x01};
             std::memcpy(code + at, bytes, sizeof bytes);
         }
+        // At 0x40: PLOT, DEC R1, colour 0x77, then the span from the same
+        // pixel at 0x45: its first row is already pending.
+        const uint8_t pending[] = {0x4C, 0xE1, 0xA0, 0x77, 0x4E, 0x3C, 0x4C, 0x00, 0x01};
+        std::memcpy(code + 0x40, pending, sizeof pending);
         const uint16_t regs[16] = {0, c.x, c.y, 0, 0, 0, 0, 0, 0, 0, 0, 0, c.r12, c.r13, 0, c.entry};
         for (int n = 0; n < 16; n++) {
             space_[2 * n] = static_cast<uint8_t>(regs[n]);
@@ -338,7 +342,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SpanCase{"FourBitWidePastTheEndOfRam", 0x22, 0x7F, 0, 0x00, 0x0D, 230, 191, 40, 0, 0},
                       SpanCase{"PlotsOverItsCodeInRam", 0x03, 0, 0x70, 0x00, 0x3C, 0, 0, 20, 0, 0},
                       SpanCase{"DelaySlotElsewhere", 0x23, 0, 0, 0x00, 0x66, 16, 16, 30, 0x10, 0x20},
-                      SpanCase{"TargetIsNoSpan", 0x23, 0, 0, 0x00, 0x66, 16, 16, 30, 0, 0x30}),
+                      SpanCase{"TargetIsNoSpan", 0x23, 0, 0, 0x00, 0x66, 16, 16, 30, 0, 0x30},
+                      SpanCase{"WholeRowOverAPendingPixel", 0x23, 0, 0, 0x00, 0x66, 8, 16, 30, 0x40, 0x45},
+                      SpanCase{"PartRowOverAPendingPixel", 0x23, 0, 0, 0x00, 0x66, 5, 16, 30, 0x40, 0x45}),
     [](const ::testing::TestParamInfo<SpanCase> &info) { return info.param.name; });
 
 }  // namespace
