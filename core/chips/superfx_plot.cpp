@@ -205,9 +205,18 @@ void PlotSpan(uint32_t n)
         } else if (run == 8) {
             // A whole row goes to RAM now, as its flush would write it; the
             // pending row (maybe this one) goes first. The pending row left
-            // empty holds nothing its flush would write.
+            // empty holds nothing its flush would write, so the whole rows
+            // after it need no flush.
             CrvFlushSuperFXPixels();
-            StoreRowPlanes(GSU.pvRam + row, planes);
+            uint8_t *ram = GSU.pvRam;
+            StoreRowPlanes(ram + row, planes);
+            for (i += 8; n - i >= 8; i += 8) {
+                const uint32_t next = lineBase + static_cast<uint32_t>(GSU.x[((x + i) & 0xFF) >> 3]);
+                if (next + PlaneOffset(Planes - 1) >= ramSize) [[unlikely]]
+                    break;
+                StoreRowPlanes(ram + next, planes);
+            }
+            continue;
         } else {
             if (pix.offset != row) {
                 CrvFlushSuperFXPixels();

@@ -339,6 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SpanCase{"FourBitDither", 0x21, 0, 0, 0x02, 0x21, 1, 9, 30, 0, 0},
                       SpanCase{"TwoBit", 0x00, 0, 0, 0x00, 0x03, 7, 100, 30, 0, 0},
                       SpanCase{"EightBitPastTheEndOfRam", 0x27, 0xFF, 0, 0x00, 0x3C, 200, 200, 50, 0, 0},
+                      // OBJ lines over a 192-line screen at the end of RAM: from
+                      // line 128, columns 128-255 wrap and columns 0-127 do not.
+                      SpanCase{"IntoTheWrappingColumns", 0x23, 0xFF, 0, 0x10, 0x5A, 100, 130, 60, 0, 0},
+                      SpanCase{"OutOfTheWrappingColumns", 0x23, 0xFF, 0, 0x10, 0x5A, 236, 130, 60, 0, 0},
                       SpanCase{"FourBitWidePastTheEndOfRam", 0x22, 0x7F, 0, 0x00, 0x0D, 230, 191, 40, 0, 0},
                       SpanCase{"PlotsOverItsCodeInRam", 0x03, 0, 0x70, 0x00, 0x3C, 0, 0, 20, 0, 0},
                       SpanCase{"DelaySlotElsewhere", 0x23, 0, 0, 0x00, 0x66, 16, 16, 30, 0x10, 0x20},
