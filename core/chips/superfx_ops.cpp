@@ -1,6 +1,7 @@
 // The SuperFX instruction set and its run loop. Every register and immediate
 // variant of a family is its own template instance, so nothing is decoded
 // while running; the table is filled once, at start-up.
+#include <algorithm>
 #include <array>
 
 #include "chips/superfx.h"
@@ -197,12 +198,12 @@ void Ljmp()
     EndReset();
 }
 
-// LOOP then PLOT in its delay slot, with R13 at another LOOP then PLOT (the
-// span idiom, at its own address) runs PLOT, then LOOP and PLOT again for
-// every further turn R12 and the budget allow, at once. Nothing they do
-// reaches the code (not in chip RAM), R13, the colour, POR or R2, so every
-// turn is alike: R12 down by one, Z and S from it, the pipe refetched at
-// R13 (that LOOP) and R15 at R13 + 1, and one pixel more.
+// The span idiom: LOOP with PLOT in its delay slot, R13 at a LOOP followed by
+// PLOT (most often the same pair). After a LOOP that jumps, the delay-slot
+// PLOT and every further LOOP-PLOT turn that R12 and the budget allow run
+// here at once. Nothing they do reaches the code (not in chip RAM), R13, the
+// colour, POR or R2, so every turn is alike: R12 down by one, Z and S from
+// it, the pipe refetched at R13 (that LOOP), R15 at R13 + 1, one pixel more.
 void RunPlotSpan()
 {
     if (GSU.vPipe != 0x4C || GSU.vCounter < 4 || GSU.vPrgBankReg - 0x70 < 4)
@@ -212,8 +213,7 @@ void RunPlotSpan()
         return;
     // This LOOP counts one of the budget; each turn after the delay-slot
     // PLOT takes two, and the last LOOP (R12 reaching 0) is left to the run.
-    const uint32_t turns = ((GSU.avReg[12] & 0xFFFF) - 1) < (GSU.vCounter - 2) / 2 ? (GSU.avReg[12] & 0xFFFF) - 1
-                                                                                 : (GSU.vCounter - 2) / 2;
+    const uint32_t turns = std::min((GSU.avReg[12] & 0xFFFF) - 1, (GSU.vCounter - 2) / 2);
     if (turns == 0)
         return;
     GSU.avReg[12] -= turns;
