@@ -60,7 +60,7 @@ struct GraphicsState {
     uint8_t MixedLevels = 0;
     uint8_t Level = 0;
     uint32_t LevelFixedColours[16] = {};  // FixedColour at each level of the pass
-    uint32_t PassLevels = 0;  // bit b set for each level among the pass's lines
+    uint32_t PassLevels = 0;              // bit b set for each level among the pass's lines
     // Bit n: chunk n of the levels' fixed-colour palettes was checked in this
     // pass of mixed brightness.
     uint16_t LevelChunksChecked = 0;

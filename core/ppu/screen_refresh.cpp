@@ -314,8 +314,7 @@ void RenderPass(uint32_t level, bool mixed)
 bool LevelsShareAPass()
 {
     const bool hires = PPU.BGMode == 5 || PPU.BGMode == 6 || IPPU.PseudoHires;
-    const bool mosaic =
-        PPU.Mosaic >= 2 && (PPU.BGMosaic[0] | PPU.BGMosaic[1] | PPU.BGMosaic[2] | PPU.BGMosaic[3]) != 0;
+    const bool mosaic = PPU.Mosaic >= 2 && (PPU.BGMosaic[0] | PPU.BGMosaic[1] | PPU.BGMosaic[2] | PPU.BGMosaic[3]) != 0;
     return !IPPU.DoubleWidth && !hires && PPU.BGMode != 7 && !mosaic;
 }
 

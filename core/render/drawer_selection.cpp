@@ -33,8 +33,8 @@ const DrawerTables kNormal = {NormalTileDrawers,     NormalClippedTileDrawers,  
                               NormalMode7BG2Drawers, NormalMode7BG2MosaicDrawers};
 
 // Mode 7 and the wide layouts never draw lines of several levels in a pass.
-const DrawerTables kLevels = {LevelTileDrawers,     LevelClippedTileDrawers,    LevelMosaicPixelDrawers,
-                              LevelBackdropDrawers, NormalMode7BG1Drawers,      NormalMode7BG1MosaicDrawers,
+const DrawerTables kLevels = {LevelTileDrawers,      LevelClippedTileDrawers,    LevelMosaicPixelDrawers,
+                              LevelBackdropDrawers,  NormalMode7BG1Drawers,      NormalMode7BG1MosaicDrawers,
                               NormalMode7BG2Drawers, NormalMode7BG2MosaicDrawers};
 
 const LayoutTables kDoubleWidth = {

@@ -163,8 +163,8 @@ struct LevelDrawerSet {
         });
     }
 
-    static void ClippedTile(uint32_t TileWord, uint32_t Offset, uint32_t StartPixel, uint32_t Width,
-                            uint32_t RowOffset, uint32_t LineCount)
+    static void ClippedTile(uint32_t TileWord, uint32_t Offset, uint32_t StartPixel, uint32_t Width, uint32_t RowOffset,
+                            uint32_t LineCount)
     {
         const uint8_t *entry = FetchTile(TileWord);
         const int32_t lines = static_cast<int32_t>(LineCount);
@@ -190,8 +190,8 @@ struct LevelDrawerSet {
     }
 
     // A mosaic block's lines all show one tile row.
-    static void MosaicPixel(uint32_t TileWord, uint32_t Offset, uint32_t RowOffset, uint32_t StartPixel,
-                            uint32_t Width, uint32_t LineCount)
+    static void MosaicPixel(uint32_t TileWord, uint32_t Offset, uint32_t RowOffset, uint32_t StartPixel, uint32_t Width,
+                            uint32_t LineCount)
     {
         const uint8_t *entry = FetchTile(TileWord);
         if (!entry)

@@ -33,21 +33,18 @@ protected:
 
 struct LevelCase {
     const char *what;
-    uint32_t bits;        // 2, 4, or 8 in direct colour
+    uint32_t bits;  // 2, 4, or 8 in direct colour
     bool clipToBlack;
-    bool clipped;         // ClippedTile from column 2, five wide
-    int32_t column;       // the tile's first column on the line
+    bool clipped;    // ClippedTile from column 2, five wide
+    int32_t column;  // the tile's first column on the line
 };
 
 TEST_F(LevelDrawersTest, RowsMatchOnePassPerLevel)
 {
     const LevelCase cases[] = {
-        {"4-bit tiles", 4, false, false, 40},
-        {"2-bit tiles", 2, false, false, 100},
-        {"direct colour", 8, false, false, 17},
-        {"clipped to black", 4, true, false, 64},
-        {"clipped columns", 4, false, true, 9},
-        {"clipped columns to black", 2, true, true, 200},
+        {"4-bit tiles", 4, false, false, 40},      {"2-bit tiles", 2, false, false, 100},
+        {"direct colour", 8, false, false, 17},    {"clipped to black", 4, true, false, 64},
+        {"clipped columns", 4, false, true, 9},    {"clipped columns to black", 2, true, true, 200},
         {"left of the line", 4, false, false, -3},
     };
     for (const LevelCase &c : cases) {
@@ -65,9 +62,8 @@ TEST_F(LevelDrawersTest, RowsMatchOnePassPerLevel)
                 TileFetch = {};
                 TileFetch.TileBase = kTileBase;
                 CrvSelectTileConverter(c.bits, false, false, false);
-                WriteTile(kTileBase, static_cast<int>(c.bits), [&](int, int) {
-                    return (rng() & 3) ? rng() & ((1u << c.bits) - 1) : 0u;
-                });
+                WriteTile(kTileBase, static_cast<int>(c.bits),
+                          [&](int, int) { return (rng() & 3) ? rng() & ((1u << c.bits) - 1) : 0u; });
                 CrvInvalidateTileCaches(kTileBase);
                 GFX.ClipToBlack = c.clipToBlack ? 1 : 0;
                 GFX.DepthTest = 20;
@@ -77,8 +73,8 @@ TEST_F(LevelDrawersTest, RowsMatchOnePassPerLevel)
                 const uint32_t lines = 8, row_offset = 0;
                 uint32_t levels = 0;
                 for (uint32_t l = 0; l < lines; l++) {
-                    LineLevel[kFirstLine + l] = static_cast<uint8_t>((l % 3 == 2) ? LineLevel[kFirstLine + l - 1]
-                                                                                   : rng() % 16);
+                    LineLevel[kFirstLine + l] =
+                        static_cast<uint8_t>((l % 3 == 2) ? LineLevel[kFirstLine + l - 1] : rng() % 16);
                     levels |= 1u << LineLevel[kFirstLine + l];
                 }
                 const uint32_t word = ((rng() & 7) << 10) | (rng() & 0xC000);
