@@ -2,7 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "ppu/ppu.h"
 #include "ppu/ppu_state.h"
 
 // Byte offset in VRAM of the word VMA.Address names, after address translation.
@@ -24,7 +23,6 @@ inline void CrvStepVRAMAddress() { PPU.VMA.Address = static_cast<uint16_t>(PPU.V
 inline void CrvFollowOAMAddress()
 {
     if (PPU.OAMPriorityRotation && (PPU.OAMAddr >> 1) != PPU.FirstSprite) {
-        CrvSettlePendingLines();
         PPU.FirstSprite = static_cast<uint8_t>((PPU.OAMAddr & 0xFF) >> 1);
         IPPU.SpritesChanged = 1;
     }

@@ -125,6 +125,8 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
         IPPU.SpritesChanged = 1;
         break;
     case 0x2102:
+        // The OAM address and flip choose how the next sprite lists are built.
+        CrvSettlePendingLines();
         PPU.OAMAddr = static_cast<uint16_t>(((Memory.RegisterFile[0x2103] & 1) << 8) | v);
         PPU.OAMFlip = 0;
         PPU.OAMReadFlip = 0;
@@ -132,12 +134,12 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
         CrvFollowOAMAddress();
         break;
     case 0x2103:
+        CrvSettlePendingLines();
         PPU.OAMAddr = static_cast<uint16_t>(((v & 1) << 8) | Memory.RegisterFile[0x2102]);
         PPU.OAMPriorityRotation = v >> 7;
         if (PPU.OAMPriorityRotation) {
             CrvFollowOAMAddress();
         } else if (PPU.FirstSprite != 0) {
-            CrvSettlePendingLines();
             PPU.FirstSprite = 0;
             IPPU.SpritesChanged = 1;
         }
@@ -323,6 +325,7 @@ constexpr bool ActsOnlyOnChange(uint16_t a)
 
 void CrvWriteOAMData(uint8_t v)
 {
+    CrvSettlePendingLines();
     bool second = PPU.OAMFlip & 1;
     if (!second)
         PPU.OAMWriteRegister = static_cast<uint16_t>((PPU.OAMWriteRegister & 0xFF00) | v);
@@ -371,7 +374,6 @@ void CrvWriteOAMData(uint8_t v)
         PPU.OAMAddr = (PPU.OAMAddr + 1) & 0x1FF;
         CrvFollowOAMAddress();
     } else if (PPU.OAMPriorityRotation && (PPU.OAMAddr & 1)) {
-        CrvSettlePendingLines();
         IPPU.SpritesChanged = 1;
     }
 }
