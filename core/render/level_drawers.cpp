@@ -85,14 +85,15 @@ inline LevelMaps CurrentLevelMaps(uint32_t offset)
     m.Level = LineLevel + ((offset + 8) >> __builtin_ctz(GFX.LineStride));
     const uint16_t *map = GFX.ColourMap;
     m.Mapped = 256;
-    if (map == BlackColourMap) {
-        m.Base = map;
-        m.Step = 0;
-    } else if (TileFetch.DirectColour) {
-        m.Base = BrightnessLevelSets.direct[0][0] + (map - DirectColourMaps[0]);
-        m.Step = 8 * 256;
+    // Offset in the screen colours; out of range (as unsigned) for the
+    // other maps.
+    const uint32_t o =
+        static_cast<uint32_t>((reinterpret_cast<uintptr_t>(map) - reinterpret_cast<uintptr_t>(IPPU.ScreenColours)) / 2);
+    if (o >= 256) [[unlikely]] {
+        const bool black = map == BlackColourMap;
+        m.Base = black ? map : BrightnessLevelSets.direct[0][0] + (map - DirectColourMaps[0]);
+        m.Step = black ? 0 : 8 * 256;
     } else {
-        const uint32_t o = static_cast<uint32_t>(map - IPPU.ScreenColours);
         m.Base = LevelColours[0] + o;
         m.Step = 256;
         if constexpr (kFixedColourOnly<Op>) {
