@@ -156,11 +156,19 @@ struct LevelDrawerSet {
         const int32_t step = vflip ? -8 : 8;
         const LevelMaps m = CurrentLevelMaps<Op>(Offset);
         WithLevelRows<Op>(m, [&](const PixelTarget &t, auto op, auto clip, auto mapped) {
+            constexpr ColourMathOp o = decltype(op)::value;
+            constexpr bool k = decltype(clip)::value;
+            // One row (a sprite's): its level's target once.
+            if (lines == 1) {
+                const PixelTarget r = LevelTarget<Op, decltype(mapped)::value>(t, m, m.Level[0]);
+                DrawWholeRows<LayoutNormal, o, k, false>(r, entry, start, step, hflip, Offset, 0, 0, 1);
+                return;
+            }
             auto row = [&](const PixelTarget &r, int32_t l) {
                 return LevelTarget<Op, decltype(mapped)::value>(r, m, m.Level[l]);
             };
-            DrawWholeRows<LayoutNormal, decltype(op)::value, decltype(clip)::value, false>(
-                t, entry, start, step, hflip, Offset, GFX.LineStride, 0, lines, row);
+            DrawWholeRows<LayoutNormal, o, k, false>(t, entry, start, step, hflip, Offset, GFX.LineStride, 0, lines,
+                                                     row);
         });
     }
 
