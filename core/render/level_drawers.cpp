@@ -164,8 +164,9 @@ struct LevelDrawerSet {
                 DrawWholeRows<LayoutNormal, o, k, false>(r, entry, start, step, hflip, Offset, 0, 0, 1);
                 return;
             }
-            auto row = [&](const PixelTarget &r, int32_t l) {
-                return LevelTarget<Op, decltype(mapped)::value>(r, m, m.Level[l]);
+            // The row target works from a copy, which no store of the loop can alias.
+            auto row = [maps = m](const PixelTarget &r, int32_t l) {
+                return LevelTarget<Op, decltype(mapped)::value>(r, maps, maps.Level[l]);
             };
             DrawWholeRows<LayoutNormal, o, k, false>(t, entry, start, step, hflip, Offset, GFX.LineStride, 0, lines,
                                                      row);
