@@ -32,6 +32,7 @@ template <bool kHigh>
 inline void DMAWriteVRAMByte(uint8_t value)
 {
     if (!CrvVRAMWriteBlocked()) {
+        CrvSettlePendingLines();
         uint32_t a = (PPU.VMA.Address << 1) & 0xFFFF;
         Memory.VideoRAM[a + kHigh] = value;
         CrvInvalidateTileCaches(a);

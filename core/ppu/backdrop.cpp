@@ -26,12 +26,12 @@ uint16_t OverrideColourMap[256];
 // wins over clip-to-black.
 void SelectBackdropMaps()
 {
-    GFX.UnclippedColourMap = IPPU.ScreenColours;
+    GFX.UnclippedColourMap = GFX.Colours;
     if (CoreSettings.BackdropOverride) {
         OverrideColourMap[0] = CoreSettings.BackdropOverride;
         GFX.ColourMap = OverrideColourMap;
     } else {
-        GFX.ColourMap = GFX.ClipToBlack ? BlackColourMap : IPPU.ScreenColours;
+        GFX.ColourMap = GFX.ClipToBlack ? BlackColourMap : GFX.Colours;
     }
 }
 

@@ -29,11 +29,6 @@ constexpr uint8_t BrightnessTable[16][32] = {
 
 namespace {
 
-struct BrightnessSets {
-    uint16_t direct[16][8][256];
-    uint8_t capped[16][64];
-};
-
 constexpr BrightnessSets BuildBrightnessSets()
 {
     BrightnessSets t{};
@@ -53,32 +48,32 @@ constexpr BrightnessSets BuildBrightnessSets()
     return t;
 }
 
-constexpr BrightnessSets kSets = BuildBrightnessSets();
-
-// The screen colours of the brightness levels shown since the palette last
-// changed: a gradient or a fade switches between them by a copy.
-uint16_t ScreenColourCache[16][256];
+// Bit b set where LevelColours[b] holds the palette at level b: a gradient or
+// a fade switches between them by a copy.
 uint32_t CachedLevels;
 
-void ConvertScreenColours(uint32_t b)
+void ConvertScreenColours(uint16_t *colours, uint32_t b)
 {
     const uint8_t *row = BrightnessTable[b];
     for (int c = 0; c < 256; c++)
-        IPPU.ScreenColours[c] = CrvConvertColour(PPU.CGDATA[c], row);
+        colours[c] = CrvConvertColour(PPU.CGDATA[c], row);
 }
 
 }  // namespace
 
+constinit const BrightnessSets BrightnessLevelSets = BuildBrightnessSets();
+uint16_t LevelColours[16][256];
+
 uint8_t CappedAddTable[64];
-const uint16_t (*DirectColourMaps)[256] = kSets.direct[0];
+const uint16_t (*DirectColourMaps)[256] = BrightnessLevelSets.direct[0];
 uint16_t BlackColourMap[256];
 
 void CrvRebuildColourTables()
 {
     const uint32_t b = PPU.Brightness;
     IPPU.BrightnessRow = BrightnessTable[b];
-    std::memcpy(CappedAddTable, kSets.capped[b], sizeof CappedAddTable);
-    ConvertScreenColours(b);
+    std::memcpy(CappedAddTable, BrightnessLevelSets.capped[b], sizeof CappedAddTable);
+    ConvertScreenColours(IPPU.ScreenColours, b);
     IPPU.ScreenColoursBrightness = static_cast<uint8_t>(b);
     CachedLevels = 0;
 }
@@ -86,22 +81,48 @@ void CrvRebuildColourTables()
 void CrvBuildDirectColourMaps()
 {
     IPPU.BrightnessRow = BrightnessTable[PPU.Brightness];
-    DirectColourMaps = kSets.direct[PPU.Brightness];
+    DirectColourMaps = BrightnessLevelSets.direct[PPU.Brightness];
 }
 
-void CrvFollowBrightness()
+namespace {
+
+// The current screen colours join the cache.
+void KeepScreenColours()
 {
-    const uint32_t from = IPPU.ScreenColoursBrightness, to = PPU.Brightness;
+    const uint32_t from = IPPU.ScreenColoursBrightness;
     if (!(CachedLevels & (1u << from))) {
-        std::memcpy(ScreenColourCache[from], IPPU.ScreenColours, sizeof IPPU.ScreenColours);
+        std::memcpy(LevelColours[from], IPPU.ScreenColours, sizeof IPPU.ScreenColours);
         CachedLevels |= 1u << from;
     }
+}
+
+}  // namespace
+
+void CrvFollowBrightness(uint32_t to)
+{
+    KeepScreenColours();
     if (CachedLevels & (1u << to))
-        std::memcpy(IPPU.ScreenColours, ScreenColourCache[to], sizeof IPPU.ScreenColours);
+        std::memcpy(IPPU.ScreenColours, LevelColours[to], sizeof IPPU.ScreenColours);
     else
-        ConvertScreenColours(to);
-    std::memcpy(CappedAddTable, kSets.capped[to], sizeof CappedAddTable);
+        ConvertScreenColours(IPPU.ScreenColours, to);
+    std::memcpy(CappedAddTable, BrightnessLevelSets.capped[to], sizeof CappedAddTable);
     IPPU.ScreenColoursBrightness = static_cast<uint8_t>(to);
+}
+
+void CrvUseBrightness(uint32_t level)
+{
+    if (IPPU.ScreenColoursBrightness != level)
+        CrvFollowBrightness(level);
+    IPPU.BrightnessRow = BrightnessTable[level];
+    DirectColourMaps = BrightnessLevelSets.direct[level];
+}
+
+void CrvPrepareLevelColours(uint32_t levels)
+{
+    KeepScreenColours();
+    for (uint32_t missing = levels & ~CachedLevels; missing; missing &= missing - 1)
+        ConvertScreenColours(LevelColours[__builtin_ctz(missing)], static_cast<uint32_t>(__builtin_ctz(missing)));
+    CachedLevels |= levels;
 }
 
 void CrvUpdateScreenColour(uint8_t index)

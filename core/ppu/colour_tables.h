@@ -13,6 +13,16 @@ extern const uint16_t (*DirectColourMaps)[256];
 // Used while a span is clipped to black; all zero.
 extern uint16_t BlackColourMap[256];
 
+// The direct-colour maps and capped sums of every brightness level.
+struct BrightnessSets {
+    uint16_t direct[16][8][256];
+    uint8_t capped[16][64];
+};
+extern const BrightnessSets BrightnessLevelSets;
+// The screen colours of the brightness levels converted since the palette
+// last changed; CrvPrepareLevelColours fills the ones a pass needs.
+extern uint16_t LevelColours[16][256];
+
 // 5-bit channels to RGB565, green's top bit copied into bit 5.
 constexpr uint16_t CrvPackColour(uint32_t r, uint32_t g, uint32_t b)
 {
@@ -32,11 +42,16 @@ void CrvRebuildColourTables();
 void CrvBuildDirectColourMaps();
 // The screen colours and capped sums to the current brightness; called
 // before lines are drawn and by the palette port.
-void CrvFollowBrightness();
+void CrvFollowBrightness(uint32_t level);
 inline void CrvUpdateScreenColours()
 {
     if (IPPU.ScreenColoursBrightness != PPU.Brightness) [[unlikely]]
-        CrvFollowBrightness();
+        CrvFollowBrightness(PPU.Brightness);
 }
+// Every table for brightness `level` (the level of the lines being drawn,
+// which may differ from the register's by now).
+void CrvUseBrightness(uint32_t level);
+// LevelColours valid for every level whose bit is set in `levels`.
+void CrvPrepareLevelColours(uint32_t levels);
 // The palette port stored entry `index` of CGDATA.
 void CrvUpdateScreenColour(uint8_t index);

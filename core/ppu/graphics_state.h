@@ -51,6 +51,19 @@ struct GraphicsState {
     uint32_t LinesPerTile = 8;
     const uint16_t *ColourMap = nullptr;
     const uint16_t *UnclippedColourMap = nullptr;
+    // The backdrop's colours: the screen colours, or in a pass of mixed
+    // brightness the LevelColours row of the level being drawn.
+    const uint16_t *Colours = IPPU.ScreenColours;
+    // The pass's lines differ in brightness: the level drawers run, and
+    // Level says which level's Colours, FixedColour and CappedAddTable are
+    // in place (the tile fetch's maps stay at the pass's first level).
+    uint8_t MixedLevels = 0;
+    uint8_t Level = 0;
+    uint32_t LevelFixedColours[16] = {};  // FixedColour at each level of the pass
+    uint32_t PassLevels = 0;              // bit b set for each level among the pass's lines
+    // Bit n: chunk n of the levels' fixed-colour palettes was checked in this
+    // pass of mixed brightness.
+    uint16_t LevelChunksChecked = 0;
     uint8_t DepthTest = 0;
     uint8_t DepthWrite = 0;
     uint32_t FixedColour = 0;
@@ -102,6 +115,11 @@ struct LineMatrixRecord {
 
 extern LineScrollRecord LineScroll[240];
 extern LineMatrixRecord LineMatrix[240];
+// The brightness each line was latched with.
+extern uint8_t LineLevel[240];
+// Set on a line after which a brightness write would have ended the pass
+// (see CrvBreakPendingLines).
+extern uint8_t LinePassEnd[240];
 
 // Vertical mosaic alignment of a pass, for the tile layers and Mode 7 alike:
 // blocks of `size` lines counted from the line of the last mosaic change.
@@ -118,6 +136,14 @@ constexpr MosaicRows CrvMosaicRows(uint32_t firstLine, uint32_t mosaicStart, uin
     uint32_t offset = (firstLine - mosaicStart) % size;
     return {offset, static_cast<int32_t>(firstLine) - static_cast<int32_t>(offset)};
 }
+
+// A pass's lines of the levels in `levels` (bit per level) are drawn by the
+// level drawers: each level's screen colours converted and its fixed colour
+// worked out, the pass's own level (that of its first line) current.
+// math_on: the fixed colour is in use.
+void CrvBeginMixedLevels(uint32_t levels, uint32_t level, bool math_on);
+// The tables of `level` back in place, as a pass of that level leaves them.
+void CrvEndMixedLevels(uint32_t level);
 
 // After a snapshot has restored the registers.
 void CrvRecomputeScreenGeometry();

@@ -30,3 +30,18 @@ inline void CrvFlushPendingLines()
     if (IPPU.FirstUndrawnLine != IPPU.CurrentLine)
         CrvRenderPendingLines();
 }
+
+// A brightness write that changes only the level leaves the pending lines
+// pending: each keeps the level it was latched with. The pass that would
+// have ended here is remembered, so that what depends on where passes end
+// (the sprite flags, the mosaic blocks) comes out as if it had.
+void CrvBreakPendingLines();
+// Something that is not latched per line is about to change without
+// drawing the pending lines first: the lines up to the last remembered
+// pass end are drawn now, as they would have been then.
+void CrvSettleBrokenLines();
+inline void CrvSettlePendingLines()
+{
+    if (IPPU.PassBreak) [[unlikely]]
+        CrvSettleBrokenLines();
+}

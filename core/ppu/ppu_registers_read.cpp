@@ -26,6 +26,8 @@ bool LatchEnabled(bool force) { return force || (Memory.RegisterFile[0x4213] & 0
 
 uint8_t ReadOAM()
 {
+    // The OAM address and flip choose how the next sprite lists are built.
+    CrvSettlePendingLines();
     uint32_t n = (PPU.OAMAddr & 0x100) ? 512 + ((PPU.OAMAddr & 0x0F) << 1) : PPU.OAMAddr * 2u;
     uint8_t r;
     if (!(PPU.OAMFlip & 1)) {

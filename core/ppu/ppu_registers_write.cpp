@@ -25,6 +25,7 @@ namespace {
 // Dropped while the picture is being drawn and the guard is on.
 void WriteVRAMByte(uint8_t value, uint32_t high)
 {
+    CrvSettlePendingLines();
     uint32_t o = CrvTranslatedVRAMOffset();
     Memory.VideoRAM[o + high] = value;
     CrvInvalidateTileCaches(o);
@@ -33,7 +34,13 @@ void WriteVRAMByte(uint8_t value, uint32_t high)
 void WriteBrightness(uint8_t v, uint8_t old)
 {
     if (v != old) {
-        CrvFlushPendingLines();
+        // The pending lines keep their latched levels; force blank, and the
+        // first level 15 of the frame (the adds stop being capped), still
+        // end the pass.
+        if (((v ^ old) & 0x80) || ((v & 0x0F) == 15 && IPPU.MaxBrightness != 15))
+            CrvFlushPendingLines();
+        else
+            CrvBreakPendingLines();
         if ((v & 0x0F) != PPU.Brightness) {
             PPU.Brightness = v & 0x0F;
             CrvBuildDirectColourMaps();
@@ -118,6 +125,8 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
         IPPU.SpritesChanged = 1;
         break;
     case 0x2102:
+        // The OAM address and flip choose how the next sprite lists are built.
+        CrvSettlePendingLines();
         PPU.OAMAddr = static_cast<uint16_t>(((Memory.RegisterFile[0x2103] & 1) << 8) | v);
         PPU.OAMFlip = 0;
         PPU.OAMReadFlip = 0;
@@ -125,6 +134,7 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
         CrvFollowOAMAddress();
         break;
     case 0x2103:
+        CrvSettlePendingLines();
         PPU.OAMAddr = static_cast<uint16_t>(((v & 1) << 8) | Memory.RegisterFile[0x2102]);
         PPU.OAMPriorityRotation = v >> 7;
         if (PPU.OAMPriorityRotation) {
@@ -276,7 +286,11 @@ void WritePictureRegister(uint8_t v, uint16_t address, uint8_t old)
         if (v & 0x20)
             PPU.FixedColourRed = v & 0x1F;
         break;
-    case 0x2133: WriteScreenMode(v, old); break;
+    case 0x2133:
+        // Not every bit of it draws the pending lines first.
+        CrvSettlePendingLines();
+        WriteScreenMode(v, old);
+        break;
     case 0x2180:
         if (!CPU.InWRAMDMAorHDMA) {
             Memory.WorkRAM[PPU.WRAM] = v;
@@ -311,6 +325,7 @@ constexpr bool ActsOnlyOnChange(uint16_t a)
 
 void CrvWriteOAMData(uint8_t v)
 {
+    CrvSettlePendingLines();
     bool second = PPU.OAMFlip & 1;
     if (!second)
         PPU.OAMWriteRegister = static_cast<uint16_t>((PPU.OAMWriteRegister & 0xFF00) | v);

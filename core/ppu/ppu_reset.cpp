@@ -129,6 +129,8 @@ void CrvSoftResetPPU()
     IPPU.DoubleHeight = 0;
     IPPU.CurrentLine = 0;
     IPPU.FirstUndrawnLine = 0;
+    IPPU.PassBreak = 0;
+    std::memset(LinePassEnd, 0, sizeof LinePassEnd);
 
     IPPU.MaxBrightness = 0;
     IPPU.DrawThisFrame = 1;

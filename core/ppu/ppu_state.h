@@ -142,6 +142,7 @@ struct PPUInternalState {
     uint8_t DoubleHeight;
     int32_t CurrentLine;       // one past the last latched line
     int32_t FirstUndrawnLine;  // FirstUndrawnLine .. CurrentLine - 1 are pending
+    int32_t PassBreak;         // one past the last LinePassEnd line pending; 0: none
     const uint8_t *BrightnessRow;
     uint16_t ScreenColours[256];
     // The brightness ScreenColours and CappedAddTable are converted for; a

@@ -1,6 +1,7 @@
 // The frame cycle the line scheduler drives: frame start, the per-line
 // register latches, the batched drawing of pending lines and the drawing left
 // at frame end. Also the frame buffers' start-up and shut-down.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +19,8 @@
 GraphicsState GFX;
 LineScrollRecord LineScroll[240];
 LineMatrixRecord LineMatrix[240];
+uint8_t LineLevel[240];
+uint8_t LinePassEnd[240];
 
 namespace {
 
@@ -149,6 +152,8 @@ void CrvStartScreenRefresh()
         PPU.RecomputeClipWindows = 1;
         IPPU.CurrentLine = 0;
         IPPU.FirstUndrawnLine = 0;
+        IPPU.PassBreak = 0;
+        std::memset(LinePassEnd, 0, sizeof LinePassEnd);
     }
 
     if (++IPPU.FramesThisSecond == static_cast<uint32_t>(Memory.FrameRate)) {
@@ -179,10 +184,69 @@ void CrvLatchLineRegisters(uint8_t line)
         s.BG[i].VOffset = static_cast<uint16_t>(PPU.BG[i].VOffset + 1);
         s.BG[i].HOffset = PPU.BG[i].HOffset;
     }
+    LineLevel[line] = PPU.Brightness;
     IPPU.CurrentLine = line + 1;
 }
 
-void CrvRenderPendingLines()
+void CrvBreakPendingLines()
+{
+    if (IPPU.FirstUndrawnLine == IPPU.CurrentLine)
+        return;
+    LinePassEnd[IPPU.CurrentLine - 1] = 1;
+    IPPU.PassBreak = IPPU.CurrentLine;
+}
+
+void CrvSettleBrokenLines()
+{
+    const int32_t current = IPPU.CurrentLine;
+    IPPU.CurrentLine = IPPU.PassBreak;
+    CrvRenderPendingLines();
+    IPPU.CurrentLine = current;
+}
+
+namespace {
+
+// Bit b set for every level b among lines first .. last.
+uint32_t LevelsOf(uint32_t first, uint32_t last)
+{
+    uint32_t levels = 0;
+    for (uint32_t y = first; y <= last; y++)
+        levels |= 1u << LineLevel[y];
+    return levels;
+}
+
+}  // namespace
+
+void CrvBeginMixedLevels(uint32_t levels, uint32_t level, bool math_on)
+{
+    CrvPrepareLevelColours(levels);
+    for (uint32_t rest = levels; rest; rest &= rest - 1) {
+        const uint32_t b = static_cast<uint32_t>(__builtin_ctz(rest));
+        const uint8_t *row = BrightnessTable[b];
+        GFX.LevelFixedColours[b] =
+            math_on ? CrvPackColour(row[PPU.FixedColourRed], row[PPU.FixedColourGreen], row[PPU.FixedColourBlue])
+                    : GFX.FixedColour;
+    }
+    GFX.Level = static_cast<uint8_t>(level);
+    GFX.PassLevels = levels;
+    GFX.LevelChunksChecked = 0;
+    GFX.MixedLevels = 1;
+}
+
+void CrvEndMixedLevels(uint32_t level)
+{
+    GFX.MixedLevels = 0;
+    GFX.Colours = IPPU.ScreenColours;
+    std::memcpy(CappedAddTable, BrightnessLevelSets.capped[level], sizeof CappedAddTable);
+    GFX.FixedColour = GFX.LevelFixedColours[level];
+    GFX.Level = static_cast<uint8_t>(level);
+}
+
+namespace {
+
+// One pass over the pending lines, all drawn at brightness `level` unless
+// `mixed` allows the level drawers for lines of several levels.
+void RenderPass(uint32_t level, bool mixed)
 {
     if (IPPU.InterlaceSprites || IPPU.SpritesChanged)
         CrvBuildSpriteLines();
@@ -201,7 +265,7 @@ void CrvRenderPendingLines()
         return;
     }
 
-    CrvUpdateScreenColours();
+    CrvUseBrightness(level);
     if (PPU.RecomputeClipWindows) {
         CrvComputeClipWindows();
         PPU.RecomputeClipWindows = 0;
@@ -229,12 +293,67 @@ void CrvRenderPendingLines()
     }
 
     ClearDepthRows(GFX.FirstLine, GFX.LastLine);
+    const uint32_t levels = mixed ? LevelsOf(GFX.FirstLine, GFX.LastLine) : 0;
+    mixed = levels & (levels - 1);
+    if (mixed)
+        CrvBeginMixedLevels(levels, level, math_on);
     bool hires = PPU.BGMode == 5 || PPU.BGMode == 6 || IPPU.PseudoHires;
     if (hires || (math_on && (rf[0x2130] & 2) && (rf[0x212D] & 0x1F)))
         CrvRenderScreen(1);
     CrvRenderScreen(0);
+    if (mixed)
+        CrvEndMixedLevels(level);
 
     IPPU.FirstUndrawnLine = IPPU.CurrentLine;
+}
+
+// Whether lines of different levels may share one pass: in the 256-wide
+// layout without mosaic and outside Mode 7 every line is drawn the same
+// whichever pass it is in. The mosaic blocks take their scroll from a
+// pass's first line, the wide layouts and Mode 7 have no level drawers.
+bool LevelsShareAPass()
+{
+    const bool hires = PPU.BGMode == 5 || PPU.BGMode == 6 || IPPU.PseudoHires;
+    const bool mosaic = PPU.Mosaic >= 2 && (PPU.BGMosaic[0] | PPU.BGMosaic[1] | PPU.BGMosaic[2] | PPU.BGMosaic[3]) != 0;
+    return !IPPU.DoubleWidth && !hires && PPU.BGMode != 7 && !mosaic;
+}
+
+}  // namespace
+
+void CrvRenderPendingLines()
+{
+    if (!IPPU.PassBreak) {
+        RenderPass(PPU.Brightness, false);
+        return;
+    }
+    // Lines first .. end - 1 hold remembered pass ends; each run between
+    // them has one level.
+    const int32_t first = IPPU.FirstUndrawnLine, end = IPPU.CurrentLine;
+    if (LevelsShareAPass()) {
+        RenderPass(LineLevel[first], true);
+        // Each pass after a remembered end would have begun by taking in the
+        // sprite flags of the end's line; the flags only grow down the
+        // screen, so the last end before the pass's own last line decides.
+        for (int32_t y = end - 2; y >= first; y--) {
+            if (LinePassEnd[y]) {
+                PPU.SpriteOverflowFlags |= GFX.SpriteLines[std::min<int32_t>(y, PPU.ScreenHeight - 1)].OverFlags;
+                break;
+            }
+        }
+    } else {
+        int32_t start = first;
+        for (int32_t y = first; y < end; y++) {
+            if (LinePassEnd[y] || y == end - 1) {
+                IPPU.CurrentLine = y + 1;
+                RenderPass(LineLevel[start], false);
+                start = y + 1;
+            }
+        }
+    }
+    std::memset(LinePassEnd + first, 0, static_cast<size_t>(end - first));
+    IPPU.PassBreak = 0;
+    // The register's level again for whatever is drawn next.
+    CrvBuildDirectColourMaps();
 }
 
 void CrvEndScreenRefresh()

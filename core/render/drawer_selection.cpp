@@ -32,6 +32,11 @@ const DrawerTables kNormal = {NormalTileDrawers,     NormalClippedTileDrawers,  
                               NormalBackdropDrawers, NormalMode7BG1Drawers,      NormalMode7BG1MosaicDrawers,
                               NormalMode7BG2Drawers, NormalMode7BG2MosaicDrawers};
 
+// Mode 7 and the wide layouts never draw lines of several levels in a pass.
+const DrawerTables kLevels = {LevelTileDrawers,      LevelClippedTileDrawers,    LevelMosaicPixelDrawers,
+                              LevelBackdropDrawers,  NormalMode7BG1Drawers,      NormalMode7BG1MosaicDrawers,
+                              NormalMode7BG2Drawers, NormalMode7BG2MosaicDrawers};
+
 const LayoutTables kDoubleWidth = {
     {DoubleWidthTileDrawers, DoubleWidthClippedTileDrawers, DoubleWidthMosaicPixelDrawers, DoubleWidthBackdropDrawers,
      DoubleWidthMode7BG1Drawers, DoubleWidthMode7BG1MosaicDrawers, DoubleWidthMode7BG2Drawers,
@@ -79,7 +84,7 @@ void CrvSelectDrawers(uint8_t mode, uint8_t sub, uint8_t sprites)
     bool bg2Mosaic = PPU.BGMosaic[1] && PPU.Mosaic >= 2;
     bool interlace = IPPU.Interlace && !sprites;
 
-    DrawerTables t = kNormal;
+    DrawerTables t = GFX.MixedLevels ? kLevels : kNormal;
     GFX.LinesPerTile = 8;
     if (IPPU.DoubleWidth) {
         bool hires = !sub && (mode == 5 || mode == 6 || IPPU.PseudoHires);

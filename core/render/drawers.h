@@ -47,6 +47,11 @@ extern const CrvTileDrawer NormalTileDrawers[9];
 extern const CrvClippedTileDrawer NormalClippedTileDrawers[9];
 extern const CrvMosaicPixelDrawer NormalMosaicPixelDrawers[9];
 extern const CrvBackdropDrawer NormalBackdropDrawers[9];
+// The normal layout for a pass whose lines differ in brightness.
+extern const CrvTileDrawer LevelTileDrawers[9];
+extern const CrvClippedTileDrawer LevelClippedTileDrawers[9];
+extern const CrvMosaicPixelDrawer LevelMosaicPixelDrawers[9];
+extern const CrvBackdropDrawer LevelBackdropDrawers[9];
 
 // Stores the twelve drawer pointers and LinesPerTile in GFX for one pass of
 // the main (sub = 0) or sub screen; sprites = 1 for the sprite pass, which

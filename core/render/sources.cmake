@@ -5,6 +5,7 @@ list(APPEND CORVID_CORE_SOURCES
   ${CORVID_SUBDIR}/hires_drawers.cpp
   ${CORVID_SUBDIR}/hires_interlace_drawers.cpp
   ${CORVID_SUBDIR}/hires_writers.cpp
+  ${CORVID_SUBDIR}/level_drawers.cpp
   ${CORVID_SUBDIR}/mode7_drawers.cpp
   ${CORVID_SUBDIR}/mode7_tables.cpp
   ${CORVID_SUBDIR}/normal_drawers.cpp

@@ -180,14 +180,20 @@ inline uint32_t ColumnsBelow(const uint8_t *depth, uint8_t test)
 // testing all before storing any tests what the per-pixel loop tests. The
 // flips cost one byte swap and the row step, so they stay run-time values.
 // The target is a copy of the caller's: no store of the loop can alias it,
-// so its fields stay in registers.
-template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool Inside>
+// so its fields stay in registers. rowTarget(t, l) gives the target of row
+// l (the same one, but for the drawers of mixed brightness); it is asked
+// only for rows with an opaque pixel.
+struct SameTarget {
+    const PixelTarget &operator()(const PixelTarget &t, int32_t) const { return t; }
+};
+
+template <PixelLayout L, ColourMathOp Op, bool ClipToBlack, bool Inside, typename RowTarget = SameTarget>
 inline void DrawWholeRows(const PixelTarget target, const uint8_t *entry, int32_t rowByte, int32_t rowStep, bool hflip,
-                          uint32_t offset, uint32_t stride, uint32_t rowPos, int32_t lines)
+                          uint32_t offset, uint32_t stride, uint32_t rowPos, int32_t lines, RowTarget rowTarget = {})
 {
-    const PixelTarget t = target;
+    const PixelTarget t0 = target;
     // No depth is below a test of 0.
-    if (t.Test == 0)
+    if (t0.Test == 0)
         return;
     for (int32_t l = 0; l < lines; l++, rowByte += rowStep, offset += stride) {
         // Byte c: the pixel of column c.
@@ -197,6 +203,7 @@ inline void DrawWholeRows(const PixelTarget target, const uint8_t *entry, int32_
             pixels = __builtin_bswap64(pixels);
         if (pixels == 0)
             continue;
+        decltype(auto) t = rowTarget(t0, l);
         uint32_t draw = OpaqueColumns(pixels) & ColumnsBelow<L>(t.Depth + offset, t.Test);
         if (draw == 0xFF) {
 #pragma GCC unroll 8
@@ -328,10 +335,10 @@ inline bool SameColours(const uint16_t *a, const uint16_t *b)
 }
 
 template <ColourMathOp Op>
-[[gnu::noinline]] inline void MakeFixedMathChunk(uint32_t chunk, uint32_t fixed, uint32_t key)
+[[gnu::noinline]] inline void MakeFixedMathChunk(FixedMathPalette &m, const uint16_t *colours, uint32_t chunk,
+                                                 uint32_t fixed, uint32_t key)
 {
-    FixedMathPalette &m = FixedMathColours;
-    const uint16_t *source = IPPU.ScreenColours + chunk;
+    const uint16_t *source = colours + chunk;
     for (uint32_t i = 0; i < 16; i++) {
         m.Source[chunk + i] = source[i];
         m.Mapped[chunk + i] = static_cast<uint16_t>(CrvColourHalfForm<Op>(source[i], fixed));
@@ -346,16 +353,17 @@ template <ColourMathOp Op>
 {
     // Offset of the palette in the screen colours; out of range (as unsigned)
     // for the other maps.
-    const uintptr_t o = (reinterpret_cast<uintptr_t>(map) - reinterpret_cast<uintptr_t>(IPPU.ScreenColours)) / 2;
+    const uint16_t *colours = IPPU.ScreenColours;
+    const uintptr_t o = (reinterpret_cast<uintptr_t>(map) - reinterpret_cast<uintptr_t>(colours)) / 2;
     const uint32_t log2 = TileFetch.TileBytesLog2;
     if (o >= 256 || (log2 != 4 && log2 != 5) || (o & 15) + (log2 == 4 ? 4 : 16) > 16)
         return nullptr;
     FixedMathPalette &m = FixedMathColours;
     const uint32_t chunk = static_cast<uint32_t>(o) & ~15u;
     const uint32_t key = fixed | (static_cast<uint32_t>(Op) << 16) | (1u << 24);
-    const uint16_t *source = IPPU.ScreenColours + chunk;
+    const uint16_t *source = colours + chunk;
     if (m.Key[chunk >> 4] != key || !SameColours(m.Source + chunk, source)) [[unlikely]]
-        MakeFixedMathChunk<Op>(chunk, fixed, key);
+        MakeFixedMathChunk<Op>(m, colours, chunk, fixed, key);
     return m.Mapped + o;
 }
 

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr uint64_t kPerspectiveHash = 0x5c1159bee3f41419;
+// The same plane with the brightness changed on every line.
+constexpr uint64_t kFadeHash = 0x4c745fd67b397017;
 
 // The ROM's palette entry i as the screen shows it at full brightness.
 uint16_t PaletteColour(uint32_t i) { return CrvPackColour(i & 31, (i >> 2) & 31, (255 - i) >> 3); }
@@ -69,6 +71,20 @@ TEST(Mode7ROM, PerspectivePlane)
     uint64_t hash = host.frameHash();
     if (hash != kPerspectiveHash) {
         std::string path = ::testing::TempDir() + "mode7_tilted_plane.png";
+        host.writeFramePNG(path);
+        ADD_FAILURE() << "frame hash 0x" << std::hex << hash << ", picture written to " << path;
+    }
+}
+
+TEST(Mode7ROM, PerspectivePlaneUnderABrightnessGradient)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/mode7_fade_plane.sfc"));
+    host.runFrames(6);
+    ASSERT_EQ(Memory.WorkRAM[0x0200], 0xA5) << "the program did not reach its loop";
+    uint64_t hash = host.frameHash();
+    if (hash != kFadeHash) {
+        std::string path = ::testing::TempDir() + "mode7_fade_plane.png";
         host.writeFramePNG(path);
         ADD_FAILURE() << "frame hash 0x" << std::hex << hash << ", picture written to " << path;
     }

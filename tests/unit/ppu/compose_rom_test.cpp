@@ -1,7 +1,8 @@
 // The composition ROMs through the whole machine: every tile BG mode with
 // sprites at all priorities, colour math with the sub screen and with the
-// fixed colour inside windows, mosaic, interlaced hires, and a mode-1 scene
-// with windows. Each picture is pinned by its hash and kept as a PNG in
+// fixed colour inside windows, mosaic, interlaced hires, the brightness
+// changed on every line (with capped adds, direct colour, clipping to
+// black, mosaic and hires), and a mode-1 scene with windows. Each picture is pinned by its hash and kept as a PNG in
 // data/; a frame that differs is compared with it pixel for pixel and
 // written out with a diff image.
 #include <gtest/gtest.h>
@@ -50,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(ROMs, ComposeROMTest,
                                            ComposeROM{"compose_math_sub", 256, 224, 0xf8778850597361fb},
                                            ComposeROM{"compose_mosaic", 256, 224, 0x6f733151c531bafc},
                                            ComposeROM{"compose_interlace", 512, 448, 0xad7a0ed1cbff48c5},
+                                           ComposeROM{"compose_fade", 256, 224, 0xdf5bbf759ade7a1f},
+                                           ComposeROM{"compose_fade_direct", 256, 224, 0x3dd35ef7000594bb},
+                                           ComposeROM{"compose_fade_mosaic", 256, 224, 0x931f1633d98f3e57},
+                                           ComposeROM{"compose_fade_hires", 512, 224, 0x487559d4f91bf56c},
                                            ComposeROM{"scene", 256, 224, 0x47e3b8f540e8ed09}),
                          [](const ::testing::TestParamInfo<ComposeROM> &info) { return std::string(info.param.name); });
 

@@ -48,4 +48,19 @@ TEST(RegistersROM, ResultsAndPicture)
         ASSERT_EQ(p, 0xF800);
 }
 
+// $213E read mid-frame holds the sprite flags of the lines drawn before the
+// read, whichever way the pending lines are batched into passes while the
+// brightness changes on every line.
+TEST(RegistersROM, SpriteFlagsReadMidFrame)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/ppu_sprite_flags_fade.sfc"));
+    host.runFrames(6);
+    ASSERT_EQ(Memory.WorkRAM[0x0310], 0xA5) << "the program did not reach its loop";
+    // Lines 60, 104, 106, 130, 200: the sprites reach lines 100-107 after the first.
+    const uint8_t want[5] = {0, 0x40, 0x40, 0x40, 0x40};
+    for (int k = 0; k < 5; k++)
+        EXPECT_EQ(Memory.WorkRAM[0x0300 + k], want[k]) << "read " << k;
+}
+
 }  // namespace
