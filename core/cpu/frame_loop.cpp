@@ -267,6 +267,13 @@ void CrvRunFrame()
         CrvMovieAdvanceFrame(true);
     }
     // A deadlock stop leaves P as it was.
-    if (CoreSettings.SA1 ? RunInstructions<true>() : RunInstructions<false>())
+    bool packed;
+    if (CoreSettings.SA1) {
+        packed = RunInstructions<true>();
+        CrvSettleSA1Timer();
+    } else {
+        packed = RunInstructions<false>();
+    }
+    if (packed)
         CrvPackStatus();
 }

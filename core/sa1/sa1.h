@@ -48,6 +48,16 @@ struct SA1State {
     // Counter latch read at $2302-$2305; not saved.
     int16_t HCounterLatch;
     uint16_t VCounterLatch;
+
+    // Not saved either. The timer advances at the end of a step only when
+    // that advance could do more than count: once Cycles - PrevCycles
+    // (unsigned) reaches TimerSpan, the distance to the next line wrap or H
+    // match; steps before it leave TimerLazy set, and whoever reads or
+    // changes the timer first brings it to the end of the last step.
+    int32_t TimerSpan;
+    int32_t CallStart;  // Cycles when the running step began
+    uint8_t InCall;
+    uint8_t TimerLazy;
 };
 static_assert(std::is_trivially_copyable_v<SA1State>);
 
@@ -61,6 +71,9 @@ void CrvResetSA1State();
 // Rebuilds what the saved records leave out; the register area, the "SA1"
 // and "SAR" records and the main CPU's records must be in place.
 void CrvRestoreSA1AfterLoad();
+// Brings a lazy timer to where the last step left it, as if every step had
+// advanced it; the frame loop calls it before it returns.
+void CrvSettleSA1Timer();
 
 // The register page, for both processors alike.
 uint8_t CrvReadSA1Register(uint16_t address);

@@ -73,14 +73,38 @@ void TakePendingInterrupt(uint8_t control)
     CrvTakeSA1IRQ();
 }
 
-inline void AdvanceTimer()
+// The span from PrevCycles to the first advance that could wrap the line,
+// meet the H position or change the match state; advances short of it only
+// count, so they can wait and be made at once.
+void ComputeTimerSpan()
+{
+    const uint8_t mode = Memory.RegisterFile[0x2210];
+    const int32_t line = (mode & 0x80) ? 2048 : Timings.H_Max_Master;
+    const uint8_t match = mode & 3;
+    // What an advance that only counts leaves in TimerIRQLastState: an H
+    // match needs the crossing, a V match alone holds for the whole line.
+    const uint8_t steady = (match == 2 && SA1.VCounter == SA1.VTimerIRQPos) ? 2 : 0;
+    if (SA1.TimerIRQLastState != steady) {
+        SA1.TimerSpan = 0;
+        return;
+    }
+    int32_t to = line - SA1.HCounter;
+    if (match & 1) {
+        const int32_t h = 4 * static_cast<int32_t>(SA1.HTimerIRQPos);
+        if (h > SA1.HCounter)
+            to = std::min(to, h - SA1.HCounter);
+    }
+    SA1.TimerSpan = to > 0 ? 3 * to : 0;
+}
+
+void AdvanceTimerTo(int32_t end)
 {
     // The counter counts master cycles, three SA-1 units each; the rest of
     // the units waits for the next advance.
-    int32_t elapsed = SA1.Cycles - SA1.PrevCycles;
+    int32_t elapsed = end - SA1.PrevCycles;
     if (elapsed < 0)
         elapsed = 0;
-    SA1.PrevCycles = SA1.Cycles - elapsed % 3;
+    SA1.PrevCycles = end - elapsed % 3;
     SA1.PrevHCounter = SA1.HCounter;
     SA1.HCounter = static_cast<int16_t>(std::min<int32_t>(SA1.HCounter + elapsed / 3, INT16_MAX));
 
@@ -106,6 +130,22 @@ inline void AdvanceTimer()
     if (match && !SA1.TimerIRQLastState)
         CrvRaiseSA1Interrupt(0x40);
     SA1.TimerIRQLastState = match;
+    ComputeTimerSpan();
+}
+
+// The advance at the end of a step. One that is due first makes the ones
+// left waiting, up to this step's start, so that the records end as after
+// an advance at every step (PrevHCounter included).
+inline void EndStepTimer()
+{
+    if (static_cast<uint32_t>(SA1.Cycles - SA1.PrevCycles) < static_cast<uint32_t>(SA1.TimerSpan)) {
+        SA1.TimerLazy = 1;
+        return;
+    }
+    if (SA1.TimerLazy)
+        AdvanceTimerTo(SA1.CallStart);
+    AdvanceTimerTo(SA1.Cycles);
+    SA1.TimerLazy = 0;
 }
 
 }  // namespace
@@ -135,6 +175,8 @@ void CrvTakeSA1NMI() { TakeInterrupt(0x2205); }
 
 void CrvRunSA1()
 {
+    SA1.CallStart = SA1.Cycles;
+    SA1.InCall = 1;
     const uint8_t *rf = Memory.RegisterFile;
     const uint8_t control = rf[0x2200];
     if (control & 0x60) {
@@ -173,7 +215,32 @@ void CrvRunSA1()
             table[opcode]();
         }
     }
-    AdvanceTimer();
+    SA1.InCall = 0;
+    EndStepTimer();
 }
 
-void CrvAdvanceSA1Timer() { AdvanceTimer(); }
+void CrvAdvanceSA1Timer()
+{
+    AdvanceTimerTo(SA1.Cycles);
+    SA1.TimerLazy = 0;
+}
+
+void CrvSyncSA1Timer()
+{
+    // Inside a step the last advance was due at its start.
+    if (SA1.TimerLazy) {
+        AdvanceTimerTo(SA1.InCall ? SA1.CallStart : SA1.Cycles);
+        SA1.TimerLazy = 0;
+    }
+}
+
+void CrvTimerSettingsChanged() { ComputeTimerSpan(); }
+
+void CrvSettleSA1Timer()
+{
+    if (SA1.TimerLazy) {
+        AdvanceTimerTo(SA1.CallStart);
+        AdvanceTimerTo(SA1.Cycles);
+        SA1.TimerLazy = 0;
+    }
+}

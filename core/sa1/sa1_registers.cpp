@@ -41,6 +41,7 @@ void WriteControl(uint8_t value)
     } else if (old & 0x20) {
         // The end of a reset hold: the SA-1 starts at its reset vector, in
         // step with the main CPU, out of any WAI or STP.
+        CrvSyncSA1Timer();
         CrvSetSA1ProgramFetchBase(static_cast<uint16_t>(rf[0x2203] | (rf[0x2204] << 8)));
         SA1.WaitingForInterrupt = 0;
         SA1.Flags &= ~static_cast<uint32_t>(CPUFlagHalted);
@@ -133,6 +134,7 @@ void RunArithmetic()
 uint8_t ReadCounterLatch(uint16_t address)
 {
     if (address == 0x2302) {
+        CrvSyncSA1Timer();
         SA1.HCounterLatch = static_cast<int16_t>(SA1.HCounter / 4);
         SA1.VCounterLatch = SA1.VCounter;
     }
@@ -229,6 +231,9 @@ void CrvWriteSA1Register(uint8_t value, uint16_t address)
     if (address < 0x2200 || address > 0x22FF)
         return;
     uint8_t *rf = RegisterPage();
+    const bool timer = address >= 0x2210 && address <= 0x2215;
+    if (timer)
+        CrvSyncSA1Timer();
     switch (address) {
     case 0x2200: WriteControl(value); break;
     case 0x2201: WriteMainInterruptEnable(value); break;
@@ -314,6 +319,8 @@ void CrvWriteSA1Register(uint8_t value, uint16_t address)
     default: break;
     }
     rf[address] = value;
+    if (timer)
+        CrvTimerSettingsChanged();
 }
 
 uint8_t CrvReadSA1Register(uint16_t address)
