@@ -211,21 +211,129 @@ inline bool MayReachNextBlock(uint16_t pc, uint8_t opcode)
     return (pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + ICPU.OpLengthTable[opcode] >= 0x1000;
 }
 
+// ---- Running the SA-1 ahead of a polling main CPU ----------------------
+// A main CPU that waits in a two-instruction loop, a load of work RAM and a
+// branch back to it, changes nothing but its time and reads nothing the
+// SA-1 can write; every pass costs the same until a line event or the IRQ
+// timer comes due. Its boundaries are then known in advance, and the SA-1's
+// steps for them can be made in one go (CrvRunSA1Ahead), the main CPU
+// moved to the boundary where they stopped. Interrupts, events and DMA all
+// lie past those boundaries, so both processors see what they would see in
+// lock step.
+
+// Loads that read memory and set only registers and flags: LDA, LDX, LDY,
+// BIT, CMP, CPX and CPY, direct, absolute or long, with their lengths.
+inline int PollLoadLength(uint8_t opcode)
+{
+    switch (opcode) {
+    case 0xA5: case 0xA6: case 0xA4: case 0x24: case 0xC5: case 0xE4: case 0xC4: return 2;
+    case 0xAD: case 0xAE: case 0xAC: case 0x2C: case 0xCD: case 0xEC: case 0xCC: return 3;
+    case 0xAF: case 0xCF: return 4;
+    default: return 0;
+    }
+}
+
+inline bool IsRelativeBranch(uint8_t opcode) { return (opcode & 0x1F) == 0x10 || opcode == 0x80; }
+
+inline bool InWorkRAM(const uint8_t *p) { return p >= Memory.WorkRAM && p < Memory.WorkRAM + sizeof Memory.WorkRAM; }
+
+// Whether the byte at 24-bit `a` is plain work RAM for the main CPU.
+inline bool ReadsWorkRAM(uint32_t a)
+{
+    const BlockEntry e = Memory.ReadBlockMap[CrvBlockOf(a)];
+    return e >= BlkFirstHostPointer && InWorkRAM(CrvEntryPointer(e) + (a & 0xFFFF));
+}
+
+// Code the SA-1 cannot change: ROM or work RAM.
+inline bool CodeOutOfSA1Reach(const uint8_t *p)
+{
+    return InWorkRAM(p) || (p >= Memory.ROM && p < Memory.ROM + kROMBufferSize);
+}
+
+// Whether the load at `load` (of `length` bytes) reads work RAM alone.
+bool PollReadsWorkRAM(const uint8_t *load, int length)
+{
+    uint32_t a;
+    uint32_t next;
+    if (length == 2) {
+        a = (Registers.D.W + load[1]) & 0xFFFF;
+        next = (a + 1) & 0xFFFF;
+    } else if (length == 3) {
+        a = ICPU.ShiftedDB | load[1] | (load[2] << 8);
+        next = (a + 1) & 0xFFFFFF;
+    } else {
+        a = load[1] | (load[2] << 8) | (static_cast<uint32_t>(load[3]) << 16);
+        next = (a + 1) & 0xFFFFFF;
+    }
+    return ReadsWorkRAM(a) && ReadsWorkRAM(next);
+}
+
+// Called after a branch at branch_pc that went back to the instruction
+// before it, at load_pc; both ran without an event (the caller checks),
+// the load from load_start, the branch from branch_start. True when the
+// SA-1 ran ahead and the main CPU moved on.
+bool TryRunSA1Ahead(uint16_t load_pc, int32_t load_start, uint16_t branch_pc, int32_t branch_start)
+{
+    const uint8_t *code = CPU.FetchBase;
+    if (!code || (load_pc & 0xFFF) > 0xFF0 || !CodeOutOfSA1Reach(code + load_pc))
+        return false;
+    const uint8_t *load = code + load_pc;
+    const int length = PollLoadLength(load[0]);
+    if (!length || load_pc + length != branch_pc || !IsRelativeBranch(code[branch_pc]) ||
+        !PollReadsWorkRAM(load, length) || !BoundaryIsQuiet() || !CrvSA1CanRunAhead())
+        return false;
+
+    // Boundaries before the next event, the IRQ timer and the deadlock
+    // limit: passes of the whole loop, then maybe one more load.
+    const int32_t start = CPU.Cycles;
+    const int32_t first = branch_start - load_start;
+    const int32_t iteration = first + (start - branch_start);
+    const int32_t limit = std::min({CPU.NextEvent, Timings.NextIRQTimer, kDeadlockCycles + 1});
+    if (first <= 0 || iteration <= first || limit - 1 - start < iteration)
+        return false;
+    const int32_t passes = (limit - 1 - start) / iteration;
+    const int32_t count = 2 * passes + (start + passes * iteration + first <= limit - 1 ? 1 : 0);
+
+    const int32_t made = CrvRunSA1Ahead(start, first, iteration, count);
+    CPU.Cycles = start + (made >> 1) * iteration;
+    if (made & 1) {
+        // Stopped after a load: it runs here as the loop would run it, the
+        // SA-1's step for it already made.
+        CPU.Cycles += CPU.MemSpeed;
+        Registers.PC.s.PCw = static_cast<uint16_t>(load_pc + 1);
+        ICPU.OpcodeTable[load[0]]();
+    }
+    return true;
+}
+
+// Never a 24-bit PB:PC.
+constexpr uint32_t kNoInstruction = 0xFFFFFFFF;
+
 // The loop proper, up to the frame end (true) or a deadlock stop (false).
 // kSA1 runs the SA-1 after every instruction: the cartridge decides it, so
 // it holds for the whole call.
 template <bool kSA1>
 bool RunInstructions()
 {
+    // With the SA-1, the instruction before this one: where it started, at
+    // what time and before which event.
+    [[maybe_unused]] uint32_t last_pc = kNoInstruction;
+    [[maybe_unused]] int32_t last_start = 0;
+    [[maybe_unused]] uint8_t last_event = 0;
     for (;;) {
         if (!BoundaryIsQuiet()) [[unlikely]] {
             if (!TakeBoundaryWork())
                 return true;
+            if constexpr (kSA1)
+                last_pc = kNoInstruction;
         }
 
         uint8_t opcode;
         const CrvOpcodeHandler *table;
         const uint16_t pc = Registers.PC.s.PCw;
+        [[maybe_unused]] const uint32_t at = Registers.PC.PBPC;
+        [[maybe_unused]] const int32_t start = CPU.Cycles;
+        [[maybe_unused]] const uint8_t event = CPU.WhichEvent;
         if (CPU.FetchBase) [[likely]] {
             opcode = CPU.FetchBase[pc];
             // Due events run at the handler's first cycle charge.
@@ -253,8 +361,20 @@ bool RunInstructions()
         Registers.PC.s.PCw = static_cast<uint16_t>(pc + 1);
         table[opcode]();
 
-        if constexpr (kSA1)
+        if constexpr (kSA1) {
             CrvRunSA1();
+            // A branch back to the instruction before it, neither of them
+            // across an event: maybe a poll.
+            if (Registers.PC.PBPC == last_pc && CPU.WhichEvent == last_event) [[unlikely]] {
+                if (TryRunSA1Ahead(static_cast<uint16_t>(last_pc), last_start, pc, start)) {
+                    last_pc = kNoInstruction;
+                    continue;
+                }
+            }
+            last_pc = at;
+            last_start = start;
+            last_event = event;
+        }
     }
 }
 

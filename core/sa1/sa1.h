@@ -58,6 +58,9 @@ struct SA1State {
     int32_t CallStart;  // Cycles when the running step began
     uint8_t InCall;
     uint8_t TimerLazy;
+    // Set by a register write that the main CPU or the SA-1's intake would
+    // see (see CrvRunSA1Ahead).
+    uint8_t CutAhead;
 };
 static_assert(std::is_trivially_copyable_v<SA1State>);
 
@@ -67,6 +70,16 @@ extern uint8_t SA1OpenBus;
 
 // One SA-1 step, after every main-CPU instruction while the SA-1 is present.
 void CrvRunSA1();
+// While the main CPU repeats a loop that neither sees nor changes anything
+// the SA-1 does, the SA-1's steps for its next `count` instructions can be
+// made at once: the boundaries lie at start + first, start + iteration,
+// start + iteration + first, ... (main CPU cycles). The steps stop early,
+// after the one in which the SA-1 wrote a register that the main CPU or
+// the SA-1's own interrupt intake would see, held itself, or raised an
+// interrupt. Returns how many steps were made. Only when CrvSA1CanRunAhead:
+// not held and no interrupt source waiting.
+bool CrvSA1CanRunAhead();
+int32_t CrvRunSA1Ahead(int32_t start, int32_t first, int32_t iteration, int32_t count);
 void CrvResetSA1State();
 // Rebuilds what the saved records leave out; the register area, the "SA1"
 // and "SAR" records and the main CPU's records must be in place.

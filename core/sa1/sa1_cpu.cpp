@@ -148,6 +148,38 @@ inline void EndStepTimer()
     SA1.TimerLazy = 0;
 }
 
+// The instructions of one step: up to `limit`, or until the SA-1 holds
+// itself.
+inline void RunUntil(int32_t limit)
+{
+    const uint8_t *rf = Memory.RegisterFile;
+    while (SA1.Cycles < limit && !(rf[0x2200] & 0x60)) {
+        CPURegisters &r = SA1Registers;
+        const uint16_t pc = r.PC.s.PCw;
+        uint8_t opcode;
+        const CrvOpcodeHandler *table;
+        if (SA1.FetchBase) {
+            opcode = SA1.FetchBase[pc];
+            SA1.Cycles += SA1.MemSpeed;
+            table = SA1.OpcodeTable;
+        } else {
+            opcode = CrvReadSA1Byte(r.PC.PBPC);
+            table = SA1OpcodesSlow;
+        }
+        SA1OpenBus = opcode;
+        // An instruction that reaches the end of its 4 KB block fetches
+        // its operands through the bus; only the last few addresses of a
+        // block can.
+        if ((pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + SA1.LengthTable[opcode] >= 0x1000)
+            [[unlikely]] {
+            CrvSetSA1ProgramFetchBase(r.PC.PBPC);
+            table = SA1OpcodesSlow;
+        }
+        r.PC.s.PCw = static_cast<uint16_t>(pc + 1);
+        table[opcode]();
+    }
+}
+
 }  // namespace
 
 const CrvOpcodeHandler *const SA1OpcodesM1X1 = SA1Table<FlavourM1X1>.data();
@@ -188,32 +220,7 @@ void CrvRunSA1()
         // starts it again.
         if (!(SA1.Flags & CPUFlagHalted))
             TakePendingInterrupt(control);
-        const int32_t limit = MainCPUBudget();
-        while (SA1.Cycles < limit && !(rf[0x2200] & 0x60)) {
-            CPURegisters &r = SA1Registers;
-            const uint16_t pc = r.PC.s.PCw;
-            uint8_t opcode;
-            const CrvOpcodeHandler *table;
-            if (SA1.FetchBase) {
-                opcode = SA1.FetchBase[pc];
-                SA1.Cycles += SA1.MemSpeed;
-                table = SA1.OpcodeTable;
-            } else {
-                opcode = CrvReadSA1Byte(r.PC.PBPC);
-                table = SA1OpcodesSlow;
-            }
-            SA1OpenBus = opcode;
-            // An instruction that reaches the end of its 4 KB block fetches
-            // its operands through the bus; only the last few addresses of a
-            // block can.
-            if ((pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + SA1.LengthTable[opcode] >= 0x1000)
-                [[unlikely]] {
-                CrvSetSA1ProgramFetchBase(r.PC.PBPC);
-                table = SA1OpcodesSlow;
-            }
-            r.PC.s.PCw = static_cast<uint16_t>(pc + 1);
-            table[opcode]();
-        }
+        RunUntil(MainCPUBudget());
     }
     SA1.InCall = 0;
     EndStepTimer();
@@ -242,5 +249,33 @@ void CrvSettleSA1Timer()
         AdvanceTimerTo(SA1.CallStart);
         AdvanceTimerTo(SA1.Cycles);
         SA1.TimerLazy = 0;
+    }
+}
+
+bool CrvSA1CanRunAhead()
+{
+    const uint8_t *rf = Memory.RegisterFile;
+    const uint8_t control = rf[0x2200];
+    if (control & 0x60)
+        return false;
+    // No interrupt source waiting, whatever I says: every step's intake
+    // passes.
+    return (((control & 0x90) | (rf[0x220A] & 0x60)) & ~rf[0x220B]) == 0;
+}
+
+int32_t CrvRunSA1Ahead(int32_t start, int32_t first, int32_t iteration, int32_t count)
+{
+    SA1.CutAhead = 0;
+    for (int32_t k = 1;; k++) {
+        // The steps as CrvRunSA1 makes them after each of the main CPU's
+        // instructions, with an intake that has nothing to take.
+        SA1.CallStart = SA1.Cycles;
+        SA1.InCall = 1;
+        RunUntil(3 * (start + (k >> 1) * iteration + ((k & 1) ? first : 0)));
+        SA1.InCall = 0;
+        EndStepTimer();
+        // A real advance may have raised the timer's interrupt.
+        if (k == count || SA1.CutAhead || (!SA1.TimerLazy && !CrvSA1CanRunAhead()))
+            return k;
     }
 }

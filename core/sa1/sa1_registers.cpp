@@ -231,6 +231,12 @@ void CrvWriteSA1Register(uint8_t value, uint16_t address)
     if (address < 0x2200 || address > 0x22FF)
         return;
     uint8_t *rf = RegisterPage();
+    // Control, interrupts, timer, banks and windows, the DMA starts: what
+    // the main CPU or the intake sees. The arithmetic unit, character
+    // conversion and bit reader stay with the SA-1.
+    if (address <= 0x220B || (address >= 0x2210 && address <= 0x2215) || (address >= 0x2220 && address <= 0x2224) ||
+        address == 0x2236 || address == 0x2237)
+        SA1.CutAhead = 1;
     const bool timer = address >= 0x2210 && address <= 0x2215;
     if (timer)
         CrvSyncSA1Timer();
