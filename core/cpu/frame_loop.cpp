@@ -221,20 +221,6 @@ inline bool MayReachNextBlock(uint16_t pc, uint8_t opcode)
 // lie past those boundaries, so both processors see what they would see in
 // lock step.
 
-// Loads that read memory and set only registers and flags: LDA, LDX, LDY,
-// BIT, CMP, CPX and CPY, direct, absolute or long, with their lengths.
-inline int PollLoadLength(uint8_t opcode)
-{
-    switch (opcode) {
-    case 0xA5: case 0xA6: case 0xA4: case 0x24: case 0xC5: case 0xE4: case 0xC4: return 2;
-    case 0xAD: case 0xAE: case 0xAC: case 0x2C: case 0xCD: case 0xEC: case 0xCC: return 3;
-    case 0xAF: case 0xCF: return 4;
-    default: return 0;
-    }
-}
-
-inline bool IsRelativeBranch(uint8_t opcode) { return (opcode & 0x1F) == 0x10 || opcode == 0x80; }
-
 inline bool InWorkRAM(const uint8_t *p) { return p >= Memory.WorkRAM && p < Memory.WorkRAM + sizeof Memory.WorkRAM; }
 
 // Whether the byte at 24-bit `a` is plain work RAM for the main CPU.
@@ -253,18 +239,8 @@ inline bool CodeOutOfSA1Reach(const uint8_t *p)
 // Whether the load at `load` (of `length` bytes) reads work RAM alone.
 bool PollReadsWorkRAM(const uint8_t *load, int length)
 {
-    uint32_t a;
-    uint32_t next;
-    if (length == 2) {
-        a = (Registers.D.W + load[1]) & 0xFFFF;
-        next = (a + 1) & 0xFFFF;
-    } else if (length == 3) {
-        a = ICPU.ShiftedDB | load[1] | (load[2] << 8);
-        next = (a + 1) & 0xFFFFFF;
-    } else {
-        a = load[1] | (load[2] << 8) | (static_cast<uint32_t>(load[3]) << 16);
-        next = (a + 1) & 0xFFFFFF;
-    }
+    const uint32_t a = CrvPollLoadAddress(load, length, Registers.D.W, ICPU.ShiftedDB);
+    const uint32_t next = length == 2 ? (a + 1) & 0xFFFF : (a + 1) & 0xFFFFFF;
     return ReadsWorkRAM(a) && ReadsWorkRAM(next);
 }
 
@@ -278,8 +254,8 @@ bool TryRunSA1Ahead(uint16_t load_pc, int32_t load_start, uint16_t branch_pc, in
     if (!code || (load_pc & 0xFFF) > 0xFF0 || !CodeOutOfSA1Reach(code + load_pc))
         return false;
     const uint8_t *load = code + load_pc;
-    const int length = PollLoadLength(load[0]);
-    if (!length || load_pc + length != branch_pc || !IsRelativeBranch(code[branch_pc]) ||
+    const int length = CrvPollLoadLength(load[0]);
+    if (!length || load_pc + length != branch_pc || !CrvIsRelativeBranch(code[branch_pc]) ||
         !PollReadsWorkRAM(load, length) || !BoundaryIsQuiet() || !CrvSA1CanRunAhead())
         return false;
 

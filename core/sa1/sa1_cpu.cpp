@@ -148,36 +148,152 @@ inline void EndStepTimer()
     SA1.TimerLazy = 0;
 }
 
+// One instruction.
+inline void StepOne()
+{
+    CPURegisters &r = SA1Registers;
+    const uint16_t pc = r.PC.s.PCw;
+    uint8_t opcode;
+    const CrvOpcodeHandler *table;
+    if (SA1.FetchBase) {
+        opcode = SA1.FetchBase[pc];
+        SA1.Cycles += SA1.MemSpeed;
+        table = SA1.OpcodeTable;
+    } else {
+        opcode = CrvReadSA1Byte(r.PC.PBPC);
+        table = SA1OpcodesSlow;
+    }
+    SA1OpenBus = opcode;
+    // An instruction that reaches the end of its 4 KB block fetches its
+    // operands through the bus; only the last few addresses of a block can.
+    if ((pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + SA1.LengthTable[opcode] >= 0x1000)
+        [[unlikely]] {
+        CrvSetSA1ProgramFetchBase(r.PC.PBPC);
+        table = SA1OpcodesSlow;
+    }
+    r.PC.s.PCw = static_cast<uint16_t>(pc + 1);
+    table[opcode]();
+}
+
+inline bool Held() { return Memory.RegisterFile[0x2200] & 0x60; }
+
 // The instructions of one step: up to `limit`, or until the SA-1 holds
 // itself.
 inline void RunUntil(int32_t limit)
 {
-    const uint8_t *rf = Memory.RegisterFile;
-    while (SA1.Cycles < limit && !(rf[0x2200] & 0x60)) {
-        CPURegisters &r = SA1Registers;
-        const uint16_t pc = r.PC.s.PCw;
-        uint8_t opcode;
-        const CrvOpcodeHandler *table;
-        if (SA1.FetchBase) {
-            opcode = SA1.FetchBase[pc];
-            SA1.Cycles += SA1.MemSpeed;
-            table = SA1.OpcodeTable;
-        } else {
-            opcode = CrvReadSA1Byte(r.PC.PBPC);
-            table = SA1OpcodesSlow;
-        }
-        SA1OpenBus = opcode;
-        // An instruction that reaches the end of its 4 KB block fetches
-        // its operands through the bus; only the last few addresses of a
-        // block can.
-        if ((pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + SA1.LengthTable[opcode] >= 0x1000)
-            [[unlikely]] {
-            CrvSetSA1ProgramFetchBase(r.PC.PBPC);
-            table = SA1OpcodesSlow;
-        }
-        r.PC.s.PCw = static_cast<uint16_t>(pc + 1);
-        table[opcode]();
+    while (SA1.Cycles < limit && !Held())
+        StepOne();
+}
+
+// ---- An SA-1 poll while the main CPU polls -------------------------------
+// A load of memory that only a processor's writes could change and a
+// branch back to it: while the main CPU runs ahead it writes nothing, and
+// the poll writes nothing either, so every pass costs the same and leaves
+// the same registers, flags and open bus. Once one pass has been watched,
+// the steps go on by adding its costs.
+
+enum : uint8_t { kPollNone, kPollWatching, kPollKnown };
+
+struct SA1Poll {
+    uint16_t load;    // PC of the load
+    uint16_t branch;  // PC of the branch
+    uint8_t state;
+    uint8_t seen_load;
+    uint8_t at_load;  // known: the load comes next
+    uint8_t bus_after_load;
+    uint8_t bus_after_branch;
+    int32_t load_cost;
+    int32_t branch_cost;
+};
+
+// Plain memory for the SA-1: ROM, I-RAM or BW-RAM in any of its views.
+inline bool ReadIsPlain(uint32_t a)
+{
+    const BlockEntry e = SA1.ReadMap[CrvBlockOf(a)];
+    if (e >= BlkFirstHostPointer)
+        return true;
+    switch (e) {
+    case BlkLowSRAM:
+    case BlkHighSRAM:
+    case BlkSA1SRAM:
+    case BlkBWRAM:
+    case BlkBWRAMBitmap:
+    case BlkBWRAMBitmapWindow: return true;
+    default: return false;
     }
+}
+
+// Whether the SA-1 stands on such a poll (at its load or its branch), in
+// native mode and away from a block's end.
+SA1Poll FindPoll()
+{
+    SA1Poll p{};
+    const uint8_t *code = SA1.FetchBase;
+    const CPURegisters &r = SA1Registers;
+    const uint16_t pc = r.PC.s.PCw;
+    if (!code || SA1.WaitingForInterrupt || (r.P.W & FlagEmulation) || (pc & 0xFFF) > 0xFF0)
+        return p;
+    uint16_t load = pc;
+    if (CrvIsRelativeBranch(code[pc]))
+        load = static_cast<uint16_t>(pc + 2 + static_cast<int8_t>(code[pc + 1]));
+    if ((load & 0xFFF) > 0xFF0 || ((load ^ pc) & 0xF000))
+        return p;
+    const int length = CrvPollLoadLength(code[load]);
+    const uint16_t branch = static_cast<uint16_t>(load + length);
+    if (!length || (pc != load && pc != branch) || !CrvIsRelativeBranch(code[branch]) ||
+        static_cast<uint16_t>(branch + 2 + static_cast<int8_t>(code[branch + 1])) != load)
+        return p;
+    const uint32_t a = CrvPollLoadAddress(code + load, length, r.D.W, SA1.ShiftedDB);
+    if (!ReadIsPlain(a) || !ReadIsPlain(length == 2 ? (a + 1) & 0xFFFF : (a + 1) & 0xFFFFFF))
+        return p;
+    p.load = load;
+    p.branch = branch;
+    p.state = kPollWatching;
+    return p;
+}
+
+// Instruction by instruction until one whole pass has been seen.
+void WatchPoll(SA1Poll &p, int32_t limit)
+{
+    CPURegisters &r = SA1Registers;
+    while (SA1.Cycles < limit && !Held() && p.state == kPollWatching) {
+        const uint16_t pc = r.PC.s.PCw;
+        const int32_t t = SA1.Cycles;
+        StepOne();
+        if (pc == p.load) {
+            p.seen_load = 1;
+            p.load_cost = SA1.Cycles - t;
+            p.bus_after_load = SA1OpenBus;
+        } else if (pc == p.branch && r.PC.s.PCw == p.load) {
+            // Taken, as it will be every time; first seen before the load,
+            // it is timed on the next pass.
+            if (p.seen_load) {
+                p.branch_cost = SA1.Cycles - t;
+                p.bus_after_branch = SA1OpenBus;
+                p.at_load = 1;
+                p.state = kPollKnown;
+            }
+        } else {
+            p.state = kPollNone;
+        }
+    }
+}
+
+void FastForwardPoll(SA1Poll &p, int32_t limit)
+{
+    while (SA1.Cycles < limit) {
+        SA1.Cycles += p.at_load ? p.load_cost : p.branch_cost;
+        p.at_load ^= 1;
+    }
+}
+
+// Where the passes added up have left the SA-1.
+void EndPoll(const SA1Poll &p)
+{
+    if (p.state != kPollKnown)
+        return;
+    SA1Registers.PC.s.PCw = p.at_load ? p.load : p.branch;
+    SA1OpenBus = p.at_load ? p.bus_after_branch : p.bus_after_load;
 }
 
 }  // namespace
@@ -266,16 +382,25 @@ bool CrvSA1CanRunAhead()
 int32_t CrvRunSA1Ahead(int32_t start, int32_t first, int32_t iteration, int32_t count)
 {
     SA1.CutAhead = 0;
+    SA1Poll poll = FindPoll();
     for (int32_t k = 1;; k++) {
         // The steps as CrvRunSA1 makes them after each of the main CPU's
         // instructions, with an intake that has nothing to take.
+        const int32_t limit = 3 * (start + (k >> 1) * iteration + ((k & 1) ? first : 0));
         SA1.CallStart = SA1.Cycles;
         SA1.InCall = 1;
-        RunUntil(3 * (start + (k >> 1) * iteration + ((k & 1) ? first : 0)));
+        if (poll.state == kPollWatching)
+            WatchPoll(poll, limit);
+        if (poll.state == kPollKnown)
+            FastForwardPoll(poll, limit);
+        else
+            RunUntil(limit);
         SA1.InCall = 0;
         EndStepTimer();
         // A real advance may have raised the timer's interrupt.
-        if (k == count || SA1.CutAhead || (!SA1.TimerLazy && !CrvSA1CanRunAhead()))
+        if (k == count || SA1.CutAhead || (!SA1.TimerLazy && !CrvSA1CanRunAhead())) {
+            EndPoll(poll);
             return k;
+        }
     }
 }
