@@ -287,6 +287,22 @@ void FastForwardPoll(SA1Poll &p, int32_t limit)
     }
 }
 
+// From x, the first instruction boundary at or after y.
+void AdvancePollTo(SA1Poll &p, int32_t &x, int32_t y)
+{
+    if (x >= y)
+        return;
+    const int32_t next = p.at_load ? p.load_cost : p.branch_cost;
+    const int32_t pass = p.load_cost + p.branch_cost;
+    x += (y - x - 1) / pass * pass;  // whole passes that stay short of y
+    if (x + next >= y) {
+        x += next;
+        p.at_load ^= 1;
+    } else {
+        x += pass;
+    }
+}
+
 // Where the passes added up have left the SA-1.
 void EndPoll(const SA1Poll &p)
 {
@@ -383,10 +399,28 @@ int32_t CrvRunSA1Ahead(int32_t start, int32_t first, int32_t iteration, int32_t 
 {
     SA1.CutAhead = 0;
     SA1Poll poll = FindPoll();
+    const auto boundary = [&](int32_t k) { return 3 * (start + (k >> 1) * iteration + ((k & 1) ? first : 0)); };
     for (int32_t k = 1;; k++) {
+        if (poll.state == kPollKnown && SA1.Cycles >= SA1.PrevCycles) {
+            // The steps left, all at once, when the timer is due at none of
+            // their ends (each ends before the last one does).
+            SA1Poll after = poll;
+            int32_t end = SA1.Cycles;
+            if (count > k)
+                AdvancePollTo(after, end, boundary(count - 1));
+            const int32_t last_start = end;
+            AdvancePollTo(after, end, boundary(count));
+            if (static_cast<uint32_t>(end - SA1.PrevCycles) < static_cast<uint32_t>(SA1.TimerSpan)) {
+                SA1.Cycles = end;
+                SA1.CallStart = last_start;
+                SA1.TimerLazy = 1;
+                EndPoll(after);
+                return count;
+            }
+        }
         // The steps as CrvRunSA1 makes them after each of the main CPU's
         // instructions, with an intake that has nothing to take.
-        const int32_t limit = 3 * (start + (k >> 1) * iteration + ((k & 1) ? first : 0));
+        const int32_t limit = boundary(k);
         SA1.CallStart = SA1.Cycles;
         SA1.InCall = 1;
         if (poll.state == kPollWatching)

@@ -11,6 +11,13 @@ constexpr uint32_t kMegabyte = 0x100000;
 
 inline uint8_t *RegisterPage() { return Memory.RegisterFile; }
 
+// Writes to $2200 + n (n < 64) seen by the main CPU or the SA-1's intake:
+// control, interrupts, the timer, banks and windows, the DMA starts
+// (CrvRunSA1Ahead stops after one). The arithmetic unit, character
+// conversion and the bit reader stay with the SA-1.
+constexpr uint64_t kTimerRegisters = 0x3Full << 0x10;
+constexpr uint64_t kSeenOutside = 0xFFFull | kTimerRegisters | (0x1Full << 0x20) | (3ull << 0x36);
+
 // ROM offset of `offset` within one part of the image, mirrored into it the
 // way the map builders mirror.
 uint32_t ROMOffset(bool sub_cartridge, uint32_t offset)
@@ -231,13 +238,11 @@ void CrvWriteSA1Register(uint8_t value, uint16_t address)
     if (address < 0x2200 || address > 0x22FF)
         return;
     uint8_t *rf = RegisterPage();
-    // Control, interrupts, timer, banks and windows, the DMA starts: what
-    // the main CPU or the intake sees. The arithmetic unit, character
-    // conversion and bit reader stay with the SA-1.
-    if (address <= 0x220B || (address >= 0x2210 && address <= 0x2215) || (address >= 0x2220 && address <= 0x2224) ||
-        address == 0x2236 || address == 0x2237)
+    const uint32_t n = address - 0x2200u;
+    const uint64_t bit = n < 64 ? uint64_t{1} << n : 0;
+    if (bit & kSeenOutside)
         SA1.CutAhead = 1;
-    const bool timer = address >= 0x2210 && address <= 0x2215;
+    const bool timer = bit & kTimerRegisters;
     if (timer)
         CrvSyncSA1Timer();
     switch (address) {
