@@ -61,6 +61,9 @@ struct SA1State {
     // Set by a register write that the main CPU or the SA-1's intake would
     // see (see CrvRunSA1Ahead).
     uint8_t CutAhead;
+    // Where the running step ends; a hold written by the SA-1 ends it at
+    // once.
+    int32_t StepLimit;
 };
 static_assert(std::is_trivially_copyable_v<SA1State>);
 

@@ -181,7 +181,8 @@ inline bool Held() { return Memory.RegisterFile[0x2200] & 0x60; }
 // itself.
 inline void RunUntil(int32_t limit)
 {
-    while (SA1.Cycles < limit && !Held())
+    SA1.StepLimit = Held() ? INT32_MIN : limit;
+    while (SA1.Cycles < SA1.StepLimit)
         StepOne();
 }
 

@@ -57,6 +57,9 @@ void WriteControl(uint8_t value)
     }
     if (value & 0x10)
         CrvRaiseSA1Interrupt(0x10);
+    // Written by the SA-1 itself, the hold stops it after this instruction.
+    if (value & 0x60)
+        SA1.StepLimit = INT32_MIN;
 }
 
 // The main CPU's interrupt line from the SA-1 ($2300 bits 7 and 5).
