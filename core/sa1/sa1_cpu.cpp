@@ -205,7 +205,29 @@ struct SA1Poll {
     uint8_t bus_after_branch;
     int32_t load_cost;
     int32_t branch_cost;
+    // For keeping a known poll from one step to the next, which the main
+    // CPU's instructions separate: what its costs and result depend on,
+    // the program bank, P, D and DB, and the bytes it reads (host memory
+    // only; null: not kept) with their values.
+    uint8_t pb;
+    uint8_t db;
+    uint16_t p;
+    uint16_t d;
+    uint32_t address;
+    const uint8_t *bytes[2];
+    uint8_t values[2];
 };
+
+// The SA-1's poll, timed, while the SA-1 has run nothing else since.
+SA1Poll KnownPoll;
+
+inline const uint8_t *HostByte(uint32_t a)
+{
+    const BlockEntry e = SA1.ReadMap[CrvBlockOf(a)];
+    return e >= BlkFirstHostPointer ? CrvEntryPointer(e) + (a & 0xFFFF) : nullptr;
+}
+
+inline uint32_t SecondByte(uint32_t a, int length) { return length == 2 ? (a + 1) & 0xFFFF : (a + 1) & 0xFFFFFF; }
 
 // Plain memory for the SA-1: ROM, I-RAM or BW-RAM in any of its views.
 inline bool ReadIsPlain(uint32_t a)
@@ -245,12 +267,37 @@ SA1Poll FindPoll()
         static_cast<uint16_t>(branch + 2 + static_cast<int8_t>(code[branch + 1])) != load)
         return p;
     const uint32_t a = CrvPollLoadAddress(code + load, length, r.D.W, SA1.ShiftedDB);
-    if (!ReadIsPlain(a) || !ReadIsPlain(length == 2 ? (a + 1) & 0xFFFF : (a + 1) & 0xFFFFFF))
+    const uint32_t second = SecondByte(a, length);
+    if (!ReadIsPlain(a) || !ReadIsPlain(second))
         return p;
     p.load = load;
     p.branch = branch;
     p.state = kPollWatching;
+    p.pb = r.PC.s.PB;
+    p.db = r.DB;
+    p.p = r.P.W;
+    p.d = r.D.W;
+    p.address = a;
+    p.bytes[0] = HostByte(a);
+    p.bytes[1] = HostByte(second);
+    if (!p.bytes[0] || !p.bytes[1])
+        p.bytes[0] = p.bytes[1] = nullptr;
     return p;
+}
+
+// Whether a known poll still holds at the start of a step: the SA-1 stands
+// on it as it stood, and the bytes it reads (which the main CPU may have
+// written) are where and what they were.
+bool PollHolds(SA1Poll &p)
+{
+    const CPURegisters &r = SA1Registers;
+    const uint16_t pc = r.PC.s.PCw;
+    if (p.state != kPollKnown || !p.bytes[0] || (pc != p.load && pc != p.branch) || r.PC.s.PB != p.pb ||
+        r.P.W != p.p || r.D.W != p.d || r.DB != p.db || SA1.WaitingForInterrupt || HostByte(p.address) != p.bytes[0] ||
+        *p.bytes[0] != p.values[0] || *p.bytes[1] != p.values[1])
+        return false;
+    p.at_load = pc == p.load;
+    return true;
 }
 
 // Instruction by instruction until one whole pass has been seen.
@@ -273,6 +320,10 @@ void WatchPoll(SA1Poll &p, int32_t limit)
                 p.bus_after_branch = SA1OpenBus;
                 p.at_load = 1;
                 p.state = kPollKnown;
+                if (p.bytes[0]) {
+                    p.values[0] = *p.bytes[0];
+                    p.values[1] = *p.bytes[1];
+                }
             }
         } else {
             p.state = kPollNone;
@@ -311,6 +362,23 @@ void EndPoll(const SA1Poll &p)
         return;
     SA1Registers.PC.s.PCw = p.at_load ? p.load : p.branch;
     SA1OpenBus = p.at_load ? p.bus_after_branch : p.bus_after_load;
+}
+
+// One step's instructions up to `limit`: by the known poll's costs while
+// it holds, else run, timing a poll the SA-1 stands on.
+void RunStep(int32_t limit)
+{
+    if (!PollHolds(KnownPoll)) {
+        KnownPoll = FindPoll();
+        if (KnownPoll.state == kPollWatching)
+            WatchPoll(KnownPoll, limit);
+    }
+    if (KnownPoll.state == kPollKnown) {
+        FastForwardPoll(KnownPoll, limit);
+        EndPoll(KnownPoll);
+    } else {
+        RunUntil(limit);
+    }
 }
 
 }  // namespace
@@ -353,7 +421,7 @@ void CrvRunSA1()
         // starts it again.
         if (!(SA1.Flags & CPUFlagHalted))
             TakePendingInterrupt(control);
-        RunUntil(MainCPUBudget());
+        RunStep(MainCPUBudget());
     }
     SA1.InCall = 0;
     EndStepTimer();
@@ -399,7 +467,9 @@ bool CrvSA1CanRunAhead()
 int32_t CrvRunSA1Ahead(int32_t start, int32_t first, int32_t iteration, int32_t count)
 {
     SA1.CutAhead = 0;
-    SA1Poll poll = FindPoll();
+    SA1Poll &poll = KnownPoll;
+    if (!PollHolds(poll))
+        poll = FindPoll();
     const auto boundary = [&](int32_t k) { return 3 * (start + (k >> 1) * iteration + ((k & 1) ? first : 0)); };
     for (int32_t k = 1;; k++) {
         if (poll.state == kPollKnown && SA1.Cycles >= SA1.PrevCycles) {
