@@ -1,6 +1,7 @@
 // The main CPU's frame loop: interrupt intake, opcode fetch and dispatch
 // until the scheduler marks the end of the frame's visible lines.
 #include <algorithm>
+#include <cstring>
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
@@ -225,6 +226,9 @@ inline bool MayReachNextBlock(uint16_t pc, uint8_t opcode)
 // Never a 24-bit PB:PC.
 constexpr uint32_t kNoInstruction = 0xFFFFFFFF;
 
+// A poll's longest code: a long load and its branch.
+constexpr int kPollCodeBytes = 6;
+
 struct MainPoll {
     uint32_t load = kNoInstruction;  // PB:PC of the load
     uint32_t branch = kNoInstruction;
@@ -234,6 +238,9 @@ struct MainPoll {
     // same) and their values when it was timed.
     const uint8_t *bytes[2] = {nullptr, nullptr};
     uint8_t values[2] = {0, 0};
+    // Its code, which work RAM could see rewritten.
+    const uint8_t *code = nullptr;
+    uint8_t code_bytes[kPollCodeBytes] = {};
 };
 
 inline bool InWorkRAM(const uint8_t *p) { return p >= Memory.WorkRAM && p < Memory.WorkRAM + sizeof Memory.WorkRAM; }
@@ -282,6 +289,8 @@ MainPoll FindMainPoll(uint16_t load_pc, int32_t load_start, uint16_t branch_pc, 
     poll.bytes[1] = b1;
     poll.values[0] = *b0;
     poll.values[1] = *b1;
+    poll.code = load;
+    std::memcpy(poll.code_bytes, load, kPollCodeBytes);
     return poll;
 }
 
@@ -290,8 +299,8 @@ MainPoll FindMainPoll(uint16_t load_pc, int32_t load_start, uint16_t branch_pc, 
 // steps stopped. False when it cannot.
 bool RunSA1AheadOfPoll(const MainPoll &poll)
 {
-    if (*poll.bytes[0] != poll.values[0] || *poll.bytes[1] != poll.values[1] || !BoundaryIsQuiet() ||
-        !CrvSA1CanRunAhead())
+    if (*poll.bytes[0] != poll.values[0] || *poll.bytes[1] != poll.values[1] ||
+        std::memcmp(poll.code, poll.code_bytes, kPollCodeBytes) != 0 || !BoundaryIsQuiet() || !CrvSA1CanRunAhead())
         return false;
     // Boundaries before the next event, the IRQ timer and the deadlock
     // limit: whole passes from here, then maybe one more instruction.

@@ -2,6 +2,7 @@
 // time over the SA-1's context, the step that runs it after every main-CPU
 // instruction, its interrupt intake and entry, and its H/V timer.
 #include <algorithm>
+#include <cstring>
 
 #include "cpu/cpu_opcode_table.h"
 #include "cpu/cpu_status.h"
@@ -195,6 +196,9 @@ inline void RunUntil(int32_t limit)
 
 enum : uint8_t { kPollNone, kPollWatching, kPollKnown };
 
+// A poll's longest code: a long load and its branch.
+constexpr int kPollCodeBytes = 6;
+
 struct SA1Poll {
     uint16_t load;    // PC of the load
     uint16_t branch;  // PC of the branch
@@ -206,16 +210,18 @@ struct SA1Poll {
     int32_t load_cost;
     int32_t branch_cost;
     // For keeping a known poll from one step to the next, which the main
-    // CPU's instructions separate: what its costs and result depend on,
-    // the program bank, P, D and DB, and the bytes it reads (host memory
-    // only; null: not kept) with their values.
-    uint8_t pb;
-    uint8_t db;
-    uint16_t p;
-    uint16_t d;
+    // CPU's instructions separate: the registers and flags a pass leaves
+    // (PC aside), and the bytes it reads (host memory only; null: not
+    // kept) with their values.
+    CPURegisters regs;
+    uint8_t flags[4];
     uint32_t address;
     const uint8_t *bytes[2];
     uint8_t values[2];
+    // The code and where it was fetched from: the same PC may come to
+    // hold other code (a program copied into I-RAM).
+    const uint8_t *fetch_base;
+    uint8_t code[kPollCodeBytes];
 };
 
 // The SA-1's poll, timed, while the SA-1 has run nothing else since.
@@ -273,28 +279,48 @@ SA1Poll FindPoll()
     p.load = load;
     p.branch = branch;
     p.state = kPollWatching;
-    p.pb = r.PC.s.PB;
-    p.db = r.DB;
-    p.p = r.P.W;
-    p.d = r.D.W;
     p.address = a;
     p.bytes[0] = HostByte(a);
     p.bytes[1] = HostByte(second);
     if (!p.bytes[0] || !p.bytes[1])
         p.bytes[0] = p.bytes[1] = nullptr;
+    p.fetch_base = code;
+    std::memcpy(p.code, code + load, kPollCodeBytes);
     return p;
 }
 
 // Whether a known poll still holds at the start of a step: the SA-1 stands
 // on it as it stood, and the bytes it reads (which the main CPU may have
 // written) are where and what they were.
+// The registers as a pass leaves them, PC set to the load's.
+inline CPURegisters PassRegisters(uint16_t load)
+{
+    CPURegisters r = SA1Registers;
+    r.PC.s.PCw = load;
+    return r;
+}
+
+inline void PassFlags(uint8_t flags[4])
+{
+    flags[0] = SA1.CarryFlag;
+    flags[1] = SA1.ZeroFlag;
+    flags[2] = SA1.NegativeFlag;
+    flags[3] = SA1.OverflowFlag;
+}
+
 bool PollHolds(SA1Poll &p)
 {
-    const CPURegisters &r = SA1Registers;
-    const uint16_t pc = r.PC.s.PCw;
-    if (p.state != kPollKnown || !p.bytes[0] || (pc != p.load && pc != p.branch) || r.PC.s.PB != p.pb ||
-        r.P.W != p.p || r.D.W != p.d || r.DB != p.db || SA1.WaitingForInterrupt || HostByte(p.address) != p.bytes[0] ||
-        *p.bytes[0] != p.values[0] || *p.bytes[1] != p.values[1])
+    const uint16_t pc = SA1Registers.PC.s.PCw;
+    if (p.state != kPollKnown || !p.bytes[0] || (pc != p.load && pc != p.branch) || SA1.WaitingForInterrupt ||
+        SA1.FetchBase != p.fetch_base || HostByte(p.address) != p.bytes[0] || *p.bytes[0] != p.values[0] ||
+        *p.bytes[1] != p.values[1] || std::memcmp(p.fetch_base + p.load, p.code, kPollCodeBytes) != 0)
+        return false;
+    const CPURegisters r = PassRegisters(p.load);
+    const CPURegisters &q = p.regs;
+    uint8_t flags[4];
+    PassFlags(flags);
+    if (r.PC.PBPC != q.PC.PBPC || r.P.W != q.P.W || r.A.W != q.A.W || r.X.W != q.X.W || r.Y.W != q.Y.W ||
+        r.S.W != q.S.W || r.D.W != q.D.W || r.DB != q.DB || std::memcmp(flags, p.flags, sizeof flags) != 0)
         return false;
     p.at_load = pc == p.load;
     return true;
@@ -323,6 +349,8 @@ void WatchPoll(SA1Poll &p, int32_t limit)
                 if (p.bytes[0]) {
                     p.values[0] = *p.bytes[0];
                     p.values[1] = *p.bytes[1];
+                    p.regs = PassRegisters(p.load);
+                    PassFlags(p.flags);
                 }
             }
         } else {
