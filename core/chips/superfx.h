@@ -136,12 +136,18 @@ inline void CrvFlushSuperFXPixels()
         CrvWriteSuperFXPixels();
 }
 
-// The plot and read-pixel operations of colour modes 0-3.
+// The plot and read-pixel operations of colour modes 0-3, and the pixels
+// of n PLOTs in a row at R1 (R1 moves on by n; R15 and the rest are the
+// caller's).
+using SuperFXSpanOperation = void (*)(uint32_t n);
 struct SuperFXPlotEntry {
     SuperFXOperation plot;
     SuperFXOperation rpix;
+    SuperFXSpanOperation span;
 };
 extern const SuperFXPlotEntry SuperFXPlotTable[4];
+// The span of the mode PLOT (0x04C) is set for.
+extern SuperFXSpanOperation SuperFXPlotSpan;
 // The operations of 0xDF (GETC), 0x4E and 0x14E (COLOR, CMODE).
 void CrvSuperFXGetColour();
 void CrvSuperFXColour();

@@ -1,6 +1,7 @@
 // The SuperFX instruction set and its run loop. Every register and immediate
 // variant of a family is its own template instance, so nothing is decoded
 // while running; the table is filled once, at start-up.
+#include <algorithm>
 #include <array>
 
 #include "chips/superfx.h"
@@ -64,7 +65,8 @@ void StoreWord(uint32_t a, uint32_t v)
 void Stop()
 {
     GSU.vStatusReg &= ~kSfrGO;
-    GSU.vCounter = 0;
+    // The run loop's count down from here ends the run (and leaves 0).
+    GSU.vCounter = 1;
     GSU.vInstCount = 0;
     if (!(GSU.pvRegisters[kGsuCFGR] & 0x80))
         GSU.vStatusReg |= kSfrIRQ;
@@ -196,15 +198,43 @@ void Ljmp()
     EndReset();
 }
 
+// The span idiom: LOOP with PLOT in its delay slot, R13 at a LOOP followed by
+// PLOT (most often the same pair). After a LOOP that jumps, the delay-slot
+// PLOT and every further LOOP-PLOT turn that R12 and the budget allow run
+// here at once. Nothing they do reaches the code (not in chip RAM), R13, the
+// colour, POR or R2, so every turn is alike: R12 down by one, Z and S from
+// it, the pipe refetched at R13 (that LOOP), R15 at R13 + 1, one pixel more.
+void RunPlotSpan()
+{
+    if (GSU.vPipe != 0x4C || GSU.vCounter < 4 || GSU.vPrgBankReg - 0x70 < 4)
+        return;
+    const uint32_t target = GSU.avReg[13];
+    if (FetchAt(target) != 0x3C || FetchAt(target + 1) != 0x4C)
+        return;
+    // This LOOP counts one of the budget; each turn after the delay-slot
+    // PLOT takes two, and the last LOOP (R12 reaching 0) is left to the run.
+    const uint32_t turns = std::min((GSU.avReg[12] & 0xFFFF) - 1, (GSU.vCounter - 2) / 2);
+    if (turns == 0)
+        return;
+    GSU.avReg[12] -= turns;
+    SetZS(GSU.avReg[12]);
+    SuperFXPlotSpan(turns + 1);
+    GSU.vPipe = 0x3C;
+    GSU.avReg[15] = target + 1;
+    GSU.vCounter -= 1 + 2 * turns;
+}
+
 void Loop()
 {
     GSU.avReg[12] -= 1;
     SetZS(GSU.avReg[12]);
-    if (GSU.avReg[12] & 0xFFFF)
-        GSU.avReg[15] = GSU.avReg[13];
-    else
-        Advance();
     EndReset();
+    if (GSU.avReg[12] & 0xFFFF) {
+        GSU.avReg[15] = GSU.avReg[13];
+        RunPlotSpan();
+    } else {
+        Advance();
+    }
 }
 
 template <int N>
@@ -660,9 +690,8 @@ void CrvRunSuperFX(uint32_t count)
     GSU.vCounter = count;
     if (count == 0 || !(GSU.vStatusReg & kSfrGO))
         return;
-    // No operation reads the count, and a run ends with it at 0 whether the
-    // budget is spent or STOP ends it: it lives in a register meanwhile.
-    uint32_t left = count;
+    // GSU.vCounter is the instructions left, this one included. Only STOP
+    // clears GO, and it sets the count to 1, so the count alone ends the run.
     // Cache lines only fill between runs (by the main CPU), so a run that
     // starts without any reads its bank throughout.
     if (GSU.vCacheFlags != 0) {
@@ -670,14 +699,13 @@ void CrvRunSuperFX(uint32_t count)
             const uint32_t opcode = GSU.vPipe;
             GSU.vPipe = FetchAt(GSU.avReg[15]);
             SuperFXOpcodeTable[((GSU.vStatusReg >> 8) & 3) << 8 | opcode]();
-        } while (--left != 0 && (GSU.vStatusReg & kSfrGO));
+        } while (--GSU.vCounter != 0);
     } else {
         do {
             const uint32_t opcode = GSU.vPipe;
             GSU.vPipe = GSU.pvPrgBank[GSU.avReg[15] & 0xFFFF];
             SuperFXOpcodeTable[((GSU.vStatusReg >> 8) & 3) << 8 | opcode]();
-        } while (--left != 0 && (GSU.vStatusReg & kSfrGO));
+        } while (--GSU.vCounter != 0);
     }
-    GSU.vCounter = 0;
     CrvFlushSuperFXPixels();
 }

@@ -1,6 +1,7 @@
 // SuperFX plotting: the screen set-up from SCBR/SCMR/POR, the tables of
 // tile-row addresses and tile-column offsets, PLOT and RPIX for each colour
 // depth, and the colour register rules of COLOR, GETC and CMODE.
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -58,6 +59,54 @@ inline void WriteRowPlanes(uint8_t *p, uint64_t planes, uint8_t mask, std::integ
     (MergePlane(p, K, static_cast<uint32_t>(planes >> (8 * K)), mask), ...);
 }
 
+// Bit i of b spread to byte i (all ones or all zeros): an 8-pixel mask as a
+// byte mask, or a colour as its eight plane bytes.
+constexpr std::array<uint64_t, 256> kSpread = [] {
+    std::array<uint64_t, 256> t{};
+    for (uint32_t b = 0; b < 256; b++)
+        for (int i = 0; i < 8; i++)
+            if ((b >> i) & 1)
+                t[b] |= 0xFFull << (8 * i);
+    return t;
+}();
+
+// The pending row's colours with colour byte i in bits 8i-8i+7.
+inline uint64_t LoadColours()
+{
+    uint64_t x;
+    std::memcpy(&x, SuperFXPixels.colours, sizeof x);
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    return x;
+}
+
+inline void StoreColours(uint64_t x)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        x = __builtin_bswap64(x);
+    std::memcpy(SuperFXPixels.colours, &x, sizeof x);
+}
+
+// Planes 2j and 2j + 1 (bytes 2j and 2j + 1 of planes) into the byte pair at
+// 0x10 j, low plane first.
+template <int J>
+inline void StorePlanePair(uint8_t *p, uint64_t planes)
+{
+    uint16_t pair = static_cast<uint16_t>(planes >> (16 * J));
+    if constexpr (std::endian::native == std::endian::big)
+        pair = __builtin_bswap16(pair);
+    std::memcpy(p + 0x10 * J, &pair, sizeof pair);
+}
+
+// A whole row: every pixel plotted, nothing of the old planes stays.
+inline void StoreRowPlanes(uint8_t *p, uint64_t planes)
+{
+    StorePlanePair<0>(p, planes);
+    StorePlanePair<1>(p, planes);
+    StorePlanePair<2>(p, planes);
+    StorePlanePair<3>(p, planes);
+}
+
 // Plot<8> with rows whose planes lie inside chip RAM and a program outside
 // it (a plot could change the code it runs): into the pending pixel row.
 inline void GatherPixel(uint32_t row, uint32_t px, uint32_t c)
@@ -71,26 +120,21 @@ inline void GatherPixel(uint32_t row, uint32_t px, uint32_t c)
     pix.mask |= 0x80u >> (px & 7);
 }
 
+// Whether PLOT draws colour colr at all under POR (bit 0 plots colour 0 too).
 template <int Planes>
-void Plot()
+inline bool Drawn(uint32_t colr, uint32_t por)
 {
-    const uint32_t x = GSU.avReg[1], y = GSU.avReg[2] & 0xFF;
-    Advance();
-    EndReset();
-    GSU.avReg[1] = x + 1;
-    if (y >= GSU.vScreenHeight)
-        return;
+    if (por & 1)
+        return true;
+    if (Planes < 8)
+        return (colr & 0x0F) != 0;
+    return (colr & 0xFF) && ((por & 0x10) || !(por & 0x08) || (colr & 0x0F));
+}
 
-    const uint32_t colr = GSU.vColorReg, por = GSU.vPlotOptionReg;
-    if (!(por & 1)) {
-        if (Planes < 8) {
-            if (!(colr & 0x0F))
-                return;
-        } else if (!(colr & 0xFF) || (!(por & 0x10) && (por & 0x08) && !(colr & 0x0F))) {
-            return;
-        }
-    }
-    const uint32_t px = x & 0xFF;
+// One drawn pixel of a PLOT at column px (0-255) of line y, below the height.
+template <int Planes>
+inline void PlotPixel(uint32_t px, uint32_t y, uint32_t colr, uint32_t por)
+{
     uint32_t c = colr;
     if (Planes < 8 && (por & 2) && ((px ^ y) & 1))
         c = colr >> 4;
@@ -115,6 +159,76 @@ void Plot()
             *b |= mask;
         else
             *b &= static_cast<uint8_t>(~mask);
+    }
+}
+
+template <int Planes>
+void Plot()
+{
+    const uint32_t x = GSU.avReg[1], y = GSU.avReg[2] & 0xFF;
+    Advance();
+    EndReset();
+    GSU.avReg[1] = x + 1;
+    const uint32_t colr = GSU.vColorReg, por = GSU.vPlotOptionReg;
+    if (y < GSU.vScreenHeight && Drawn<Planes>(colr, por))
+        PlotPixel<Planes>(x & 0xFF, y, colr, por);
+}
+
+// The pixels of n PLOTs in a row (R1 counting up, R2, the colour and POR
+// fixed): what n single PLOTs draw, and R1 ends n further on. The run of an
+// 8-bit row's pixels gathers at once: they share the row and the colour.
+template <int Planes>
+void PlotSpan(uint32_t n)
+{
+    const uint32_t x = GSU.avReg[1], y = GSU.avReg[2] & 0xFF;
+    GSU.avReg[1] = x + n;
+    const uint32_t colr = GSU.vColorReg, por = GSU.vPlotOptionReg;
+    if (y >= GSU.vScreenHeight || !Drawn<Planes>(colr, por))
+        return;
+    if (Planes < 8 || GSU.vPrgBankReg - 0x70 < 4) {
+        for (uint32_t i = 0; i < n; i++)
+            PlotPixel<Planes>((x + i) & 0xFF, y, colr, por);
+        return;
+    }
+    const uint32_t lineBase = static_cast<uint32_t>(GSU.apvScreen[y >> 3] - GSU.pvRam) + 2 * (y & 7);
+    const uint32_t ramSize = RamSize();
+    const uint64_t fill = 0x0101010101010101ull * (colr & 0xFF);
+    const uint64_t planes = kSpread[colr & 0xFF];
+    SuperFXPixelRow &pix = SuperFXPixels;
+    for (uint32_t i = 0; i < n;) {
+        const uint32_t px = (x + i) & 0xFF, bit = px & 7;
+        const uint32_t run = n - i < 8 - bit ? n - i : 8 - bit;
+        const uint32_t row = lineBase + static_cast<uint32_t>(GSU.x[px >> 3]);
+        if (row + PlaneOffset(Planes - 1) >= ramSize) [[unlikely]] {
+            for (uint32_t k = 0; k < run; k++)
+                PlotPixel<Planes>(px + k, y, colr, por);
+        } else if (run == 8) {
+            // A whole row goes to RAM now, as its flush would write it; the
+            // pending row (maybe this one) goes first. The pending row left
+            // empty holds nothing its flush would write, so the whole rows
+            // after it need no flush.
+            CrvFlushSuperFXPixels();
+            uint8_t *ram = GSU.pvRam;
+            StoreRowPlanes(ram + row, planes);
+            for (i += 8; n - i >= 8; i += 8) {
+                const uint32_t next = lineBase + static_cast<uint32_t>(GSU.x[((x + i) & 0xFF) >> 3]);
+                if (next + PlaneOffset(Planes - 1) >= ramSize) [[unlikely]]
+                    break;
+                StoreRowPlanes(ram + next, planes);
+            }
+            continue;
+        } else {
+            if (pix.offset != row) {
+                CrvFlushSuperFXPixels();
+                pix.offset = row;
+            }
+            // Columns bit to bit + run - 1: mask bits (and colour bytes) 7 - bit down to 8 - bit - run.
+            const uint32_t bits = (0xFFu >> bit) & ~(0xFFu >> (bit + run));
+            const uint64_t put = kSpread[bits];
+            StoreColours((LoadColours() & ~put) | (fill & put));
+            pix.mask |= bits;
+        }
+        i += run;
     }
 }
 
@@ -167,31 +281,38 @@ void BuildTables(uint8_t *base, uint32_t mode, uint32_t height)
 }  // namespace
 
 SuperFXPixelRow SuperFXPixels;
+SuperFXSpanOperation SuperFXPlotSpan = PlotSpan<2>;
 
 void CrvWriteSuperFXPixels()
 {
     // An 8 x 8 bit transpose: byte k of the result holds bit k of every
-    // pixel's colour, which is plane k's byte.
-    uint64_t x;
-    std::memcpy(&x, SuperFXPixels.colours, sizeof x);
-    if constexpr (std::endian::native == std::endian::big)
-        x = __builtin_bswap64(x);  // byte b in bits 8b-8b+7
-    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    WriteRowPlanes(GSU.pvRam + SuperFXPixels.offset, x, static_cast<uint8_t>(SuperFXPixels.mask),
-                   std::make_integer_sequence<int, 8>{});
+    // pixel's colour, which is plane k's byte. Eight pixels of one colour
+    // (a span's) give that colour's bits spread, without it.
+    uint64_t x = LoadColours();
+    const uint32_t c = static_cast<uint32_t>(x & 0xFF);
+    if (x == 0x0101010101010101ull * c) {
+        x = kSpread[c];
+    } else {
+        uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+        x ^= t ^ (t << 7);
+        t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+        x ^= t ^ (t << 14);
+        t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+        x ^= t ^ (t << 28);
+    }
+    uint8_t *p = GSU.pvRam + SuperFXPixels.offset;
+    if (SuperFXPixels.mask == 0xFF)
+        StoreRowPlanes(p, x);
+    else
+        WriteRowPlanes(p, x, static_cast<uint8_t>(SuperFXPixels.mask), std::make_integer_sequence<int, 8>{});
     SuperFXPixels.mask = 0;
 }
 
 const SuperFXPlotEntry SuperFXPlotTable[4] = {
-    {Plot<2>, Rpix<2>},
-    {Plot<4>, Rpix<4>},
-    {Plot<4>, Rpix<4>},
-    {Plot<8>, Rpix<8>},
+    {Plot<2>, Rpix<2>, PlotSpan<2>},
+    {Plot<4>, Rpix<4>, PlotSpan<4>},
+    {Plot<4>, Rpix<4>, PlotSpan<4>},
+    {Plot<8>, Rpix<8>, PlotSpan<8>},
 };
 
 void CrvConfigureSuperFXScreen()
@@ -212,6 +333,7 @@ void CrvConfigureSuperFXScreen()
     const SuperFXPlotEntry &ops = SuperFXPlotTable[GSU.vMode];
     SuperFXOpcodeTable[0x04C] = SuperFXOpcodeTable[0x24C] = ops.plot;
     SuperFXOpcodeTable[0x14C] = SuperFXOpcodeTable[0x34C] = ops.rpix;
+    SuperFXPlotSpan = ops.span;
     CrvComputeSuperFXScreenPointers();
 }
 

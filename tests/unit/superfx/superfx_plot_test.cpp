@@ -4,6 +4,8 @@
 // layout written here from the tile format.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,108 @@ TEST_F(SuperFXTest, LayoutPastTheEndOfRamWrapsInsideIt)
     EXPECT_EQ(base, 0x20000u - 0x6000u);
     EXPECT_EQ(PixelAt(ram_, base, 2, 192, 255, 191), 0x0Du);
 }
+
+// LOOP with PLOT in its delay slot, looping to itself, is the span idiom;
+// a run of any budget must leave what as many single-instruction runs leave:
+// registers, flags, the pipe and every RAM byte, at every budget.
+struct SpanCase {
+    const char *name;
+    uint8_t scmr, scbr, pbr, por, colr;
+    uint16_t x, y, r12;
+    uint16_t entry, r13;  // code entry; R13, where each LOOP goes
+};
+
+void PrintTo(const SpanCase &c, std::ostream *os) { *os << c.name; }
+
+struct ChipPicture {
+    std::vector<uint8_t> ram, space;
+    uint32_t pipe, zero, sign;
+    bool operator==(const ChipPicture &) const = default;
+};
+
+class SuperFXSpan : public SuperFXTest, public ::testing::WithParamInterface<SpanCase> {
+protected:
+    // The chip set up for the case, its registers loaded and GO set.
+    void Start(const SpanCase &c)
+    {
+        Configure(64, 60, 262);
+        for (size_t i = 0; i < ram_.size(); i++)
+            ram_[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+        uint8_t *code = c.pbr == 0x70 ? &ram_[0] : &rom_[kLowView];
+        // At 0, 0x10 and 0x20: LOOP, PLOT, STOP, NOP; at 0x30 LOOP, INC R3.
+        for (uint32_t at : {0x00u, 0x10u, 0x20u, 0x30u}) {
+            const uint8_t bytes[4] = {0x3C, static_cast<uint8_t>(at == 0x30 ? 0xD3 : 0x4C), 0x00, 0x01};
+            std::memcpy(code + at, bytes, sizeof bytes);
+        }
+        // At 0x40: PLOT, DEC R1, colour 0x77, then the span from the same
+        // pixel at 0x45: its first row is already pending.
+        const uint8_t pending[] = {0x4C, 0xE1, 0xA0, 0x77, 0x4E, 0x3C, 0x4C, 0x00, 0x01};
+        std::memcpy(code + 0x40, pending, sizeof pending);
+        const uint16_t regs[16] = {0, c.x, c.y, 0, 0, 0, 0, 0, 0, 0, 0, 0, c.r12, c.r13, 0, c.entry};
+        for (int n = 0; n < 16; n++) {
+            space_[2 * n] = static_cast<uint8_t>(regs[n]);
+            space_[2 * n + 1] = static_cast<uint8_t>(regs[n] >> 8);
+        }
+        space_[kGsuSFR] = kSfrGO;
+        space_[kGsuPBR] = c.pbr;
+        space_[kGsuSCBR] = c.scbr;
+        space_[kGsuSCMR] = static_cast<uint8_t>(kScmrRON | kScmrRAN | c.scmr);
+        GSU.vSCBRDirty = 1;
+        GSU.vColorReg = c.colr;
+        GSU.vPlotOptionReg = c.por;
+        CrvLoadSuperFXRegisters();
+    }
+    ChipPicture Picture()
+    {
+        CrvWriteBackSuperFXRegisters();
+        return {ram_, space_, GSU.vPipe, GSU.vZero, GSU.vSign};
+    }
+};
+
+TEST_P(SuperFXSpan, AnyBudgetEndsAsSingleSteps)
+{
+    const SpanCase &c = GetParam();
+    const uint32_t budgets[] = {4, 5, 6, 7, 9, 40, 41, 300, 301, 140000};
+    std::vector<ChipPicture> stepped;
+    Start(c);
+    uint32_t done = 0;
+    for (uint32_t budget : budgets) {
+        for (; done < budget; done++)
+            CrvRunSuperFX(1);
+        stepped.push_back(Picture());
+    }
+    EXPECT_FALSE(GSU.vStatusReg & kSfrGO) << "the program should have stopped";
+    for (size_t i = 0; i < std::size(budgets); i++) {
+        SCOPED_TRACE(budgets[i]);
+        Start(c);
+        CrvRunSuperFX(budgets[i]);
+        EXPECT_TRUE(Picture() == stepped[i]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spans, SuperFXSpan,
+    ::testing::Values(SpanCase{"EightBitAcrossRows", 0x23, 0, 0, 0x00, 0x5A, 3, 10, 40, 0, 0},
+                      SpanCase{"EightBitColumnsWrapAt256", 0x23, 0, 0, 0x00, 0xA7, 250, 5, 20, 0, 0},
+                      SpanCase{"R12ZeroTurnsAllTheWayRound", 0x23, 0, 0, 0x00, 0x81, 0, 0, 0, 0, 0},
+                      SpanCase{"BelowTheScreen", 0x23, 0, 0, 0x00, 0x81, 0, 200, 30, 0, 0},
+                      SpanCase{"ColourZeroTransparent", 0x23, 0, 0, 0x00, 0x00, 8, 8, 30, 0, 0},
+                      SpanCase{"FrozenNibbleTransparent", 0x23, 0, 0, 0x08, 0x40, 8, 8, 30, 0, 0},
+                      SpanCase{"ObjModeLines", 0x23, 0, 0, 0x10, 0x40, 8, 230, 30, 0, 0},
+                      SpanCase{"FourBitDither", 0x21, 0, 0, 0x02, 0x21, 1, 9, 30, 0, 0},
+                      SpanCase{"TwoBit", 0x00, 0, 0, 0x00, 0x03, 7, 100, 30, 0, 0},
+                      SpanCase{"EightBitPastTheEndOfRam", 0x27, 0xFF, 0, 0x00, 0x3C, 200, 200, 50, 0, 0},
+                      // OBJ lines over a 192-line screen at the end of RAM: from
+                      // line 128, columns 128-255 wrap and columns 0-127 do not.
+                      SpanCase{"IntoTheWrappingColumns", 0x23, 0xFF, 0, 0x10, 0x5A, 100, 130, 60, 0, 0},
+                      SpanCase{"OutOfTheWrappingColumns", 0x23, 0xFF, 0, 0x10, 0x5A, 236, 130, 60, 0, 0},
+                      SpanCase{"FourBitWidePastTheEndOfRam", 0x22, 0x7F, 0, 0x00, 0x0D, 230, 191, 40, 0, 0},
+                      SpanCase{"PlotsOverItsCodeInRam", 0x03, 0, 0x70, 0x00, 0x3C, 0, 0, 20, 0, 0},
+                      SpanCase{"DelaySlotElsewhere", 0x23, 0, 0, 0x00, 0x66, 16, 16, 30, 0x10, 0x20},
+                      SpanCase{"TargetIsNoSpan", 0x23, 0, 0, 0x00, 0x66, 16, 16, 30, 0, 0x30},
+                      SpanCase{"WholeRowOverAPendingPixel", 0x23, 0, 0, 0x00, 0x66, 8, 16, 30, 0x40, 0x45},
+                      SpanCase{"PartRowOverAPendingPixel", 0x23, 0, 0, 0x00, 0x66, 5, 16, 30, 0x40, 0x45}),
+    [](const ::testing::TestParamInfo<SpanCase> &info) { return info.param.name; });
 
 }  // namespace
 }  // namespace corvid::test
