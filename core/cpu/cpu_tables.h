@@ -25,9 +25,22 @@ extern const uint8_t OpLengthsM1X1[256];
 constexpr int CrvPollLoadLength(uint8_t opcode)
 {
     switch (opcode) {
-    case 0xA5: case 0xA6: case 0xA4: case 0x24: case 0xC5: case 0xE4: case 0xC4: return 2;
-    case 0xAD: case 0xAE: case 0xAC: case 0x2C: case 0xCD: case 0xEC: case 0xCC: return 3;
-    case 0xAF: case 0xCF: return 4;
+    case 0xA5:
+    case 0xA6:
+    case 0xA4:
+    case 0x24:
+    case 0xC5:
+    case 0xE4:
+    case 0xC4: return 2;
+    case 0xAD:
+    case 0xAE:
+    case 0xAC:
+    case 0x2C:
+    case 0xCD:
+    case 0xEC:
+    case 0xCC: return 3;
+    case 0xAF:
+    case 0xCF: return 4;
     default: return 0;
     }
 }

@@ -167,8 +167,7 @@ inline void StepOne()
     SA1OpenBus = opcode;
     // An instruction that reaches the end of its 4 KB block fetches its
     // operands through the bus; only the last few addresses of a block can.
-    if ((pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + SA1.LengthTable[opcode] >= 0x1000)
-        [[unlikely]] {
+    if ((pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + SA1.LengthTable[opcode] >= 0x1000) [[unlikely]] {
         CrvSetSA1ProgramFetchBase(r.PC.PBPC);
         table = SA1OpcodesSlow;
     }

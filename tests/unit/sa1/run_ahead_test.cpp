@@ -23,10 +23,9 @@ struct SA1Seen {
 
     bool operator==(const SA1Seen &o) const
     {
-        return regs == o.regs && std::memcmp(flags, o.flags, sizeof flags) == 0 &&
-               cycles == o.cycles && bus == o.bus && iram == o.iram && registers == o.registers && bwram == o.bwram &&
-               h == o.h && prev_h == o.prev_h && v == o.v && prev_cycles == o.prev_cycles &&
-               last_match == o.last_match && irq_external == o.irq_external;
+        return regs == o.regs && std::memcmp(flags, o.flags, sizeof flags) == 0 && cycles == o.cycles && bus == o.bus &&
+               iram == o.iram && registers == o.registers && bwram == o.bwram && h == o.h && prev_h == o.prev_h &&
+               v == o.v && prev_cycles == o.prev_cycles && last_match == o.last_match && irq_external == o.irq_external;
     }
 };
 
@@ -92,24 +91,42 @@ TEST_F(SA1RunAheadTest, StepsMadeAtOnceEqualTheStepsOneByOne)
         // LDA #$12, STA $2251, $2253, $2254 (a product), INC $10,
         // LDA $2306, STA $0020, BRA back.
         {"arithmetic",
-         {0xA9, 0x12, 0x8D, 0x51, 0x22, 0x8D, 0x53, 0x22, 0x8D, 0x54, 0x22, 0xE6, 0x10, 0xAD, 0x06, 0x23, 0x8D, 0x20,
-          0x00, 0x80, 0xEB},
-         nullptr, 24, 46, 300, false},
+         {0xA9, 0x12, 0x8D, 0x51, 0x22, 0x8D, 0x53, 0x22, 0x8D, 0x54, 0x22,
+          0xE6, 0x10, 0xAD, 0x06, 0x23, 0x8D, 0x20, 0x00, 0x80, 0xEB},
+         nullptr,
+         24,
+         46,
+         300,
+         false},
         // A count down, then a poll: entered halfway.
-        {"work, then a poll", {0xA2, 0x40, 0xCA, 0xD0, 0xFD, 0xAD, 0x00, 0x01, 0xF0, 0xFB}, nullptr, 24, 46, 300, false},
+        {"work, then a poll",
+         {0xA2, 0x40, 0xCA, 0xD0, 0xFD, 0xAD, 0x00, 0x01, 0xF0, 0xFB},
+         nullptr,
+         24,
+         46,
+         300,
+         false},
         // A count down, then the main CPU's interrupt ($2209), then a poll.
         {"an interrupt for the main CPU",
          {0xA2, 0x10, 0xCA, 0xD0, 0xFD, 0xA9, 0x80, 0x8D, 0x09, 0x22, 0xAD, 0x00, 0x01, 0xF0, 0xFB},
-         [](uint8_t *) { CrvWriteSA1Register(0x80, 0x2201); }, 24, 46, 300, true},
+         [](uint8_t *) { CrvWriteSA1Register(0x80, 0x2201); },
+         24,
+         46,
+         300,
+         true},
         // The timer's H match at dot 100, its interrupt enabled.
-        {"the timer's interrupt", {0xAD, 0x00, 0x01, 0xF0, 0xFB},
+        {"the timer's interrupt",
+         {0xAD, 0x00, 0x01, 0xF0, 0xFB},
          [](uint8_t *r) {
              r[0x220B] = 0x40;
              CrvWriteSA1Register(0x40, 0x220A);
              CrvWriteSA1Register(100, 0x2212);
              CrvWriteSA1Register(0x01, 0x2210);
          },
-         24, 46, 300, true},
+         24,
+         46,
+         300,
+         true},
         // No match, but a line wrap on the way.
         {"a line wrap", {0xAD, 0x00, 0x01, 0xF0, 0xFB}, [](uint8_t *) { SA1.HCounter = 1200; }, 24, 46, 300, false},
     };
