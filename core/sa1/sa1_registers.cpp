@@ -236,7 +236,10 @@ void CrvFetchSA1VariableLengthData(bool advance, bool noLength)
     }
 }
 
-void CrvWriteSA1Register(uint8_t value, uint16_t address)
+namespace {
+
+// Every register but the arithmetic unit's operands.
+void WriteRegister(uint8_t value, uint16_t address)
 {
     if (address < 0x2200 || address > 0x22FF)
         return;
@@ -312,13 +315,6 @@ void CrvWriteSA1Register(uint8_t value, uint16_t address)
             SA1.sum = 0;
         SA1.arithmetic_op = value & 3;
         break;
-    case 0x2251: SA1.op1 = static_cast<uint16_t>((SA1.op1 & 0xFF00) | value); break;
-    case 0x2252: SA1.op1 = static_cast<uint16_t>((SA1.op1 & 0x00FF) | (value << 8)); break;
-    case 0x2253: SA1.op2 = static_cast<uint16_t>((SA1.op2 & 0xFF00) | value); break;
-    case 0x2254:
-        SA1.op2 = static_cast<uint16_t>((SA1.op2 & 0x00FF) | (value << 8));
-        RunArithmetic();
-        break;
     case 0x2258:
         rf[address] = value;
         CrvFetchSA1VariableLengthData(true, false);
@@ -335,6 +331,27 @@ void CrvWriteSA1Register(uint8_t value, uint16_t address)
     rf[address] = value;
     if (timer)
         CrvTimerSettingsChanged();
+}
+
+}  // namespace
+
+void CrvWriteSA1Register(uint8_t value, uint16_t address)
+{
+    // The arithmetic unit's operands, written most of all, start nothing
+    // but a product or sum and are seen by no one else: no checks for them.
+    uint8_t *rf = RegisterPage();
+    switch (address) {
+    case 0x2251: SA1.op1 = static_cast<uint16_t>((SA1.op1 & 0xFF00) | value); break;
+    case 0x2252: SA1.op1 = static_cast<uint16_t>((SA1.op1 & 0x00FF) | (value << 8)); break;
+    case 0x2253: SA1.op2 = static_cast<uint16_t>((SA1.op2 & 0xFF00) | value); break;
+    case 0x2254:
+        SA1.op2 = static_cast<uint16_t>((SA1.op2 & 0x00FF) | (value << 8));
+        rf[address] = value;
+        RunArithmetic();
+        return;
+    default: WriteRegister(value, address); return;
+    }
+    rf[address] = value;
 }
 
 uint8_t CrvReadSA1Register(uint16_t address)
