@@ -299,9 +299,6 @@ MainPoll FindMainPoll(uint16_t load_pc, int32_t load_start, uint16_t branch_pc, 
 // steps stopped. False when it cannot.
 bool RunSA1AheadOfPoll(const MainPoll &poll)
 {
-    if (*poll.bytes[0] != poll.values[0] || *poll.bytes[1] != poll.values[1] ||
-        std::memcmp(poll.code, poll.code_bytes, kPollCodeBytes) != 0 || !BoundaryIsQuiet() || !CrvSA1CanRunAhead())
-        return false;
     // Boundaries before the next event, the IRQ timer and the deadlock
     // limit: whole passes from here, then maybe one more instruction.
     const bool at_load = Registers.PC.PBPC == poll.load;
@@ -310,6 +307,9 @@ bool RunSA1AheadOfPoll(const MainPoll &poll)
     const int32_t iteration = poll.load_cost + poll.branch_cost;
     const int32_t limit = std::min({CPU.NextEvent, Timings.NextIRQTimer, kDeadlockCycles + 1});
     if (poll.load_cost <= 0 || poll.branch_cost <= 0 || limit - 1 - start < iteration)
+        return false;
+    if (*poll.bytes[0] != poll.values[0] || *poll.bytes[1] != poll.values[1] ||
+        std::memcmp(poll.code, poll.code_bytes, kPollCodeBytes) != 0 || !BoundaryIsQuiet() || !CrvSA1CanRunAhead())
         return false;
     const int32_t passes = (limit - 1 - start) / iteration;
     const int32_t count = 2 * passes + (start + passes * iteration + first <= limit - 1 ? 1 : 0);
