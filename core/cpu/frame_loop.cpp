@@ -1,6 +1,7 @@
 // The main CPU's frame loop: interrupt intake, opcode fetch and dispatch
 // until the scheduler marks the end of the frame's visible lines.
 #include <algorithm>
+#include <cstring>
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
@@ -211,21 +212,150 @@ inline bool MayReachNextBlock(uint16_t pc, uint8_t opcode)
     return (pc & 0xFFF) >= 0x1000 - kLongestInstruction && (pc & 0xFFF) + ICPU.OpLengthTable[opcode] >= 0x1000;
 }
 
+// ---- Running the SA-1 ahead of a polling main CPU ----------------------
+// A main CPU that waits in a two-instruction loop, a load of work RAM and a
+// branch back to it, changes nothing but its time and reads nothing the
+// SA-1 can write; every pass costs the same until a line event or the IRQ
+// timer comes due. Its boundaries are then known in advance, and the SA-1's
+// steps for them can be made in one go (CrvRunSA1Ahead), the main CPU
+// moved to the boundary where they stopped. Interrupts, events and DMA all
+// lie past those boundaries, so both processors see what they would see in
+// lock step. After the instruction that meets an event the loop goes on
+// with the same costs, so long as the work RAM it reads is as it was.
+
+// Never a 24-bit PB:PC.
+constexpr uint32_t kNoInstruction = 0xFFFFFFFF;
+
+// A poll's longest code: a long load and its branch.
+constexpr int kPollCodeBytes = 6;
+
+struct MainPoll {
+    uint32_t load = kNoInstruction;  // PB:PC of the load
+    uint32_t branch = kNoInstruction;
+    int32_t load_cost = 0;
+    int32_t branch_cost = 0;
+    // The two bytes the load reads (one for an 8-bit load, read all the
+    // same) and their values when it was timed.
+    const uint8_t *bytes[2] = {nullptr, nullptr};
+    uint8_t values[2] = {0, 0};
+    // Its code, which work RAM could see rewritten.
+    const uint8_t *code = nullptr;
+    uint8_t code_bytes[kPollCodeBytes] = {};
+};
+
+inline bool InWorkRAM(const uint8_t *p) { return p >= Memory.WorkRAM && p < Memory.WorkRAM + sizeof Memory.WorkRAM; }
+
+// The work RAM byte the main CPU reads at 24-bit `a`, or null.
+inline const uint8_t *WorkRAMAt(uint32_t a)
+{
+    const BlockEntry e = Memory.ReadBlockMap[CrvBlockOf(a)];
+    if (e < BlkFirstHostPointer)
+        return nullptr;
+    const uint8_t *p = CrvEntryPointer(e) + (a & 0xFFFF);
+    return InWorkRAM(p) ? p : nullptr;
+}
+
+// Code the SA-1 cannot change: ROM or work RAM.
+inline bool CodeOutOfSA1Reach(const uint8_t *p)
+{
+    return InWorkRAM(p) || (p >= Memory.ROM && p < Memory.ROM + kROMBufferSize);
+}
+
+// After a branch at branch_pc that went back to the instruction before it,
+// at load_pc, both run without an event (the caller checks), the load from
+// load_start and the branch from branch_start: the poll they make, if they
+// make one (poll.load stays kNoInstruction if not).
+MainPoll FindMainPoll(uint16_t load_pc, int32_t load_start, uint16_t branch_pc, int32_t branch_start)
+{
+    MainPoll poll;
+    const uint8_t *code = CPU.FetchBase;
+    if (!code || (Registers.P.W & FlagEmulation) || (load_pc & 0xFFF) > 0xFF0 || !CodeOutOfSA1Reach(code + load_pc))
+        return poll;
+    const uint8_t *load = code + load_pc;
+    const int length = CrvPollLoadLength(load[0]);
+    if (!length || load_pc + length != branch_pc || !CrvIsRelativeBranch(code[branch_pc]))
+        return poll;
+    const uint32_t a = CrvPollLoadAddress(load, length, Registers.D.W, ICPU.ShiftedDB);
+    const uint8_t *b0 = WorkRAMAt(a);
+    const uint8_t *b1 = WorkRAMAt(length == 2 ? (a + 1) & 0xFFFF : (a + 1) & 0xFFFFFF);
+    if (!b0 || !b1)
+        return poll;
+    const uint32_t bank = Registers.PC.PBPC & 0xFF0000;
+    poll.load = bank | load_pc;
+    poll.branch = bank | branch_pc;
+    poll.load_cost = branch_start - load_start;
+    poll.branch_cost = CPU.Cycles - branch_start;
+    poll.bytes[0] = b0;
+    poll.bytes[1] = b1;
+    poll.values[0] = *b0;
+    poll.values[1] = *b1;
+    poll.code = load;
+    std::memcpy(poll.code_bytes, load, kPollCodeBytes);
+    return poll;
+}
+
+// At a quiet boundary inside the poll: runs the SA-1 ahead for the
+// boundaries before the next event and moves the main CPU to where its
+// steps stopped. False when it cannot.
+bool RunSA1AheadOfPoll(const MainPoll &poll)
+{
+    // Boundaries before the next event, the IRQ timer and the deadlock
+    // limit: whole passes from here, then maybe one more instruction.
+    const bool at_load = Registers.PC.PBPC == poll.load;
+    const int32_t start = CPU.Cycles;
+    const int32_t first = at_load ? poll.load_cost : poll.branch_cost;
+    const int32_t iteration = poll.load_cost + poll.branch_cost;
+    const int32_t limit = std::min({CPU.NextEvent, Timings.NextIRQTimer, kDeadlockCycles + 1});
+    if (poll.load_cost <= 0 || poll.branch_cost <= 0 || limit - 1 - start < iteration)
+        return false;
+    if (*poll.bytes[0] != poll.values[0] || *poll.bytes[1] != poll.values[1] ||
+        std::memcmp(poll.code, poll.code_bytes, kPollCodeBytes) != 0 || !BoundaryIsQuiet() || !CrvSA1CanRunAhead())
+        return false;
+    const int32_t passes = (limit - 1 - start) / iteration;
+    const int32_t count = 2 * passes + (start + passes * iteration + first <= limit - 1 ? 1 : 0);
+
+    const int32_t made = CrvRunSA1Ahead(start, first, iteration, count);
+    CPU.Cycles = start + (made >> 1) * iteration;
+    if (made & 1) {
+        // Stopped one instruction into a pass: it runs here as the loop
+        // would run it, the SA-1's step for it already made.
+        const uint16_t pc = Registers.PC.s.PCw;
+        const uint8_t opcode = CPU.FetchBase[pc];
+        CPU.Cycles += CPU.MemSpeed;
+        Registers.PC.s.PCw = static_cast<uint16_t>(pc + 1);
+        ICPU.OpcodeTable[opcode]();
+    }
+    return true;
+}
+
 // The loop proper, up to the frame end (true) or a deadlock stop (false).
 // kSA1 runs the SA-1 after every instruction: the cartridge decides it, so
 // it holds for the whole call.
 template <bool kSA1>
 bool RunInstructions()
 {
+    // With the SA-1, the instruction before this one: where it started, at
+    // what time and before which event; and the poll the main CPU is in.
+    [[maybe_unused]] uint32_t last_pc = kNoInstruction;
+    [[maybe_unused]] int32_t last_start = 0;
+    [[maybe_unused]] uint8_t last_event = 0;
+    [[maybe_unused]] MainPoll poll;
     for (;;) {
         if (!BoundaryIsQuiet()) [[unlikely]] {
             if (!TakeBoundaryWork())
                 return true;
+            if constexpr (kSA1) {
+                last_pc = kNoInstruction;
+                poll.load = kNoInstruction;
+            }
         }
 
         uint8_t opcode;
         const CrvOpcodeHandler *table;
         const uint16_t pc = Registers.PC.s.PCw;
+        [[maybe_unused]] const uint32_t at = Registers.PC.PBPC;
+        [[maybe_unused]] const int32_t start = CPU.Cycles;
+        [[maybe_unused]] const uint8_t event = CPU.WhichEvent;
         if (CPU.FetchBase) [[likely]] {
             opcode = CPU.FetchBase[pc];
             // Due events run at the handler's first cycle charge.
@@ -253,8 +383,27 @@ bool RunInstructions()
         Registers.PC.s.PCw = static_cast<uint16_t>(pc + 1);
         table[opcode]();
 
-        if constexpr (kSA1)
+        if constexpr (kSA1) {
             CrvRunSA1();
+            // A branch back to the instruction before it, neither of them
+            // across an event: maybe a poll.
+            const uint32_t now = Registers.PC.PBPC;
+            if (poll.load != kNoInstruction) {
+                // Still in the poll, only its own instructions run since it
+                // was timed: the same costs hold.
+                if ((now == poll.load || now == poll.branch) && RunSA1AheadOfPoll(poll))
+                    continue;
+                if (now != poll.load && now != poll.branch)
+                    poll.load = kNoInstruction;
+            } else if (now == last_pc && CPU.WhichEvent == last_event) [[unlikely]] {
+                poll = FindMainPoll(static_cast<uint16_t>(last_pc), last_start, pc, start);
+                if (poll.load != kNoInstruction && RunSA1AheadOfPoll(poll))
+                    continue;
+            }
+            last_pc = at;
+            last_start = start;
+            last_event = event;
+        }
     }
 }
 
@@ -267,6 +416,13 @@ void CrvRunFrame()
         CrvMovieAdvanceFrame(true);
     }
     // A deadlock stop leaves P as it was.
-    if (CoreSettings.SA1 ? RunInstructions<true>() : RunInstructions<false>())
+    bool packed;
+    if (CoreSettings.SA1) {
+        packed = RunInstructions<true>();
+        CrvSettleSA1Timer();
+    } else {
+        packed = RunInstructions<false>();
+    }
+    if (packed)
         CrvPackStatus();
 }

@@ -48,6 +48,22 @@ struct SA1State {
     // Counter latch read at $2302-$2305; not saved.
     int16_t HCounterLatch;
     uint16_t VCounterLatch;
+
+    // Not saved either. The timer advances at the end of a step only when
+    // that advance could do more than count: once Cycles - PrevCycles
+    // (unsigned) reaches TimerSpan, the distance to the next line wrap or H
+    // match; steps before it leave TimerLazy set, and whoever reads or
+    // changes the timer first brings it to the end of the last step.
+    int32_t TimerSpan;
+    int32_t CallStart;  // Cycles when the running step began
+    uint8_t InCall;
+    uint8_t TimerLazy;
+    // Set by a register write that the main CPU or the SA-1's intake would
+    // see (see CrvRunSA1Ahead).
+    uint8_t CutAhead;
+    // Where the running step ends; a hold written by the SA-1 ends it at
+    // once.
+    int32_t StepLimit;
 };
 static_assert(std::is_trivially_copyable_v<SA1State>);
 
@@ -57,10 +73,23 @@ extern uint8_t SA1OpenBus;
 
 // One SA-1 step, after every main-CPU instruction while the SA-1 is present.
 void CrvRunSA1();
+// While the main CPU repeats a loop that neither sees nor changes anything
+// the SA-1 does, the SA-1's steps for its next `count` instructions can be
+// made at once: the boundaries lie at start + first, start + iteration,
+// start + iteration + first, ... (main CPU cycles). The steps stop early,
+// after the one in which the SA-1 wrote a register that the main CPU or
+// the SA-1's own interrupt intake would see, held itself, or raised an
+// interrupt. Returns how many steps were made. Only when CrvSA1CanRunAhead:
+// not held and no interrupt source waiting.
+bool CrvSA1CanRunAhead();
+int32_t CrvRunSA1Ahead(int32_t start, int32_t first, int32_t iteration, int32_t count);
 void CrvResetSA1State();
 // Rebuilds what the saved records leave out; the register area, the "SA1"
 // and "SAR" records and the main CPU's records must be in place.
 void CrvRestoreSA1AfterLoad();
+// Brings a lazy timer to where the last step left it, as if every step had
+// advanced it; the frame loop calls it before it returns.
+void CrvSettleSA1Timer();
 
 // The register page, for both processors alike.
 uint8_t CrvReadSA1Register(uint16_t address);

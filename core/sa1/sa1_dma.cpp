@@ -41,10 +41,56 @@ void WritePlanarRow(const uint8_t pixels[8], uint32_t depth, uint32_t row, uint8
     }
 }
 
+// For each byte of a packed bitmap of `depth` bits per pixel, its pixels'
+// bits spread over one byte lane per plane: lane p holds bit p of the
+// byte's pixels, its first (lowest) pixel in the lane's highest bit. A row
+// is then the byte's lanes shifted into place and ORed, all planes at once.
+template <uint32_t kDepth>
+struct PlaneSpread {
+    uint64_t lanes[256];
+    constexpr PlaneSpread() : lanes()
+    {
+        constexpr uint32_t kPerByte = 8 / kDepth;
+        for (uint32_t b = 0; b < 256; b++)
+            for (uint32_t j = 0; j < kPerByte; j++)
+                for (uint32_t p = 0; p < kDepth; p++)
+                    if ((b >> (j * kDepth + p)) & 1)
+                        lanes[b] |= uint64_t{1} << (8 * p + (kPerByte - 1 - j));
+    }
+};
+
+template <uint32_t kDepth>
+constexpr PlaneSpread<kDepth> kPlaneSpread{};
+
+// One character whose bytes all lie in memory, as ConvertCharacter
+// converts it.
+template <uint32_t kDepth>
+void ConvertWholeCharacter(const uint8_t *src, uint32_t pitch, uint8_t *out)
+{
+    constexpr uint32_t kPerByte = 8 / kDepth;
+    const uint64_t *spread = kPlaneSpread<kDepth>.lanes;
+    for (uint32_t row = 0; row < 8; row++, src += pitch) {
+        uint64_t lanes = 0;
+        for (uint32_t i = 0; i < kDepth; i++)
+            lanes |= spread[src[i]] << (kPerByte * (kDepth - 1 - i));
+        for (uint32_t p = 0; p < kDepth; p++)
+            out[(p >> 1) * 16 + row * 2 + (p & 1)] = static_cast<uint8_t>(lanes >> (8 * p));
+    }
+}
+
 // One character of a packed bitmap (rows `pitch` bytes apart, `depth` bits
 // per pixel) into planar form: plane pairs of 8 rows x 2 bytes.
 void ConvertCharacter(const uint8_t *bitmap, size_t avail, size_t at, uint32_t pitch, uint32_t depth, uint8_t *out)
 {
+    // A row is `depth` bytes; the last row's end inside memory: no byte
+    // reads as 0.
+    if (at + 7 * size_t{pitch} + depth <= avail) {
+        switch (depth) {
+        case 2: ConvertWholeCharacter<2>(bitmap + at, pitch, out); return;
+        case 4: ConvertWholeCharacter<4>(bitmap + at, pitch, out); return;
+        default: ConvertWholeCharacter<8>(bitmap + at, pitch, out); return;
+        }
+    }
     for (uint32_t row = 0; row < 8; row++) {
         uint8_t pixels[8];
         size_t src = at + row * pitch;

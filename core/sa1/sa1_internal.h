@@ -79,7 +79,13 @@ extern const CrvOpcodeHandler *const SA1OpcodesSlow;
 
 void CrvTakeSA1IRQ();
 void CrvTakeSA1NMI();
+// A real advance now, whatever is due.
 void CrvAdvanceSA1Timer();
+// Before the timer is read or changed: the advances left waiting, made.
+void CrvSyncSA1Timer();
+// After a change of $2210-$2215 or of the counters: when the next advance
+// that does more than count is due.
+void CrvTimerSettingsChanged();
 
 // Rewrites both processors' read maps for a ROM bank register $2220 + r.
 void CrvApplySA1ROMBank(int r, uint8_t value);

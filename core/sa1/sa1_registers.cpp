@@ -11,6 +11,13 @@ constexpr uint32_t kMegabyte = 0x100000;
 
 inline uint8_t *RegisterPage() { return Memory.RegisterFile; }
 
+// Writes to $2200 + n (n < 64) seen by the main CPU or the SA-1's intake:
+// control, interrupts, the timer, banks and windows, the DMA starts
+// (CrvRunSA1Ahead stops after one). The arithmetic unit, character
+// conversion and the bit reader stay with the SA-1.
+constexpr uint64_t kTimerRegisters = 0x3Full << 0x10;
+constexpr uint64_t kSeenOutside = 0xFFFull | kTimerRegisters | (0x1Full << 0x20) | (3ull << 0x36);
+
 // ROM offset of `offset` within one part of the image, mirrored into it the
 // way the map builders mirror.
 uint32_t ROMOffset(bool sub_cartridge, uint32_t offset)
@@ -41,6 +48,7 @@ void WriteControl(uint8_t value)
     } else if (old & 0x20) {
         // The end of a reset hold: the SA-1 starts at its reset vector, in
         // step with the main CPU, out of any WAI or STP.
+        CrvSyncSA1Timer();
         CrvSetSA1ProgramFetchBase(static_cast<uint16_t>(rf[0x2203] | (rf[0x2204] << 8)));
         SA1.WaitingForInterrupt = 0;
         SA1.Flags &= ~static_cast<uint32_t>(CPUFlagHalted);
@@ -49,6 +57,9 @@ void WriteControl(uint8_t value)
     }
     if (value & 0x10)
         CrvRaiseSA1Interrupt(0x10);
+    // Written by the SA-1 itself, the hold stops it after this instruction.
+    if (value & 0x60)
+        SA1.StepLimit = INT32_MIN;
 }
 
 // The main CPU's interrupt line from the SA-1 ($2300 bits 7 and 5).
@@ -133,6 +144,7 @@ void RunArithmetic()
 uint8_t ReadCounterLatch(uint16_t address)
 {
     if (address == 0x2302) {
+        CrvSyncSA1Timer();
         SA1.HCounterLatch = static_cast<int16_t>(SA1.HCounter / 4);
         SA1.VCounterLatch = SA1.VCounter;
     }
@@ -224,11 +236,21 @@ void CrvFetchSA1VariableLengthData(bool advance, bool noLength)
     }
 }
 
-void CrvWriteSA1Register(uint8_t value, uint16_t address)
+namespace {
+
+// Every register but the arithmetic unit's operands.
+void WriteRegister(uint8_t value, uint16_t address)
 {
     if (address < 0x2200 || address > 0x22FF)
         return;
     uint8_t *rf = RegisterPage();
+    const uint32_t n = address - 0x2200u;
+    const uint64_t bit = n < 64 ? uint64_t{1} << n : 0;
+    if (bit & kSeenOutside)
+        SA1.CutAhead = 1;
+    const bool timer = bit & kTimerRegisters;
+    if (timer)
+        CrvSyncSA1Timer();
     switch (address) {
     case 0x2200: WriteControl(value); break;
     case 0x2201: WriteMainInterruptEnable(value); break;
@@ -293,13 +315,6 @@ void CrvWriteSA1Register(uint8_t value, uint16_t address)
             SA1.sum = 0;
         SA1.arithmetic_op = value & 3;
         break;
-    case 0x2251: SA1.op1 = static_cast<uint16_t>((SA1.op1 & 0xFF00) | value); break;
-    case 0x2252: SA1.op1 = static_cast<uint16_t>((SA1.op1 & 0x00FF) | (value << 8)); break;
-    case 0x2253: SA1.op2 = static_cast<uint16_t>((SA1.op2 & 0xFF00) | value); break;
-    case 0x2254:
-        SA1.op2 = static_cast<uint16_t>((SA1.op2 & 0x00FF) | (value << 8));
-        RunArithmetic();
-        break;
     case 0x2258:
         rf[address] = value;
         CrvFetchSA1VariableLengthData(true, false);
@@ -312,6 +327,29 @@ void CrvWriteSA1Register(uint8_t value, uint16_t address)
         CrvFetchSA1VariableLengthData(false, true);
         break;
     default: break;
+    }
+    rf[address] = value;
+    if (timer)
+        CrvTimerSettingsChanged();
+}
+
+}  // namespace
+
+void CrvWriteSA1Register(uint8_t value, uint16_t address)
+{
+    // The arithmetic unit's operands, written most of all, start nothing
+    // but a product or sum and are seen by no one else: no checks for them.
+    uint8_t *rf = RegisterPage();
+    switch (address) {
+    case 0x2251: SA1.op1 = static_cast<uint16_t>((SA1.op1 & 0xFF00) | value); break;
+    case 0x2252: SA1.op1 = static_cast<uint16_t>((SA1.op1 & 0x00FF) | (value << 8)); break;
+    case 0x2253: SA1.op2 = static_cast<uint16_t>((SA1.op2 & 0xFF00) | value); break;
+    case 0x2254:
+        SA1.op2 = static_cast<uint16_t>((SA1.op2 & 0x00FF) | (value << 8));
+        rf[address] = value;
+        RunArithmetic();
+        return;
+    default: WriteRegister(value, address); return;
     }
     rf[address] = value;
 }

@@ -184,6 +184,9 @@ void CrvResetSA1State()
     SA1.VCounter = 0;
     SA1.HCounterLatch = 0;
     SA1.VCounterLatch = 0;
+    SA1.TimerSpan = 0;
+    SA1.InCall = 0;
+    SA1.TimerLazy = 0;
     SA1.arithmetic_op = 0;
     SA1.op1 = SA1.op2 = 0;
     SA1.variable_bit_pos = 0;
@@ -224,6 +227,10 @@ void CrvRestoreSA1AfterLoad()
     CrvSetSA1ProgramFetchBase(SA1Registers.PC.PBPC);
     UnpackAndSelect();
     ResyncCycles();
+    // The loaded timer is exact: its next advance is made in full.
+    SA1.TimerSpan = 0;
+    SA1.InCall = 0;
+    SA1.TimerLazy = 0;
 }
 
 uint32_t CrvSA1StateSize(int version)
@@ -237,6 +244,7 @@ uint32_t CrvSA1StateSize(int version)
 
 void CrvSaveSA1State(uint8_t *data)
 {
+    CrvSettleSA1Timer();
     uint8_t &p = SA1Registers.P.B.l;
     p = CrvPackedStatus(p, SA1.CarryFlag, SA1.ZeroFlag, SA1.NegativeFlag, SA1.OverflowFlag);
     for (const SA1Field &f : kSA1Fields) {

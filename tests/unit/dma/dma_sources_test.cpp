@@ -99,6 +99,23 @@ TEST_F(DMASourcesTest, SA1ConversionStopsAtTheEndOfTheMemory)
         ASSERT_EQ(Memory.VideoRAM[i], 0x00) << i;
 }
 
+TEST_F(DMASourcesTest, SA1ConversionOfACharacterCutByTheEndOfTheMemory)
+{
+    // 4 bits per pixel, 2 characters per line (rows 8 bytes apart): the
+    // memory ends one byte before the first character's last, and inside
+    // the second's row 6.
+    constexpr int kInMemory = 7 * 8 + 4 - 1;
+    uint8_t *last = Memory.SRAMBuffer.data() + Memory.SRAMBuffer.size() - kInMemory;
+    for (int i = 0; i < kInMemory; i++)
+        last[i] = static_cast<uint8_t>(0x3C + 7 * i);
+    CrvMapRange(Memory, 0x41, 0x41, 0x0000, 0xFFFF, CrvHostEntry(last, 0), 0);
+    Convert(0x05, 0x41, 0x0000, 64);
+    std::vector<uint8_t> bitmap(128, 0);
+    std::copy(last, last + kInMemory, bitmap.begin());
+    std::vector<uint8_t> want = Planar(bitmap.data(), 4, 2, {{0, 0}, {0, 1}});
+    EXPECT_EQ(0, std::memcmp(Memory.VideoRAM, want.data(), want.size()));
+}
+
 TEST_F(DMASourcesTest, SA1ConversionWithoutHostMemoryUsesTheROMStart)
 {
     Fill(Memory.ROM, 0x1000, 0x17);
