@@ -421,12 +421,15 @@ void CrvSelectSA1Tables()
     static const CrvOpcodeHandler *const kTables[4] = {SA1Table<FlavourM0X0>.data(), SA1Table<FlavourM0X1>.data(),
                                                        SA1Table<FlavourM1X0>.data(), SA1Table<FlavourM1X1>.data()};
     CPURegisters &r = SA1Registers;
-    if (r.P.W & FlagIndex) {
+    // P byte by byte: REP and SEP have just stored its low byte, and a 16-bit
+    // load over that store would wait for it to leave the store buffer.
+    const uint8_t low = r.P.B.l;
+    if (low & FlagIndex) {
         r.X.B.h = 0;
         r.Y.B.h = 0;
     }
     // E runs the 8-bit native table whatever P's M and X say.
-    const uint16_t p = (r.P.W & FlagEmulation) ? (FlagMemory | FlagIndex) : r.P.W;
+    const uint16_t p = (r.P.B.h & (FlagEmulation >> 8)) ? (FlagMemory | FlagIndex) : low;
     CrvPickModeTables(p, kTables, SA1.OpcodeTable, SA1.LengthTable);
 }
 
