@@ -58,3 +58,13 @@ constexpr uint32_t CrvPollLoadAddress(const uint8_t *load, int length, uint16_t 
         return shifted_db | load[1] | (load[2] << 8);
     return load[1] | (load[2] << 8) | (static_cast<uint32_t>(load[3]) << 16);
 }
+
+// The address of the second byte a poll load reads at `a`: a direct load
+// wraps in bank 0, the others carry into the next bank.
+constexpr uint32_t CrvPollSecondAddress(uint32_t a, int length)
+{
+    return length == 2 ? (a + 1) & 0xFFFF : (a + 1) & 0xFFFFFF;
+}
+
+// A poll's longest code: a long load and its branch.
+constexpr int kCrvPollCodeBytes = 6;

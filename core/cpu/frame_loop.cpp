@@ -226,9 +226,6 @@ inline bool MayReachNextBlock(uint16_t pc, uint8_t opcode)
 // Never a 24-bit PB:PC.
 constexpr uint32_t kNoInstruction = 0xFFFFFFFF;
 
-// A poll's longest code: a long load and its branch.
-constexpr int kPollCodeBytes = 6;
-
 struct MainPoll {
     uint32_t load = kNoInstruction;  // PB:PC of the load
     uint32_t branch = kNoInstruction;
@@ -240,7 +237,7 @@ struct MainPoll {
     uint8_t values[2] = {0, 0};
     // Its code, which work RAM could see rewritten.
     const uint8_t *code = nullptr;
-    uint8_t code_bytes[kPollCodeBytes] = {};
+    uint8_t code_bytes[kCrvPollCodeBytes] = {};
 };
 
 inline bool InWorkRAM(const uint8_t *p) { return p >= Memory.WorkRAM && p < Memory.WorkRAM + sizeof Memory.WorkRAM; }
@@ -277,7 +274,7 @@ MainPoll FindMainPoll(uint16_t load_pc, int32_t load_start, uint16_t branch_pc, 
         return poll;
     const uint32_t a = CrvPollLoadAddress(load, length, Registers.D.W, ICPU.ShiftedDB);
     const uint8_t *b0 = WorkRAMAt(a);
-    const uint8_t *b1 = WorkRAMAt(length == 2 ? (a + 1) & 0xFFFF : (a + 1) & 0xFFFFFF);
+    const uint8_t *b1 = WorkRAMAt(CrvPollSecondAddress(a, length));
     if (!b0 || !b1)
         return poll;
     const uint32_t bank = Registers.PC.PBPC & 0xFF0000;
@@ -290,7 +287,7 @@ MainPoll FindMainPoll(uint16_t load_pc, int32_t load_start, uint16_t branch_pc, 
     poll.values[0] = *b0;
     poll.values[1] = *b1;
     poll.code = load;
-    std::memcpy(poll.code_bytes, load, kPollCodeBytes);
+    std::memcpy(poll.code_bytes, load, kCrvPollCodeBytes);
     return poll;
 }
 
@@ -309,7 +306,7 @@ bool RunSA1AheadOfPoll(const MainPoll &poll)
     if (poll.load_cost <= 0 || poll.branch_cost <= 0 || limit - 1 - start < iteration)
         return false;
     if (*poll.bytes[0] != poll.values[0] || *poll.bytes[1] != poll.values[1] ||
-        std::memcmp(poll.code, poll.code_bytes, kPollCodeBytes) != 0 || !BoundaryIsQuiet() || !CrvSA1CanRunAhead())
+        std::memcmp(poll.code, poll.code_bytes, kCrvPollCodeBytes) != 0 || !BoundaryIsQuiet() || !CrvSA1CanRunAhead())
         return false;
     const int32_t passes = (limit - 1 - start) / iteration;
     const int32_t count = 2 * passes + (start + passes * iteration + first <= limit - 1 ? 1 : 0);

@@ -195,9 +195,6 @@ inline void RunUntil(int32_t limit)
 
 enum : uint8_t { kPollNone, kPollWatching, kPollKnown };
 
-// A poll's longest code: a long load and its branch.
-constexpr int kPollCodeBytes = 6;
-
 struct SA1Poll {
     uint16_t load;    // PC of the load
     uint16_t branch;  // PC of the branch
@@ -220,7 +217,7 @@ struct SA1Poll {
     // The code and where it was fetched from: the same PC may come to
     // hold other code (a program copied into I-RAM).
     const uint8_t *fetch_base;
-    uint8_t code[kPollCodeBytes];
+    uint8_t code[kCrvPollCodeBytes];
 };
 
 // The SA-1's poll, timed, while the SA-1 has run nothing else since.
@@ -231,8 +228,6 @@ inline const uint8_t *HostByte(uint32_t a)
     const BlockEntry e = SA1.ReadMap[CrvBlockOf(a)];
     return e >= BlkFirstHostPointer ? CrvEntryPointer(e) + (a & 0xFFFF) : nullptr;
 }
-
-inline uint32_t SecondByte(uint32_t a, int length) { return length == 2 ? (a + 1) & 0xFFFF : (a + 1) & 0xFFFFFF; }
 
 // Plain memory for the SA-1: ROM, I-RAM or BW-RAM in any of its views.
 inline bool ReadIsPlain(uint32_t a)
@@ -272,7 +267,7 @@ SA1Poll FindPoll()
         static_cast<uint16_t>(branch + 2 + static_cast<int8_t>(code[branch + 1])) != load)
         return p;
     const uint32_t a = CrvPollLoadAddress(code + load, length, r.D.W, SA1.ShiftedDB);
-    const uint32_t second = SecondByte(a, length);
+    const uint32_t second = CrvPollSecondAddress(a, length);
     if (!ReadIsPlain(a) || !ReadIsPlain(second))
         return p;
     p.load = load;
@@ -284,7 +279,7 @@ SA1Poll FindPoll()
     if (!p.bytes[0] || !p.bytes[1])
         p.bytes[0] = p.bytes[1] = nullptr;
     p.fetch_base = code;
-    std::memcpy(p.code, code + load, kPollCodeBytes);
+    std::memcpy(p.code, code + load, kCrvPollCodeBytes);
     return p;
 }
 
@@ -312,7 +307,7 @@ bool PollHolds(SA1Poll &p)
     const uint16_t pc = SA1Registers.PC.s.PCw;
     if (p.state != kPollKnown || !p.bytes[0] || (pc != p.load && pc != p.branch) || SA1.WaitingForInterrupt ||
         SA1.FetchBase != p.fetch_base || HostByte(p.address) != p.bytes[0] || *p.bytes[0] != p.values[0] ||
-        *p.bytes[1] != p.values[1] || std::memcmp(p.fetch_base + p.load, p.code, kPollCodeBytes) != 0)
+        *p.bytes[1] != p.values[1] || std::memcmp(p.fetch_base + p.load, p.code, kCrvPollCodeBytes) != 0)
         return false;
     const CPURegisters r = PassRegisters(p.load);
     const CPURegisters &q = p.regs;
