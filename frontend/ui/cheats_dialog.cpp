@@ -141,7 +141,7 @@ CheatsDialog::CheatsDialog(QWidget *parent, EmuApplication *app) : QDialog(paren
             [this](QTreeWidgetItem *current) { currentItemChanged(current); });
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &CheatsDialog::reject);
-    connect(switchOnButton, &QPushButton::clicked, this, [this, app] {
+    connect(switchOnButton, &QPushButton::clicked, this, [app] {
         app->setCheatsEnabled(true);
         app->configChanged();
     });

@@ -86,6 +86,7 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QFile::remove(games + "/cheat_target.cht");
+        QFile::remove(games + "/CHEAT_TARGET.CHT");
         QVERIFY(window->openFile(rom.toStdString()));
         app->restoreCheats({}, true);
         frames();
