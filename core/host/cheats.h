@@ -70,11 +70,20 @@ int32_t CrvUpdateCheatGroup(uint32_t index, const std::string &name, const std::
 std::string CrvFormatCheatGroupCodes(const CheatGroup &group);
 // Canonical text, "" when no code parses.
 std::string CrvNormalizeCheatCodes(const std::string &code_text);
+// What the cheat file reader would refuse in a code text: "" when every
+// piece is a code taken whole (no text after it, bytes that fit a byte),
+// else the reader's words for the first piece that is not.
+std::string CrvCheatCodeProblem(const std::string &code_text);
 
 // Writes through a temporary file; an empty list deletes the file only when
 // the user removed its cheats, and a file that could not be read whole is
-// never deleted or written over.
+// never deleted or written over. A file whose name differs only in case is
+// the one written, as it is the one read.
 bool CrvWriteCheatFile(const std::string &path);
+// The game's cheat file when it could not be read whole and is kept as it
+// is (so that cheats added now are not saved), with the reason; false when
+// the list is saved as usual.
+bool CrvCheatFileKept(std::string &path, std::string &reason);
 // 0 imported, -2 no cartridge of this ROM in the file, -1 unreadable.
 int32_t CrvImportCheatDatabase(const std::string &path);
 

@@ -48,6 +48,8 @@ std::string CrvGroupKey(const std::string &name, const std::string &codes)
 void CrvReportUnreadCheatFile(const std::string &path, const std::string &why)
 {
     CrvKeepUnreadFile(path);
+    Cheat.KeptFile = path;
+    Cheat.KeptReason = why;
     CrvPostFormattedMessage(MsgTypeError, 1,
                             "The cheat file %s cannot be read whole (%s); it will not be written over.", path.c_str(),
                             why.c_str());
@@ -185,16 +187,9 @@ std::string CrvFirstUnreadPart(const BMLNode &root)
                 return CrvLineProblem(child.Children.front(),
                                       std::string("lines under \"") + kKeys[key] + "\" it does not read");
             if (key == 1) {
-                bool any = false;
-                for (const std::string &piece : CrvSplitText(child.Value, '+')) {
-                    if (piece.empty())
-                        continue;
-                    if (!CrvCodePieceTakenWhole(piece))
-                        return CrvLineProblem(child, "a code \"" + piece + "\" that does not parse");
-                    any = true;
-                }
-                if (!any)
-                    return CrvLineProblem(child, "a cheat without a code");
+                std::string problem = CrvCheatCodeProblem(child.Value);
+                if (!problem.empty())
+                    return CrvLineProblem(child, problem);
             }
         }
         if (!seen[1])
@@ -241,6 +236,28 @@ bool CrvReadWholeFile(int fd, std::string &bytes)
 }
 
 }  // namespace
+
+std::string CrvCheatCodeProblem(const std::string &code_text)
+{
+    bool any = false;
+    for (const std::string &piece : CrvSplitText(code_text, '+')) {
+        if (piece.empty())
+            continue;
+        if (!CrvCodePieceTakenWhole(piece))
+            return "a code \"" + piece + "\" that does not parse";
+        any = true;
+    }
+    return any ? std::string() : "a cheat without a code";
+}
+
+bool CrvCheatFileKept(std::string &path, std::string &reason)
+{
+    if (Cheat.KeptFile.empty() || !CrvIsKeptUnreadFile(Cheat.KeptFile))
+        return false;
+    path = Cheat.KeptFile;
+    reason = Cheat.KeptReason;
+    return true;
+}
 
 uint32_t CrvImportCheatNodes(const std::vector<BMLNode> &nodes)
 {
@@ -301,6 +318,8 @@ bool CrvReadBinaryCheatFile(const std::string &path)
 bool CrvReadCheatFile(const std::string &path)
 {
     Cheat.GroupsRemoved = false;
+    Cheat.KeptFile.clear();
+    Cheat.KeptReason.clear();
     // Only a missing file is no fault; anything else may hold cheats.
     CrvFileError error;
     int fd = CrvOpenRegularFile(path, error);
@@ -367,8 +386,11 @@ bool CrvReadCheatFile(const std::string &path)
     return true;
 }
 
-bool CrvWriteCheatFile(const std::string &path)
+bool CrvWriteCheatFile(const std::string &name)
 {
+    // The loader reads a name that differs only in case; a second file
+    // beside it would shadow the one the user keeps.
+    const std::string path = CrvCompanionPath(name);
     if (CrvIsKeptUnreadFile(path)) {
         if (!Cheat.Groups.empty())
             CrvLog("Cheats not saved: %s could not be read and is kept as it is.", path.c_str());

@@ -15,6 +15,9 @@ struct CheatState {
     // Set when groups were removed since the cheat file was read: only then
     // does an empty list delete the file.
     bool GroupsRemoved = false;
+    // The cheat file read last, when it is kept unread, and why.
+    std::string KeptFile;
+    std::string KeptReason;
     CheatSearchState Search;
 };
 

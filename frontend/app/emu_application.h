@@ -104,6 +104,8 @@ public:
     bool addCheat(const std::string &description, const std::string &code);
     int modifyCheat(int index, const std::string &description, const std::string &code);
     std::string validateCheatCode(const std::string &code);
+    std::string cheatCodeProblem(const std::string &code);
+    bool cheatFileKept(std::string &path, std::string &reason);
     int importCheatsFromDatabase(const std::string &path);
     void enableCheat(int index);
     void disableCheat(int index);
@@ -223,6 +225,8 @@ signals:
     void cheatSearchRequested();
     // Before another game loads (the cheat dialogs close).
     void gameChanging();
+    // The global cheats switch was set (it may have stayed as it was).
+    void cheatsSwitched();
     // The bindings were rebuilt (a mouse port takes the mouse).
     void bindingsChanged();
 

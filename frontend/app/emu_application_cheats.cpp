@@ -13,6 +13,7 @@ std::vector<EmuCore::CheatEntry> EmuApplication::cheatList()
 void EmuApplication::restoreCheats(const std::vector<EmuCore::CheatEntry> &entries, bool enabled)
 {
     emuThread->restoreCheats(entries, enabled);
+    emit cheatsSwitched();
 }
 
 bool EmuApplication::addCheat(const std::string &description, const std::string &code)
@@ -31,6 +32,14 @@ std::string EmuApplication::validateCheatCode(const std::string &code)
 {
     EmuThread::Hold hold = holdThread();
     return core->validateCheatCode(code);
+}
+
+std::string EmuApplication::cheatCodeProblem(const std::string &code) { return EmuCore::cheatCodeProblem(code); }
+
+bool EmuApplication::cheatFileKept(std::string &path, std::string &reason)
+{
+    EmuThread::Hold hold = holdThread();
+    return core->cheatFileKept(path, reason);
 }
 
 int EmuApplication::importCheatsFromDatabase(const std::string &path)
@@ -56,6 +65,7 @@ void EmuApplication::setCheatsEnabled(bool enabled)
     if (config)
         config->applyCheats = enabled;
     emuThread->setCheatsEnabled(enabled);
+    emit cheatsSwitched();
 }
 
 bool EmuApplication::cheatsEnabled() { return emuThread->cheatsEnabled(); }

@@ -135,6 +135,10 @@ public:
     int modifyCheat(int index, const std::string &name, const std::string &code);
     void disableAllCheats();
     std::string validateCheatCode(const std::string &code);
+    // "" when the cheat file reader would take the code text as it stands.
+    static std::string cheatCodeProblem(const std::string &code);
+    // The game's cheat file, when it is kept unread and so not saved.
+    bool cheatFileKept(std::string &path, std::string &reason);
     int importCheatsFromDatabase(const std::string &path);
     std::vector<SearchCandidate> searchCheats(int comparison, int size, int kind, uint32_t value, bool isSigned);
 

@@ -53,6 +53,10 @@ void EmuCore::disableAllCheats()
 
 std::string EmuCore::validateCheatCode(const std::string &code) { return CrvNormalizeCheatCodes(code); }
 
+std::string EmuCore::cheatCodeProblem(const std::string &code) { return CrvCheatCodeProblem(code); }
+
+bool EmuCore::cheatFileKept(std::string &path, std::string &reason) { return CrvCheatFileKept(path, reason); }
+
 int EmuCore::importCheatsFromDatabase(const std::string &path) { return CrvImportCheatDatabase(path); }
 
 namespace {

@@ -15,6 +15,8 @@
 #include <array>
 
 #include "app/emu_application.h"
+#include "cheats_dialog.h"
+#include "host/cheats.h"
 
 namespace {
 // A view of the dialog's list: cell texts are made when asked for, so that
@@ -35,7 +37,7 @@ public:
             return {};
         const CheatSearchResult &r = (*list)[static_cast<size_t>(index.row())];
         switch (index.column()) {
-        case 0: return QString("%1").arg(r.address, 6, 16, QChar('0')).toUpper();
+        case 0: return CheatSearchAddressText(r.address);
         case 1: return QString::number(r.value);
         case 2: return QString::number(r.previous);
         default: return {};
@@ -59,6 +61,14 @@ private:
     const std::vector<CheatSearchResult> *list;
 };
 }  // namespace
+
+QString CheatSearchAddressText(uint32_t address)
+{
+    const uint32_t registers = kCheatSearchShownBase + kCheatSearchRAMBytes + kCheatSearchSRAMBytes;
+    if (address >= registers && address < registers + kCheatSearchRegisterBytes)
+        return QString("$%1").arg(kCheatSearchRegisterOffset + address - registers, 4, 16, QChar('0')).toUpper();
+    return QString("%1").arg(address, 6, 16, QChar('0')).toUpper();
+}
 
 bool ParseCheatSearchValue(const QString &text, int dataType, uint32_t &value)
 {
@@ -115,6 +125,8 @@ CheatSearchDialog::CheatSearchDialog(QWidget *parent, EmuApplication *app) : QDi
     resultView->setSelectionMode(QAbstractItemView::SingleSelection);
     resultView->setSelectionBehavior(QAbstractItemView::SelectRows);
     resultView->horizontalHeader()->setStretchLastSection(true);
+    // Over the cells' text, not centred over a stretched column.
+    resultView->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     resultView->verticalHeader()->hide();
     top->addWidget(resultView, 1);
     auto *buttons = new QVBoxLayout;
@@ -174,6 +186,22 @@ uint32_t CheatSearchDialog::enteredValue(bool &valid) const
     return result;
 }
 
+void CheatSearchDialog::gameChanged()
+{
+    showResults({});
+    resetOnShow = true;
+    QDialog::reject();
+}
+
+void CheatSearchDialog::showEvent(QShowEvent *event)
+{
+    if (resetOnShow) {
+        resetOnShow = false;
+        reset();
+    }
+    QDialog::showEvent(event);
+}
+
 void CheatSearchDialog::updateAddButton()
 {
     // Save RAM and register rows have no address a cheat could patch.
@@ -229,4 +257,6 @@ void CheatSearchDialog::addCheat()
     const std::string code = CheatSearchCode(chosen.address, chosen.value, dataSize->currentIndex() + 1);
     if (!app->addCheat(description.toStdString(), code))
         QMessageBox::information(this, tr("Cheat Details"), tr("Could not add this cheat."), QMessageBox::Ok);
+    else
+        WarnCheatsNotSaved(this, app);
 }

@@ -27,6 +27,9 @@ bool ParseCheatSearchValue(const QString &text, int dataType, uint32_t &value);
 // The cheat code for `bytes` bytes of `value` from `address` on, the least
 // significant byte at the lowest address: "7e0010=34+7e0011=12".
 std::string CheatSearchCode(uint32_t address, uint32_t value, int bytes);
+// The address column's text: work RAM and save RAM as the six digits the
+// core reports, a register by its bus address ("$4218").
+QString CheatSearchAddressText(uint32_t address);
 // Rows below this address are work RAM; save RAM and the register window
 // are shown above it at addresses no cheat can patch.
 inline constexpr uint32_t kCheatSearchPatchableEnd = 0x800000;
@@ -42,6 +45,9 @@ public:
     void reset();
     void addCheat();
     uint32_t enteredValue(bool &valid) const;
+    // Another game was loaded: the window closes, and the results of the
+    // game before are dropped; the search starts over at the next show.
+    void gameChanged();
 
     const std::vector<CheatSearchResult> &results() const { return resultList; }
     QTableView *table() const { return resultView; }
@@ -51,6 +57,9 @@ public:
     QComboBox *dataTypeBox() const { return dataType; }
     QLineEdit *valueField() const { return value; }
     QPushButton *addCheatButton() const { return addButton; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void showResults(std::vector<CheatSearchResult> list);
@@ -66,4 +75,5 @@ private:
     QComboBox *dataType = nullptr;
     QLineEdit *value = nullptr;
     QPushButton *addButton = nullptr;
+    bool resetOnShow = false;
 };

@@ -29,6 +29,21 @@ QStringList CheatDatabaseFolders(EmuApplication *app)
     return folders;
 }
 
+void WarnCheatsNotSaved(QWidget *parent, EmuApplication *app)
+{
+    std::string path, reason;
+    if (!app->cheatFileKept(path, reason))
+        return;
+    QMessageBox::warning(
+        parent, QObject::tr("Cheats Not Saved"),
+        QObject::tr("The cheat file %1 is kept as it is, because this program does not read all of it (%2). "
+                    "Cheats added now are not saved in it and are gone when the game closes.\n\n"
+                    "To keep them, write them into that file yourself, or remove from it the parts this program "
+                    "does not read and load the game again: cheats added then are saved in it.")
+            .arg(QString::fromStdString(path), QString::fromStdString(reason)),
+        QMessageBox::Ok);
+}
+
 CheatsDialog::CheatsDialog(QWidget *parent, EmuApplication *app) : QDialog(parent), app(app)
 {
     setObjectName("cheatsDialog");
@@ -83,10 +98,28 @@ CheatsDialog::CheatsDialog(QWidget *parent, EmuApplication *app) : QDialog(paren
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this);
     box->setObjectName("buttonBox");
 
+    switchNotice = new QWidget(this);
+    switchNotice->setObjectName("cheatsSwitchNotice");
+    auto *noticeRow = new QHBoxLayout(switchNotice);
+    noticeRow->setContentsMargins(0, 0, 0, 0);
+    switchNoticeText = new QLabel(switchNotice);
+    switchNoticeText->setWordWrap(true);
+    switchOnButton = new QPushButton(tr("Apply Cheats"), switchNotice);
+    switchOnButton->setObjectName("cheatsSwitchOnButton");
+    noticeRow->addWidget(switchNoticeText, 1);
+    noticeRow->addWidget(switchOnButton);
+    switchNotice->hide();
+
+    // The notice shares the bottom row with OK and Cancel, so that the
+    // window needs no more room with it.
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(switchNotice, 1);
+    bottom->addWidget(box);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(grid);
-    layout->addWidget(box);
+    layout->addLayout(bottom);
 
     setTabOrder(lineEdit_description, lineEdit_code);
     setTabOrder(lineEdit_code, add);
@@ -108,8 +141,15 @@ CheatsDialog::CheatsDialog(QWidget *parent, EmuApplication *app) : QDialog(paren
             [this](QTreeWidgetItem *current) { currentItemChanged(current); });
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &CheatsDialog::reject);
+    connect(switchOnButton, &QPushButton::clicked, this, [app] {
+        app->setCheatsEnabled(true);
+        app->configChanged();
+    });
+    connect(app, &EmuApplication::cheatsSwitched, this, [this] {
+        if (isVisible())
+            updateSwitchNotice();
+    });
 
-    databaseFolders = CheatDatabaseFolders(app);
     if (app->config && app->config->cheatDialogWidth != 0)
         resize(app->config->cheatDialogWidth, app->config->cheatDialogHeight);
     show();
@@ -120,7 +160,23 @@ void CheatsDialog::showEvent(QShowEvent *event)
     refreshTree();
     snapshot = app->cheatList();
     snapshotEnabled = app->cheatsEnabled();
+    snapshotConfigured = app->config ? app->config->applyCheats : snapshotEnabled;
+    updateSwitchNotice();
     QDialog::showEvent(event);
+}
+
+void CheatsDialog::updateSwitchNotice()
+{
+    if (app->cheatsEnabled()) {
+        switchNotice->hide();
+        return;
+    }
+    // Switched on but still off: achievements in hardcore mode keep them so.
+    const bool chosen = app->config && app->config->applyCheats;
+    switchNoticeText->setText(chosen ? tr("Cheats stay off while achievements run in hardcore mode.")
+                                     : tr("Cheats are switched off: checked cheats have no effect."));
+    switchOnButton->setVisible(!chosen);
+    switchNotice->show();
 }
 
 void CheatsDialog::resizeEvent(QResizeEvent *event)
@@ -135,6 +191,20 @@ void CheatsDialog::resizeEvent(QResizeEvent *event)
 void CheatsDialog::reject()
 {
     app->restoreCheats(snapshot, snapshotEnabled);
+    // The menu and the file follow the switch put back.
+    if (app->config && app->config->applyCheats != snapshotConfigured) {
+        app->config->applyCheats = snapshotConfigured;
+        app->configChanged();
+    }
+    QDialog::reject();
+}
+
+void CheatsDialog::gameChanged()
+{
+    lineEdit_code->clear();
+    lineEdit_description->clear();
+    treeWidget_cheats->clear();
+    snapshot.clear();
     QDialog::reject();
 }
 
@@ -154,9 +224,11 @@ void CheatsDialog::refreshTree()
     treeWidget_cheats->insertTopLevelItems(0, rows);
 }
 
-void CheatsDialog::invalidCheat()
+void CheatsDialog::invalidCheat(const std::string &problem)
 {
-    QMessageBox::information(this, tr("Invalid Cheat"), tr("The cheat you entered was not valid."), QMessageBox::Ok);
+    QMessageBox::information(this, tr("Invalid Cheat"),
+                             tr("The cheat you entered was not valid: %1.").arg(QString::fromStdString(problem)),
+                             QMessageBox::Ok);
 }
 
 void CheatsDialog::addCheat()
@@ -164,11 +236,17 @@ void CheatsDialog::addCheat()
     std::string description = lineEdit_description->text().toStdString();
     if (description.empty())
         description = "No description";
-    if (!app->addCheat(description, lineEdit_code->text().toStdString())) {
-        invalidCheat();
+    // What the cheat file would refuse is refused here too, not cut short.
+    const std::string code = lineEdit_code->text().toStdString();
+    std::string problem = app->cheatCodeProblem(code);
+    if (problem.empty() && !app->addCheat(description, code))
+        problem = "no code in it";
+    if (!problem.empty()) {
+        invalidCheat(problem);
         return;
     }
     refreshTree();
+    WarnCheatsNotSaved(this, app);
 }
 
 void CheatsDialog::updateSelectedCheat()
@@ -179,9 +257,13 @@ void CheatsDialog::updateSelectedCheat()
     std::string description = lineEdit_description->text().toStdString();
     if (description.empty())
         description = "No description";
-    const std::string normalised = app->validateCheatCode(lineEdit_code->text().toStdString());
-    if (normalised.empty()) {
-        invalidCheat();
+    const std::string code = lineEdit_code->text().toStdString();
+    std::string problem = app->cheatCodeProblem(code);
+    const std::string normalised = problem.empty() ? app->validateCheatCode(code) : std::string();
+    if (problem.empty() && normalised.empty())
+        problem = "no code in it";
+    if (!problem.empty()) {
+        invalidCheat(problem);
         return;
     }
     const int row = current.row();
@@ -241,11 +323,16 @@ void CheatsDialog::currentItemChanged(QTreeWidgetItem *current)
 
 void CheatsDialog::checkDatabase()
 {
-    for (const QString &folder : databaseFolders) {
+    // Worked out at each search: the game and the cheats folder change
+    // while the window is kept.
+    const int before = treeWidget_cheats->topLevelItemCount();
+    for (const QString &folder : CheatDatabaseFolders(app)) {
         const QString path = QDir(folder).filePath("cheats.bml");
         const int result = app->importCheatsFromDatabase(path.toStdString());
         if (result == 0) {
             refreshTree();
+            if (treeWidget_cheats->topLevelItemCount() > before)
+                WarnCheatsNotSaved(this, app);
             return;
         }
         if (result == -2) {

@@ -11,13 +11,17 @@
 #include "app/emu_core.h"
 
 class EmuApplication;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Where "cheats.bml" is looked for, in order.
+// Where "cheats.bml" is looked for, in order, for the game running now.
 QStringList CheatDatabaseFolders(EmuApplication *app);
+// After cheats were added: when the game's cheat file is kept unread, a box
+// says that they are not saved in it, and what would save them.
+void WarnCheatsNotSaved(QWidget *parent, EmuApplication *app);
 
 class CheatsDialog : public QDialog {
     Q_OBJECT
@@ -30,12 +34,14 @@ public:
     void updateSelectedCheat();
     void checkDatabase();
     void reject() override;
+    // Another game was loaded: the window closes without putting back what
+    // it had (the game before saved its cheats as they stood), and forgets
+    // the text typed for that game.
+    void gameChanged();
 
     QTreeWidget *tree() const { return treeWidget_cheats; }
     QLineEdit *codeField() const { return lineEdit_code; }
     QLineEdit *descriptionField() const { return lineEdit_description; }
-    // The folders Check Database tries; the usual ones unless a test says.
-    QStringList databaseFolders;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -47,11 +53,18 @@ private:
     void removeCheat();
     void removeAllCheats();
     void clearCheats();
-    void invalidCheat();
+    void invalidCheat(const std::string &problem);
+    // The line that says why checked cheats do nothing while the global
+    // switch is off.
+    void updateSwitchNotice();
 
     EmuApplication *app;
     std::vector<EmuCore::CheatEntry> snapshot;
     bool snapshotEnabled = false;
+    bool snapshotConfigured = false;  // the switch as the menu and the file have it
+    QWidget *switchNotice = nullptr;
+    QLabel *switchNoticeText = nullptr;
+    QPushButton *switchOnButton = nullptr;
     QTreeWidget *treeWidget_cheats = nullptr;
     QLineEdit *lineEdit_code = nullptr;
     QLineEdit *lineEdit_description = nullptr;

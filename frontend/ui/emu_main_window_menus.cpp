@@ -413,9 +413,12 @@ void EmuMainWindow::showCheatSearchDialog() { ShowKept<CheatSearchDialog>(cheatS
 
 void EmuMainWindow::closeCheatDialogs()
 {
-    for (QDialog *dialog : {cheatsDialogPtr.data(), cheatSearchDialogPtr.data()})
-        if (dialog)
-            dialog->close();
+    // Called once the next game is in: nothing of the game before is put
+    // back or kept on show.
+    if (CheatsDialog *dialog = cheatsDialog())
+        dialog->gameChanged();
+    if (CheatSearchDialog *dialog = cheatSearchDialog())
+        dialog->gameChanged();
 }
 
 CheatsDialog *EmuMainWindow::cheatsDialog() const { return static_cast<CheatsDialog *>(cheatsDialogPtr.data()); }

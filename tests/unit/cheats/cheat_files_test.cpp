@@ -278,6 +278,54 @@ TEST_F(CheatFiles, DamagedAndUnusualFiles)
 }
 
 // Cheats that share one name: each is compared once, not with every other.
+// A code text as the reader takes it: whole, or refused with its words.
+TEST_F(CheatFiles, CodeProblemsAreTheReadersWords)
+{
+    const struct {
+        const char *text;
+        const char *problem;
+    } cases[] = {
+        {"7e0010=05", ""},
+        {"7e0010 = 03 ? 09+DF47-0915+7E0DBE05", ""},
+        {"7e0010=05+ +", ""},
+        {"7e0010=1ff", "a code \"7e0010=1ff\" that does not parse"},
+        {"7e0010=ff+junk", "a code \"junk\" that does not parse"},
+        {"7e0010=03?345", "a code \"7e0010=03?345\" that does not parse"},
+        {"", "a cheat without a code"},
+        {" + ", "a cheat without a code"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CrvCheatCodeProblem(c.text), c.problem) << c.text;
+}
+
+// The loader finds a cheat file in another case; the save goes back to it,
+// and one kept unread is named with its reason.
+TEST_F(CheatFiles, FileInAnotherCaseIsTheOneWritten)
+{
+    const std::filesystem::path upper = host.tempDir() / "IMAGE.CHT";
+    WriteWholeFile(upper, "cheat\n  name: Old\n  code: 7e0010=01\n\n");
+    ASSERT_TRUE(CrvReadCheatFile(upper.string()));
+    std::string path, reason;
+    EXPECT_FALSE(CrvCheatFileKept(path, reason));
+    ASSERT_EQ(CrvCreateCheatGroup("New", "7e0011=02"), 1);
+    ASSERT_TRUE(CrvWriteCheatFile(cheatFile().string()));
+    EXPECT_FALSE(std::filesystem::exists(cheatFile()));
+    EXPECT_EQ(ReadWholeFile(upper),
+              "cheat\n  name: Old\n  code: 7e0010=01\n\ncheat\n  name: New\n  code: 7e0011=02\n\n");
+
+    const std::string kept = "// notes\ncheat\n  name: Old\n  code: 7e0010=01\n";
+    WriteWholeFile(upper, kept);
+    CrvRemoveAllCheatGroups();
+    ASSERT_TRUE(CrvReadCheatFile(upper.string()));
+    ASSERT_TRUE(CrvCheatFileKept(path, reason));
+    EXPECT_EQ(path, upper.string());
+    EXPECT_EQ(reason, "line 1: a comment, which the file would lose");
+    ASSERT_EQ(CrvCreateCheatGroup("New", "7e0011=02"), 1);
+    EXPECT_FALSE(CrvWriteCheatFile(cheatFile().string()));
+    EXPECT_FALSE(std::filesystem::exists(cheatFile()));
+    EXPECT_EQ(ReadWholeFile(upper), kept);
+}
+
 TEST_F(CheatFiles, ManyCheatsOfOneName)
 {
     std::string text;

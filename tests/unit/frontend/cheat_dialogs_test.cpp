@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -41,6 +42,11 @@ class CheatDialogsTest : public QObject {
     }
     // Some frames later, so that the game has read and written its bytes.
     void frames() { QTest::qWait(100); }
+    // The boxes saying that added cheats are not saved.
+    QStringList notSaved(ModalAnswers &answers)
+    {
+        return answers.take().filter(QRegularExpression("^Cheats Not Saved / "));
+    }
     QString sha256() const
     {
         QString hex;
@@ -80,12 +86,15 @@ private slots:
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QFile::remove(games + "/cheat_target.cht");
+        QFile::remove(games + "/CHEAT_TARGET.CHT");
         QVERIFY(window->openFile(rom.toStdString()));
         app->restoreCheats({}, true);
         frames();
     }
     void cleanup()
     {
+        if (!app->cheatsEnabled())
+            app->setCheatsEnabled(true);
         if (window->canvas)
             window->closeGame();
         app->window.reset();
@@ -119,17 +128,34 @@ private slots:
         dialog->accept();
     }
 
+    // Codes the cheat file reader refuses are refused as typed, with its
+    // words, not cut down to what parses.
     void invalidCodeIsRefusedAndTheCheatFileStaysWhole_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::newRow("letters") << "hello";
-        QTest::newRow("no value") << "7e0010";
-        QTest::newRow("empty") << "";
-        QTest::newRow("genie too short") << "DD62-6DA";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("letters") << "hello"
+                                 << "a code \"hello\" that does not parse";
+        QTest::newRow("no value") << "7e0010"
+                                  << "a code \"7e0010\" that does not parse";
+        QTest::newRow("empty") << ""
+                               << "a cheat without a code";
+        QTest::newRow("genie too short") << "DD62-6DA"
+                                         << "a code \"DD62-6DA\" that does not parse";
+        QTest::newRow("value past a byte") << "7e0010=1ff"
+                                           << "a code \"7e0010=1ff\" that does not parse";
+        QTest::newRow("junk after a code") << "7e0010=ff+junk"
+                                           << "a code \"junk\" that does not parse";
+        QTest::newRow("compare past a byte") << "7e0010=03?345"
+                                             << "a code \"7e0010=03?345\" that does not parse";
+        QTest::newRow("text after the value") << "7e0010=05 lives"
+                                              << "a code \"7e0010=05 lives\" that does not parse";
     }
     void invalidCodeIsRefusedAndTheCheatFileStaysWhole()
     {
         QFETCH(QString, code);
+        QFETCH(QString, reason);
+        const QString refused = "Invalid Cheat / The cheat you entered was not valid: " + reason + ".";
         ModalAnswers answers;
         window->showCheatsDialog();
         CheatsDialog *dialog = window->cheatsDialog();
@@ -142,7 +168,7 @@ private slots:
         dialog->codeField()->setText(code);
         dialog->descriptionField()->setText("bad one");
         click(dialog, "cheatAddButton");
-        QCOMPARE(answers.take(), QStringList{"Invalid Cheat / The cheat you entered was not valid."});
+        QCOMPARE(answers.take(), QStringList{refused});
         QCOMPARE(app->cheatList(), before);
         QCOMPARE(dialog->tree()->topLevelItemCount(), 1);
         QCOMPARE(dialog->codeField()->text(), code);
@@ -152,7 +178,7 @@ private slots:
         dialog->tree()->setCurrentItem(dialog->tree()->topLevelItem(0));
         dialog->codeField()->setText(code);
         click(dialog, "pushButton_update");
-        QCOMPARE(answers.take(), QStringList{"Invalid Cheat / The cheat you entered was not valid."});
+        QCOMPARE(answers.take(), QStringList{refused});
         QCOMPARE(app->cheatList(), before);
         dialog->accept();
 
@@ -278,7 +304,7 @@ private slots:
         writeDatabase(cheatFolder, sha256().toUpper(), "7e0010=63");
         window->showCheatsDialog();
         CheatsDialog *dialog = window->cheatsDialog();
-        QCOMPARE(dialog->databaseFolders.first(), configFolder);
+        QCOMPARE(CheatDatabaseFolders(app.get()).first(), configFolder);
 
         click(dialog, "cheatDatabaseButton");
         QCOMPARE(answers.take(),
@@ -295,10 +321,184 @@ private slots:
         QCOMPARE(app->cheatList().size(), size_t(1));
 
         QVERIFY(QFile::remove(cheatFolder + "/cheats.bml"));
-        dialog->databaseFolders = {temp.filePath("nowhere")};
         click(dialog, "cheatDatabaseButton");
         QCOMPARE(answers.take(), QStringList{"Unable to Open Cheats Database / cheats.bml was not found."});
         dialog->accept();
+    }
+
+    // The main window keeps its cheats window: a game from another folder
+    // is looked up in that folder, not in the first game's.
+    void keptWindowLooksUpTheDatabaseOfTheGameNow()
+    {
+        ModalAnswers answers;
+        window->showCheatsDialog();
+        CheatsDialog *dialog = window->cheatsDialog();
+        dialog->accept();
+        const QString elsewhere = temp.filePath("elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere));
+        QFile::remove(elsewhere + "/cheat_target.sfc");
+        QVERIFY(QFile::copy(rom, elsewhere + "/cheat_target.sfc"));
+        QVERIFY(window->openFile((elsewhere + "/cheat_target.sfc").toStdString()));
+        writeDatabase(elsewhere, sha256(), "7e0010=63");
+        window->showCheatsDialog();
+        QCOMPARE(window->cheatsDialog(), dialog);
+        click(dialog, "cheatDatabaseButton");
+        QCOMPARE(answers.take(), QStringList());
+        QCOMPARE(app->cheatList(), (Entries{{false, "Lots of lives", "7e0010=63"}}));
+        dialog->accept();
+        QVERIFY(QFile::remove(elsewhere + "/cheats.bml"));
+    }
+
+    // With the global switch off a checked cheat does nothing: the window
+    // says so and switches it on.
+    void windowSaysWhenCheatsAreSwitchedOff()
+    {
+        app->setCheatsEnabled(false);
+        QVERIFY(app->addCheat("lives", "7e0010=63"));
+        window->showCheatsDialog();
+        CheatsDialog *dialog = window->cheatsDialog();
+        auto *notice = dialog->findChild<QWidget *>("cheatsSwitchNotice");
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY(notice->findChild<QLabel *>()->text().contains("switched off"));
+        dialog->tree()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        frames();
+        QCOMPARE(ram(0x11), uint8_t(5));
+
+        click(dialog, "cheatsSwitchOnButton");
+        QVERIFY(!notice->isVisible());
+        QTRY_COMPARE(ram(0x11), uint8_t(0x63));
+        QVERIFY(app->config->applyCheats);
+
+        // Off again from the menu while the window is open.
+        QAction *apply = MenuAction(window, {"&Cheat", "&Apply Cheats"});
+        emit MenuAction(window, {"&Cheat"})->menu()->aboutToShow();
+        apply->trigger();
+        QVERIFY(notice->isVisible());
+        QTRY_COMPARE(ram(0x11), uint8_t(5));
+
+        // Cancel puts the switch back where it was at the show, for the
+        // menu and the file too.
+        click(dialog, "cheatsSwitchOnButton");
+        dialog->reject();
+        QVERIFY(!app->cheatsEnabled());
+        QVERIFY(!app->config->applyCheats);
+        app->setCheatsEnabled(true);
+    }
+
+    // Loading another game closes both windows: the new game's cheats stay
+    // as its file has them, and neither the search's results nor the text
+    // typed for the game before are shown again.
+    void anotherGameStartsBothWindowsAfresh()
+    {
+        const QString other = games + "/other_game.sfc";
+        QFile::remove(other);
+        QVERIFY(QFile::copy(rom, other));
+        {
+            QFile file(games + "/other_game.cht");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("cheat\n  name: other\n  code: 7e0012=01\n\n");
+        }
+        app->pause();
+        window->showCheatSearchDialog();
+        CheatSearchDialog *search = window->cheatSearchDialog();
+        const size_t all = search->results().size();
+        search->compareToBox()->setCurrentIndex(1);
+        search->comparisonBox()->setCurrentIndex(4);
+        search->valueField()->setText("5");
+        search->search();
+        QVERIFY(search->results().size() < all);
+        window->showCheatsDialog();
+        CheatsDialog *dialog = window->cheatsDialog();
+        dialog->codeField()->setText("7e0010=63");
+        click(dialog, "cheatAddButton");
+        dialog->tree()->setCurrentItem(nullptr);
+        dialog->codeField()->setText("7e0014=99");
+        dialog->descriptionField()->setText("typed");
+        app->unpause();
+
+        QVERIFY(window->openFile(other.toStdString()));
+        QVERIFY(!dialog->isVisible() && !search->isVisible());
+        QCOMPARE(app->cheatList(), (Entries{{false, "other", "7e0012=01"}}));
+        QVERIFY(search->results().empty());
+        window->showCheatsDialog();
+        QCOMPARE(dialog->codeField()->text(), QString());
+        QCOMPARE(dialog->descriptionField()->text(), QString());
+        QCOMPARE(dialog->tree()->topLevelItemCount(), 1);
+        dialog->accept();
+        window->showCheatSearchDialog();
+        QCOMPARE(search->results().size(), all);
+        search->accept();
+        // The game before kept the cheat added for it.
+        QFile file(games + "/cheat_target.cht");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), QString("cheat\n  name: No description\n  code: 7e0010=63\n\n"));
+        QVERIFY(QFile::remove(games + "/other_game.cht"));
+    }
+
+    // A cheat file named in another case is the one read and the one
+    // written back; none is made beside it.
+    void cheatFileInAnotherCaseIsWrittenBack()
+    {
+        const QString upper = games + "/CHEAT_TARGET.CHT";
+        {
+            QFile file(upper);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("cheat\n  name: old\n  code: 7e0012=01\n\n");
+        }
+        QVERIFY(window->openFile(rom.toStdString()));
+        QCOMPARE(app->cheatList(), (Entries{{false, "old", "7e0012=01"}}));
+        QVERIFY(app->addCheat("new", "7e0014=02"));
+        window->closeGame();
+        QVERIFY(!QFile::exists(games + "/cheat_target.cht"));
+        QFile file(upper);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 QString("cheat\n  name: old\n  code: 7e0012=01\n\ncheat\n  name: new\n  code: 7e0014=02\n\n"));
+        file.close();
+        QVERIFY(QFile::remove(upper));
+    }
+
+    // A cheat file kept unread is not written: the user hears so when a
+    // cheat is added, and the file stays as it was.
+    void addingToAKeptCheatFileSaysItIsNotSaved()
+    {
+        ModalAnswers answers;
+        const QString upper = games + "/CHEAT_TARGET.CHT";
+        const QByteArray kept = "// my notes\ncheat\n  name: old\n  code: 7e0012=01\n\n";
+        {
+            QFile file(upper);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kept);
+        }
+        QVERIFY(window->openFile(rom.toStdString()));
+        window->showCheatsDialog();
+        CheatsDialog *dialog = window->cheatsDialog();
+        dialog->codeField()->setText("7e0010=63");
+        click(dialog, "cheatAddButton");
+        const QStringList seen = notSaved(answers);
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen[0].startsWith("Cheats Not Saved / The cheat file " + upper + " is kept as it is"),
+                 qPrintable(seen[0]));
+        QVERIFY2(seen[0].contains("line 1: a comment"), qPrintable(seen[0]));
+        QCOMPARE(app->cheatList().size(), size_t(2));
+
+        // So does the search's Add Cheat.
+        dialog->accept();
+        window->showCheatSearchDialog();
+        CheatSearchDialog *search = window->cheatSearchDialog();
+        search->table()->selectRow(0x10);
+        answers.nextInput = "found";
+        search->addCheat();
+        QCOMPARE(notSaved(answers).size(), 1);
+        search->accept();
+
+        window->closeGame();
+        QVERIFY(!QFile::exists(games + "/cheat_target.cht"));
+        QFile file(upper);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), kept);
+        file.close();
+        QVERIFY(QFile::remove(upper));
     }
 
     void windowSizeIsKept()
@@ -372,6 +572,25 @@ private slots:
         QCOMPARE(QString::fromStdString(CheatSearchCode(address, value, bytes)), code);
     }
 
+    // Work RAM and save RAM as reported; a register by its bus address.
+    void addressTexts_data()
+    {
+        QTest::addColumn<uint>("address");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("work RAM") << 0x7E0010u << "7E0010";
+        QTest::newRow("work RAM end") << 0x7FFFFFu << "7FFFFF";
+        QTest::newRow("save RAM") << 0x800010u << "800010";
+        QTest::newRow("first register") << 0x810000u << "$3000";
+        QTest::newRow("joypad") << 0x811218u << "$4218";
+        QTest::newRow("last register") << 0x811FFFu << "$4FFF";
+    }
+    void addressTexts()
+    {
+        QFETCH(uint, address);
+        QFETCH(QString, text);
+        QCOMPARE(CheatSearchAddressText(address), text);
+    }
+
     void searchNarrowsResetWidensAndAddCheatBuildsTheCode()
     {
         ModalAnswers answers;
@@ -413,6 +632,11 @@ private slots:
         dialog->table()->selectRow(static_cast<int>(row));
         QVERIFY(dialog->addCheatButton()->isEnabled());
         if (addresses.back() >= kCheatSearchPatchableEnd) {
+            QVERIFY(dialog->table()
+                        ->model()
+                        ->data(dialog->table()->model()->index(int(addresses.size() - 1), 0))
+                        .toString()
+                        .startsWith('$'));
             dialog->table()->selectRow(static_cast<int>(addresses.size() - 1));
             QVERIFY(!dialog->addCheatButton()->isEnabled());
             dialog->table()->selectRow(static_cast<int>(row));

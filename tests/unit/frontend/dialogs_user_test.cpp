@@ -6,6 +6,7 @@
 // is closed. Each window is grabbed and compared with its picture.
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -45,6 +46,37 @@ void CompareWithReference(QWidget *window, const QString &name)
     QVERIFY2(!reference.isNull(), qPrintable(referencePath));
     const double off = Mismatch(small, reference, 48);
     QVERIFY2(off < 0.08, qPrintable(QString("%1: %2% differs").arg(name).arg(off * 100)));
+}
+
+// Where the first pixel unlike the one at `from` lies on row y, going right.
+int FirstInk(const QImage &image, int from, int to, int y)
+{
+    const QColor background = image.pixelColor(from, y);
+    for (int x = from; x < to; x++) {
+        const QColor c = image.pixelColor(x, y);
+        if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                std::abs(c.blue() - background.blue()) >
+            120)
+            return x;
+    }
+    return to;
+}
+
+// The leftmost text of a column's header and of its first row, in the
+// view's coordinates.
+std::pair<int, int> TextStarts(QTableView *table, int column)
+{
+    QHeaderView *header = table->horizontalHeader();
+    const QImage top = header->grab().toImage();
+    const QImage cells = table->viewport()->grab().toImage();
+    const int left = header->sectionViewportPosition(column) + 1;
+    const int right = left + header->sectionSize(column) - 2;
+    int headerInk = right, cellInk = right;
+    for (int y = 1; y < top.height() - 1; y++)
+        headerInk = std::min(headerInk, FirstInk(top, left, right, y));
+    for (int y = 1; y < table->rowHeight(0) - 1; y++)
+        cellInk = std::min(cellInk, FirstInk(cells, left, right, y));
+    return {headerInk, cellInk};
 }
 
 QPushButton *Button(QWidget *dialog, const QString &text)
@@ -121,6 +153,14 @@ private slots:
         QTRY_COMPARE(app->cheatList().size(), size_t(1));
         search->table()->scrollTo(search->table()->model()->index(row, 0));
         CompareWithReference(search, "cheat_search_dialog.png");
+        // Each header stands over its column's values.
+        for (int column = 0; column < 3; column++) {
+            const auto [headerInk, cellInk] = TextStarts(search->table(), column);
+            QVERIFY2(
+                std::abs(headerInk - cellInk) <= 8,
+                qPrintable(
+                    QString("column %1: header text at %2, values at %3").arg(column).arg(headerInk).arg(cellInk)));
+        }
         search->accept();
 
         // Cheat > Game Genie...: the found cheat, changed to 99 lives and on.
@@ -130,11 +170,17 @@ private slots:
         QTreeWidgetItem *item = cheats->tree()->topLevelItem(0);
         QCOMPARE(item->text(1), QString("7e0010=05"));
         QCOMPARE(item->text(2), QString("Lives"));
+        // "Apply Cheats" is off at first: the window says why a checked
+        // cheat would do nothing.
+        QWidget *notice = cheats->findChild<QWidget *>("cheatsSwitchNotice");
+        QVERIFY(notice && notice->isVisible());
+        CompareWithReference(cheats, "cheats_dialog_switched_off.png");
         cheats->tree()->setCurrentItem(item);
         cheats->codeField()->setText("7E0010:63");
         Button(cheats, "Update")->click();
         item->setCheckState(0, Qt::Checked);
         MenuAction(window, {"&Cheat", "&Apply Cheats"})->trigger();
+        QVERIFY(!notice->isVisible());
         QTRY_COMPARE(seen(*app), uint8_t(0x63));
         CompareWithReference(cheats, "cheats_dialog.png");
         item->setCheckState(0, Qt::Unchecked);
