@@ -174,8 +174,8 @@ TEST_F(SuperFXTest, CodeWrittenIntoTheCacheRunsFromIt)
                                   0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
         for (int k = 0; k < r.written; k++)
             Write(static_cast<uint16_t>(0x3100 + k), line[k]);
-        if (r.goClear) {  // GO set (which runs the line) and cleared
-            Write(0x3030, kSfrGO);
+        if (r.goClear) {  // GO set with the chip waiting outside the cache, and cleared
+            SetReg(15, 0x0200);
             Write(0x3030, 0);
         }
         Write(0x303A, r.scmr);
