@@ -7,6 +7,7 @@
 
 #include "bridge/core_settings.h"
 #include "chips/chip_hooks.h"
+#include "chips/superfx_internal.h"
 #include "cpu/cpu_state.h"
 #include "cpu/timing.h"
 #include "memory/memmap.h"
@@ -64,11 +65,14 @@ uint32_t CyclesPerLine()
 
 // The chip runs while it holds the bus its code comes from: the cache,
 // the ROM (RON) or its RAM (RAN, for a program bank of $60-$7F). Without
-// it, it waits with GO set until the main CPU hands the bus back.
+// it, it waits with GO set until the main CPU hands the bus back. Code in
+// the cache needs no bus at all.
 bool MayRun(uint8_t scmr)
 {
     const uint32_t r15 = GSU.avReg[15];
     if (GSU.bCacheActive && GSU.vCacheBaseReg <= r15 && r15 < GSU.vCacheBaseReg + 0x200)
+        return true;
+    if (superfx::CacheHolds(r15))
         return true;
     const bool codeInRAM = GSU.vPrgBankReg >= 0x60 && GSU.vPrgBankReg <= 0x7F;
     return (scmr & (codeInRAM ? kScmrRAN : kScmrRON)) != 0;
@@ -179,7 +183,10 @@ uint32_t CrvSuperFXLineBudget()
 void CrvRunSuperFXLine()
 {
     const uint8_t scmr = Space()[kGsuSCMR];
-    if (!(Space()[kGsuSFR] & kSfrGO) || !(scmr & (kScmrRON | kScmrRAN)))
+    if (!(Space()[kGsuSFR] & kSfrGO))
+        return;
+    // Without ROM and RAM only the cache can feed the chip.
+    if (!(scmr & (kScmrRON | kScmrRAN)) && !GSU.bCacheActive && GSU.vCacheFlags == 0)
         return;
     const uint32_t budget = CrvSuperFXLineBudget();
     CrvLoadSuperFXRegisters();

@@ -7,6 +7,18 @@ namespace superfx {
 
 inline void Advance() { GSU.avReg[15] += 1; }
 
+// Whether the program byte at an address comes from the cache RAM: the
+// address lies in the cache window (CBR and the 511 bytes after it) on a
+// line the main CPU has filled through $3100-$32FF. The cache RAM is indexed
+// by the address's low 9 bits ($3100 holds byte 0); the line written at
+// $3100 + 16 i is flag bit (16 + i) & 31.
+inline bool CacheHolds(uint32_t address)
+{
+    address &= 0xFFFF;
+    return ((address - GSU.vCacheBaseReg) & 0xFFFF) < 0x200 &&
+           ((GSU.vCacheFlags >> (((address >> 4) + 16) & 31)) & 1) != 0;
+}
+
 // Prefix bits and register selections back to their defaults.
 inline void EndReset()
 {

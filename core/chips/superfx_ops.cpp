@@ -27,16 +27,13 @@ bool FlagOV()
 
 void SetZS(uint32_t r) { GSU.vZero = GSU.vSign = r; }
 
-// A program byte: from the cache RAM when the address lies in the cache
-// window (CBR and the 511 bytes after it) on a line the main CPU has filled
-// through $3100-$32FF, from the program bank otherwise. The cache RAM is
-// indexed by the address's low 9 bits, as the main CPU's view of it is
-// ($3200 holds byte 0, $3100 byte $100).
+// A program byte: from the cache RAM on a line the main CPU has filled,
+// from the program bank otherwise.
 [[gnu::noinline]] uint8_t FetchThroughCache(uint32_t address)
 {
     address &= 0xFFFF;
-    if (((address - GSU.vCacheBaseReg) & 0xFFFF) < 0x200 && ((GSU.vCacheFlags >> ((address >> 4) & 31)) & 1))
-        return GSU.pvCache[(address & 0x1FF) ^ 0x100];
+    if (CacheHolds(address))
+        return GSU.pvCache[address & 0x1FF];
     return GSU.pvPrgBank[address];
 }
 

@@ -187,9 +187,7 @@ bool WriteSystemRegister(uint8_t v, uint16_t address)
             // holds across them.
             const bool irq_ahead = CPU.Cycles < Timings.NextIRQTimer;
             CPU.Cycles += Timings.DMACPUSync;
-            for (uint8_t c = 0; c < 8; c++)
-                if (v & (1 << c))
-                    CrvRunDMATransfer(c);
+            CrvRunDMAChannels(v);
             // An IRQ come due during the transfer waits one more instruction.
             if (irq_ahead && CPU.Cycles >= Timings.NextIRQTimer)
                 Timings.IRQFlagChanging |= kIRQHeldOneBoundary;

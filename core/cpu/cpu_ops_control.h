@@ -429,11 +429,8 @@ struct InsnWDM {
     template <class C, class F>
     static void Run()
     {
-        // The main CPU reads a word here; the SA-1 only its signature byte.
-        if constexpr (std::is_same_v<C, CrvMainCPU>)
-            C::ReadWord(CrvProgramAddress<C>(), WrapNone);
-        else
-            C::ReadByte(CrvProgramAddress<C>());
+        // Two cycles: the opcode and its signature byte, which is discarded.
+        C::ReadByte(CrvProgramAddress<C>());
         CrvPC<C>()++;
     }
 };

@@ -67,7 +67,7 @@ struct CPUState {
     uint8_t InHDMA;
     uint8_t InDMAorHDMA;
     uint8_t InWRAMDMAorHDMA;
-    uint8_t HDMARanInDMA;
+    uint8_t HDMARanInDMA;  // channels HDMA ran on during the current $420B write
     int32_t ActiveChannel;
     uint8_t WhichEvent;
     int32_t NextEvent;

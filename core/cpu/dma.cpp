@@ -216,9 +216,18 @@ bool RunAToB(uint8_t c, DMAChannel &d, uint32_t n, int32_t s, const uint8_t *scr
 bool CrvTickDMAByte(uint8_t channel)
 {
     CrvAddCycles(CrvDMAByteCycles());
-    uint8_t ran = CPU.HDMARanInDMA;
+    return !(CPU.HDMARanInDMA & (1u << channel));
+}
+
+void CrvRunDMAChannels(uint8_t mask)
+{
+    // HDMA on a channel ends its DMA: the one running, and one still waiting
+    // for its turn, which then never starts.
     CPU.HDMARanInDMA = 0;
-    return !(ran & (1u << channel));
+    for (uint8_t c = 0; c < 8; c++)
+        if ((mask & (1u << c)) && !(CPU.HDMARanInDMA & (1u << c)))
+            CrvRunDMATransfer(c);
+    CPU.HDMARanInDMA = 0;
 }
 
 void CrvDMAWriteVRAMLow(uint8_t value) { DMAWriteVRAMByte<false>(value); }

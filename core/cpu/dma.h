@@ -31,8 +31,12 @@ extern uint8_t *HDMASourcePointers[8];
 // Runs the general-purpose DMA of one channel; false when HDMA took the
 // channel in the middle and cut the transfer short.
 bool CrvRunDMATransfer(uint8_t channel);
-// The time step after each DMA byte; false when HDMA ran on the channel.
+// The time step after each DMA byte; false once HDMA has run on the channel
+// during the current $420B write.
 bool CrvTickDMAByte(uint8_t channel);
+// The DMAs a $420B write starts, channel 0 first. HDMA on a channel ends its
+// DMA, also one still waiting for its turn.
+void CrvRunDMAChannels(uint8_t mask);
 // $2118 without address translation, for the DMA's VRAM word path.
 void CrvDMAWriteVRAMLow(uint8_t value);
 // Channel registers to their power-on values (and the HDMA pointers dropped).

@@ -160,7 +160,8 @@ bool CrvFetchHDMALineCount(int channel)
 
 void CrvStartHDMAFrame()
 {
-    PPU.HDMA = Memory.RegisterFile[0x420C];
+    const uint8_t enabled = Memory.RegisterFile[0x420C];
+    PPU.HDMA = enabled;
     PPU.HDMAEnded = 0;
     CPU.InHDMA = 1;
     CPU.InDMAorHDMA = 1;
@@ -187,7 +188,9 @@ void CrvStartHDMAFrame()
 
     CPU.InHDMA = 0;
     CPU.InDMAorHDMA = CPU.InDMA;
-    CPU.HDMARanInDMA = CPU.InDMA ? PPU.HDMA : 0;
+    // The set-up takes every enabled channel, its table ended or not.
+    if (CPU.InDMA)
+        CPU.HDMARanInDMA |= enabled;
     CPU.ActiveChannel = active;
 }
 
@@ -195,7 +198,9 @@ uint8_t CrvRunHDMALine(uint8_t mask)
 {
     CPU.InHDMA = 1;
     CPU.InDMAorHDMA = 1;
-    CPU.HDMARanInDMA = CPU.InDMA ? mask : 0;
+    // Every channel of the line counts, also one that only counts down.
+    if (CPU.InDMA)
+        CPU.HDMARanInDMA |= mask;
     uint8_t in_wram = CPU.InWRAMDMAorHDMA;
     int32_t active = CPU.ActiveChannel;
     CPU.Cycles += Timings.DMACPUSync;

@@ -172,7 +172,7 @@ inline Cost Expect(uint8_t opcode, const Mode &mode)
     else if (mn == "STP")
         c.io = 1, c.pc = 0x8000;
     else if (mn == "WDM")
-        c.program = 3, c.length = 2, c.sequential = true;
+        c.program = 2, c.length = 2, c.sequential = true;
     else if (mn == "REP" || mn == "SEP")
         c.program = 2, c.io = 1, c.length = 2, c.sequential = true;
     else if (am == "r") {

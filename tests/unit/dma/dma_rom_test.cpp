@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "ppu/colour_tables.h"
 #include "memory/memmap.h"
 #include "ppu/ppu_state.h"
 
@@ -64,6 +65,49 @@ TEST(DMAHDMAROM, TransfersAndPerLineRegisters)
         }
     }
     EXPECT_EQ(PPU.HDMAEnded, 0x0C);
+}
+
+// The dma_hdma_channel ROM: each frame a quarter of a picture goes to VRAM
+// from line 205 while $420B also starts a 64 KB DMA on channel 1, the HDMA
+// channel that writes $2100. That DMA ends when channel 1's HDMA runs, so
+// every frame shows the picture at full brightness from line 19 to line 203
+// and black below, as with channel 0 alone.
+TEST(DMAHDMAROM, DMAOnTheHDMAChannelEndsAndThePictureShows)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/dma_hdma_channel.sfc"));
+    int frames = 0;
+    while (Memory.WorkRAM[0x0200] != 0xA5 && frames < 40) {
+        host.runFrames(1);
+        frames++;
+    }
+    ASSERT_EQ(Memory.WorkRAM[0x0200], 0xA5) << "the quarters were never all copied";
+    const uint8_t *picture = Memory.WorkRAM + 0x10000;  // $7F:0000
+    constexpr uint16_t black = 0;
+    for (int f = 0; f < 6; f++) {
+        host.runFrames(1);
+        SCOPED_TRACE(testing::Message() << "frame " << f << " after the copy");
+        ASSERT_EQ(host.frameWidth(), 256);
+        const std::vector<uint16_t> &frame = host.framePixels();
+        int wrong = 0, firstWrong = -1;
+        for (int y = 19; y < 224; y++)
+            for (int x = 0; x < 256; x++) {
+                // Frame row y shows background line y + 1.
+                const int line = y + 1;
+                const int tile = line / 8 < 24 ? (line / 8) * 32 + x / 8 : 0;
+                const uint8_t *rows = picture + tile * 64 + (line & 7) * 2;
+                int c = 0;
+                for (int p = 0; p < 8; p++)
+                    c |= ((rows[(p / 2) * 16 + (p & 1)] >> (7 - (x & 7))) & 1) << p;
+                const uint16_t want = y < 204 ? CrvConvertColour(PPU.CGDATA[c], BrightnessTable[15]) : black;
+                if (frame[y * 256 + x] != want) {
+                    if (firstWrong < 0)
+                        firstWrong = y;
+                    wrong++;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << "first wrong row " << firstWrong;
+    }
 }
 
 }  // namespace

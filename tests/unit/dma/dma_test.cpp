@@ -170,7 +170,7 @@ TEST_F(DMATest, HDMAOnTheRunningChannelCutsTheTransferShort)
 {
     Fill(Memory.ROM, 0x100, 0x21);
     Channel(4, 0, 0x80, 0x40, 0x0010, 0x20);
-    CPU.HDMARanInDMA = 0x10;  // as if HDMA ran on channel 4 during the first byte
+    CPU.HDMARanInDMA = 0x10;  // as if HDMA took channel 4 during the first byte
     CPU.NMIPending = 1;
     Timings.NMITriggerPos = 12;
     EXPECT_FALSE(CrvRunDMATransfer(4));
@@ -179,7 +179,8 @@ TEST_F(DMATest, HDMAOnTheRunningChannelCutsTheTransferShort)
     EXPECT_EQ(PPU.WRAM, 1u);
     EXPECT_EQ(CPU.Cycles, 16);
     EXPECT_EQ(Timings.NMITriggerPos, 12);
-    EXPECT_EQ(CPU.InDMA | CPU.InDMAorHDMA | CPU.InWRAMDMAorHDMA | CPU.HDMARanInDMA, 0);
+    EXPECT_EQ(CPU.InDMA | CPU.InDMAorHDMA | CPU.InWRAMDMAorHDMA, 0);
+    EXPECT_EQ(CPU.HDMARanInDMA, 0x10);  // for the channels after it; the $420B write clears it
     EXPECT_EQ(CPU.ActiveChannel, -1);
 
     // HDMA on another channel: the transfer goes on.

@@ -238,20 +238,23 @@ TEST_F(HDMATest, BusToMemoryUnitsStoreAtEachByteAddress)
 
 TEST_F(HDMATest, HandsStateBackToARunningDMA)
 {
+    // Channel 5's table ends at once; the set-up took it all the same.
     Table(1, 0, 0x0100, {0x02, 0x11, 0x00});
+    Table(5, 0, 0x0300, {0x00});
     Table(6, 0, 0x0200, {0x02, 0x22, 0x00});
-    Enable(0x42);
+    Enable(0x62);
     CPU.InDMA = 1;
     CPU.InDMAorHDMA = 1;
     CPU.InWRAMDMAorHDMA = 1;
     CPU.ActiveChannel = 3;
     CrvStartHDMAFrame();
-    EXPECT_EQ(CPU.HDMARanInDMA, 0x42);
+    EXPECT_EQ(PPU.HDMA, 0x42);
+    EXPECT_EQ(CPU.HDMARanInDMA, 0x62);
     EXPECT_EQ(CPU.ActiveChannel, 3);
     EXPECT_EQ(CPU.InDMAorHDMA, 1);
-    CPU.HDMARanInDMA = 0;
+    CPU.HDMARanInDMA = 0x01;  // recorded earlier in the same DMA: kept
     EXPECT_EQ(CrvRunHDMALine(0x40), 0x40);
-    EXPECT_EQ(CPU.HDMARanInDMA, 0x40);
+    EXPECT_EQ(CPU.HDMARanInDMA, 0x41);
     EXPECT_EQ(CPU.InHDMA, 0);
     EXPECT_EQ(CPU.InDMAorHDMA, 1);
     EXPECT_EQ(CPU.InWRAMDMAorHDMA, 1);
@@ -261,6 +264,7 @@ TEST_F(HDMATest, HandsStateBackToARunningDMA)
     CPU.InDMA = 0;
     CPU.InWRAMDMAorHDMA = 0;
     CPU.ActiveChannel = -1;
+    CPU.HDMARanInDMA = 0;
     CrvRunHDMALine(0x02);
     EXPECT_EQ(CPU.HDMARanInDMA, 0);
     EXPECT_EQ(CPU.InDMAorHDMA, 0);

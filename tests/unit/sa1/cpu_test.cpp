@@ -153,12 +153,9 @@ TEST_F(SA1CPUTest, EveryOpcodeAgainstTheInstructionTable)
                 CrvSetSA1ProgramFetchBase(place.pc);
                 oc::Cost c = oc::Expect(static_cast<uint8_t>(op), mode);
                 const std::string mn = oc::kOpcodes[op];
-                // Two internal cycles for WAI and STP; WDM reads only its
-                // signature byte.
+                // Two internal cycles for WAI and STP.
                 if (mn == "WAI" || mn == "STP")
                     c.io = 2;
-                if (mn == "WDM")
-                    c.program = 2;
                 const std::string what = mn + " in " + mode.name + " from " + place.what;
                 EXPECT_EQ(Step(), place.program * c.program + one * (c.data + c.io)) << what;
                 if (c.sequential) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bridge/core_settings.h"
+#include "chips/superfx.h"
 #include "harness.h"
 #include "memory/memmap.h"
 #include "ppu/colour_tables.h"
@@ -136,6 +137,23 @@ TEST(SuperFXROM, WholePicturesReachTheScreen)
         checked++;
     }
     EXPECT_GE(checked, 3) << "too few pictures were shown";
+}
+
+// The superfx_cache ROM: two programs the main CPU copied into the cache
+// RAM run from there although SCMR grants the chip neither ROM nor RAM, and
+// the ROM at their addresses holds other bytes.
+TEST(SuperFXROM, ProgramsWrittenIntoTheCacheRunWithoutABus)
+{
+    corvid::test::Host host;
+    ASSERT_TRUE(host.loadROM(CORVID_TEST_ROM_DIR "/superfx_cache.sfc"));
+    host.runFrames(2);
+    ASSERT_EQ(Memory.WorkRAM[0x0200], 0xA5) << "a program never stopped";
+    constexpr uint16_t kFlags = kSfrZ | kSfrCY | kSfrS | kSfrOV;
+    EXPECT_EQ(WramWord(0x0000), 0x0000);
+    EXPECT_EQ(WramWord(0x0002) & kFlags, kSfrZ | kSfrCY);
+    EXPECT_EQ(WramWord(0x0004), 0xFFFF);
+    EXPECT_EQ(WramWord(0x0006) & kFlags, kSfrS | kSfrOV);
+    EXPECT_EQ(WramWord(0x0002) & kSfrGO, 0);
 }
 
 }  // namespace

@@ -140,39 +140,53 @@ TEST_F(SuperFXTest, ProgramWithoutItsBusWaitsUntilItComesBack)
 
 TEST_F(SuperFXTest, CodeWrittenIntoTheCacheRunsFromIt)
 {
-    // ROM holds IBT R1,#$11 ; STOP at $0000 and IBT R1,#$33 ; STOP at $0200.
-    // The main CPU writes IBT R1,#$22 ; STOP into cache line 0 ($3200-$320F,
-    // the line of addresses $xx00-$xx0F); a line counts once its last byte
-    // is written. The cache window is CBR ($0000 after reset) and the 511
-    // bytes after it.
+    // ROM holds IBT R1,#$11 ; STOP at $0000, IBT R1,#$33 ; STOP at $0200 and
+    // IBT R1,#$44 ; STOP at $0010. The main CPU writes IBT R1,#$22 ; STOP
+    // into cache line 0 ($3100-$310F, the line of addresses $xx00-$xx0F);
+    // a line counts once its last byte is written. The cache window is CBR
+    // ($0000 after reset) and the 511 bytes after it. Code on a filled line
+    // needs neither ROM nor RAM.
     struct Row {
         const char *what;
         int written;   // bytes of the line the main CPU writes
         bool goClear;  // GO cleared through $3030 before the start
+        uint8_t scmr;  // the buses granted
         uint16_t pc;
+        bool stops;
         uint16_t r1;
     } rows[] = {
-        {"whole line", 16, false, 0x0000, 0x22},
-        {"line not finished", 15, false, 0x0000, 0x11},
-        {"GO cleared after the write", 16, true, 0x0000, 0x11},
-        {"outside the window", 16, false, 0x0200, 0x33},
+        {"whole line", 16, false, kScmrRON | kScmrRAN, 0x0000, true, 0x22},
+        {"whole line, no bus", 16, false, 0, 0x0000, true, 0x22},
+        {"line not finished", 15, false, kScmrRON | kScmrRAN, 0x0000, true, 0x11},
+        {"line not finished, no bus", 15, false, 0, 0x0000, false, 0},
+        {"GO cleared after the write", 16, true, kScmrRON | kScmrRAN, 0x0000, true, 0x11},
+        {"outside the window", 16, false, kScmrRON | kScmrRAN, 0x0200, true, 0x33},
+        {"outside the window, no bus", 16, false, 0, 0x0200, false, 0},
+        {"another line, no bus", 16, false, 0, 0x0010, false, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.what);
         SetUp();
         Code(0x0000, {0xA1, 0x11, 0x00, 0x01});
         Code(0x0200, {0xA1, 0x33, 0x00, 0x01});
+        Code(0x0010, {0xA1, 0x44, 0x00, 0x01});
         const uint8_t line[16] = {0xA1, 0x22, 0x00, 0x01, 0x01, 0x01, 0x01, 0x01,
                                   0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
         for (int k = 0; k < r.written; k++)
-            Write(static_cast<uint16_t>(0x3200 + k), line[k]);
-        if (r.goClear) {  // GO set (which runs the line) and cleared
-            Write(0x3030, kSfrGO);
+            Write(static_cast<uint16_t>(0x3100 + k), line[k]);
+        if (r.goClear) {  // GO set with the chip waiting outside the cache, and cleared
+            SetReg(15, 0x0200);
             Write(0x3030, 0);
         }
-        Run(r.pc, 0, 2);
-        EXPECT_FALSE(Sfr(kSfrGO));
+        Write(0x303A, r.scmr);
+        SuperFXConfig.LineDone = 0;
+        SetReg(15, r.pc);
+        LineEnd();
+        EXPECT_EQ(Sfr(kSfrGO), !r.stops);
         EXPECT_EQ(Reg(1), r.r1);
+        if (!r.stops) {
+            EXPECT_EQ(Reg(15), r.pc);  // waiting where it was
+        }
     }
 }
 
