@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -366,7 +368,14 @@ private slots:
     {
         QTemporaryDir temp;
         std::unique_ptr<EmuApplication> app = MakeTestApplication(temp);
-        FakeHttpServer server(Answer);
+        // The game's look-up is answered only once the login dialog has
+        // closed, as a slow service would.
+        bool holdLookups = true;
+        FakeHttpServer server([&holdLookups](const FakeRequest &r) -> std::optional<FakeReply> {
+            if (holdLookups && r.form().queryItemValue("r") == "gameid")
+                return std::nullopt;
+            return Answer(r);
+        });
         EmuMainWindow *window = StartProgram(*app, server);
         QVERIFY(window);
         QVERIFY(!app->achievementsLoggedIn());
@@ -374,7 +383,14 @@ private slots:
         QVERIFY(window->openFile(CORVID_TEST_ROM_DIR "/achievements_milestones.sfc"));
         // The ROM counts its frames in work RAM: half a second of play.
         QTRY_VERIFY((Memory.WorkRAM[0x10] | (Memory.WorkRAM[0x11] << 8)) >= 30);
-        QVERIFY2(server.requests().isEmpty(), server.requests().value(0).path.constData());
+        // A request of our own after them: what the load sent comes first.
+        QNetworkAccessManager probe;
+        QNetworkReply *sentinel = probe.get(QNetworkRequest(QUrl(server.base() + "/sentinel")));
+        QSignalSpy finished(sentinel, &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        sentinel->deleteLater();
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests()[0].path, QByteArray("/sentinel"));
 
         MenuAction(window, {"&Options", "Achie&vements…"})->trigger();
         EmuSettingsWindow *settings = window->settingsWindow();
@@ -391,6 +407,13 @@ private slots:
         });
         page->findChild<QPushButton *>("pushButton_login_logout")->click();
         QVERIFY(app->achievementsLoggedIn());
+        // One load, still waiting for the service: none refused as a
+        // second one.
+        QCOMPARE(app->achievementsLoginError(), std::string());
+        QTRY_COMPARE(server.pendingCount(), 1);
+        holdLookups = false;
+        while (server.pendingCount() > 0)
+            server.answer(0, *Answer(server.calls("gameid").first()));
         QTRY_VERIFY_WITH_TIMEOUT(app->achievementsGameLoaded(), 10000);
         QTRY_VERIFY(summary->text().startsWith("Corvid Milestones -- "));
         QCOMPARE(server.calls("gameid").size(), 1);
