@@ -224,6 +224,9 @@ void AchievementsNetwork::imageReplyFinished(QNetworkReply *reply, const QString
     if (data.size() > kMaxBadgeBytes)
         return;
     // Decoding takes long for big pictures: not on the interface thread.
+    // Only the newest badge is shown, so one still waiting to be decoded
+    // is dropped for it, and a burst of unlocks queues no more than one.
+    decoders->clear();
     decoders->start([owner = owner, data = std::move(data), url = url.toStdString()]() mutable {
         BadgeImage image;
         if (decodeBadge(data, image))
