@@ -92,9 +92,12 @@ if ! stamp_ok sdl3 "$SDL_V"; then
 fi
 
 # rcheevos: the upstream tarball has no library build; compile the client
-# sources with a small CMake project of our own.
+# sources with a small CMake project of our own. The stamp's last part
+# counts changes to that project (2: the AES header installed), so that a
+# prefix built before one is built again.
 RC_V=11.6.0-1
-if ! stamp_ok rcheevos "$RC_V"; then
+RC_STAMP="$RC_V/2"
+if ! stamp_ok rcheevos "$RC_STAMP"; then
   fetch_source rcheevos "$RC_V" rcheevos_11.6.0.orig.tar.gz 4e51672e9b9cd9338cadebfb893e654ccd22536e7f021622b249c571a25fc915
   rm -rf "$SRC/rcheevos" && mkdir -p "$SRC/rcheevos" && tar -xf "$SRC/rcheevos_11.6.0.orig.tar.gz" -C "$SRC/rcheevos" --strip-components=1
   here=$(cd "$(dirname "$0")" && pwd)
@@ -102,7 +105,7 @@ if ! stamp_ok rcheevos "$RC_V"; then
     -DCMAKE_INSTALL_PREFIX="$PREFIX" -DRCHEEVOS_SOURCE="$SRC/rcheevos" >/dev/null
   cmake --build "$SRC/rcheevos/build" -j"$JOBS" >/dev/null
   cmake --install "$SRC/rcheevos/build" >/dev/null
-  echo "$RC_V" >"$PREFIX/.stamp-rcheevos"
+  echo "$RC_STAMP" >"$PREFIX/.stamp-rcheevos"
   log "rcheevos $RC_V built"
 fi
 

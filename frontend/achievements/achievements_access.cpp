@@ -1,6 +1,7 @@
 #include "achievements_access.h"
 
 #include "app/emu_application.h"
+#include "app/emu_core.h"
 
 AchievementsAccess AchievementsAccess::forApplication(EmuApplication *app)
 {
@@ -16,6 +17,7 @@ AchievementsAccess AchievementsAccess::forApplication(EmuApplication *app)
     access.userInfo = [app] { return app->achievementsUserInfo(); };
     access.loginError = [app] { return app->achievementsLoginError(); };
     access.gameLoaded = [app] { return app->achievementsGameLoaded(); };
+    access.gameRunning = [app] { return app->core->gameActive.load(); };
     access.gameSummary = [app] { return app->achievementsGameSummary(); };
     access.list = [app] { return app->achievementsList(); };
     return access;

@@ -28,6 +28,8 @@ struct AchievementsAccess {
     std::function<AchievementsUserInfo()> userInfo = [] { return AchievementsUserInfo{}; };
     std::function<std::string()> loginError = [] { return std::string(); };
     std::function<bool()> gameLoaded = [] { return false; };
+    // Whether the emulator runs a game, whatever the achievements side knows of it.
+    std::function<bool()> gameRunning = [] { return false; };
     std::function<AchievementsGameInfo()> gameSummary = [] { return AchievementsGameInfo{}; };
     std::function<std::vector<AchievementEntry>()> list = [] { return std::vector<AchievementEntry>(); };
 

@@ -171,10 +171,8 @@ void AchievementsManager::fetchImage(const char *badgeName, const char *badgeUrl
     }
     if (url.empty() || !isAllowedBadgeUrl(url))
         return;
-    auto cached = badgeCache.find(url);
-    if (cached != badgeCache.end()) {
-        const BadgeImage &b = cached->second;
-        CrvSetOSDImage(reinterpret_cast<const uint32_t *>(b.pixels.data()), b.width, b.height);
+    if (const BadgeImage *b = badgeCache.find(url)) {
+        CrvSetOSDImage(reinterpret_cast<const uint32_t *>(b->pixels.data()), b->width, b->height);
         return;
     }
     network->requestImage(url, userAgent());

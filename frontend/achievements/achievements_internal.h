@@ -44,6 +44,7 @@ struct AchievementsManager::Internal {
         std::lock_guard<std::mutex> lock(m.responseMutex);
         return m.responses.size();
     }
+    static const BadgeCache &badges(const AchievementsManager &m) { return m.badgeCache; }
     static void addRequest(AchievementsManager &m, RequestHandle *handle)
     {
         std::lock_guard<std::mutex> lock(m.responseMutex);

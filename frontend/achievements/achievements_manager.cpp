@@ -24,7 +24,6 @@ std::string text(const char *s) { return s ? s : ""; }
 
 AchievementsManager::AchievementsManager()
 {
-    badgeCache.max_load_factor(1.0f);
     rcClient = rc_client_create(achievementsReadMemory, achievementsServerCall);
     if (rcClient) {
         rc_client_set_userdata(rcClient, this);
@@ -252,7 +251,10 @@ AchievementsUserInfo AchievementsManager::userInfo() const
 
 void AchievementsManager::loadGame(const uint8_t *rom, size_t size)
 {
-    if (!rcClient)
+    // Nothing goes to the service before a login: identifying the game
+    // would send its hash for an answer the client cannot use. The login
+    // loads the running game once it has succeeded.
+    if (!rcClient || !rc_client_get_user_info(rcClient))
         return;
     rc_client_begin_identify_and_load_game(rcClient, kConsoleSNES, nullptr, rom, size, achievementsGameLoadedCallback,
                                            this);

@@ -23,6 +23,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "badge_cache.h"
+
 struct rc_client_t;
 class AchievementsNetwork;
 
@@ -53,14 +55,6 @@ struct AchievementEntry {
     bool unlocked = false;
 };
 
-// RGBA pixels, 8 bits per channel in memory order, rows top to bottom.
-struct BadgeImage {
-    std::string url;
-    std::vector<uint8_t> pixels;
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
 class AchievementsManager {
 public:
     AchievementsManager();
@@ -80,7 +74,8 @@ public:
     bool isLoggedIn() const;
     AchievementsUserInfo userInfo() const;
 
-    // The running game, identified from the ROM image (bytes are copied).
+    // The running game, identified from the ROM image (bytes are copied);
+    // nothing while nobody is logged in.
     void loadGame(const uint8_t *rom, size_t size);
     void unloadGame();
     bool isGameLoaded() const;
@@ -133,6 +128,10 @@ public:
     // service itself.
     bool isAllowedBadgeUrl(const std::string &url) const;
 
+    // What the badges kept for showing again may take: about a thousand of
+    // the service's 64 by 64, or four of the largest we decode.
+    static constexpr size_t kBadgeCacheBytes = size_t{16} << 20;
+
     // For the client's callbacks.
     rc_client_t *client() const { return rcClient; }
     struct Internal;
@@ -181,7 +180,7 @@ private:
     std::mutex imageMutex;
     bool imagePending = false;
     BadgeImage pendingImage;
-    std::unordered_map<std::string, BadgeImage> badgeCache;
+    BadgeCache badgeCache{kBadgeCacheBytes};
 
     // Guards the fields the queries read, written by the emulation side.
     mutable std::mutex stateMutex;

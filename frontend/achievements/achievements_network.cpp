@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSysInfo>
+#include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 #include <cstring>
 
@@ -112,16 +114,22 @@ void AchievementsManager::processPending()
         imagePending = false;
     }
     CrvSetOSDImage(reinterpret_cast<const uint32_t *>(image.pixels.data()), image.width, image.height);
-    std::string url = image.url;
-    badgeCache[url] = std::move(image);
+    badgeCache.insert(std::move(image));
 }
 
-AchievementsNetwork::AchievementsNetwork(AchievementsManager *owner) : owner(owner) {}
+AchievementsNetwork::AchievementsNetwork(AchievementsManager *owner)
+    : owner(owner), decoders(std::make_unique<QThreadPool>())
+{
+    decoders->setMaxThreadCount(1);
+}
 
 AchievementsNetwork::~AchievementsNetwork()
 {
-    // Replies still running go with the access manager, unanswered.
+    // Replies still running go with the access manager, unanswered; a
+    // badge being decoded still reaches the manager, which outlives us.
     manager.reset();
+    decoders->clear();
+    decoders->waitForDone();
 }
 
 QNetworkAccessManager &AchievementsNetwork::access()
@@ -153,8 +161,11 @@ void AchievementsNetwork::dispatch(const QString &url, const QByteArray &post_da
     request.setHeader(QNetworkRequest::UserAgentHeader, user_agent);
     if (!content_type.isEmpty())
         request.setHeader(QNetworkRequest::ContentTypeHeader, content_type);
+    // A redirect never takes the password or the token to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(transferTimeout);
     QNetworkReply *reply = post_data.isEmpty() ? access().get(request) : access().post(request, post_data);
+    limitTransfer(reply);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, request_handle] { dispatchReplyFinished(reply, request_handle); });
 }
@@ -176,13 +187,32 @@ void AchievementsNetwork::fetchImage(const QString &url, const QString &user_age
 {
     QNetworkRequest request{QUrl(url, QUrl::TolerantMode)};
     request.setHeader(QNetworkRequest::UserAgentHeader, user_agent);
+    // Every hop of a redirect must be a badge address we would ask for.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(transferTimeout);
     QNetworkReply *reply = access().get(request);
+    limitTransfer(reply);
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
+        if (owner->isAllowedBadgeUrl(target.toString(QUrl::FullyEncoded).toStdString()))
+            emit reply->redirectAllowed();
+        else
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, [reply](qint64 received, qint64 total) {
         if (received > kMaxBadgeBytes || total > kMaxBadgeBytes)
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] { imageReplyFinished(reply, url); });
+}
+
+void AchievementsNetwork::limitTransfer(QNetworkReply *reply)
+{
+    // The transfer timeout counts silence only: a trickled body would keep
+    // the reply open for ever. The reply's own timer bounds it whole.
+    QTimer::singleShot(transferTimeout, reply, [reply] {
+        if (reply->isRunning())
+            reply->abort();
+    });
 }
 
 void AchievementsNetwork::imageReplyFinished(QNetworkReply *reply, const QString &url)
@@ -193,6 +223,19 @@ void AchievementsNetwork::imageReplyFinished(QNetworkReply *reply, const QString
     QByteArray data = reply->read(kMaxBadgeBytes + 1);
     if (data.size() > kMaxBadgeBytes)
         return;
+    // Decoding takes long for big pictures: not on the interface thread.
+    // Only the newest badge is shown, so one still waiting to be decoded
+    // is dropped for it, and a burst of unlocks queues no more than one.
+    decoders->clear();
+    decoders->start([owner = owner, data = std::move(data), url = url.toStdString()]() mutable {
+        BadgeImage image;
+        if (decodeBadge(data, image))
+            owner->setPendingImage(url, std::move(image.pixels), image.width, image.height);
+    });
+}
+
+bool AchievementsNetwork::decodeBadge(QByteArray &data, BadgeImage &out)
+{
     // PNG or JPEG, told by the bytes themselves, whatever the server says.
     const char *format = nullptr;
     if (data.startsWith("\x89PNG\r\n\x1a\n"))
@@ -200,20 +243,23 @@ void AchievementsNetwork::imageReplyFinished(QNetworkReply *reply, const QString
     else if (data.startsWith("\xFF\xD8\xFF"))
         format = "jpeg";
     if (!format)
-        return;
+        return false;
     QBuffer buffer(&data);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxBadgeSide || size.height() > kMaxBadgeSide)
-        return;
+        return false;
     QImage image = reader.read();
     if (image.isNull())
-        return;
+        return false;
     image = image.convertToFormat(QImage::Format_RGBA8888);
     const int w = image.width(), h = image.height();
-    std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    out.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     for (int y = 0; y < h; y++)
-        std::memcpy(pixels.data() + static_cast<size_t>(y) * w * 4, image.constScanLine(y), static_cast<size_t>(w) * 4);
-    owner->setPendingImage(url.toStdString(), std::move(pixels), w, h);
+        std::memcpy(out.pixels.data() + static_cast<size_t>(y) * w * 4, image.constScanLine(y),
+                    static_cast<size_t>(w) * 4);
+    out.width = w;
+    out.height = h;
+    return true;
 }

@@ -12,6 +12,8 @@
 
 class AchievementsManager;
 class QNetworkReply;
+class QThreadPool;
+struct BadgeImage;
 
 class AchievementsNetwork : public QObject {
     Q_OBJECT
@@ -37,12 +39,19 @@ public:
 private:
     void dispatchReplyFinished(QNetworkReply *reply, void *requestHandle);
     void imageReplyFinished(QNetworkReply *reply, const QString &url);
+    // Ends the reply once the transfer timeout has passed, however much
+    // it still trickles.
+    void limitTransfer(QNetworkReply *reply);
+    // A PNG or JPEG badge of bounded size as RGBA pixels.
+    static bool decodeBadge(QByteArray &data, BadgeImage &out);
     QNetworkAccessManager &access();
 
     AchievementsManager *owner;
     // Made on first use, on the user-interface thread, which may be before
     // the Qt application exists when the manager is built.
     std::unique_ptr<QNetworkAccessManager> manager;
-    // No transfer stalls the client for longer than this.
+    // Badges are decoded here, one at a time, off the interface thread.
+    std::unique_ptr<QThreadPool> decoders;
+    // No transfer, silent or trickling, takes longer than this.
     int transferTimeout = 30000;
 };

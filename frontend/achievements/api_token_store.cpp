@@ -5,7 +5,7 @@
 #include <QSysInfo>
 #include <cstring>
 
-#include "achievements/aes128_ctr.h"
+#include "rhash/aes.h"
 
 ApiTokenKey deriveApiTokenKey(const QByteArray &machineId, const std::string &userName)
 {
@@ -27,9 +27,9 @@ std::string encryptApiToken(const ApiTokenKey &key, const std::array<uint8_t, 16
 {
     QByteArray bytes(reinterpret_cast<const char *>(iv.data()), 16);
     bytes.append(token.data(), qsizetype(token.size()));
-    Aes128Ctr context;
-    Aes128CtrInit(context, key.data(), iv.data());
-    Aes128CtrXcrypt(context, reinterpret_cast<uint8_t *>(bytes.data()) + 16, token.size());
+    AES_ctx context;
+    AES_init_ctx_iv(&context, key.data(), iv.data());
+    AES_CTR_xcrypt_buffer(&context, reinterpret_cast<uint8_t *>(bytes.data()) + 16, token.size());
     return bytes.toBase64().toStdString();
 }
 
@@ -39,10 +39,10 @@ std::string decryptApiToken(const ApiTokenKey &key, const std::string &stored)
     QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(stored));
     if (bytes.size() <= 16)
         return {};
-    Aes128Ctr context;
-    Aes128CtrInit(context, key.data(), reinterpret_cast<const uint8_t *>(bytes.constData()));
+    AES_ctx context;
+    AES_init_ctx_iv(&context, key.data(), reinterpret_cast<const uint8_t *>(bytes.constData()));
     auto *cipher = reinterpret_cast<uint8_t *>(bytes.data()) + 16;
-    Aes128CtrXcrypt(context, cipher, size_t(bytes.size() - 16));
+    AES_CTR_xcrypt_buffer(&context, cipher, size_t(bytes.size() - 16));
     return std::string(reinterpret_cast<const char *>(cipher), size_t(bytes.size() - 16));
 }
 

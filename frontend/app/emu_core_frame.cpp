@@ -77,8 +77,10 @@ void EmuCore::achievementsUnloadGame() { achievements->unloadGame(); }
 
 void EmuCore::achievementsLogin(const std::string &user, const std::string &password)
 {
+    // The pending flag is the start-up token login's: after this login the
+    // dialog loads the running game itself, and a second load would cancel
+    // the first.
     achievements->loginWithPassword(user, password);
-    tokenLoginPending = true;
 }
 
 void EmuCore::achievementsLogout() { achievements->logout(); }

@@ -216,7 +216,15 @@ void AchievementsPanel::refresh()
     bool gameLoaded = access.gameLoaded();
     viewListButton->setEnabled(loggedIn && gameLoaded);
     if (!gameLoaded) {
-        gameSummary->setText(tr("No game loaded."));
+        // A running game whose achievements are not loaded says why.
+        if (!access.gameRunning())
+            gameSummary->setText(tr("No game loaded."));
+        else if (!loggedIn)
+            gameSummary->setText(tr("Log in to track the running game's achievements."));
+        else if (!config->achievementsEnabled)
+            gameSummary->setText(tr("Achievements are off for the running game."));
+        else
+            gameSummary->setText(tr("No achievements loaded for the running game."));
     } else {
         AchievementsGameInfo game = access.gameSummary();
         gameSummary->setText(tr("%1 -- %2 of %3 achievements unlocked.")

@@ -226,6 +226,11 @@ void applyTheme(const std::string &id)
     palette.setColor(QPalette::ButtonText, colors.textBright);
     palette.setColor(QPalette::Highlight, colors.accentDark);
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    // Qt's own link blue is unreadable on a dark window.
+    const bool darkBackground = colors.textBright.lightness() > colors.bgWindow.lightness();
+    const QColor link = darkBackground ? colors.accentLighter : colors.accentDark;
+    palette.setColor(QPalette::Link, link);
+    palette.setColor(QPalette::LinkVisited, link);
     QApplication::setPalette(palette);
 
     CurrentColors() = colors;

@@ -3,8 +3,12 @@
 // local HTTP server and back, the badges, and the unlock chime.
 #include <QBuffer>
 #include <QImage>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtTest>
 #include <cstring>
 #include <functional>
@@ -12,6 +16,7 @@
 #include "achievements/achievements_internal.h"
 #include "achievements/achievements_manager.h"
 #include "achievements/achievements_network.h"
+#include "achievements/badge_cache.h"
 #include "achievements/unlock_sound.h"
 #include "bridge/core_settings.h"
 #include "fake_http_server.h"
@@ -462,6 +467,93 @@ private slots:
         }
     }
 
+    void redirectsStayWithTheService_data()
+    {
+        QTest::addColumn<bool>("sameOrigin");
+        QTest::newRow("to another server: refused") << false;
+        QTest::newRow("within the service: followed") << true;
+    }
+    void redirectsStayWithTheService()
+    {
+        QFETCH(bool, sameOrigin);
+        FakeHttpServer elsewhere([](const FakeRequest &) { return FakeReply{200, "{\"Success\":true}"}; });
+        std::unique_ptr<FakeHttpServer> service;
+        service = std::make_unique<FakeHttpServer>([&](const FakeRequest &r) -> std::optional<FakeReply> {
+            if (r.path == "/moved")
+                return FakeReply{200, "moved"};
+            const QString to = sameOrigin ? service->base() + "/moved" : elsewhere.base() + "/dorequest.php";
+            return FakeReply{307, "", "text/plain", "Location: " + to.toUtf8() + "\r\n"};
+        });
+        AchievementsManager m;
+        QList<Completion> done;
+        const QByteArray url = (service->base() + "/dorequest.php").toUtf8();
+        Call(m, url.constData(), "r=login2&u=tester&p=secret", "application/x-www-form-urlencoded", done);
+        QTRY_VERIFY_WITH_TIMEOUT((m.processPending(), done.size() == 1), 5000);
+        // The password never reaches a host the user did not name.
+        QVERIFY(elsewhere.requests().isEmpty());
+        if (sameOrigin) {
+            QCOMPARE(done[0].status, 200);
+            QCOMPARE(done[0].body, QByteArray("moved"));
+            QCOMPARE(service->requests().last().body, QByteArray("r=login2&u=tester&p=secret"));
+        } else {
+            QVERIFY(done[0].status != 200);
+        }
+    }
+
+    void everyBadgeRedirectIsChecked()
+    {
+        FakeHttpServer other([](const FakeRequest &) {
+            return FakeReply{200, Png(5, 1, qRgb(0, 0, 200)), "image/png"};
+        });
+        FakeHttpServer service([&](const FakeRequest &r) -> std::optional<FakeReply> {
+            // A badge address refused as it stands (credentials in it),
+            // then one the check lets through.
+            QByteArray to = r.path == "/Badge/00001.png" ? "http://user:pw@127.0.0.1:" : "http://127.0.0.1:";
+            to += QByteArray::number(other.port()) + (r.path == "/Badge/00001.png" ? "/bad.png" : "/good.png");
+            return FakeReply{302, "", "text/plain", "Location: " + to + "\r\n"};
+        });
+        AchievementsManager m;
+        m.setHost(service.base().toStdString());
+        m.fetchImage("00001", nullptr, RC_IMAGE_TYPE_ACHIEVEMENT);
+        QTRY_COMPARE(service.requests().size(), 1);
+        m.fetchImage("00002", nullptr, RC_IMAGE_TYPE_ACHIEVEMENT);
+        QTRY_VERIFY_WITH_TIMEOUT((m.processPending(), GFX.OSDImage.ImageWidth == 5), 5000);
+        QCOMPARE(other.requests().size(), 1);
+        QCOMPARE(other.requests()[0].path, QByteArray("/good.png"));
+    }
+
+    void aTrickledReplyEndsWithinTheTimeout()
+    {
+        // One byte every 50 ms of a body of a thousand: never silent for
+        // long, but nearly a minute in all.
+        QTcpServer trickler;
+        QVERIFY(trickler.listen(QHostAddress::LocalHost, 0));
+        QTimer drip;
+        drip.setInterval(50);
+        QList<QPointer<QTcpSocket>> sockets;
+        connect(&trickler, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket *socket = trickler.nextPendingConnection();
+            sockets.append(socket);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (socket->readAll().contains("\r\n\r\n"))
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n");
+            });
+        });
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (const QPointer<QTcpSocket> &socket : sockets)
+                if (socket)
+                    socket->write("x");
+        });
+        drip.start();
+        AchievementsManager m;
+        m.setTransferTimeout(500);
+        QList<Completion> done;
+        const QByteArray url = QStringLiteral("http://127.0.0.1:%1/dorequest.php").arg(trickler.serverPort()).toUtf8();
+        Call(m, url.constData(), "r=login2&u=a&p=b", "application/x-www-form-urlencoded", done);
+        QTRY_VERIFY_WITH_TIMEOUT((m.processPending(), done.size() == 1), 5000);
+        QCOMPARE(done[0].status, int{RC_API_SERVER_RESPONSE_RETRYABLE_CLIENT_ERROR});
+    }
+
     void requestsInFlightDieWithTheManager()
     {
         FakeHttpServer silent([](const FakeRequest &) { return std::nullopt; });
@@ -534,6 +626,53 @@ private slots:
         QCOMPARE(GFX.OSDImage.ImageWidth, 3);
         QTest::qWait(50);
         QCOMPARE(downloads, 1);
+    }
+
+    void theBadgeCacheKeepsTheMostRecentWithinItsBudget()
+    {
+        auto badge = [](const char *url, size_t bytes) {
+            BadgeImage b;
+            b.url = url;
+            b.pixels.assign(bytes, 0x5a);
+            return b;
+        };
+        BadgeCache cache(100);
+        cache.insert(badge("a", 40));
+        cache.insert(badge("b", 40));
+        // Shown again: "a" is now the most recent, so "b" goes first.
+        QVERIFY(cache.find("a"));
+        cache.insert(badge("c", 40));
+        QVERIFY(!cache.find("b"));
+        QVERIFY(cache.find("a") && cache.find("c"));
+        QCOMPARE(cache.bytes(), size_t{80});
+        // The same address replaces its picture and its bytes.
+        cache.insert(badge("a", 10));
+        QCOMPARE(cache.find("a")->pixels.size(), size_t{10});
+        QCOMPARE(cache.bytes(), size_t{50});
+        // Larger than the whole budget: not kept, and nothing else lost.
+        cache.insert(badge("huge", 101));
+        QVERIFY(!cache.find("huge"));
+        QCOMPARE(cache.size(), size_t{2});
+        // Exactly the budget: everything else goes.
+        cache.insert(badge("full", 100));
+        QCOMPARE(cache.size(), size_t{1});
+        QCOMPARE(cache.bytes(), size_t{100});
+    }
+
+    void manyBadgesStayWithinTheBudget()
+    {
+        AchievementsManager m;
+        // Three hundred of the largest pictures we decode.
+        const int side = AchievementsNetwork::kMaxBadgeSide;
+        for (int i = 0; i < 300; i++) {
+            m.setPendingImage("https://media.example/" + std::to_string(i) + ".png",
+                              std::vector<uint8_t>(size_t(side) * side * 4, uint8_t(i)), side, side);
+            m.processPending();
+            QCOMPARE(GFX.OSDImage.ImageWidth, side);
+        }
+        const BadgeCache &cache = AchievementsManager::Internal::badges(m);
+        QVERIFY(cache.bytes() <= AchievementsManager::kBadgeCacheBytes);
+        QVERIFY(cache.size() >= 1);
     }
 
     void unsafeOrBrokenBadgesAreDropped_data()

@@ -11,16 +11,20 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 
 #include "achievements/achievements_dialogs.h"
 #include "achievements/api_token_store.h"
 #include "app/emu_config.h"
 #include "emu_core.h"
 #include "fake_http_server.h"
+#include "memory/memmap.h"
 #include "picture_checks.h"
 #include "test_application.h"
 #include "settings/emu_settings_window.h"
@@ -31,6 +35,8 @@ const char *const kPassword = "pa55&word=";
 const char *const kToken = "Zq8vTokenOfTester";
 // Set in the second run of the test program: the fake service's address.
 const char *const kSecondRunHost = "CORVID_SECOND_RUN_HOST";
+// Set for the run of the game case alone.
+const char *const kGameRun = "CORVID_ACHIEVEMENTS_GAME_RUN";
 
 // The service's answers for our milestones ROM.
 std::optional<FakeReply> Answer(const FakeRequest &r)
@@ -125,6 +131,23 @@ SettingsHost QuietHost()
     return host;
 }
 
+// The program with its window on the Qt canvas, against the fake service;
+// null when the window does not show.
+EmuMainWindow *StartProgram(EmuApplication &app, const FakeHttpServer &server)
+{
+    app.config->displayDriver = "qt";
+    app.config->soundDriver = "sdl";
+    app.core->achievements->setHost(server.base().toStdString());
+    app.startThread();
+    app.window = std::make_unique<EmuMainWindow>(&app);
+    EmuMainWindow *window = MainWindowOf(app);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    app.updateSettings();
+    return window;
+}
+
 // Saves the grab beside the build, compares it at a quarter (or half) of
 // its size with the kept picture; CORVID_WRITE_REFERENCE=1 keeps it anew.
 void CheckPicture(QWidget *widget, const QString &name, int shrink)
@@ -195,18 +218,11 @@ private slots:
     {
         QTemporaryDir temp;
         std::unique_ptr<EmuApplication> app = MakeTestApplication(temp);
-        app->config->displayDriver = "qt";
-        app->config->soundDriver = "sdl";
         // Off: the login must finish all the same.
         app->config->achievementsEnabled = false;
         FakeHttpServer server(Answer);
-        app->core->achievements->setHost(server.base().toStdString());
-        app->startThread();
-        app->window = std::make_unique<EmuMainWindow>(app.get());
-        EmuMainWindow *window = MainWindowOf(*app);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        app->updateSettings();
+        EmuMainWindow *window = StartProgram(*app, server);
+        QVERIFY(window);
 
         MenuAction(window, {"&Options", "Achie&vements…"})->trigger();
         EmuSettingsWindow *settings = window->settingsWindow();
@@ -291,6 +307,122 @@ private slots:
         window->close();
         app->window.reset();
     }
+
+    // The page's links in a dark theme: drawn, and light enough to read.
+    void linksReadableInTheDarkTheme()
+    {
+        applyTheme("dark_blue");
+        bool pending = false;
+        EmuConfig config;
+        config.setDefaults(-1);
+        SettingsHost host = QuietHost();
+        host.achievements = LoggedInWithAGame(&pending);
+        EmuSettingsWindow settings(nullptr, &config, host);
+        settings.showPage(7);
+        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        auto *banner = settings.stackedWidget->currentWidget()->findChild<QLabel *>("label_info_banner");
+        QVERIFY(banner);
+        const QImage shot = banner->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot.save(CORVID_TEST_OUT_DIR "/achievements_banner_dark.png");
+        auto luminance = [](QRgb c) {
+            auto channel = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+        };
+        const QRgb backgroundColour = Colours(shot).first;
+        QVERIFY2(qGray(backgroundColour) < 80, "the dark theme's background");
+        const double background = luminance(backgroundColour);
+        // The link's pixels are the blue ones; the best of them must stand
+        // out from the window as readable text does (a contrast of 4.5).
+        double best = 0;
+        int linkPixels = 0;
+        for (int y = 0; y < shot.height(); y++)
+            for (int x = 0; x < shot.width(); x++) {
+                const QRgb c = shot.pixel(x, y);
+                if (qBlue(c) - qRed(c) < 40)
+                    continue;
+                linkPixels++;
+                best = std::max(best, (luminance(c) + 0.05) / (background + 0.05));
+            }
+        QVERIFY2(linkPixels > 20, "no link drawn");
+        QVERIFY2(best >= 4.5, qPrintable(QString("link contrast %1").arg(best)));
+        settings.reject();
+        applyTheme("light");
+    }
+};
+
+// In a process of its own (the core is set up once per process, and the
+// tests above have used it): a game opened before anybody logs in.
+class AchievementsGameUserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY2(QGuiApplication::platformName() == "xcb", "runs on an X server (xvfb-run)"); }
+
+    // A game opened before anybody logs in: nothing goes to the service,
+    // the page says why nothing is tracked, and the login through the page
+    // loads the game once, with no error left behind.
+    void aGameOpenedBeforeTheLogin()
+    {
+        QTemporaryDir temp;
+        std::unique_ptr<EmuApplication> app = MakeTestApplication(temp);
+        // The game's look-up is answered only once the login dialog has
+        // closed, as a slow service would.
+        bool holdLookups = true;
+        FakeHttpServer server([&holdLookups](const FakeRequest &r) -> std::optional<FakeReply> {
+            if (holdLookups && r.form().queryItemValue("r") == "gameid")
+                return std::nullopt;
+            return Answer(r);
+        });
+        EmuMainWindow *window = StartProgram(*app, server);
+        QVERIFY(window);
+        QVERIFY(!app->achievementsLoggedIn());
+
+        QVERIFY(window->openFile(CORVID_TEST_ROM_DIR "/achievements_milestones.sfc"));
+        // The ROM counts its frames in work RAM: half a second of play.
+        QTRY_VERIFY((Memory.WorkRAM[0x10] | (Memory.WorkRAM[0x11] << 8)) >= 30);
+        // A request of our own after them: what the load sent comes first.
+        QNetworkAccessManager probe;
+        QNetworkReply *sentinel = probe.get(QNetworkRequest(QUrl(server.base() + "/sentinel")));
+        QSignalSpy finished(sentinel, &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        sentinel->deleteLater();
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests()[0].path, QByteArray("/sentinel"));
+
+        MenuAction(window, {"&Options", "Achie&vements…"})->trigger();
+        EmuSettingsWindow *settings = window->settingsWindow();
+        QWidget *page = settings->stackedWidget->currentWidget();
+        auto *summary = page->findChild<QLabel *>("label_game_summary");
+        QCOMPARE(summary->text(), QString("Log in to track the running game's achievements."));
+
+        OnModal<AchievementsLoginDialog>(this, [](AchievementsLoginDialog *dialog) {
+            dialog->findChild<QLineEdit *>("lineEdit_username")->setText("tester");
+            dialog->findChild<QLineEdit *>("lineEdit_password")->setText(kPassword);
+            for (QAbstractButton *button : dialog->findChild<QDialogButtonBox *>()->buttons())
+                if (button->text() == "Login")
+                    button->click();
+        });
+        page->findChild<QPushButton *>("pushButton_login_logout")->click();
+        QVERIFY(app->achievementsLoggedIn());
+        // One load, still waiting for the service: none refused as a
+        // second one.
+        QCOMPARE(app->achievementsLoginError(), std::string());
+        QTRY_COMPARE(server.pendingCount(), 1);
+        holdLookups = false;
+        while (server.pendingCount() > 0)
+            server.answer(0, *Answer(server.calls("gameid").first()));
+        QTRY_VERIFY_WITH_TIMEOUT(app->achievementsGameLoaded(), 10000);
+        QTRY_VERIFY(summary->text().startsWith("Corvid Milestones -- "));
+        QCOMPARE(server.calls("gameid").size(), 1);
+        QCOMPARE(server.calls("startsession").size(), 1);
+        QCOMPARE(app->achievementsLoginError(), std::string());
+        settings->accept();
+        window->close();
+        app->window.reset();
+    }
 };
 
 int main(int argc, char **argv)
@@ -299,6 +431,10 @@ int main(int argc, char **argv)
         return SecondRun(argc, argv);
     QApplication qt(argc, argv);
     qt.setAttribute(Qt::AA_Use96Dpi, true);
+    if (qEnvironmentVariableIsSet(kGameRun)) {
+        AchievementsGameUserTest test;
+        return QTest::qExec(&test, argc, argv);
+    }
     AchievementsUserTest test;
     return QTest::qExec(&test, argc, argv);
 }

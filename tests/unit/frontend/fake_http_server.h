@@ -33,9 +33,19 @@ struct FakeRequest {
 };
 
 struct FakeReply {
-    int status = 200;
+    FakeReply(int status = 200, QByteArray body = {}, QByteArray contentType = "application/json",
+              QByteArray extraHeaders = {})
+        : status(status),
+          body(std::move(body)),
+          contentType(std::move(contentType)),
+          extraHeaders(std::move(extraHeaders))
+    {
+    }
+    int status;
     QByteArray body;
-    QByteArray contentType = "application/json";
+    QByteArray contentType;
+    // More header lines, each ending in "\r\n" (a redirect's Location).
+    QByteArray extraHeaders;
 };
 
 class FakeHttpServer : public QObject {
@@ -109,9 +119,10 @@ private:
 
     static void send(QTcpSocket *socket, const FakeReply &reply)
     {
-        QByteArray head =
-            "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nContent-Type: " + reply.contentType +
-            "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) +
+                          " Status\r\nContent-Type: " + reply.contentType +
+                          "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n" +
+                          reply.extraHeaders + "\r\n";
         socket->write(head + reply.body);
         socket->disconnectFromHost();
     }

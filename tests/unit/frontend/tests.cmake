@@ -115,6 +115,10 @@ if(CORVID_ENABLE_FRONTEND)
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_achievements_user_test>)
     set_tests_properties(frontend_achievements_user_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;no_proxy=*;${CORVID_GPU_TEST_LSAN}")
+    add_test(NAME frontend_achievements_game_user_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_achievements_user_test>)
+    set_tests_properties(frontend_achievements_game_user_test PROPERTIES LABELS unit
+      ENVIRONMENT "CORVID_ACHIEVEMENTS_GAME_RUN=1;QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;no_proxy=*;${CORVID_GPU_TEST_LSAN}")
     add_test(NAME frontend_settings_user_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_settings_user_test>)
     set_tests_properties(frontend_settings_user_test PROPERTIES LABELS unit
