@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 #include "bridge/core_settings.h"
 #include "emu_application.h"
@@ -33,6 +34,12 @@ void Choose(QComboBox *box, int index)
     QVERIFY(index >= 0 && index < box->count());
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+bool WriteText(const QString &path, const std::string &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) == qint64(text.size());
 }
 
 void ClickButton(EmuSettingsWindow *settings, QDialogButtonBox::StandardButton which)
@@ -135,6 +142,37 @@ private slots:
         QCOMPARE(app->emuThread->call([] { return CoreSettings.BilinearFilter; }), uint8_t(0));
     }
 
+    // A preset pass that leaves its filter unset samples as the checkbox
+    // says: smoothed on, sharp off, as the other canvases draw.
+    void bilinearFilterSmoothsAShaderPreset()
+    {
+        const QString pass = temp.filePath("pass.glsl"), preset = temp.filePath("pass.glslp");
+        QVERIFY(WriteText(pass, GLSLPassSource("uniform sampler2D Texture;\n"
+                                               "void main() { FragColor = vec4(texture(Texture, uv).rgb, 1.0); }")));
+        QVERIFY(WriteText(preset, "shaders = \"1\"\nshader0 = \"pass.glsl\"\n"));
+        EmuMainWindow *window = startGame("opengl", [&preset](EmuConfig &config) {
+            config.useShader = true;
+            config.shader = preset.toStdString();
+            config.displayMessages = EmuConfig::NoMessages;
+        });
+        QVERIFY(window);
+        auto picture = [&](bool smooth) {
+            auto *bilinear = page<QCheckBox>(1, "checkBox_bilinear_filter");
+            if (bilinear->isChecked() != smooth)
+                bilinear->click();
+            ClickButton(window->settingsWindow(), QDialogButtonBox::Ok);
+            waitFrames(5);
+            QImage shot = GrabCanvas(window, window->canvas);
+            shot.save(QString(CORVID_TEST_OUT_DIR "/settings_preset_%1.png").arg(smooth ? "smooth" : "sharp"));
+            return shot;
+        };
+        const QImage sharp = picture(false), smooth = picture(true);
+        // Blending the 4:3 stretch makes colours between the scene's own.
+        const int sharpColours = Colours(sharp).second, smoothColours = Colours(smooth).second;
+        QVERIFY2(smoothColours > 2 * sharpColours,
+                 qPrintable(QString("%1 colours smoothed, %2 sharp").arg(smoothColours).arg(sharpColours)));
+    }
+
     // The Qt canvas has no overlay: "Onscreen" messages are drawn into the
     // picture there, and only there.
     void qtCanvasShowsMessagesInThePicture()
@@ -233,13 +271,15 @@ private slots:
 
 private:
     // The main window with a game running on the given canvas.
-    EmuMainWindow *startGame(const std::string &driver)
+    EmuMainWindow *startGame(const std::string &driver, const std::function<void(EmuConfig &)> &setUp = nullptr)
     {
         app->config->setDefaults(-1);
         app->config->displayDriver = driver;
         app->config->soundDriver = "sdl";
         // The settings window takes the focus; the game must go on.
         app->config->pauseEmulationWhenUnfocused = false;
+        if (setUp)
+            setUp(*app->config);
         EmuMainWindow *window = ShowMainWindow(*app);
         if (!window)
             return nullptr;
