@@ -84,6 +84,8 @@ public:
     // Sound: the driver the settings name, opened afresh; and the consumer
     // of each mixed block (values may be changed in place).
     void restartAudio();
+    // A sound device plays the game's sound (not only the silent output).
+    bool soundOutputOpen() const { return soundDriver && !soundSilent; }
     void consumeSamples(int16_t *values, int count);
 
     // Binding map and input dispatch
@@ -241,6 +243,7 @@ private:
     bool openSoundDriver(std::unique_ptr<CrvSoundDriver> driver);
     void reportNoSound();
     bool noSoundReported = false;
+    bool soundSilent = false;
     bool confirmSlot(int slot, bool saving);
     void reportAviStop();
     void handleGameBinding(const std::string &name, bool pressed);

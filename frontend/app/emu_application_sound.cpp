@@ -70,6 +70,7 @@ void EmuApplication::restartAudio()
         opened = silent = openSoundDriver(CrvCreateSDL3SoundDriver());
         SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
     }
+    soundSilent = silent;
     if (!opened || silent)
         reportNoSound();
 

@@ -99,7 +99,9 @@ std::vector<SettingRow> MakeRows()
         Flag("Display", "VSync", Page::Display, &C::vsync, true),
         Flag("Display", "ReduceInputLag", Page::Display, &C::reduceInputLag, true),
         Flag("Display", "TripleBuffering", Page::Display, &C::tripleBuffering, false),
-        Flag("Display", "BilinearFilter", Page::Display, &C::bilinearFilter, true),
+        // The OpenGL shader chain's default filtering; the other canvases read the key itself.
+        Flag("Display", "BilinearFilter", Page::Display, &C::bilinearFilter, true,
+             [](const bool &v) { CoreSettings.BilinearFilter = v; }),
         Flag("Display", "AdjustForVRR", Page::Display, &C::adjustForVRR, false),
         Flag("Display", "UseShader", Page::Display, &C::useShader, false, nullptr, true),
         Text("Display", "Shader", Page::Display, &C::shader, ""),

@@ -109,6 +109,13 @@ std::string EmuCore::resolveDirectory(int kind)
 
 std::string EmuCore::movieDirectory() { return movieFolder.empty() ? CrvResolveDirectory(DirROM) : movieFolder; }
 
+void EmuCore::setCanvasDrawsOverlay(bool draws)
+{
+    canvasDrawsOverlay = draws;
+    CoreSettings.MessagesInImage =
+        displayMessages == EmuConfig::Inscreen || (displayMessages == EmuConfig::Onscreen && !canvasDrawsOverlay);
+}
+
 void EmuCore::updateSettings(const EmuConfig &config)
 {
     if (config.achievementsEnabled != achievementsEnabled) {
@@ -169,6 +176,8 @@ void EmuCore::updateSettings(const EmuConfig &config)
 
     // The settings the core takes as they stand; the rest below.
     FeedSettingsToCore(config);
+    displayMessages = config.displayMessages;
+    setCanvasDrawsOverlay(canvasDrawsOverlay);
 
     // A negative rate means the system's own, as 0 does.
     double rate = config.fixedFrameRate > 0 ? config.fixedFrameRate : 0;

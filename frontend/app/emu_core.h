@@ -43,6 +43,9 @@ public:
     std::string resolveDirectory(int kind);
     std::string movieDirectory();
     void updateSettings(const EmuConfig &config);
+    // Whether the canvas shown draws an overlay of its own: without one,
+    // messages meant for it are drawn into the picture.
+    void setCanvasDrawsOverlay(bool draws);
 
     // Main loop step and frame road
     void mainLoop();
@@ -181,6 +184,8 @@ public:
     // The software filter the frame callback runs (an index of filterTable).
     int softwareFilter = 0;
     bool ntscScanlines = false;
+    int displayMessages = EmuConfig::Onscreen;
+    bool canvasDrawsOverlay = false;
     int rewindBufferSize = 0;
     int rewindFrameInterval = 5;
     bool rewinding = false;

@@ -107,6 +107,8 @@ void EmuThread::setFrameSink(FrameSink *sink)
     auto set = [this, sink] {
         frameSink = sink;
         shownFrames = 0;
+        if (core)
+            core->setCanvasDrawsOverlay(sink && sink->drawsOverlay());
     };
     if (isRunning())
         call(set);

@@ -7,6 +7,9 @@
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
+    // Whether it draws the on-screen messages over the picture itself;
+    // otherwise the core draws them into the frame.
+    virtual bool drawsOverlay() const { return false; }
     // On the emulation thread, before each emulated frame.
     virtual void prepareFrame() {}
     // On the emulation thread, for every frame to be shown: the pixels stay

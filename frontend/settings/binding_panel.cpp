@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/emu_application.h"
 #include "settings/binding_panels.h"
@@ -147,13 +148,19 @@ void BindingPanel::markDuplicates()
         for (int column = 0; column < bindingsPerRow; column++)
             if (slot(row, column).type != EmuBinding::None)
                 count[slot(row, column).hash()]++;
+    std::unordered_set<uint32_t> elsewhere;
+    for (const auto &[array, rows] : otherPageArrays)
+        for (int row = 0; row < rows; row++)
+            for (const EmuBinding &binding : array[row])
+                if (binding.type != EmuBinding::None)
+                    elsewhere.insert(binding.hash());
     for (int row = 0; row < bindingRows && row < table->rowCount(); row++)
         for (int column = 0; column < bindingsPerRow; column++) {
             QTableWidgetItem *item = table->item(row, column);
             if (!item)
                 continue;
             const EmuBinding &binding = slot(row, column);
-            if (binding.type != EmuBinding::None && count[binding.hash()] >= 2) {
+            if (binding.type != EmuBinding::None && (count[binding.hash()] >= 2 || elsewhere.count(binding.hash()))) {
                 item->setBackground(QBrush(QColor(kDuplicateColour)));
                 item->setForeground(QBrush(Qt::black));
             } else {

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/emu_config.h"
 #include "settings/settings_panels.h"
@@ -34,7 +36,9 @@ public:
     void setupTable(QTableWidget *table, EmuConfig::Slots *array, int bindingsPerRow, int rows);
     void refreshCell(int row, int column);
     void refreshAll();
-    // Colours the cells of inputs bound more than once in the current array.
+    // Colours the cells of inputs bound more than once in the current array,
+    // or bound on the other binding page too (where one of the two would
+    // never get the input).
     void markDuplicates();
     virtual void updateIcons();
     // Arms slot (row, column): the next pressed input becomes its binding.
@@ -76,6 +80,8 @@ protected:
     std::function<void()> joypadsChangedCallback;
     bool allowKeyCombinations = false;
     std::function<QString(int row)> defaultBinding;
+    // The other binding page's arrays: (first row, rows).
+    std::vector<std::pair<const EmuConfig::Slots *, int>> otherPageArrays;
 
     void pushBindings();
 

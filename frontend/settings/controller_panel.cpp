@@ -198,6 +198,7 @@ ControllerPanel::ControllerPanel(EmuConfig *config, SettingsHost *host) : Bindin
     connect(&pollTimer, &QTimer::timeout, this, &ControllerPanel::pollInputState);
     pollTimer.start();
 
+    otherPageArrays.emplace_back(config->shortcutBindings.data(), kShortcutCount);
     setupTable(tableWidget_mouse, config->mouseBindings.data(), 4, 2);
     tableWidget_mouse->hide();
     mouseDeviceLabel->hide();
@@ -391,6 +392,9 @@ void ControllerPanel::rebuildAutoAssignMenu()
         sub->addAction(QWidget::tr("Default Keyboard"), this, [this, set] { assignDefaultKeyboard(set); });
         for (const auto &[id, name] : gamepads)
             sub->addAction(QString::fromStdString(name), this, [this, id, set] { assignGamepad(int(id), set); });
+        // Says why no gamepad is offered.
+        if (gamepads.empty())
+            sub->addAction(QWidget::tr("No gamepad connected"))->setEnabled(false);
     }
     autoAssignToolButton->setMenu(&autoAssignMenu);
     autoAssignToolButton->setPopupMode(QToolButton::InstantPopup);
@@ -404,7 +408,13 @@ void ControllerPanel::assignDefaultKeyboard(int set)
     for (int row = 0; row < 12; row++) {
         QKeySequence sequence(QString(kDefaultKeys[row]), QKeySequence::PortableText);
         int key = sequence[0].key();
-        config->controllerBindings[index][row][set] = EmuBinding::keyboard(key, false, false, false, false);
+        EmuConfig::Slots &rowSlots = config->controllerBindings[index][row];
+        rowSlots[set] = EmuBinding::keyboard(key, false, false, false, false);
+        // The keyboard moves to this set: a copy left in another would only
+        // be a duplicate.
+        for (int other = 0; other < EmuConfig::kSlots; other++)
+            if (other != set && rowSlots[other].hash() == rowSlots[set].hash())
+                rowSlots[other] = EmuBinding();
     }
     refreshAll();
     pushBindings();

@@ -19,6 +19,9 @@
 namespace {
 // The NTSC filters' values, the only ones the scanlines option is for.
 constexpr int kFirstNtscFilter = 18, kLastNtscFilter = 21;
+// How long the on-screen display size has to stay put before the overlay
+// is built at it.
+constexpr int kOverlaySettleMs = 400;
 }  // namespace
 
 DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
@@ -54,25 +57,22 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
                                                                                    : 3;
           },
           this),
-      messages(
-          config,
-          [this, config, host] {
-              host->updateSettings();
-              // The high-resolution overlay is made only for "Onscreen".
-              if (messagesBefore == EmuConfig::Onscreen || config->displayMessages == EmuConfig::Onscreen)
-                  host->recreateUIAssets();
-          },
-          this),
-      osd(
-          config,
-          [config, host] {
-              if (config->displayMessages == EmuConfig::Onscreen)
-                  host->recreateUIAssets();
-          },
-          this),
+      messages(config, nullptr, this),
+      osd(config, nullptr, this),
       filter(
-          config, [this] { updateNtscScanlinesState(); }, this)
+          config,
+          [this, host] {
+              updateNtscScanlinesState();
+              // The frame road takes the filter from the core bridge's copy.
+              host->updateSettings();
+          },
+          this)
 {
+    // Building the overlay stalls the game for a moment: stepping the size
+    // rebuilds it once, when the steps stop.
+    overlaySettled.setSingleShot(true);
+    overlaySettled.setInterval(kOverlaySettleMs);
+    connect(&overlaySettled, &QTimer::timeout, this, &DisplayPanel::rebuildOverlayForSize);
     // The same driver or device again rebuilds nothing.
     driver.setOnlyOnChange(true);
     device.setOnlyOnChange(true);
@@ -97,6 +97,7 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
     driver.bind(drivers, &EmuConfig::displayDriver);
     form->addRow(tr("Driver:"), drivers);
     comboBox_device = combo("comboBox_device", {});
+    device.bind(comboBox_device, &EmuConfig::displayDevice);
     comboBox_device->setToolTip(
         tr("Choose a device to render output. If you have no integrated graphics, there will "
            "be only one choice."));
@@ -116,7 +117,8 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
                            tr("Prevent the display driver from getting too far ahead in order to reduce lag."));
     stored.bind(lag, &EmuConfig::reduceInputLag);
     QCheckBox *bilinear = check("checkBox_bilinear_filter", tr("Bilinear filter"), tr("Smooth screen output."));
-    stored.bind(bilinear, &EmuConfig::bilinearFilter);
+    // The OpenGL shader chain takes it from the core's settings.
+    apply.bind(bilinear, &EmuConfig::bilinearFilter);
     QCheckBox *vrr = check("checkBox_adjust_for_vrr", tr("Adjust settings for VRR in fullscreen mode"),
                            tr("When entering fullscreen mode, temporarily change other settings to use VRR (G-Sync or "
                               "FreeSync) correctly."));
@@ -202,7 +204,7 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
     filter.bind(filterBox, &EmuConfig::softwareFilter);
     filterForm->addRow(tr("Filter:"), filterBox);
     checkBox_ntsc_scanlines = check("checkBox_ntsc_scanlines", tr("NTSC filter scanlines"), QString());
-    stored.bind(checkBox_ntsc_scanlines, &EmuConfig::ntscScanlines);
+    apply.bind(checkBox_ntsc_scanlines, &EmuConfig::ntscScanlines);
     filterForm->addRow(checkBox_ntsc_scanlines);
     layout->addWidget(filters);
 
@@ -211,15 +213,17 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
     QComboBox *messageBox = combo(
         "comboBox_messages",
         {tr("Onscreen - High resolution"), tr("Inside the screen - Low resolution"), tr("Don't display messages")});
-    // Seen before the binding stores the new value.
-    connect(messageBox, &QComboBox::activated, this, [this, config] { messagesBefore = config->displayMessages; });
     messages.bind(messageBox, &EmuConfig::displayMessages);
+    // Also when showing the page moves the box (after "Restore Defaults"):
+    // the canvas must follow what the page shows.
+    connect(messageBox, &QComboBox::currentIndexChanged, this, &DisplayPanel::messagesChanged);
     messageForm->addRow(tr("Display messages:"), messageBox);
     auto *osdSize = new QSpinBox(messageGroup);
     osdSize->setObjectName("spinBox_osd_size");
     osdSize->setRange(8, 256);
     osdSize->setSuffix(tr("pt"));
     osd.bind(osdSize, &EmuConfig::osdSize);
+    connect(osdSize, &QSpinBox::valueChanged, &overlaySettled, qOverload<>(&QTimer::start));
     messageForm->addRow(tr("Onscreen display size:"), osdSize);
     layout->addWidget(messageGroup);
     layout->addStretch();
@@ -308,6 +312,32 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
              "option.</p></body></html>")}});
 }
 
+void DisplayPanel::messagesChanged(int index)
+{
+    if (index < 0)
+        return;
+    const int before = messagesShown;
+    messagesShown = index;
+    config->displayMessages = index;
+    host->updateSettings();
+    // The high-resolution overlay is made only for "Onscreen".
+    if (before == EmuConfig::Onscreen || index == EmuConfig::Onscreen)
+        rebuildOverlay();
+}
+
+void DisplayPanel::rebuildOverlay()
+{
+    overlaySettled.stop();
+    overlaySize = config->osdSize;
+    host->recreateUIAssets();
+}
+
+void DisplayPanel::rebuildOverlayForSize()
+{
+    if (config->displayMessages == EmuConfig::Onscreen && config->osdSize != overlaySize)
+        rebuildOverlay();
+}
+
 void DisplayPanel::populateDevices()
 {
     comboBox_device->clear();
@@ -363,11 +393,16 @@ void DisplayPanel::selectShaderFile()
 
 void DisplayPanel::showEvent(QShowEvent *event)
 {
+    // The canvas was made with the settings as they stand now.
+    if (overlaySize < 0)
+        overlaySize = config->osdSize;
     driver.load();
     populateDevices();
     for (SettingBinder *binder : {&stored, &apply, &canvas, &shader, &aspect, &messages, &osd, &filter})
         binder->load();
     osd.keepShownValues();
+    // A size clamped by the box is one the overlay has to follow.
+    rebuildOverlayForSize();
     updateShaderParametersButton();
     updateTripleBufferingState();
     updateNtscScanlinesState();

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -62,6 +63,7 @@ SettingsHost SettingsHost::forApplication(EmuApplication *app)
     host.updateSettings = [app] { app->updateSettings(); };
     host.updateBindings = [app] { app->updateBindings(); };
     host.restartAudio = [app] { app->restartAudio(); };
+    host.soundOutputOpen = [app] { return app->soundOutputOpen(); };
     host.recreateCanvas = [window] {
         if (EmuMainWindow *w = window())
             w->recreateCanvas();
@@ -273,6 +275,19 @@ void EmuSettingsWindow::restoreDefaults()
     host.updateSettings();
 }
 
+void EmuSettingsWindow::keyPressEvent(QKeyEvent *event)
+{
+    // On the binding pages Escape is the key that empties a slot: a second
+    // press must not throw every change away.
+    const int page = stackedWidget->currentIndex();
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        (page == int(SettingsPage::Controllers) || page == int(SettingsPage::Shortcuts))) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void EmuSettingsWindow::reject()
 {
     const EmuConfig &live = *config;
@@ -280,8 +295,7 @@ void EmuSettingsWindow::reject()
                         live.bufferSize != savedConfig.bufferSize;
     bool rebuildCanvas =
         live.displayDriver != savedConfig.displayDriver || live.displayDevice != savedConfig.displayDevice;
-    // Registering touches the user's desktop files: only when asked for.
-    bool associationsChanged = live.addToRegistry != savedConfig.addToRegistry;
+    bool rebuildOverlay = live.displayMessages != savedConfig.displayMessages || live.osdSize != savedConfig.osdSize;
 
     *config = savedConfig;
     host.updateSettings();
@@ -290,13 +304,14 @@ void EmuSettingsWindow::reject()
         host.restartAudio();
     if (rebuildCanvas)
         host.recreateCanvas();
+    else if (rebuildOverlay)
+        host.recreateUIAssets();
     host.shaderChanged();
     host.refreshLibrary();
     host.applyTheme(themeIdForIndex(config->theme));
     host.updateIcons();
     updateIcons();
     host.setBackgroundGamepadInput(config->backgroundGamepadInput);
-    if (associationsChanged)
-        host.registerFileAssociations(config->addToRegistry);
+    host.registerFileAssociations(config->addToRegistry);
     QDialog::reject();
 }

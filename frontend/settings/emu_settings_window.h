@@ -39,6 +39,9 @@ public:
     SettingsHost host;
     EmuConfig savedConfig;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void restoreDefaults();
 

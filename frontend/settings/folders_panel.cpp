@@ -3,12 +3,14 @@
 // library folders.
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -22,20 +24,25 @@ struct Kind {
     int EmuConfig::*location;
     std::string EmuConfig::*folder;
     const char *name;
+    // The program writes such files (patches, BIOS images and Satellaview
+    // data are only read).
+    bool written;
 };
 const Kind kKinds[] = {
-    {QT_TRANSLATE_NOOP("FoldersPanel", "SRAM"), &EmuConfig::sramLocation, &EmuConfig::sramFolder, "sram"},
-    {QT_TRANSLATE_NOOP("FoldersPanel", "Save states"), &EmuConfig::stateLocation, &EmuConfig::stateFolder, "state"},
-    {QT_TRANSLATE_NOOP("FoldersPanel", "Cheats"), &EmuConfig::cheatLocation, &EmuConfig::cheatFolder, "cheat"},
-    {QT_TRANSLATE_NOOP("FoldersPanel", "Patches"), &EmuConfig::patchLocation, &EmuConfig::patchFolder, "patch"},
-    {QT_TRANSLATE_NOOP("FoldersPanel", "Exports"), &EmuConfig::exportLocation, &EmuConfig::exportFolder, "export"},
+    {QT_TRANSLATE_NOOP("FoldersPanel", "SRAM"), &EmuConfig::sramLocation, &EmuConfig::sramFolder, "sram", true},
+    {QT_TRANSLATE_NOOP("FoldersPanel", "Save states"), &EmuConfig::stateLocation, &EmuConfig::stateFolder, "state",
+     true},
+    {QT_TRANSLATE_NOOP("FoldersPanel", "Cheats"), &EmuConfig::cheatLocation, &EmuConfig::cheatFolder, "cheat", true},
+    {QT_TRANSLATE_NOOP("FoldersPanel", "Patches"), &EmuConfig::patchLocation, &EmuConfig::patchFolder, "patch", false},
+    {QT_TRANSLATE_NOOP("FoldersPanel", "Exports"), &EmuConfig::exportLocation, &EmuConfig::exportFolder, "export",
+     true},
     {QT_TRANSLATE_NOOP("FoldersPanel", "Screenshots"), &EmuConfig::screenshotLocation, &EmuConfig::screenshotFolder,
-     "screenshot"},
-    {QT_TRANSLATE_NOOP("FoldersPanel", "BIOS"), &EmuConfig::biosLocation, &EmuConfig::biosFolder, "bios"},
-    {QT_TRANSLATE_NOOP("FoldersPanel", "Movies"), &EmuConfig::movieLocation, &EmuConfig::movieFolder, "movie"},
-    {QT_TRANSLATE_NOOP("FoldersPanel", "SPCs"), &EmuConfig::spcLocation, &EmuConfig::spcFolder, "spc"},
+     "screenshot", true},
+    {QT_TRANSLATE_NOOP("FoldersPanel", "BIOS"), &EmuConfig::biosLocation, &EmuConfig::biosFolder, "bios", false},
+    {QT_TRANSLATE_NOOP("FoldersPanel", "Movies"), &EmuConfig::movieLocation, &EmuConfig::movieFolder, "movie", true},
+    {QT_TRANSLATE_NOOP("FoldersPanel", "SPCs"), &EmuConfig::spcLocation, &EmuConfig::spcFolder, "spc", true},
     {QT_TRANSLATE_NOOP("FoldersPanel", "Satellaview"), &EmuConfig::satellaviewLocation, &EmuConfig::satellaviewFolder,
-     "satellaview"},
+     "satellaview", false},
 };
 }  // namespace
 
@@ -46,14 +53,14 @@ FoldersPanel::FoldersPanel(EmuConfig *config, SettingsHost *host, std::function<
     auto *group = new QGroupBox(tr("Data Locations"), this);
     group->setObjectName("groupBox");
     auto *grid = new QGridLayout(group);
-    const QString whatsThis =
-        tr("<html><head/><body><p>Determines where to save these files.</p><p><span style=\" "
-           "font-style:italic;\">ROM Folder</span> will always save to the same folder as the ROM.</p><p><span "
-           "style=\" font-style:italic;\">Config Folder</span> will save to a subfolder of the config folder that is "
-           "shown. If there is a corvid.conf file next to your executable, Corvid will operate in portable mode and "
-           "the config folder will be the folder the executable is in.</p><p><span style=\" "
-           "font-style:italic;\">Custom</span> allows you to specify exactly where to save these "
-           "files.</p></body></html>");
+    const QString whatsThis = tr(
+        "<html><head/><body><p>Determines where to save these files.</p><p><span style=\" "
+        "font-style:italic;\">ROM Folder</span> will always save to the same folder as the ROM.</p><p><span "
+        "style=\" font-style:italic;\">Config Folder</span> will save to a subfolder of the config folder that is "
+        "shown. If there is a pellucid-qt.conf file next to your executable, Corvid will operate in portable mode and "
+        "the config folder will be the folder the executable is in.</p><p><span style=\" "
+        "font-style:italic;\">Custom</span> allows you to specify exactly where to save these "
+        "files.</p></body></html>");
     int gridRow = 0;
     for (const Kind &kind : kKinds) {
         // The row after "Save states" stays empty.
@@ -74,7 +81,7 @@ FoldersPanel::FoldersPanel(EmuConfig *config, SettingsHost *host, std::function<
         grid->addWidget(edit, gridRow, 3);
         grid->addWidget(button, gridRow, 4);
         gridRow++;
-        rows.push_back({kind.location, kind.folder, combo, edit, button});
+        rows.push_back({kind.location, kind.folder, kind.written, combo, edit, button});
         locations.bind(combo, kind.location);
         LocationRow row = rows.back();
         connect(combo, &QComboBox::activated, this, [this, row] {
@@ -139,6 +146,15 @@ void FoldersPanel::refreshRow(const LocationRow &row)
                 host->chooseFolder(this, tr("Select a Folder"), QString::fromStdString(config->*row.folder));
             if (chosen.isEmpty())
                 return;
+            // Files that could never be written there would be lost.
+            const QFileInfo info(chosen);
+            if (row.written && !(info.isDir() && info.isWritable())) {
+                QMessageBox::warning(this, tr("Folder Not Writable"),
+                                     tr("Files cannot be written to \"%1\". The folder was not changed: choose a "
+                                        "folder you may write to.")
+                                         .arg(QDir::toNativeSeparators(chosen)));
+                return;
+            }
             config->*row.folder = QDir::toNativeSeparators(chosen).toStdString();
             row.edit->setText(QString::fromStdString(config->*row.folder));
             host->updateSettings();

@@ -64,10 +64,14 @@ GeneralPanel::GeneralPanel(EmuConfig *config, SettingsHost *host)
     apply.bind(box("checkBox_save_state_on_close", tr("Save State On Game Close (automatically loaded next time)"),
                    generalLayout),
                &EmuConfig::saveStateOnClose);
-    registry.bind(
+    QCheckBox *addToRegistry =
         box("checkBox_add_to_registry",
-            tr("Add Corvid to the \"Open with\" list for supported file types (Windows only)"), generalLayout),
-        &EmuConfig::addToRegistry);
+            tr("Add Corvid to the \"Open with\" list for supported file types (Windows only)"), generalLayout);
+    registry.bind(addToRegistry, &EmuConfig::addToRegistry);
+#ifndef Q_OS_WIN
+    // Marked for Windows: not offered elsewhere (the setting is kept).
+    addToRegistry->hide();
+#endif
     layout->addWidget(general);
 
     auto *appearance = new QGroupBox(tr("Appearance"), this);
@@ -110,6 +114,43 @@ GeneralPanel::GeneralPanel(EmuConfig *config, SettingsHost *host)
     sramLayout->addStretch();
     layout->addWidget(sram);
     layout->addStretch();
+    SetWhatsThisTexts(
+        this,
+        {{"checkBox_fullscreen_on_open",
+          tr("<html><head/><body><p>Switches the main window to fullscreen as soon as a game has been "
+             "opened.</p></body></html>")},
+         {"checkBox_pause_when_unfocused",
+          tr("<html><head/><body><p>Pauses the game while another window has the focus, and lets it run on when "
+             "Corvid's window gets the focus back.</p></body></html>")},
+         {"checkBox_background_gamepad_input",
+          tr("<html><head/><body><p>Keeps reading gamepads while another window has the focus, so the game can be "
+             "played with the window in the background.</p></body></html>")},
+         {"checkBox_confirm_save_load",
+          tr("<html><head/><body><p>Asks before saving into, or loading from, a save-state slot that already holds a "
+             "state.</p></body></html>")},
+         {"checkBox_save_state_on_close",
+          tr("<html><head/><body><p>Saves the game's state when it is closed, and loads that state the next time "
+             "the same game is opened.</p></body></html>")},
+         {"checkBox_add_to_registry",
+          tr("<html><head/><body><p>Offers Corvid in the desktop's &quot;Open with&quot; list for SNES ROM files. "
+             "Corvid does not become the default program for them.</p></body></html>")},
+         {"comboBox_theme",
+          tr("<html><head/><body><p>The colours of Corvid's windows. <span style=\" font-style:italic;\">Follow "
+             "System</span> uses the desktop's own colours.</p></body></html>")},
+         {"checkBox_show_frame_rate",
+          tr("<html><head/><body><p>Shows the number of frames drawn per second over the game.</p></body></html>")},
+         {"checkBox_show_ping",
+          tr("<html><head/><body><p>During netplay, shows how long messages take to reach the other players and "
+             "back.</p></body></html>")},
+         {"checkBox_show_indicators",
+          tr("<html><head/><body><p>Shows an icon over the game while it runs fast-forward or is "
+             "paused.</p></body></html>")},
+         {"checkBox_show_pressed_keys",
+          tr("<html><head/><body><p>Shows which SNES controller buttons are held.</p></body></html>")},
+         {"checkBox_show_time", tr("<html><head/><body><p>Shows the time of day over the game.</p></body></html>")},
+         {"checkBox_show_rom_info",
+          tr("<html><head/><body><p>Shows what is known of the game's cartridge for a moment when the game has been "
+             "opened.</p></body></html>")}});
 }
 
 void GeneralPanel::showEvent(QShowEvent *event)

@@ -83,6 +83,11 @@ void SettingBinder::bind(QDoubleSpinBox *box, double EmuConfig::*member)
     Q_ASSERT(FindSetting(member));
     connect(box, &QDoubleSpinBox::valueChanged, this, [this, member](double value) { store(member, value); });
     add([this, box, member] { box->setValue(config->*member); });
+    // Out of range, or with more decimals than the box shows.
+    keepers.push_back([this, box, member] {
+        if (box->value() != config->*member)
+            store(member, box->value());
+    });
 }
 
 void SettingBinder::bind(QLineEdit *edit, std::string EmuConfig::*member)

@@ -37,7 +37,7 @@ public:
 
     // Shows every bound setting's value again, changing nothing.
     void load();
-    // Stores what the spin boxes and sliders show where that differs from
+    // Stores what the (decimal) spin boxes and sliders show where that differs from
     // the setting (a value outside a box's range is kept as the box shows
     // it), running `changed` once for each.
     void keepShownValues();

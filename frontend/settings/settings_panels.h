@@ -3,6 +3,7 @@
 // applied through the SettingsHost; every page reloads its controls from the
 // configuration whenever it is shown.
 #pragma once
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -24,7 +25,6 @@ class QListWidget;
 class QPushButton;
 class QSlider;
 class QSpinBox;
-class QTimer;
 struct EmuBinding;
 struct EmuConfig;
 
@@ -34,6 +34,8 @@ struct SettingsHost {
     std::function<void()> updateSettings;
     std::function<void()> updateBindings;
     std::function<void()> restartAudio;
+    // Whether a sound device plays (empty: taken as yes).
+    std::function<bool()> soundOutputOpen;
     std::function<void()> recreateCanvas;
     std::function<void()> recreateUIAssets;
     std::function<void()> shaderChanged;
@@ -97,11 +99,20 @@ private:
     void updateTripleBufferingState();
     void updateNtscScanlinesState();
     void selectShaderFile();
+    void messagesChanged(int index);
+    // The overlay built again with the settings as they stand.
+    void rebuildOverlay();
+    // The same when the size differs from the one it was built at.
+    void rebuildOverlayForSize();
 
     EmuConfig *config;
     SettingsHost *host;
     SettingBinder stored, apply, driver, device, canvas, shader, aspect, messages, osd, filter;
-    int messagesBefore = 0;
+    // The messages entry the box showed last, and the size the overlay was
+    // last built at (-1 until the page first shows).
+    int messagesShown = 0;
+    int overlaySize = -1;
+    QTimer overlaySettled;
     QComboBox *comboBox_device = nullptr;
     QCheckBox *checkBox_triple_buffering = nullptr;
     QCheckBox *checkBox_ntsc_scanlines = nullptr;
@@ -123,13 +134,15 @@ protected:
 
 private:
     void refreshInputRate();
+    void refreshSoundStatus();
 
     EmuConfig *config;
     SettingsHost *host;
     std::function<uint32_t()> channelMask;
-    SettingBinder restart, apply, volume, inputRate, adjust;
+    SettingBinder restart, rate, apply, volume, inputRate, adjust;
     QSlider *horizontalSlider_input_rate = nullptr;
     QLabel *label_input_rate = nullptr;
+    QLabel *label_sound_status = nullptr;
     std::vector<QCheckBox *> channels;
 };
 
@@ -158,6 +171,7 @@ private:
     struct LocationRow {
         int EmuConfig::*location;
         std::string EmuConfig::*folder;
+        bool written;
         QComboBox *combo;
         QLineEdit *edit;
         QPushButton *button;

@@ -81,6 +81,10 @@ ShortcutsPanel::ShortcutsPanel(EmuConfig *config, SettingsHost *host) : BindingP
            "gamepad button to assign it to that box. The Escape key will clear the box.</p></body></html>"));
     verticalLayout->addWidget(tableWidget_shortcuts);
 
+    for (const auto &controller : config->controllerBindings)
+        otherPageArrays.emplace_back(controller.data(), EmuConfig::kControllerButtons);
+    otherPageArrays.emplace_back(config->mouseBindings.data(), int(config->mouseBindings.size()));
+    otherPageArrays.emplace_back(config->superscopeBindings.data(), int(config->superscopeBindings.size()));
     allowKeyCombinations = true;
     defaultBinding = [](int row) { return QString(EmuConfig::defaultShortcutKeys()[row]); };
     setupTable(tableWidget_shortcuts, config->shortcutBindings.data(), 4, kShortcutCount);

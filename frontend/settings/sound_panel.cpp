@@ -38,7 +38,21 @@ SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint
       host(host),
       channelMask(std::move(channelMask)),
       restart(
-          config, [host] { host->restartAudio(); }, this),
+          config,
+          [this, host] {
+              host->restartAudio();
+              refreshSoundStatus();
+          },
+          this),
+      rate(
+          config,
+          [this, host] {
+              host->restartAudio();
+              // The core makes its samples for this rate.
+              host->updateSettings();
+              refreshSoundStatus();
+          },
+          this),
       apply(
           config, [host] { host->updateSettings(); }, this),
       volume(
@@ -64,6 +78,7 @@ SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint
 {
     // A driver, rate or buffer chosen again restarts nothing.
     restart.setOnlyOnChange(true);
+    rate.setOnlyOnChange(true);
     auto *layout = new QVBoxLayout(this);
 
     auto *volumes = new QGroupBox(tr("Volume"), this);
@@ -107,7 +122,7 @@ SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint
     for (int rate : kPlaybackRates)
         rates->addItem(tr("%1 Hz").arg(rate), rate);
     // An unlisted rate shows 48000 Hz and is kept until one is chosen.
-    restart.bind(rates, &EmuConfig::playbackRate, kDefaultRateIndex);
+    rate.bind(rates, &EmuConfig::playbackRate, kDefaultRateIndex);
     grid->addWidget(new QLabel(tr("Playback rate:"), output), 2, 0);
     grid->addWidget(rates, 2, 1);
     auto *buffer = new QSpinBox(output);
@@ -120,6 +135,14 @@ SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint
     restart.bind(buffer, &EmuConfig::bufferSize);
     grid->addWidget(new QLabel(tr("Buffer size:"), output), 3, 0);
     grid->addWidget(buffer, 3, 1);
+    label_sound_status =
+        new QLabel(tr("No sound device could be opened: the game runs without sound. Start a sound server (PipeWire or "
+                      "PulseAudio) or connect a sound device, then start pellucid again."),
+                   output);
+    label_sound_status->setObjectName("label_sound_status");
+    label_sound_status->setWordWrap(true);
+    label_sound_status->hide();
+    grid->addWidget(label_sound_status, 4, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     layout->addWidget(output);
 
@@ -255,9 +278,15 @@ void SoundPanel::refreshInputRate()
     label_input_rate->setText(inputRateText(config->inputRate));
 }
 
+void SoundPanel::refreshSoundStatus()
+{
+    label_sound_status->setVisible(host->soundOutputOpen && !host->soundOutputOpen());
+}
+
 void SoundPanel::showEvent(QShowEvent *event)
 {
-    for (SettingBinder *binder : {&restart, &adjust, &apply, &volume})
+    refreshSoundStatus();
+    for (SettingBinder *binder : {&restart, &rate, &adjust, &apply, &volume})
         binder->load();
     refreshInputRate();
     inputRate.load();

@@ -70,6 +70,8 @@ public:
     // The OpenGL and Vulkan canvases draw only on the emulation thread: the
     // main window hands their paint and resize events there.
     virtual bool drawsOnEmulationThread() const { return false; }
+    // Those are the ones with an overlay (Dear ImGui) of their own.
+    bool drawsOverlay() const override { return drawsOnEmulationThread(); }
     void handleOnEmulationThread(QEvent *event);
     // The kind of native window the back-end draws into; the main window
     // prepares it on the user-interface thread once the canvas is placed.

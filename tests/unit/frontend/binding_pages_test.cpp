@@ -235,6 +235,61 @@ private slots:
         QVERIFY(Coloured(shortcuts, 9, 2));
     }
 
+    // Escape empties an armed slot; pressed again, it must not close the
+    // window and throw the page's changes away.
+    void escapeDoesNotCloseTheWindow_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::newRow("controllers") << 4;
+        QTest::newRow("shortcuts") << 5;
+    }
+    void escapeDoesNotCloseTheWindow()
+    {
+        QFETCH(int, page);
+        open(page);
+        arm(4, 0);
+        key(Qt::Key_Escape);
+        QVERIFY(!panel()->isCapturing());
+        QCOMPARE(Text(panel()->currentTable(), 4, 0), QString("None"));
+        key(Qt::Key_Escape);
+        QTest::keyClick(settings(), Qt::Key_Escape);
+        QVERIFY(settings()->isVisible());
+        const EmuConfig::Slots &row =
+            page == 4 ? app->config->controllerBindings[0][4] : app->config->shortcutBindings[4];
+        QCOMPARE(row[0], EmuBinding());
+        // Elsewhere Escape is still Cancel, which puts the slot back.
+        settings()->panelList->setCurrentRow(0);
+        QTest::keyClick(settings(), Qt::Key_Escape);
+        QVERIFY(!settings()->isVisible());
+        QVERIFY(row[0].type != EmuBinding::None);
+    }
+
+    // A shortcut takes its key from the game: both pages mark such a clash
+    // as they mark a key bound twice on one page.
+    void clashAcrossThePagesIsMarked()
+    {
+        open(5);
+        QTableWidget *shortcuts = shortcutsPage()->tableWidget_shortcuts;
+        // Row 9 is "Save SPC"; D is A of joypad 1.
+        arm(9, 0);
+        key(Qt::Key_D);
+        QCOMPARE(Text(shortcuts, 9, 0), QString("D"));
+        QVERIFY(Coloured(shortcuts, 9, 0));
+        QVERIFY(!Coloured(shortcuts, 0, 0));
+        QCOMPARE(app->bindingMap.at(Key(Qt::Key_D).hash()).name, std::string("SaveSPC"));
+        open(4);
+        QTableWidget *controller = controllerPage()->tableWidget_controller;
+        QVERIFY(Coloured(controller, 4, 0));
+        QVERIFY(!Coloured(controller, 5, 0));
+        // Moved off the game's key, neither is marked.
+        open(5);
+        arm(9, 0);
+        key(Qt::Key_J);
+        QVERIFY(!Coloured(shortcuts, 9, 0));
+        open(4);
+        QVERIFY(!Coloured(controller, 4, 0));
+    }
+
     void shortcutDefaults()
     {
         open(5);
@@ -292,16 +347,33 @@ private slots:
         auto &table = app->config->controllerBindings[0];
         table[13][1] = Key(Qt::Key_M);
         table[4][2] = Key(Qt::Key_N);
+        table[5][0] = Key(Qt::Key_V);
         FindMenuAction(page->autoAssignToolButton->menu(), {"Binding Set #2", "Default Keyboard"})->trigger();
-        QStringList column;
-        for (int row = 0; row < 12; row++)
+        QStringList column, first;
+        for (int row = 0; row < 12; row++) {
             column << Text(page->tableWidget_controller, row, 1);
+            first << Text(page->tableWidget_controller, row, 0);
+        }
         QCOMPARE(column, (QStringList{"Up", "Down", "Left", "Right", "D", "C", "S", "X", "Z", "A", "Return", "Space"}));
+        // The keys move out of the first set rather than stand there twice;
+        // a key of the user's own stays.
+        QCOMPARE(first, (QStringList{"None", "None", "None", "None", "None", "V", "None", "None", "None", "None",
+                                     "None", "None"}));
+        for (int row = 0; row < 12; row++)
+            QVERIFY(!Coloured(page->tableWidget_controller, row, 1));
         QCOMPARE(table[4][1], Key(Qt::Key_D));
         QCOMPARE(table[13][1], Key(Qt::Key_M));
         QCOMPARE(table[4][2], Key(Qt::Key_N));
         QCOMPARE(table[12][1], EmuBinding());
         QCOMPARE(pushes, 1);
+        // The game takes the moved keys: D is still A of joypad 1.
+        QVERIFY(app->isBound(Key(Qt::Key_D)));
+        // Without a gamepad each set says why none is offered.
+        if (app->joystickManager->listGamepads().empty()) {
+            QAction *none =
+                FindMenuAction(page->autoAssignToolButton->menu(), {"Binding Set #2", "No gamepad connected"});
+            QVERIFY(none && !none->isEnabled());
+        }
     }
 
     void portChoices_data()
@@ -404,15 +476,15 @@ private slots:
         flush();
         QCOMPARE(CrvGetJoypadButtons(0) & PadA, 0);
 
-        // Tab moves on, and Escape closes the window as in any dialog.
+        // Tab moves on; Escape, the key that empties a slot, does not close
+        // the window here.
         settings()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(settings()));
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Tab);
         QVERIFY(!list->hasFocus());
         QTest::keyClick(list, Qt::Key_Escape);
-        QVERIFY(!settings()->isVisible());
-        open(4);
+        QVERIFY(settings()->isVisible());
     }
 
     void pictureArmsAButton()

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <map>
@@ -18,6 +20,7 @@
 #include "app/emu_config.h"
 #include "app/emu_config_schema.h"
 #include "settings/emu_settings_window.h"
+#include "test_application.h"
 
 namespace {
 // Counts every call the window and its pages make to the program.
@@ -45,7 +48,7 @@ SettingsHost CountingHost(Calls &calls, const bool &gameRuns)
     host.applyTheme = [&calls](const std::string &) { calls.count["applyTheme"]++; };
     host.setBackgroundGamepadInput = [&calls](bool) { calls.count["gamepad"]++; };
     host.registerFileAssociations = [&calls](bool) { calls.count["register"]++; };
-    host.displayDevices = [] { return QStringList{"Default"}; };
+    host.displayDevices = [] { return QStringList{"GPU A", "GPU B"}; };
     host.hasCanvas = [&gameRuns] { return gameRuns; };
     host.showShaderParameters = [] {};
     host.openUrl = [&calls](const QUrl &url) { calls.urls.push_back(url); };
@@ -158,8 +161,8 @@ private slots:
         for (const char *name :
              {"updateSettings", "updateBindings", "shaderChanged", "refreshLibrary", "applyTheme", "gamepad"})
             QVERIFY2(calls[name] >= 1, name);
-        // The desktop's file associations only when their setting changed.
-        QCOMPARE(calls["register"], 0);
+        // The desktop's file associations are set again on every Cancel.
+        QCOMPARE(calls["register"], 1);
     }
 
     void escapeAndCloseBoxActLikeCancel_data()
@@ -281,6 +284,7 @@ private slots:
 
     void folderButtonKeepsOneHandler()
     {
+        QTemporaryDir films;
         open(SettingsPage::Files);
         auto *combo = find<QComboBox>("comboBox_movie");
         auto *button = find<QPushButton>("pushButton_movie");
@@ -291,22 +295,65 @@ private slots:
         Choose(combo, EmuConfig::Custom);
         QCOMPARE(config.movieLocation, int(EmuConfig::Custom));
         QCOMPARE(button->text(), QString("Browse..."));
-        calls.nextFolder = "/films";
+        calls.nextFolder = films.path();
         emit button->pressed();
         QCOMPARE(calls["chooseFolder"], 1);
         QVERIFY(calls.urls.empty());
-        QCOMPARE(config.movieFolder, std::string("/films"));
+        QCOMPARE(config.movieFolder, films.path().toStdString());
         // Back to the configuration folder: the custom folder is kept.
         Choose(combo, EmuConfig::ConfigDirectory);
         emit button->pressed();
         QCOMPARE(calls["chooseFolder"], 1);
         QCOMPARE(calls.urls.size(), size_t(1));
-        QCOMPARE(config.movieFolder, std::string("/films"));
+        QCOMPARE(config.movieFolder, films.path().toStdString());
         // A cancelled chooser changes nothing.
         Choose(combo, EmuConfig::Custom);
         calls.nextFolder.clear();
         emit button->pressed();
-        QCOMPARE(config.movieFolder, std::string("/films"));
+        QCOMPARE(config.movieFolder, films.path().toStdString());
+    }
+
+    // A folder that files are written to must take them: one that cannot is
+    // refused with a warning, and the folder stays as it was. Folders only
+    // read from (BIOS images) may be read-only.
+    void unwritableFolderIsRefused_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("read-only states") << "state"
+                                          << "/proc/1" << true;
+        QTest::newRow("missing screenshots") << "screenshot"
+                                             << "/no/such/folder" << true;
+        QTest::newRow("read-only BIOS") << "bios"
+                                        << "/proc/1" << false;
+    }
+    void unwritableFolderIsRefused()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, chosen);
+        QFETCH(bool, refused);
+        open(SettingsPage::Files);
+        Choose(find<QComboBox>(qPrintable("comboBox_" + row)), EmuConfig::Custom);
+        auto *edit = find<QLineEdit>(qPrintable("lineEdit_" + row));
+        const QString before = edit->text();
+        calls.nextFolder = chosen;
+        QString warning;
+        if (refused)
+            WhileModal<QMessageBox>([&warning](QMessageBox *box) { warning = box->text(); });
+        emit find<QPushButton>(qPrintable("pushButton_" + row))->pressed();
+        if (refused) {
+            QVERIFY2(warning.contains(chosen), qPrintable(warning));
+            QCOMPARE(edit->text(), before);
+            QCOMPARE(calls["updateSettings"], 1);
+        } else {
+            QCOMPARE(edit->text(), chosen);
+            QCOMPARE(calls["updateSettings"], 2);
+        }
+        const std::string &stored = row == "state"        ? config.stateFolder
+                                    : row == "screenshot" ? config.screenshotFolder
+                                                          : config.biosFolder;
+        QCOMPARE(stored == chosen.toStdString(), !refused);
     }
 
     void libraryFoldersRefuseExactDuplicates()
@@ -352,9 +399,20 @@ private slots:
         Choose(driver, 2);
         QVERIFY(triple->isEnabled());
         QCOMPARE(calls["recreateCanvas"], 3);
-        // The same device again rebuilds nothing.
-        Choose(find<QComboBox>("comboBox_device"), 0);
-        QCOMPARE(calls["recreateCanvas"], 3);
+        // Another device rebuilds the canvas; the same device again does not.
+        auto *device = find<QComboBox>("comboBox_device");
+        QCOMPARE(device->count(), 2);
+        Choose(device, 1);
+        QCOMPARE(config.displayDevice, 1);
+        QCOMPARE(calls["recreateCanvas"], 4);
+        Choose(device, 1);
+        QCOMPARE(calls["recreateCanvas"], 4);
+        // A stored device the list lacks shows no entry, and stays.
+        config.displayDevice = 5;
+        window->stackedWidget->currentWidget()->hide();
+        window->stackedWidget->currentWidget()->show();
+        QCOMPARE(device->currentIndex(), -1);
+        QCOMPARE(config.displayDevice, 5);
     }
 
     void ntscScanlinesOnlyForNtscFilters()
@@ -428,6 +486,20 @@ private slots:
     {
         QTest::addColumn<int>("page");
         QTest::addColumn<QStringList>("names");
+        QTest::newRow("General") << int(SettingsPage::General)
+                                 << QStringList{"checkBox_fullscreen_on_open",
+                                                "checkBox_pause_when_unfocused",
+                                                "checkBox_background_gamepad_input",
+                                                "checkBox_confirm_save_load",
+                                                "checkBox_save_state_on_close",
+                                                "comboBox_theme",
+                                                "checkBox_show_frame_rate",
+                                                "checkBox_show_ping",
+                                                "checkBox_show_indicators",
+                                                "checkBox_show_pressed_keys",
+                                                "checkBox_show_time",
+                                                "checkBox_show_rom_info",
+                                                "spinBox_sram_interval"};
         QTest::newRow("Display") << int(SettingsPage::Display)
                                  << QStringList{"comboBox_driver",
                                                 "comboBox_device",
@@ -497,6 +569,22 @@ private slots:
         }
     }
 
+    // The option marked "(Windows only)" is not offered here, though its
+    // value is kept; the Files help names the configuration file as it is.
+    void pagesShowOnlyWhatApplies()
+    {
+        config.addToRegistry = true;
+        open(SettingsPage::General);
+        auto *registry = find<QCheckBox>("checkBox_add_to_registry");
+        QVERIFY(!registry->isVisible());
+        QVERIFY(registry->isChecked());
+        QVERIFY(find<QCheckBox>("checkBox_fullscreen_on_open")->isVisible());
+        open(SettingsPage::Files);
+        const QString help = find<QComboBox>("comboBox_sram")->whatsThis();
+        QVERIFY(help.contains("pellucid-qt.conf"));
+        QVERIFY(!help.contains("corvid.conf"));
+    }
+
     void displayValuesShownClampedAndStored()
     {
         config.osdSize = 300;
@@ -554,6 +642,22 @@ private slots:
         Choose(find<QComboBox>("comboBox_driver"), 1);
         QCOMPARE(config.soundDriver, std::string("sdl"));
         QCOMPARE(calls["restartAudio"], 3);
+    }
+
+    // Without a sound device the page says so, and stops saying it once a
+    // restart opens one.
+    void soundPageSaysWhenNoDeviceIsOpen()
+    {
+        bool open = false;
+        window->host.soundOutputOpen = [&open] { return open; };
+        window->showPage(int(SettingsPage::Sound));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *status = find<QLabel>("label_sound_status");
+        QVERIFY(status->isVisible());
+        QVERIFY(status->text().startsWith("No sound device could be opened"));
+        open = true;
+        Choose(find<QComboBox>("comboBox_driver"), 1);
+        QVERIFY(!status->isVisible());
     }
 
     void bufferSizeTypedRestartsOnce()

@@ -88,6 +88,8 @@ if(CORVID_ENABLE_FRONTEND)
   target_compile_definitions(frontend_main_window_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_settings_user_test ${CORVID_TEST_SUBDIR}/settings_user_test.cpp)
   target_compile_definitions(frontend_settings_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  corvid_add_qt_test(frontend_settings_pages_user_test ${CORVID_TEST_SUBDIR}/settings_pages_user_test.cpp)
+  target_compile_definitions(frontend_settings_pages_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_dialogs_user_test ${CORVID_TEST_SUBDIR}/dialogs_user_test.cpp)
   target_compile_definitions(frontend_dialogs_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_menu_dialogs_user_test ${CORVID_TEST_SUBDIR}/menu_dialogs_user_test.cpp)
@@ -119,6 +121,13 @@ if(CORVID_ENABLE_FRONTEND)
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_achievements_user_test>)
     set_tests_properties(frontend_achievements_game_user_test PROPERTIES LABELS unit
       ENVIRONMENT "CORVID_ACHIEVEMENTS_GAME_RUN=1;QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;no_proxy=*;${CORVID_GPU_TEST_LSAN}")
+    # The Vulkan canvas of the device and overlay cases runs under the
+    # validation layer.
+    add_test(NAME frontend_settings_pages_user_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_settings_pages_user_test>)
+    set_tests_properties(frontend_settings_pages_user_test PROPERTIES LABELS unit
+      FAIL_REGULAR_EXPRESSION "Validation Error"
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation;${CORVID_GPU_TEST_LSAN}")
     add_test(NAME frontend_settings_user_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_settings_user_test>)
     set_tests_properties(frontend_settings_user_test PROPERTIES LABELS unit

@@ -40,6 +40,9 @@ private slots:
         app.config->setDefaults(-1);
         app.config->displayDriver = "qt";
         app.config->bilinearFilter = false;
+        // The Qt canvas draws the load messages into the picture, which is
+        // compared with the scene alone.
+        app.config->displayMessages = EmuConfig::NoMessages;
         // No sound card here: SDL's dummy output (SDL_AUDIO_DRIVER) plays.
         app.config->soundDriver = "sdl";
         app.startThread();
