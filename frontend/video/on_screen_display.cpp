@@ -31,6 +31,9 @@ struct {
 } frameRate;
 
 int64_t pausedSinceMs = -1;
+// The queue held messages at the last ageing: only then does the time
+// since count against them.
+bool agingMessages = false;
 std::atomic<bool> messagesPending{false};
 
 // Fonts the system ships: the first for Latin text and the symbols, the
@@ -214,8 +217,11 @@ void ageOnScreenMessages(int64_t nowMs)
         pausedSinceMs = -1;
         return;
     }
-    if (pausedSinceMs < 0 || nowMs < pausedSinceMs) {
+    // Nothing is drawn while paused and quiet: a message posted since
+    // starts its time now, not when the last one left.
+    if (pausedSinceMs < 0 || nowMs < pausedSinceMs || !agingMessages) {
         pausedSinceMs = nowMs;
+        agingMessages = !CrvInfoMessages().empty();
         return;
     }
     const int64_t rate = CrvGameFrameRate() > 0 ? CrvGameFrameRate() : 60;
@@ -224,6 +230,7 @@ void ageOnScreenMessages(int64_t nowMs)
     pausedSinceMs += frames * 1000 / rate;
     for (int64_t i = 0; i < frames && !CrvInfoMessages().empty(); i++)
         CrvAgeInfoMessages();
+    agingMessages = !CrvInfoMessages().empty();
 }
 
 bool onScreenMessagesPending() { return messagesPending.load(std::memory_order_relaxed); }
