@@ -31,6 +31,12 @@ struct {
 } frameRate;
 
 int64_t pausedSinceMs = -1;
+int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+std::atomic<int64_t (*)()> messageClock{&SteadyMilliseconds};
 // The queue held messages at the last ageing: only then does the time
 // since count against them.
 bool agingMessages = false;
@@ -233,6 +239,8 @@ void ageOnScreenMessages(int64_t nowMs)
     agingMessages = !CrvInfoMessages().empty();
 }
 
+void setOnScreenMessageClock(int64_t (*clock)()) { messageClock = clock ? clock : &SteadyMilliseconds; }
+
 bool onScreenMessagesPending() { return messagesPending.load(std::memory_order_relaxed); }
 
 ImVec2 drawTextBox(const char *text, float x, float y, float pad, bool alignRight, bool alignBottom, float wrap,
@@ -330,9 +338,7 @@ bool buildOnScreenDisplay(int W, int H)
             drawTextBox("▶▶", s, s, s, false, false, 0, nullptr, 0, false);
     }
 
-    ageOnScreenMessages(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    ageOnScreenMessages(messageClock.load()());
     const auto &queue = CrvInfoMessages();
     messagesPending.store(!queue.empty(), std::memory_order_relaxed);
     if (!queue.empty()) {

@@ -12,10 +12,12 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "memory/memmap.h"
+#include "ppu/graphics_state.h"
 #include "picture_checks.h"
 #include "test_application.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas.h"
+#include "video/on_screen_display.h"
 
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
@@ -26,6 +28,19 @@ const std::string kJoypadROM = CORVID_TEST_ROM_DIR "/controls_joypads.sfc";
 
 class WindowTest : public QObject {
     Q_OBJECT
+
+    // The one application with its settings at the defaults, drawing with
+    // `driver`, playing through SDL's dummy output, and not pausing when
+    // the test's windows take the focus.
+    EmuApplication &applicationAtDefaults(const QString &driver)
+    {
+        EmuConfig &config = *application->config;
+        config.setDefaults(-1);
+        config.displayDriver = driver.toStdString();
+        config.soundDriver = "sdl";
+        config.pauseEmulationWhenUnfocused = false;
+        return *application;
+    }
 
     // A new main window on the application, shown, with its thread running.
     EmuMainWindow *showWindow(EmuApplication &app)
@@ -68,11 +83,7 @@ private slots:
     void secondGameOnEveryDriver()
     {
         QFETCH(QString, driver);
-        EmuApplication &app = *application;
-        app.config->setDefaults(-1);
-        app.config->displayDriver = driver.toStdString();
-        app.config->soundDriver = "sdl";
-        app.config->pauseEmulationWhenUnfocused = false;
+        EmuApplication &app = applicationAtDefaults(driver);
         EmuMainWindow *window = showWindow(app);
         QVERIFY(window);
 
@@ -116,6 +127,61 @@ private slots:
         window->closeGame();
         window->close();
         QVERIFY(!app.emuThread->isRunning());
+        app.window.reset();
+    }
+
+    // Paused a while with nothing on screen, then a state saved from the
+    // menu: its message shows at once, and leaves by the clock.
+    void pausedStateSaveShowsItsMessage_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("opengl") << "opengl";
+        QTest::newRow("vulkan") << "vulkan";
+    }
+    void pausedStateSaveShowsItsMessage()
+    {
+        QFETCH(QString, driver);
+        EmuApplication &app = applicationAtDefaults(driver);
+        app.config->confirmSaveLoad = false;
+        app.config->displayMessages = EmuConfig::Onscreen;
+        EmuMainWindow *window = showWindow(app);
+        QVERIFY(window);
+        QVERIFY(window->openFile(kROM.toStdString()));
+        auto queued = [&] {
+            size_t n = 0;
+            app.emuThread->call([&] { n = GFX.InfoMessageQueue.size(); });
+            return n;
+        };
+        // The load's own messages go while the game runs.
+        QTRY_VERIFY_WITH_TIMEOUT(queued() == 0 && window->framesShown() > 20, 15000);
+
+        static std::atomic<int64_t> now{1000000};
+        setOnScreenMessageClock([] { return now.load(); });
+        window->pauseContinue();
+        QVERIFY(app.isPaused());
+        EmuCanvas *canvas = window->canvas;
+        const QImage quiet = GrabCanvas(window, canvas);
+        QVERIFY(Colours(quiet).second > 3);
+        now += 20000;  // twenty quiet seconds
+
+        MenuAction(window, {"&File", "Save Game Position", "Bank #0", "Slot #7"})->trigger();
+        QCOMPARE(queued(), size_t(1));
+        auto shows = [&](bool message) {
+            return QTest::qWaitFor([&] { return (Mismatch(GrabCanvas(window, canvas), quiet, 24) > 0.001) == message; },
+                                   5000);
+        };
+        const bool shown = shows(true);
+        GrabCanvas(window, canvas).save(CORVID_TEST_OUT_DIR "/paused_message_" + driver + ".png");
+        QVERIFY2(shown, "the message is on the paused picture");
+        now += 20000;
+        QVERIFY2(shows(false), "and leaves by the clock");
+        QCOMPARE(queued(), size_t(0));
+
+        setOnScreenMessageClock(nullptr);
+        QFile::remove(QString::fromStdString(app.core->stateSlotFilename(7)));
+        window->pauseContinue();
+        window->closeGame();
+        window->close();
         app.window.reset();
     }
 
