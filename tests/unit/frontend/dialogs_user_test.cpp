@@ -240,6 +240,25 @@ private slots:
         applyTheme("light");
         QVERIFY(!canvas->parametersDialog());
         QVERIFY2(shows(true), "Cancel brings the inversion back");
+
+        // Save keeps the values and says where the preset went.
+        canvas->showParametersDialog();
+        dialog = canvas->parametersDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->rows()[0].slider->setValue(0);
+        const QString target =
+            QDir(QString::fromStdString(EmuConfig::configDirectory())).filePath("customized_shader.slangp");
+        QFile::remove(target);
+        {
+            ModalAnswers answers;
+            Button(dialog, "&Save")->click();
+            QCOMPARE(answers.take(),
+                     QStringList{"Shader Parameters / The shader preset was saved as " +
+                                 QDir::toNativeSeparators(target) + ". It is the preset used from now on."});
+        }
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(app->config->shader, QDir::toNativeSeparators(target).toStdString());
+        QVERIFY2(shows(false), "the saved values stay");
         window->close();
         app->window.reset();
     }
