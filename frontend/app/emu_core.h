@@ -212,6 +212,8 @@ public:
     // Whether the last loaded file had a plausible cartridge header; one
     // without is run but kept out of the recent files.
     bool lastLoadLooksLikeCartridge = true;
+    // What was said of such a file, for the window to show; else empty.
+    std::string lastLoadWarning;
     // 20 ms checks while a connection is set up (tests shorten them).
     int netplayConnectChecks = 750;
 

@@ -47,11 +47,12 @@ bool EmuCore::loadROM(const std::string &path)
     if (achievementsEnabled)
         achievements->loadGame(CrvGameImage(), CrvGameImageSize());
     lastLoadLooksLikeCartridge = CrvGameLooksLikeCartridge();
-    if (!lastLoadLooksLikeCartridge)
-        CrvPostMessage(MsgTypeWarning, 0,
-                       (CrvGetBaseName(path) + " does not look like a cartridge image (it has no valid header); "
-                                               "it runs as it is.")
-                           .c_str());
+    lastLoadWarning.clear();
+    if (!lastLoadLooksLikeCartridge) {
+        lastLoadWarning =
+            CrvGetBaseName(path) + " does not look like a cartridge image (it has no valid header); it runs as it is.";
+        CrvPostMessage(MsgTypeWarning, 0, lastLoadWarning.c_str());
+    }
     CoreSettings.NoGameRunning = 0;
     return true;
 }

@@ -60,7 +60,16 @@ void OnFinishFrame(const uint16_t *pixels, int width, int height)
 {
     // The core hands out its own frame buffer, which the bridge adjusts in
     // place (rows cleared, width halved or doubled).
-    EmuCore::get()->finishFrame(const_cast<uint16_t *>(pixels), width, height);
+    auto finish = [=] { EmuCore::get()->finishFrame(const_cast<uint16_t *>(pixels), width, height); };
+    // A message queued while paused shows its frame at once, on the thread
+    // that queued it (a game load on the user-interface thread): the frame
+    // road, the filters and the canvas's context are the emulation thread's.
+    EmuApplication *app = getApplication();
+    EmuThread *thread = app ? app->emuThread.get() : nullptr;
+    if (thread && thread->isRunning() && !thread->isCurrentThread())
+        thread->call(finish);
+    else
+        finish();
 }
 
 void OnToggleSoundChannel(int channel) { EmuCore::get()->toggleSoundChannel(channel); }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
@@ -202,13 +203,24 @@ bool EmuMainWindow::openFile(const std::string &path)
     if (ok) {
         // A file without a cartridge header runs, but is not offered again.
         if (app->core->lastLoadLooksLikeCartridge) {
+            // Kept as one absolute, canonical name: a relative one would
+            // mean another file from another folder, and would stand
+            // beside the same game opened by its full name.
+            const QFileInfo file(QString::fromStdString(path));
+            const QString canonical = file.canonicalFilePath();
+            const std::string stored = (canonical.isEmpty() ? file.absoluteFilePath() : canonical).toStdString();
             std::vector<std::string> &recent = app->config->recentlyUsed;
-            std::erase(recent, path);
-            recent.insert(recent.begin(), path);
+            std::erase_if(recent, [&](const std::string &entry) {
+                return entry == stored || entry == path ||
+                       QFileInfo(QString::fromStdString(entry)).canonicalFilePath().toStdString() == stored;
+            });
+            recent.insert(recent.begin(), stored);
             populateRecentlyUsed();
             app->configChanged();
         }
         gameLoaded();
+        if (!app->core->lastLoadLooksLikeCartridge)
+            showWarning(tr("Not a Cartridge Image"), QString::fromStdString(app->core->lastLoadWarning));
     }
     return ok;
 }

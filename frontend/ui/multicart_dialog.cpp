@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,10 +47,15 @@ MultiCartDialog::MultiCartDialog(EmuConfig *config, QWidget *parent) : QDialog(p
     layout->addLayout(swapRow);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    // A multicart game needs its base cartridge.
+    // A multicart game needs its base cartridge: without one OK says so
+    // and the dialog stays.
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (!slotAPath.isEmpty())
+        if (!slotAPath.isEmpty()) {
             accept();
+            return;
+        }
+        QMessageBox::warning(this, windowTitle(),
+                             tr("Choose the Slot A cartridge (the base cartridge) with its Browse… button."));
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -285,7 +285,14 @@ bool ShaderParametersDialog::saveCustomized()
     }
     baseline = parameters;
     savedPresetName = presetName;
-    config->shader = QDir::toNativeSeparators(QString::fromStdString(target)).toStdString();
+    const QString shown = QDir::toNativeSeparators(QString::fromStdString(target));
+    config->shader = shown.toStdString();
+    // The file is named by the program, not chosen: say where it went.
+    QMessageBox box(QMessageBox::Information, tr("Shader Parameters"),
+                    tr("The shader preset was saved as %1. It is the preset used from now on.").arg(shown),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
     return true;
 }
 

@@ -60,6 +60,8 @@ void StatePreviewDialog::refresh()
         QToolButton *button = slotButtons[p];
         button->setText(tr("Slot #%1").arg(p));
         button->setIcon(QIcon());
+        // An empty slot has nothing to load.
+        button->setEnabled(saveMode || application->core->isStateSlotUsed(bank * 10 + p));
         std::vector<uint16_t> pixels;
         int width = 0, height = 0;
         if (!application->core->readStateThumbnail(bank * 10 + p, pixels, width, height))

@@ -10,6 +10,7 @@
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
 #include "on_screen_display.h"
+#include "shader_diagnostics.h"
 #include "ui/shader_parameters_dialog.h"
 
 EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *) : QWidget(nullptr), config(config)
@@ -78,7 +79,14 @@ EmuCanvas::ParametersRequest EmuCanvas::openParametersDialog()
     return ParametersRequest::Shown;
 }
 
-void EmuCanvas::closeParametersDialog() { parameters_dialog.reset(); }
+void EmuCanvas::closeParametersDialog()
+{
+    // Closed as by its close box first: unsaved values go back to the
+    // chain, which a canvas may keep when its preset did not change.
+    if (parameters_dialog && parameters_dialog->isVisible())
+        parameters_dialog->close();
+    parameters_dialog.reset();
+}
 
 void EmuCanvas::publishParameters()
 {
@@ -166,6 +174,10 @@ void EmuCanvas::reportShaderPresetError(const std::string &path, const std::stri
     if (!reason.empty())
         text += " (" + reason + ")";
     std::printf("%s\n", text.c_str());
+    // What the loader and the compiler said, as the console has it.
+    const std::string said = TakeShaderDiagnostics();
+    if (!said.empty())
+        text += "\n\n" + said;
     CrvPostMessage(MsgTypeError, 0, text.c_str());
 }
 

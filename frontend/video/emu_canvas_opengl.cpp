@@ -13,6 +13,7 @@
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
 #include "on_screen_display.h"
+#include "shader_diagnostics.h"
 #include "host/video.h"
 
 namespace {
@@ -118,6 +119,7 @@ void EmuCanvasOpenGL::setUpShader()
         // Preset numbers are parsed without the C locale, so the
         // process's locale is never switched (the UI thread uses it).
         shader_chain = std::make_unique<GLShaderChain>();
+        ClearShaderDiagnostics();
         const bool loaded = shader_chain->load(path.c_str());
         if (!loaded) {
             reportShaderPresetError(path);

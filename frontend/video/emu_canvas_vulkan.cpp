@@ -9,6 +9,7 @@
 
 #include "app/emu_config.h"
 #include "on_screen_display.h"
+#include "shader_diagnostics.h"
 #include "host/video.h"
 #include "vulkan_context.h"
 #include "vulkan_shader_chain.h"
@@ -150,6 +151,7 @@ void EmuCanvasVulkan::setUpShader()
     if (config->useShader && !config->shader.empty()) {
         current_shader = config->shader;
         shader_chain = std::make_unique<VulkanShaderChain>(*context);
+        ClearShaderDiagnostics();
         if (IsGLSLPreset(current_shader)) {
             // Said in the window, not only on the console.
             reportShaderPresetError(current_shader,

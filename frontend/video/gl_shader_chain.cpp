@@ -15,6 +15,7 @@
 
 #include "bridge/core_settings.h"
 #include "gl_capabilities.h"
+#include "shader_diagnostics.h"
 
 QOpenGLExtraFunctions *current_gl_functions() { return QOpenGLContext::currentContext()->extraFunctions(); }
 
@@ -30,7 +31,9 @@ GLint compile_gl_shader(GLenum type, const std::string &source, GLuint &shader)
     gl->glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     char log[1024] = {};
     gl->glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-    if (log[0])
+    if (log[0] && status != GL_TRUE)
+        NoteShaderDiagnostic(log);
+    else if (log[0])
         std::printf("%s\n", log);
     return status;
 }
@@ -184,7 +187,7 @@ bool GLShaderChain::build_pass(size_t index)
     pass.path = FullPath(pass.path);
     std::vector<std::string> lines;
     if (!read_source(pass.path, lines, index) || lines.empty()) {
-        std::printf("Couldn't read shader file \"%s\"\n", pass.path.c_str());
+        NoteShaderDiagnostic("Couldn't read shader file \"" + pass.path + "\"");
         return false;
     }
 
@@ -192,14 +195,14 @@ bool GLShaderChain::build_pass(size_t index)
     if (is_slang) {
         GLint made = compile_slang_stage(lines, "vertex");
         if (made < 0) {
-            std::printf("Vertex shader in \"%s\" failed to compile.\n", pass.path.c_str());
+            NoteShaderDiagnostic("Vertex shader in \"" + pass.path + "\" failed to compile.");
             return false;
         }
         vertex = static_cast<GLuint>(made);
         made = compile_slang_stage(lines, "fragment");
         if (made < 0) {
             gl->glDeleteShader(vertex);
-            std::printf("Fragment shader in \"%s\" failed to compile.\n", pass.path.c_str());
+            NoteShaderDiagnostic("Fragment shader in \"" + pass.path + "\" failed to compile.");
             return false;
         }
         fragment = static_cast<GLuint>(made);
@@ -208,7 +211,7 @@ bool GLShaderChain::build_pass(size_t index)
             !vertex) {
             if (vertex)
                 gl->glDeleteShader(vertex);
-            std::printf("Couldn't compile vertex shader in \"%s\".\n", pass.path.c_str());
+            NoteShaderDiagnostic("Couldn't compile vertex shader in \"" + pass.path + "\".");
             return false;
         }
         if (!compile_glsl_stage(lines, "#define FRAGMENT\n#define PARAMETER_UNIFORM\n", "", GL_FRAGMENT_SHADER,
@@ -217,7 +220,7 @@ bool GLShaderChain::build_pass(size_t index)
             gl->glDeleteShader(vertex);
             if (fragment)
                 gl->glDeleteShader(fragment);
-            std::printf("Couldn't compile fragment shader in \"%s\".\n", pass.path.c_str());
+            NoteShaderDiagnostic("Couldn't compile fragment shader in \"" + pass.path + "\".");
             return false;
         }
     }
@@ -230,12 +233,14 @@ bool GLShaderChain::build_pass(size_t index)
     gl->glGetProgramiv(pass.program, GL_LINK_STATUS, &linked);
     char log[1024] = {};
     gl->glGetProgramInfoLog(pass.program, sizeof log, nullptr, log);
-    if (log[0])
+    if (log[0] && !linked)
+        NoteShaderDiagnostic(log);
+    else if (log[0])
         std::printf("%s\n", log);
     gl->glDeleteShader(vertex);
     gl->glDeleteShader(fragment);
     if (!linked) {
-        std::printf("Failed to link program\n");
+        NoteShaderDiagnostic("Failed to link the program of \"" + pass.path + "\"");
         gl->glDeleteProgram(pass.program);
         pass.program = 0;
         return false;

@@ -10,6 +10,7 @@
 #include "bridge/core_settings.h"
 #include "gl_capabilities.h"
 #include "gl_shader_chain.h"
+#include "shader_diagnostics.h"
 #include "slang_glsl.h"
 
 namespace {
@@ -323,7 +324,7 @@ GLint GLShaderChain::compile_slang_stage(const std::vector<std::string> &lines, 
         return -1;
     std::string glsl, error;
     if (!translate_spirv_to_glsl(spirv, fragment, slang_glsl_target_version(gl_version_number()), glsl, error)) {
-        std::printf("%s\n", error.c_str());
+        NoteShaderDiagnostic(error);
         return -1;
     }
 

@@ -31,6 +31,15 @@ struct {
 } frameRate;
 
 int64_t pausedSinceMs = -1;
+int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+std::atomic<int64_t (*)()> messageClock{&SteadyMilliseconds};
+// The queue held messages at the last ageing: only then does the time
+// since count against them.
+bool agingMessages = false;
 std::atomic<bool> messagesPending{false};
 
 // Fonts the system ships: the first for Latin text and the symbols, the
@@ -214,8 +223,11 @@ void ageOnScreenMessages(int64_t nowMs)
         pausedSinceMs = -1;
         return;
     }
-    if (pausedSinceMs < 0 || nowMs < pausedSinceMs) {
+    // Nothing is drawn while paused and quiet: a message posted since
+    // starts its time now, not when the last one left.
+    if (pausedSinceMs < 0 || nowMs < pausedSinceMs || !agingMessages) {
         pausedSinceMs = nowMs;
+        agingMessages = !CrvInfoMessages().empty();
         return;
     }
     const int64_t rate = CrvGameFrameRate() > 0 ? CrvGameFrameRate() : 60;
@@ -224,7 +236,10 @@ void ageOnScreenMessages(int64_t nowMs)
     pausedSinceMs += frames * 1000 / rate;
     for (int64_t i = 0; i < frames && !CrvInfoMessages().empty(); i++)
         CrvAgeInfoMessages();
+    agingMessages = !CrvInfoMessages().empty();
 }
+
+void setOnScreenMessageClock(int64_t (*clock)()) { messageClock = clock ? clock : &SteadyMilliseconds; }
 
 bool onScreenMessagesPending() { return messagesPending.load(std::memory_order_relaxed); }
 
@@ -323,9 +338,7 @@ bool buildOnScreenDisplay(int W, int H)
             drawTextBox("▶▶", s, s, s, false, false, 0, nullptr, 0, false);
     }
 
-    ageOnScreenMessages(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    ageOnScreenMessages(messageClock.load()());
     const auto &queue = CrvInfoMessages();
     messagesPending.store(!queue.empty(), std::memory_order_relaxed);
     if (!queue.empty()) {

@@ -7,6 +7,7 @@
 #include <vk_mem_alloc.h>
 
 #include "video/slang/preset_ini.h"
+#include "video/slang/shader_diagnostics.h"
 #include "vulkan_context.h"
 #include "vulkan_swapchain.h"
 #include "vulkan_texture.h"
@@ -44,11 +45,11 @@ bool VulkanShaderChain::load_preset(const std::string &path)
     destroy_objects();
     preset = std::make_unique<SlangPreset>();
     if (!preset->load_preset_file(path)) {
-        std::printf("Couldn't load preset file: %s\n", path.c_str());
+        NoteShaderDiagnostic("Couldn't load preset file: " + path);
         return false;
     }
     if (!preset->introspect()) {
-        std::printf("Failed introspection process in preset: %s\n", path.c_str());
+        NoteShaderDiagnostic("Failed introspection process in preset: " + path);
         return false;
     }
     // Every sampler must name a picture the chain holds.
@@ -62,7 +63,7 @@ bool VulkanShaderChain::load_preset(const std::string &path)
         auto pipeline = std::make_unique<SlangPassPipeline>();
         pipeline->attach(context, pass);
         if (!pipeline->build_pipeline(i + 1 == pass_count)) {
-            std::printf("Couldn't create pipeline for shader: %s\n", pass.path.c_str());
+            NoteShaderDiagnostic("Couldn't create pipeline for shader: " + pass.path);
             return false;
         }
         pipelines.push_back(std::move(pipeline));

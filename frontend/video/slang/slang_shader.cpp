@@ -1,6 +1,7 @@
 #include "slang_shader.h"
 
 #include "preset_ini.h"
+#include "shader_diagnostics.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +45,7 @@ bool SlangPass::load_file(const std::string &new_path)
     stage_lines.clear();
     std::vector<std::string> lines;
     if (!preprocess(path, lines)) {
-        printf("Failed to load shader file: %s\n", path.c_str());
+        NoteShaderDiagnostic("Failed to load shader file: " + path);
         return false;
     }
     split_stages(lines);
@@ -74,7 +75,7 @@ bool SlangPass::preprocess_nested(const std::string &file_path, std::vector<std:
         if (starts_with(view, "#include")) {
             std::string_view rest = trim_view(view.substr(8));
             if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') {
-                printf("Syntax error: #include.\n");
+                NoteShaderDiagnostic("Syntax error: #include in " + file_path);
                 ok = false;
                 return;
             }
@@ -83,7 +84,7 @@ bool SlangPass::preprocess_nested(const std::string &file_path, std::vector<std:
             // A missing include would only surface as a puzzling compile
             // error, so it stops the load here with its name.
             if (!preprocess_nested(include_path, lines, open_files)) {
-                printf("Couldn't read included file: %s\n", include_path.c_str());
+                NoteShaderDiagnostic("Couldn't read included file: " + include_path);
                 ok = false;
             }
             return;
@@ -92,7 +93,7 @@ bool SlangPass::preprocess_nested(const std::string &file_path, std::vector<std:
             std::string_view rest = view.substr(17);
             ShaderParameter parameter;
             if (!parse_parameter(rest, parameter)) {
-                printf("Syntax error: #pragma parameter\n%.*s\n", static_cast<int>(rest.size()), rest.data());
+                NoteShaderDiagnostic("Syntax error: #pragma parameter in " + file_path + "\n" + std::string(rest));
                 ok = false;
                 return;
             }
@@ -145,10 +146,16 @@ void SlangPass::split_stages(const std::vector<std::string> &lines)
 bool SlangPass::compile()
 {
     vertex_spirv = compile_glsl_to_spirv(vertex_source, "vertex");
-    if (vertex_spirv.empty())
+    if (vertex_spirv.empty()) {
+        NoteShaderDiagnostic("The vertex stage of " + path + " did not compile.");
         return false;
+    }
     fragment_spirv = compile_glsl_to_spirv(fragment_source, "fragment");
-    return !fragment_spirv.empty();
+    if (fragment_spirv.empty()) {
+        NoteShaderDiagnostic("The fragment stage of " + path + " did not compile.");
+        return false;
+    }
+    return true;
 }
 
 void init_glslang_once()
@@ -170,7 +177,11 @@ std::vector<uint32_t> compile_glsl_to_spirv(const std::string &source, const std
     glslang::TShader::ForbidIncluder includer;
     std::string preprocessed;
     auto fail = [&](const std::string &shown) {
-        printf("%s\n%s\n%s\n", shown.c_str(), shader.getInfoLog(), shader.getInfoDebugLog());
+        // The source goes to the console only; the compiler's verdict is
+        // also kept for the user.
+        printf("%s\n", shown.c_str());
+        NoteShaderDiagnostic(shader.getInfoLog());
+        printf("%s\n", shader.getInfoDebugLog());
         return std::vector<uint32_t>();
     };
     if (!shader.preprocess(resources, 450, ENoProfile, false, false, messages, &preprocessed, includer))

@@ -273,6 +273,14 @@ private slots:
         QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 100);
         ageOnScreenMessages(14000);
         QVERIFY(GFX.InfoMessageQueue.empty());
+        // Later in the same pause, after nothing was drawn for a while (a
+        // state saved): the new message starts its time when it shows.
+        GFX.InfoMessageQueue.push_back({"saved later", 150});
+        ageOnScreenMessages(19000);
+        QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 150);
+        ageOnScreenMessages(20000);
+        QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 100);
+        GFX.InfoMessageQueue.clear();
 
         // A forced pause (menu open) counts too; a new pause starts afresh.
         CoreSettings.Paused = false;

@@ -150,6 +150,41 @@ private slots:
         app->window.reset();
     }
 
+    // A pass that does not compile: the box says what the compiler said,
+    // with the pass's file, on either driver.
+    void brokenPresetShowsTheCompilersMessage_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("opengl") << "opengl";
+        QTest::newRow("vulkan") << "vulkan";
+    }
+    void brokenPresetShowsTheCompilersMessage()
+    {
+        QFETCH(QString, driver);
+        const std::string pass = write(
+            "broken.slang", std::string(kSlangPassHead) + "void main() { FragColor = vec4(undeclaredColour, 1.0); }\n");
+        write("broken.slangp", "shaders = \"1\"\nshader0 = \"broken.slang\"\n");
+        auto app = MakeTestApplication(temp);
+        app->config->displayDriver = driver.toStdString();
+        app->config->useShader = true;
+        app->config->shader = temp.filePath("broken.slangp").toStdString();
+        EmuMainWindow *window = ShowMainWindow(*app);
+        QVERIFY(window);
+        QCOMPARE(QString::fromStdString(app->config->displayDriver), driver);
+        QTRY_VERIFY(!window->findChildren<QMessageBox *>().isEmpty());
+        const QList<QMessageBox *> boxes = window->findChildren<QMessageBox *>();
+        QCOMPARE(boxes.size(), 1);
+        const QString text = boxes[0]->text();
+        QVERIFY2(text.startsWith("Couldn't load shader preset: " + temp.filePath("broken.slangp") + "\n\n"),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression("ERROR: 0:\\d+: 'undeclaredColour' : undeclared identifier")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString(pass)), qPrintable(text));
+        delete boxes[0];
+        window->close();
+        app->window.reset();
+    }
+
 private:
     QTemporaryDir temp;
 };

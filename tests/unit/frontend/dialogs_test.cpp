@@ -19,6 +19,7 @@
 #include "emu_application.h"
 #include "emu_config.h"
 #include "emu_core.h"
+#include "modal_answers.h"
 #include "netplay/netplay.h"
 #include "netplay/netplay_internal.h"
 #include "netplay_peer.h"
@@ -475,7 +476,9 @@ private slots:
         QVERIFY(QFile::exists(QString::fromStdString(app->core->stateSlotFilename(5))));
         StatePreviewDialog dialog(window, app.get(), false);
         dialog.open();
-        // No file behind slot 6: the dialog stays.
+        // No file behind slot 6: nothing to click, and the dialog stays.
+        QVERIFY(!dialog.slotButtons[6]->isEnabled());
+        QVERIFY(dialog.slotButtons[5]->isEnabled());
         dialog.slotButtons[6]->click();
         QVERIFY(dialog.isVisible());
         dialog.slotButtons[5]->click();
@@ -538,11 +541,15 @@ private slots:
         QCOMPARE(dialog.slotBPath, QString("/old/b.sfc"));
         QVERIFY(dialog.minimumWidth() >= 520);
         dialog.open();
-        // Without a base cartridge OK does nothing.
+        // Without a base cartridge OK says what is missing, and the dialog
+        // stays.
         dialog.clear(false);
         dialog.clear(true);
+        ModalAnswers answers;
         Buttons(&dialog)->button(QDialogButtonBox::Ok)->click();
         QVERIFY(dialog.isVisible());
+        QCOMPARE(answers.take(), QStringList{dialog.windowTitle() + " / Choose the Slot A cartridge (the base "
+                                                                    "cartridge) with its Browse… button."});
         dialog.chooseFile = [](QWidget *, const QString &caption, const QString &, const QString &filter) {
             return caption == "Choose Slot A cartridge" && filter == romFileDialogFilter() ? QString("/new/base.sfc")
                                                                                            : QString();

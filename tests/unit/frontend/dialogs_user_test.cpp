@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QtTest>
 #include <fstream>
 
@@ -24,6 +25,7 @@
 #include "modal_answers.h"
 #include "picture_checks.h"
 #include "test_application.h"
+#include "settings/emu_settings_window.h"
 #include "settings/emu_themes.h"
 #include "ui/cheat_search_dialog.h"
 #include "ui/cheats_dialog.h"
@@ -268,9 +270,41 @@ private slots:
         dialog->close();
         QVERIFY2(shows(true), "closing brings the inversion back");
 
-        // A new preset takes the window with the old chain.
-        window->shaderChanged();
+        // Cancel in the settings window, with the preset unchanged, takes
+        // the window with it and the values it had not saved.
+        canvas->showParametersDialog();
+        dialog = canvas->parametersDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->rows()[0].slider->setValue(0);
+        QVERIFY2(shows(false), "moved again");
+        window->showSettings(1);
+        QDialog *settings = window->settingsWindow();
+        QVERIFY(settings && QTest::qWaitForWindowExposed(settings));
+        settings->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        QVERIFY(!settings->isVisible());
+        // Cancel applies the configured theme; the pictures are light.
+        applyTheme("light");
         QVERIFY(!canvas->parametersDialog());
+        QVERIFY2(shows(true), "Cancel brings the inversion back");
+
+        // Save keeps the values and says where the preset went.
+        canvas->showParametersDialog();
+        dialog = canvas->parametersDialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->rows()[0].slider->setValue(0);
+        const QString target =
+            QDir(QString::fromStdString(EmuConfig::configDirectory())).filePath("customized_shader.slangp");
+        QFile::remove(target);
+        {
+            ModalAnswers answers;
+            Button(dialog, "&Save")->click();
+            QCOMPARE(answers.take(),
+                     QStringList{"Shader Parameters / The shader preset was saved as " +
+                                 QDir::toNativeSeparators(target) + ". It is the preset used from now on."});
+        }
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(app->config->shader, QDir::toNativeSeparators(target).toStdString());
+        QVERIFY2(shows(false), "the saved values stay");
         window->close();
         app->window.reset();
     }

@@ -221,6 +221,28 @@ private slots:
         QCOMPARE(list.size(), size_t(10));
         QCOMPARE(Texts(recent)[0], "&0: " + QString::fromStdString(rom));
 
+        // Opened by a name relative to the working folder, and through a
+        // link: one entry, the absolute canonical name, which opens from
+        // any folder.
+        list.clear();
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(games);
+        QVERIFY(window->openFile("ppu_scene.sfc"));
+        QVERIFY(window->openFile("./../games/ppu_scene.sfc"));
+        QDir::setCurrent(cwd);
+        const QString link = temp.filePath("linked.sfc");
+        QFile::remove(link);
+        QVERIFY(QFile::link(QString::fromStdString(rom), link));
+        QVERIFY(window->openFile(link.toStdString()));
+        QVERIFY(window->openFile(rom));
+        const std::string canonical = QFileInfo(QString::fromStdString(rom)).canonicalFilePath().toStdString();
+        QCOMPARE(list, std::vector<std::string>{canonical});
+        QDir::setCurrent(temp.path());
+        recent->actions().first()->trigger();
+        QDir::setCurrent(cwd);
+        QVERIFY(TakeBoxes(window).isEmpty());
+        QCOMPARE(list, std::vector<std::string>{canonical});
+
         FindAction(recent, "Clear Recent Files")->trigger();
         QVERIFY(list.empty());
         QCOMPARE(Texts(recent), QStringList{"No recent files"});
@@ -615,6 +637,10 @@ private slots:
                       "notes.sfc does not look like a cartridge image (it has no valid header); it "
                       "runs as it is.";
         QVERIFY(warned);
+        // And in the window, where it is seen whatever the message setting.
+        QCoreApplication::processEvents();
+        QCOMPARE(TakeBoxes(window), QStringList{"Not a Cartridge Image / notes.sfc does not look like a cartridge "
+                                                "image (it has no valid header); it runs as it is."});
         QVERIFY(app->config->recentlyUsed.empty());
         // Our own test cartridges are cartridges.
         for (const char *name : {"ppu_scene.sfc", "smoke_lorom.sfc"}) {

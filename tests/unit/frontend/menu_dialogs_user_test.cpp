@@ -16,6 +16,7 @@
 #include "emu_application.h"
 #include "emu_config.h"
 #include "emu_core.h"
+#include "modal_answers.h"
 #include "netplay_peer.h"
 #include "picture_checks.h"
 #include "test_application.h"
@@ -155,6 +156,9 @@ private slots:
         WhileModal<StatePreviewDialog>([&](StatePreviewDialog *dialog) {
             QVERIFY(!dialog->slotButtons[2]->icon().isNull());
             QVERIFY(dialog->slotButtons[1]->icon().isNull());
+            // Only slots with a state can be chosen.
+            for (int p = 0; p < 10; p++)
+                QCOMPARE(dialog->slotButtons[p]->isEnabled(), p == 0 || p == 2);
             dialog->slotButtons[2]->click();
             result = dialog->result();
         });
@@ -169,12 +173,21 @@ private slots:
         app->config->biosLocation = EmuConfig::Custom;
         app->config->biosFolder = "/home/player/bios";
         QString failure = "never opened";
+        QStringList said;
         WhileModal<MultiCartDialog>([&](MultiCartDialog *dialog) {
             QCOMPARE(dialog->windowTitle(), QString("Open MultiCart"));
             failure = CompareWithReference(dialog, "dialog_multicart.png");
+            // OK without a base cartridge says what is missing.
+            dialog->clear(false);
+            ModalAnswers answers;
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            QVERIFY(dialog->isVisible());
+            said = answers.take();
         });
         MenuAction(window, {"&File", "Load &MultiCart…"})->trigger();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(said, QStringList{"Open MultiCart / Choose the Slot A cartridge (the base cartridge) with its "
+                                   "Browse… button."});
     }
 
 private:

@@ -197,6 +197,7 @@ private slots:
 
     void closeRestoresAndSaveKeeps()
     {
+        ModalAnswers answers;
         auto canvas = makeCanvas();
         canvas->showParametersDialog();
         ShaderParametersDialog *dialog = canvas->parametersDialog();
@@ -224,6 +225,10 @@ private slots:
         QCOMPARE(config.shader, QDir::toNativeSeparators(target).toStdString());
         QCOMPARE(canvas->chain[0].value, -1.0f);  // kept after the close
         QVERIFY(!dialog->isVisible());
+        // Where it went is said.
+        QCOMPARE(answers.take(),
+                 QStringList{"Shader Parameters / The shader preset was saved as " + QDir::toNativeSeparators(target) +
+                             ". It is the preset used from now on."});
 
         // A changed name alone is a change.
         canvas->showParametersDialog();
@@ -231,6 +236,7 @@ private slots:
         Button(dialog, "&Save")->click();
         QCOMPARE(canvas->written.size(), size_t(2));
         QCOMPARE(canvas->name, std::string("renamed"));
+        QCOMPARE(answers.take().size(), 1);
     }
 
     void customizedPresetExtension_data()

@@ -1,6 +1,7 @@
 // The program as a person sees it, on a real X server: the window shows the
 // frames the core makes, and the program itself starts on a ROM, draws,
 // quits on request and writes its configuration.
+#include <QFileDialog>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -11,9 +12,12 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "memory/memmap.h"
+#include "ppu/graphics_state.h"
 #include "picture_checks.h"
+#include "test_application.h"
 #include "ui/emu_main_window.h"
 #include "video/emu_canvas.h"
+#include "video/on_screen_display.h"
 
 namespace {
 const QString kROM = CORVID_TEST_ROM_DIR "/ppu_scene.sfc";
@@ -25,18 +29,165 @@ const std::string kJoypadROM = CORVID_TEST_ROM_DIR "/controls_joypads.sfc";
 class WindowTest : public QObject {
     Q_OBJECT
 
+    // The one application with its settings at the defaults, drawing with
+    // `driver`, playing through SDL's dummy output, and not pausing when
+    // the test's windows take the focus.
+    EmuApplication &applicationAtDefaults(const QString &driver)
+    {
+        EmuConfig &config = *application->config;
+        config.setDefaults(-1);
+        config.displayDriver = driver.toStdString();
+        config.soundDriver = "sdl";
+        config.pauseEmulationWhenUnfocused = false;
+        return *application;
+    }
+
+    // A new main window on the application, shown, with its thread running.
+    EmuMainWindow *showWindow(EmuApplication &app)
+    {
+        app.startThread();
+        auto *window = new EmuMainWindow(&app);
+        app.window.reset(window);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        app.updateSettings();
+        return window;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(temp.isValid());
         qputenv("XDG_CONFIG_HOME", temp.filePath("xdg").toUtf8());
         QVERIFY2(QGuiApplication::platformName() == "xcb", "runs on an X server (xvfb-run)");
+        // One application for the whole program, as the core is set up
+        // once per process; each test gives it a new window.
+        application = std::make_unique<EmuApplication>();
+        application->config = std::make_unique<EmuConfig>();
+    }
+
+    void cleanupTestCase() { application.reset(); }
+
+    // A second game on every driver: opened with the Open File dialog
+    // while the first runs (the dialog pauses it), then again after Close
+    // Game; each time the new game's frames reach the screen. Runs before
+    // the test that leaves its game loaded.
+    void secondGameOnEveryDriver_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("qt") << "qt";
+        QTest::newRow("opengl") << "opengl";
+        QTest::newRow("vulkan") << "vulkan";
+    }
+    void secondGameOnEveryDriver()
+    {
+        QFETCH(QString, driver);
+        EmuApplication &app = applicationAtDefaults(driver);
+        EmuMainWindow *window = showWindow(app);
+        QVERIFY(window);
+
+        auto framesArrive = [&] {
+            const int before = window->framesShown();
+            return QTest::qWaitFor([&] { return window->framesShown() > before + 10; }, 10000);
+        };
+        auto sceneShown = [&](const char *step) {
+            const bool drawn = QTest::qWaitFor(
+                [&] { return window->canvas && Colours(GrabCanvas(window, window->canvas)).second > 3; }, 5000);
+            if (!drawn && window->canvas)
+                GrabCanvas(window, window->canvas)
+                    .save(CORVID_TEST_OUT_DIR "/second_game_" + driver + "_" + step + ".png");
+            return drawn;
+        };
+
+        QVERIFY(window->openFile(kROM.toStdString()));
+        QCOMPARE(QString::fromStdString(app.config->displayDriver), driver);
+        QVERIFY(framesArrive());
+        QVERIFY(sceneShown("first"));
+
+        for (const std::string &next : {kJoypadROM, kROM.toStdString()}) {
+            WhileModal<QFileDialog>([&](QFileDialog *dialog) {
+                dialog->selectFile(QString::fromStdString(next));
+                static_cast<QDialog *>(dialog)->accept();
+            });
+            MenuAction(window, {"&File", "&Open File…"})->trigger();
+            QCOMPARE(Memory.ROMPath, next);
+            QVERIFY(framesArrive());
+        }
+        QVERIFY(sceneShown("again"));
+
+        window->closeGame();
+        QVERIFY(!window->canvas);
+        QVERIFY(window->openFile(kROM.toStdString()));
+        QVERIFY(framesArrive());
+        QVERIFY(sceneShown("after_close"));
+        QCOMPARE(QString::fromStdString(app.config->displayDriver), driver);
+
+        // The core's game ends with this application, before the next one.
+        window->closeGame();
+        window->close();
+        QVERIFY(!app.emuThread->isRunning());
+        app.window.reset();
+    }
+
+    // Paused a while with nothing on screen, then a state saved from the
+    // menu: its message shows at once, and leaves by the clock.
+    void pausedStateSaveShowsItsMessage_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::newRow("opengl") << "opengl";
+        QTest::newRow("vulkan") << "vulkan";
+    }
+    void pausedStateSaveShowsItsMessage()
+    {
+        QFETCH(QString, driver);
+        EmuApplication &app = applicationAtDefaults(driver);
+        app.config->confirmSaveLoad = false;
+        app.config->displayMessages = EmuConfig::Onscreen;
+        EmuMainWindow *window = showWindow(app);
+        QVERIFY(window);
+        QVERIFY(window->openFile(kROM.toStdString()));
+        auto queued = [&] {
+            size_t n = 0;
+            app.emuThread->call([&] { n = GFX.InfoMessageQueue.size(); });
+            return n;
+        };
+        // The load's own messages go while the game runs.
+        QTRY_VERIFY_WITH_TIMEOUT(queued() == 0 && window->framesShown() > 20, 15000);
+
+        static std::atomic<int64_t> now{1000000};
+        setOnScreenMessageClock([] { return now.load(); });
+        window->pauseContinue();
+        QVERIFY(app.isPaused());
+        EmuCanvas *canvas = window->canvas;
+        const QImage quiet = GrabCanvas(window, canvas);
+        QVERIFY(Colours(quiet).second > 3);
+        now += 20000;  // twenty quiet seconds
+
+        MenuAction(window, {"&File", "Save Game Position", "Bank #0", "Slot #7"})->trigger();
+        QCOMPARE(queued(), size_t(1));
+        auto shows = [&](bool message) {
+            return QTest::qWaitFor([&] { return (Mismatch(GrabCanvas(window, canvas), quiet, 24) > 0.001) == message; },
+                                   5000);
+        };
+        const bool shown = shows(true);
+        GrabCanvas(window, canvas).save(CORVID_TEST_OUT_DIR "/paused_message_" + driver + ".png");
+        QVERIFY2(shown, "the message is on the paused picture");
+        now += 20000;
+        QVERIFY2(shows(false), "and leaves by the clock");
+        QCOMPARE(queued(), size_t(0));
+
+        setOnScreenMessageClock(nullptr);
+        QFile::remove(QString::fromStdString(app.core->stateSlotFilename(7)));
+        window->pauseContinue();
+        window->closeGame();
+        window->close();
+        app.window.reset();
     }
 
     void windowShowsTheCoresFrames()
     {
-        EmuApplication app;
-        app.config = std::make_unique<EmuConfig>();
+        EmuApplication &app = *application;
         app.config->setDefaults(-1);
         app.config->displayDriver = "qt";
         app.config->bilinearFilter = false;
@@ -45,12 +196,8 @@ private slots:
         app.config->displayMessages = EmuConfig::NoMessages;
         // No sound card here: SDL's dummy output (SDL_AUDIO_DRIVER) plays.
         app.config->soundDriver = "sdl";
-        app.startThread();
-        auto *window = new EmuMainWindow(&app);
-        app.window.reset(window);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        app.updateSettings();
+        EmuMainWindow *window = showWindow(app);
+        QVERIFY(window);
 
         QVERIFY(window->openFile(kROM.toStdString()));
         // A 4:3 canvas, which the picture fills; the menu and status bars
@@ -166,6 +313,7 @@ private slots:
 
 private:
     QTemporaryDir temp;
+    std::unique_ptr<EmuApplication> application;
     QRgb sceneColour = 0;
 };
 
