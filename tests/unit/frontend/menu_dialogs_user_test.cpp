@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QtTest>
 #include <functional>
 
@@ -99,6 +101,23 @@ private slots:
         });
         MenuAction(window, {"&Emulation", "&Hacks…"})->trigger();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // As the server: where it will listen, in place of a server's address.
+    void netplayServerShowsWhereItListens()
+    {
+        QString failure = "never opened";
+        WhileModal<NetplayDialog>([&](NetplayDialog *dialog) {
+            QVERIFY(dialog->serverChoice->isChecked());
+            QVERIFY(dialog->listenAddress->isVisible());
+            QVERIFY(!dialog->serverAddress->isVisible());
+            QCOMPARE(dialog->listenAddress->currentText(), QString("All addresses (0.0.0.0)"));
+            dialog->port->setValue(6096);
+            failure = CompareWithReference(dialog, "dialog_netplay_server.png");
+        });
+        MenuAction(window, {"&Netplay", "&Act as Server…"})->trigger();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(!app->isNetplayServer());
     }
 
     void netplayWhileConnecting()
