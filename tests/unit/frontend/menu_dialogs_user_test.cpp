@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QComboBox>
@@ -118,6 +119,31 @@ private slots:
         MenuAction(window, {"&Netplay", "&Act as Server…"})->trigger();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(!app->isNetplayServer());
+    }
+
+    // Hosting puts the session in the status bar, drawn beside the game.
+    void netplayServerInTheStatusBar()
+    {
+        int port = 0;
+        {
+            netplay_test::Listener probe;
+            port = probe.port();
+        }
+        WhileModal<NetplayDialog>([&](NetplayDialog *dialog) {
+            dialog->port->setValue(port);
+            dialog->acceptButton->click();
+        });
+        MenuAction(window, {"&Netplay", "&Act as Server…"})->trigger();
+        QVERIFY(app->isNetplayServer());
+        auto *status = window->findChild<QLabel *>("netplayStatus");
+        QVERIFY(status && status->isVisible());
+        QCOMPARE(status->text(), QString("Netplay server listening on all addresses, port %1 (1 player)").arg(port));
+        QTest::qWait(100);
+        QImage shot = window->statusBar()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot.save(CORVID_TEST_OUT_DIR "/status_netplay_server.png");
+        QVERIFY(Colours(shot.copy(status->geometry())).second > 4);
+        MenuAction(window, {"&Netplay", "&Disconnect from Server"})->trigger();
+        QVERIFY(!status->isVisible());
     }
 
     void netplayWhileConnecting()
