@@ -447,7 +447,11 @@ private slots:
     {
         QTemporaryDir work;
         QVERIFY(work.isValid());
-        const QString cwd = QDir::currentPath();
+        // Back in the folder the tests began in, also when a check fails.
+        struct Restore {
+            QString folder = QDir::currentPath();
+            ~Restore() { QDir::setCurrent(folder); }
+        } restore;
         QDir::setCurrent(work.path());
         {
             QFile mine(work.filePath("victim.cht"));
@@ -480,7 +484,7 @@ private slots:
         saveEverything();
         app->netplayDisconnect();
         saveEverything();  // the server's image is still the game
-        QDir::setCurrent(cwd);
+        QDir::setCurrent(restore.folder);
 
         QFile mine(work.filePath("victim.cht"));
         QVERIFY(mine.open(QIODevice::ReadOnly));
