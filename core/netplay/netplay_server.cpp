@@ -263,20 +263,20 @@ void HandleHello(int slot, const uint8_t *payload, size_t size)
         c.connection.sendSequence = 0;
     }
     c.welcomed = true;
-    bool romFollows = S.sendROMOnConnect && GreetedCount(slot) >= 1;
-    std::vector<uint8_t> welcome =
-        CrvNetplayWelcome(romFollows, static_cast<uint8_t>(slot + 1), S.frameNumber, S.sessionROMName);
-    if (!CrvNetplaySendMessage(c.connection, welcome, S.peerStallMs)) {
-        CrvNetplaySetWarningMessage("SERVER: Failed to send welcome message to client.");
-        CrvNetplayServerDisconnectClient(slot, true);
-        return;
-    }
+    // Told before the WELCOME goes: the player may act on it at once.
     std::string host;
     {
         std::lock_guard<std::mutex> guard(S.nameLock);
         host = HostName(c);
     }
     CrvNetplaySetWarningFormatted("SERVER: Player %d on %s has connected.", slot + 1, host.c_str());
+    bool romFollows = S.sendROMOnConnect && GreetedCount(slot) >= 1;
+    std::vector<uint8_t> welcome =
+        CrvNetplayWelcome(romFollows, static_cast<uint8_t>(slot + 1), S.frameNumber, S.sessionROMName);
+    if (!CrvNetplaySendMessage(c.connection, welcome, S.peerStallMs)) {
+        CrvNetplaySetWarningMessage("SERVER: Failed to send welcome message to client.");
+        CrvNetplayServerDisconnectClient(slot, true);
+    }
 }
 
 // The slot has joined the game and waits for the server's state.

@@ -138,7 +138,6 @@ private slots:
         auto *status = window->findChild<QLabel *>("netplayStatus");
         QVERIFY(status && status->isVisible());
         QCOMPARE(status->text(), QString("Netplay server listening on all addresses, port %1 (1 player)").arg(port));
-        QTest::qWait(100);
         QImage shot = window->statusBar()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         shot.save(CORVID_TEST_OUT_DIR "/status_netplay_server.png");
         QVERIFY(Colours(shot.copy(status->geometry())).second > 4);
