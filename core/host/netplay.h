@@ -36,11 +36,14 @@ void CrvNetplayServerQueueSendFreeze();
 // Settings the core bridge copies in.
 void CrvNetplayServerSetOptions(bool sendROMOnConnect, bool syncUsingReset);
 // What the core bridge shows of the slots: whether slot `slot` (0-7) holds
-// a connection, its peer's name (empty when closed or unnamed), and how
-// many slots do.
+// a connection, whether that connection has greeted (a player; any other is
+// nobody yet), its peer's name (empty when closed or unnamed), and how many
+// slots hold connections and how many hold players.
 bool CrvNetplayServerSlotOpen(int slot);
+bool CrvNetplayServerSlotGreeted(int slot);
 void CrvNetplayServerSlotName(int slot, char out[64]);
 int CrvNetplayServerClientCount();
+int CrvNetplayServerPlayerCount();
 
 // ---- Client (the process's own) ----
 bool CrvNetplayConnect(const char *host, int port, const char *romName);
@@ -63,6 +66,12 @@ bool CrvNetplayClientStalled();
 void CrvNetplayEndStall();
 void CrvNetplaySetServerPaused(bool paused);
 void CrvNetplayClearPauseRequest();
+// Whether the loaded game is a ROM image a server sent (its companion files
+// resolve in our own folders), and whether the game's files (battery RAM,
+// cheats, automatic states) are held back: during a client's session, and
+// for as long as a server's image is loaded.
+bool CrvNetplayServerImageLoaded();
+bool CrvNetplayHoldsGameFiles();
 // The server's options one at a time.
 void CrvNetplayServerSetSendROM(bool sendROMOnConnect);
 void CrvNetplayServerSetSyncUsingReset(bool syncUsingReset);

@@ -24,6 +24,10 @@ namespace {
 // The probe fields are written by both threads.
 std::mutex probeLock;
 
+// The path given to the last ROM image a server sent: while it is the
+// loaded game's, the game is the server's, not one of the player's files.
+std::string serverImagePath;
+
 void Fail(NetplayClientState &c, const char *error)
 {
     CrvNetplaySetErrorMessage(error);
@@ -129,8 +133,11 @@ bool ReceiveROMImage(NetplayClientState &c, uint32_t payload)
     Memory.ImageSize = size;
     std::memset(Memory.ROM, 0, kNetplayROMImageMaxSize);
     std::memcpy(Memory.ROM, image.data(), size);
-    // Only a base name: the server must not choose where our files go.
+    // Only a base name: the server must not choose where our files go. The
+    // running game is the server's from here: its files are not written.
+    serverImagePath = safe;
     Memory.ROMPath = safe;
+    CrvWithholdBatterySaves();
     CrvSetUpLoadedROM(Memory);
     CrvHardReset();
     CrvNetplayClientResetRing(c);
@@ -244,8 +251,17 @@ bool Handshake(NetplayClientState &c)
 
     const char *badReply = "Error in 'HELLO' reply packet received from server.";
     uint8_t bytes[kNetplayHeaderSize];
+    errno = 0;
     if (!Receive(c, bytes, sizeof bytes)) {
-        Fail(c, badReply);
+        if (errno == ETIMEDOUT) {
+            CrvNetplaySetErrorFormatted(
+                "The server did not answer within %d s.\n\nCheck that the address and port "
+                "are those of a Corvid netplay server, and that it is running.",
+                (c.peerStallMs + 999) / 1000);
+            CrvNetplayClientDrop(c);
+        } else {
+            Fail(c, badReply);
+        }
         return false;
     }
     NetplayMessageHeader header = CrvNetplayParseHeader(bytes);
@@ -615,3 +631,10 @@ void CrvNetplayEndStall()
 void CrvNetplaySetServerPaused(bool paused) { NetplayClient.serverPaused = paused; }
 
 void CrvNetplayClearPauseRequest() { NetplayClient.pauseRequested = false; }
+
+bool CrvNetplayServerImageLoaded() { return !serverImagePath.empty() && Memory.ROMPath == serverImagePath; }
+
+bool CrvNetplayHoldsGameFiles()
+{
+    return (CoreSettings.NetPlay && !CoreSettings.NetPlayServer) || CrvNetplayServerImageLoaded();
+}

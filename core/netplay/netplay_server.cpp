@@ -3,6 +3,7 @@
 // clients to its game state (ROM image, save RAM and reset, or save state)
 // through a small ring of tasks.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -45,6 +46,17 @@ bool SendTo(int slot, std::vector<uint8_t> message)
 }
 
 bool ValidSlot(uint64_t slot) { return slot < kNetplayServerSlots; }
+
+// Players are those who have greeted: a connection that has not is nobody
+// and must cost the players nothing.
+int GreetedCount(int except = -1)
+{
+    int n = 0;
+    for (int i = 0; i < kNetplayServerSlots; i++)
+        if (i != except && S.clients[i].open && S.clients[i].welcomed)
+            n++;
+    return n;
+}
 
 void ClearReady(int first, int last)
 {
@@ -243,7 +255,7 @@ void HandleHello(int slot, const uint8_t *payload, size_t size)
         slot = idle;
     }
     NetplayClientSlot &c = S.clients[slot];
-    if (S.clientCount <= 1)
+    if (GreetedCount(slot) == 0)
         std::snprintf(S.sessionROMName, sizeof S.sessionROMName, "%s", name.c_str());
     c.romName = name;
     {
@@ -251,7 +263,14 @@ void HandleHello(int slot, const uint8_t *payload, size_t size)
         c.connection.sendSequence = 0;
     }
     c.welcomed = true;
-    bool romFollows = S.sendROMOnConnect && S.clientCount >= 2;
+    // Told before the WELCOME goes: the player may act on it at once.
+    std::string host;
+    {
+        std::lock_guard<std::mutex> guard(S.nameLock);
+        host = HostName(c);
+    }
+    CrvNetplaySetWarningFormatted("SERVER: Player %d on %s has connected.", slot + 1, host.c_str());
+    bool romFollows = S.sendROMOnConnect && GreetedCount(slot) >= 1;
     std::vector<uint8_t> welcome =
         CrvNetplayWelcome(romFollows, static_cast<uint8_t>(slot + 1), S.frameNumber, S.sessionROMName);
     if (!CrvNetplaySendMessage(c.connection, welcome, S.peerStallMs)) {
@@ -387,7 +406,6 @@ int CrvNetplayServerAdopt(int fd, const char *peer)
     }
     c.open = true;
     S.clientCount++;
-    CrvNetplaySetWarningFormatted("SERVER: Player %d on %s has connected.", i + 1, HostName(c));
     return i;
 }
 
@@ -397,7 +415,9 @@ void CrvNetplayServerDisconnectClient(int slot, bool notice)
     if (!c.open.exchange(false))
         return;
     c.inGame = false;
-    c.welcomed = false;
+    // Only a player's leaving is news.
+    if (!c.welcomed.exchange(false))
+        notice = false;
     {
         std::lock_guard<std::mutex> guard(c.connection.sendLock);
         CrvNetClose(c.connection.fd.exchange(-1));
@@ -471,7 +491,7 @@ void HandleMessage(int slot, const NetplayMessageHeader &header, const uint8_t *
             CrvNetplayServerUpdateHold();
         } else {
             Join(slot, true);
-            if (S.clientCount >= 2 && !S.sendROMOnConnect) {
+            if (GreetedCount() >= 2 && !S.sendROMOnConnect) {
                 WaitForLocalStall();
                 QueueJoiningTasks(slot);
             }
@@ -513,7 +533,9 @@ void CrvNetplayServerReadClient(int slot)
             if (got == 0)
                 return;
             if (got < 0) {
-                CrvNetplaySetWarningMessage(have < kNetplayHeaderSize ? kHeaderFailed : kHelloFailed);
+                // A connection that closes before it says anything is nobody.
+                if (have > 0 || c.welcomed)
+                    CrvNetplaySetWarningMessage(have < kNetplayHeaderSize ? kHeaderFailed : kHelloFailed);
                 CrvNetplayServerDisconnectClient(slot, true);
                 return;
             }
@@ -595,6 +617,11 @@ bool CrvNetplayStartServer(int port, const char *bindAddress)
             CrvNetplaySetErrorMessage("NetPlay Server: Can't create listening socket.");
         else if (stage == NetStageListen)
             CrvNetplaySetErrorMessage("NetPlay Server: Can't get new socket to listen.");
+        else if (bindAddress && *bindAddress && (stage == NetStageLookup || errno == EADDRNOTAVAIL))
+            CrvNetplaySetErrorFormatted(
+                "NetPlay Server: %s is not an address of this machine.\nChoose another "
+                "address to listen on.",
+                bindAddress);
         else
             CrvNetplaySetErrorMessage("NetPlay Server: Can't bind socket to port number.\nPort already in use?");
         return false;
@@ -626,6 +653,8 @@ bool CrvNetplayServerRunning() { return S.running; }
 
 bool CrvNetplayServerSlotOpen(int slot) { return ValidSlot(static_cast<uint64_t>(slot)) && S.clients[slot].open; }
 
+bool CrvNetplayServerSlotGreeted(int slot) { return CrvNetplayServerSlotOpen(slot) && S.clients[slot].welcomed; }
+
 void CrvNetplayServerSlotName(int slot, char out[64])
 {
     out[0] = 0;
@@ -637,6 +666,8 @@ void CrvNetplayServerSlotName(int slot, char out[64])
 
 int CrvNetplayServerClientCount() { return S.clientCount; }
 
+int CrvNetplayServerPlayerCount() { return GreetedCount(); }
+
 void CrvNetplayServerSetOptions(bool sendROMOnConnect, bool syncUsingReset)
 {
     S.sendROMOnConnect = sendROMOnConnect;
@@ -647,7 +678,7 @@ namespace {
 
 void QueueFromCaller(int kind)
 {
-    if (!CoreSettings.NetPlay || !CoreSettings.NetPlayServer || S.clientCount < 2)
+    if (!CoreSettings.NetPlay || !CoreSettings.NetPlayServer || GreetedCount() < 2)
         return;
     ClearReady(1, kNetplayServerSlots - 1);
     // Only a hold stops the broadcast: with no other player in the game

@@ -76,7 +76,9 @@ int CrvNetListen(const char *address, int port, int backlog, NetSocketStage *sta
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
         *stage = NetStageBind;
+        int error = errno;
         ::close(fd);
+        errno = error;
         return -1;
     }
     if (listen(fd, backlog) != 0 || !SetNonBlocking(fd)) {
@@ -189,8 +191,11 @@ bool Transfer(int fd, uint8_t *p, size_t size, int stallMs, bool sending)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, sending ? POLLOUT : POLLIN, stallMs))
-            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (WaitFor(fd, sending ? POLLOUT : POLLIN, stallMs))
+                continue;
+            errno = ETIMEDOUT;  // the peer stalled: callers may say so
+        }
         return false;
     }
     return true;

@@ -12,7 +12,7 @@
 enum NetSocketStage { NetStageNone, NetStageCreate, NetStageLookup, NetStageBind, NetStageListen, NetStageConnect };
 
 // A listening IPv4 socket on `address` (null or empty: every local address)
-// with address reuse on; -1 with *stage set on failure.
+// with address reuse on; -1 with *stage (and errno) set on failure.
 int CrvNetListen(const char *address, int port, int backlog, NetSocketStage *stage);
 // An accepted connection, non-blocking, with no-delay and lingering at 0
 // seconds; -1 when nothing could be accepted, -2 when the options failed
@@ -29,7 +29,7 @@ void CrvNetShutdown(int fd);
 
 // Whole-buffer transfers. `stallMs` bounds each wait for the peer to make
 // progress (negative: no bound). False on a closed connection, an error or
-// a stalled peer.
+// a stalled peer (errno is then ETIMEDOUT).
 bool CrvNetSendAll(int fd, const void *data, size_t size, int stallMs);
 bool CrvNetReceiveAll(int fd, void *data, size_t size, int stallMs);
 // What has arrived, up to `size` bytes, without waiting: the byte count, 0

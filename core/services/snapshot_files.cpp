@@ -16,6 +16,7 @@
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
+#include "host/netplay.h"
 #include "memory/cart_filenames.h"
 #include "memory/memmap.h"
 #include "memory/raw_files.h"
@@ -231,7 +232,9 @@ void CrvAutoSaveOops(bool suppress)
 {
     int64_t now = oopsClock();
     bool due = oopsTimeKnown && now - oopsTime >= kOopsInterval;
-    if (!suppress && due && !CoreSettings.SuppressOopsSnapshot && !Memory.ROMPath.empty()) {
+    // Nor of a netplay session's game, which may be the server's.
+    if (!suppress && due && !CoreSettings.SuppressOopsSnapshot && !Memory.ROMPath.empty() &&
+        !CrvNetplayHoldsGameFiles()) {
         CrvPostMessage(MsgTypeInfo, kSnapshotMessage, "Auto-saving 'oops' snapshot");
         CrvSaveStateFile(CrvMakeROMFilename(".oops", DirSnapshot).c_str());
     }

@@ -130,8 +130,11 @@ public:
     EmuCore::ConnectState netplayPollConnect();
     void netplayCancelConnect();
     bool netplayConnecting() const { return connectAttempt.has_value(); }
-    bool netplayStartServer(int port);
+    // `address`: the one local IPv4 address to listen on; empty for all.
+    bool netplayStartServer(int port, const std::string &address = {});
     void netplayDisconnect();
+    // What the status bar says of the session: empty without one.
+    QString netplayStatusText() const;
     std::string netplayErrorText() const;
     bool isNetplayActive() const;
     bool isNetplayServer() const;
@@ -216,6 +219,15 @@ public:
         std::chrono::steady_clock::time_point deadline;
     };
     std::optional<ConnectAttempt> connectAttempt;
+    // The session this program runs, watched while it lasts: a session
+    // that ends by itself (the server gone, a refused ROM image) is told.
+    struct NetplaySession {
+        bool server;
+        std::string address;
+        int port;
+    };
+    std::optional<NetplaySession> netplaySession;
+    std::unique_ptr<QTimer> netplayWatchTimer;
 
 signals:
     void openFileRequested();
@@ -231,6 +243,8 @@ signals:
     void cheatsSwitched();
     // The bindings were rebuilt (a mouse port takes the mouse).
     void bindingsChanged();
+    // A netplay session began, changed or ended (the status bar's text).
+    void netplayStatusChanged(const QString &text);
 
 private:
     bool mainLoopStep();
@@ -250,6 +264,10 @@ private:
     void swapControllers1and2();
     void changeSpeed(bool faster);
     void showMessage(const std::string &text);
+    void beginNetplaySession(bool server, const std::string &address, int port);
+    void endNetplaySession();
+    void watchNetplay();
+    QString shownNetplayStatus;
 };
 
 // Scales each value by volume / 100, truncated and clamped; 100 leaves the

@@ -2,21 +2,34 @@
 // joining and leaving run under a hold on the emulation thread, as they
 // reset the machine; the rest only read or set single values shared with
 // the netplay threads.
+#include <QTimer>
+
 #include "bridge/core_settings.h"
+#include "bridge/hooks.h"
 #include "emu_application.h"
 #include "emu_core.h"
 #include "host/netplay.h"
 
+namespace {
+// How often a running session is looked at: the end of one is told within it.
+constexpr int kNetplayWatchMs = 200;
+}  // namespace
+
 bool EmuApplication::netplayConnect(const std::string &host, int port)
 {
     netplayCancelConnect();
+    endNetplaySession();
     EmuThread::Hold hold = holdThread();
-    return core->netplayConnect(host, port);
+    bool ok = core->netplayConnect(host, port);
+    if (ok)
+        beginNetplaySession(false, host, port);
+    return ok;
 }
 
 bool EmuApplication::netplayBeginConnect(const std::string &host, int port)
 {
     netplayCancelConnect();
+    endNetplaySession();
     EmuThread::Hold hold = holdThread();
     core->netplayDisconnect();
     if (!core->beginConnect(host, port))
@@ -42,6 +55,7 @@ EmuCore::ConnectState EmuApplication::netplayPollConnect()
     if (state == EmuCore::ConnectState::Connected) {
         core->completeConnect();
         core->showMessage("Connected to " + connectAttempt->host + ":" + std::to_string(connectAttempt->port));
+        beginNetplaySession(false, connectAttempt->host, connectAttempt->port);
     }
     connectAttempt.reset();
     return state;
@@ -55,18 +69,81 @@ void EmuApplication::netplayCancelConnect()
     connectAttempt.reset();
 }
 
-bool EmuApplication::netplayStartServer(int port)
+bool EmuApplication::netplayStartServer(int port, const std::string &address)
 {
     netplayCancelConnect();
+    endNetplaySession();
     EmuThread::Hold hold = holdThread();
-    return core->netplayStartServer(port);
+    bool ok = core->netplayStartServer(port, address);
+    if (ok)
+        beginNetplaySession(true, address, port);
+    return ok;
 }
 
 void EmuApplication::netplayDisconnect()
 {
     netplayCancelConnect();
+    endNetplaySession();
     EmuThread::Hold hold = holdThread();
     core->netplayDisconnect();
+}
+
+void EmuApplication::beginNetplaySession(bool server, const std::string &address, int port)
+{
+    netplaySession = NetplaySession{server, address, port};
+    if (!netplayWatchTimer) {
+        netplayWatchTimer = std::make_unique<QTimer>();
+        netplayWatchTimer->setInterval(kNetplayWatchMs);
+        connect(netplayWatchTimer.get(), &QTimer::timeout, this, &EmuApplication::watchNetplay);
+    }
+    netplayWatchTimer->start();
+    watchNetplay();
+}
+
+void EmuApplication::endNetplaySession()
+{
+    netplaySession.reset();
+    if (netplayWatchTimer)
+        netplayWatchTimer->stop();
+    watchNetplay();
+}
+
+void EmuApplication::watchNetplay()
+{
+    if (netplaySession && !isNetplayActive()) {
+        // Our client's own words say why; a server's instance reads its
+        // players' comings and goings there as well.
+        std::string why = netplaySession->server ? std::string() : core->netplayErrorText();
+        if (why.empty())
+            why = "The connection to the netplay server was lost.";
+        {
+            EmuThread::Hold hold = holdThread();
+            core->netplayDisconnect();
+        }
+        netplaySession.reset();
+        netplayWatchTimer->stop();
+        std::string text = "The netplay session has ended: this game now runs on its own.\n\n" + why;
+        CrvPostMessage(MsgTypeError, 0, text.c_str());
+    }
+    QString status = netplayStatusText();
+    if (status != shownNetplayStatus) {
+        shownNetplayStatus = status;
+        emit netplayStatusChanged(status);
+    }
+}
+
+QString EmuApplication::netplayStatusText() const
+{
+    if (!netplaySession)
+        return {};
+    const NetplaySession &s = *netplaySession;
+    if (!s.server)
+        return tr("Netplay: connected to %1:%2").arg(QString::fromStdString(s.address)).arg(s.port);
+    QString where = s.address.empty() ? tr("all addresses, port %1").arg(s.port)
+                                      : QString("%1:%2").arg(QString::fromStdString(s.address)).arg(s.port);
+    int players = CrvNetplayServerPlayerCount();
+    QString count = players == 1 ? tr("1 player") : tr("%1 players").arg(players);
+    return tr("Netplay server listening on %1 (%2)").arg(where, count);
 }
 
 std::string EmuApplication::netplayErrorText() const { return core->netplayErrorText(); }

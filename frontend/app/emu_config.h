@@ -135,6 +135,8 @@ struct EmuConfig {
 
     // Netplay
     std::string netplayLastROM, netplayLastHost;
+    // The address a server listens on: empty for every local address.
+    std::string netplayListenAddress;
     int netplayLastPort = 0;
     int netplayDefaultPort = 0;
     bool netplaySyncReset = false;

@@ -192,6 +192,7 @@ std::vector<SettingRow> MakeRows()
 
         Text("Netplay", "LastROM", Page::Everything, &C::netplayLastROM, ""),
         Text("Netplay", "LastHost", Page::Everything, &C::netplayLastHost, ""),
+        Text("Netplay", "ListenAddress", Page::Everything, &C::netplayListenAddress, ""),
         Number("Netplay", "LastPort", Page::Everything, &C::netplayLastPort, 6096),
         Number("Netplay", "DefaultPort", Page::Everything, &C::netplayDefaultPort, 6096),
         Flag("Netplay", "SyncReset", Page::Everything, &C::netplaySyncReset, true),

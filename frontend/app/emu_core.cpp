@@ -96,6 +96,9 @@ std::string EmuCore::resolveDirectory(int kind)
             std::filesystem::create_directories(folder, ec);
         return folder;
     }
+    // A server's ROM image has no folder of ours: its files go to one.
+    if (CrvNetplayServerImageLoaded())
+        return netplayImageFolder();
     const std::string &rom = CrvGamePath();
     if (rom.empty())
         return {};

@@ -148,7 +148,8 @@ public:
     // Netplay: starting, joining and leaving a session, and the joypad
     // words moved in and out of the core around each netplay frame.
     bool netplayConnect(const std::string &host, int port);
-    bool netplayStartServer(int port);
+    // `address`: the one local IPv4 address to listen on; empty for all.
+    bool netplayStartServer(int port, const std::string &address = {});
     void netplayDisconnect();
     std::string netplayErrorText();
     bool connectToServer(const std::string &host, int port);
@@ -169,6 +170,8 @@ public:
     void showNetplayMessages();
     // Ends every netplay thread quietly (at shut-down).
     void endNetplay();
+    // Where the files of a server's ROM image go: a folder of our own.
+    std::string netplayImageFolder();
 
     std::string configFolder;
     std::string sramFolder;

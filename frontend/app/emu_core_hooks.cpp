@@ -10,6 +10,7 @@
 #include "emu_thread.h"
 #include "host/cartridge.h"
 #include "host/cheats.h"
+#include "host/netplay.h"
 #include "host/sound.h"
 #include "host/video.h"
 
@@ -91,7 +92,9 @@ void EmuCore::autoSaveSRAM()
 {
     std::string path = CrvMakeROMFilename(".srm", DirSRAM);
     CrvSaveBatteryRAM(path.c_str());
-    CrvWriteCheatFile(CrvMakeROMFilename(".cht", DirCheat));
+    // A netplay session's game may be the server's, named by it.
+    if (!CrvNetplayHoldsGameFiles())
+        CrvWriteCheatFile(CrvMakeROMFilename(".cht", DirCheat));
 }
 
 void EmuCore::toggleSoundChannel(int channel)

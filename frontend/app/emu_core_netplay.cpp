@@ -4,6 +4,7 @@
 // calls while it waits.
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -81,6 +82,10 @@ bool EmuCore::beginConnect(const std::string &host, int port)
         CrvNetplaySetErrorMessage("Load a ROM before connecting to a Netplay server.");
         return false;
     }
+    if (host.find_first_not_of(" \t") == std::string::npos) {
+        CrvNetplaySetErrorMessage("Enter the server's address: its host name or IPv4 address.");
+        return false;
+    }
     CrvAutoSaveSRAM();
     CrvNetplayClearMessages();
     CrvNetplayClearPauseRequest();
@@ -148,7 +153,17 @@ bool EmuCore::netplayConnect(const std::string &host, int port)
     return ok;
 }
 
-bool EmuCore::netplayStartServer(int port)
+std::string EmuCore::netplayImageFolder()
+{
+    std::error_code ec;
+    std::string base = configFolder.empty() ? std::filesystem::current_path(ec).string() : configFolder;
+    std::string folder = base + "/netplay";
+    if (!std::filesystem::exists(folder, ec))
+        std::filesystem::create_directories(folder, ec);
+    return folder;
+}
+
+bool EmuCore::netplayStartServer(int port, const std::string &address)
 {
     netplayDisconnect();
     if (!gameActive) {
@@ -157,12 +172,13 @@ bool EmuCore::netplayStartServer(int port)
     }
     CrvAutoSaveSRAM();
     CoreSettings.NetPlayServer = 1;
-    if (!CrvNetplayStartServer(port)) {
+    if (!CrvNetplayStartServer(port, address.c_str())) {
         CoreSettings.NetPlayServer = 0;
         return false;
     }
     Sleep(50);
-    if (!connectToServer("127.0.0.1", port)) {
+    // Our own player reaches the server where it listens.
+    if (!connectToServer(address.empty() ? "127.0.0.1" : address, port)) {
         CrvNetplayStopServer();
         CoreSettings.NetPlayServer = 0;
         return false;
@@ -170,7 +186,7 @@ bool EmuCore::netplayStartServer(int port)
     // This instance's own connection is no news to its player, neither in
     // our words nor in the server's warning.
     for (int slot = 0; slot < 8; slot++)
-        announcedPlayers[slot] = CrvNetplayServerSlotOpen(slot);
+        announcedPlayers[slot] = CrvNetplayServerSlotGreeted(slot);
     char warning[200];
     CrvNetplayGetWarningMessage(warning);
     if (std::strstr(warning, "has connected."))
@@ -198,14 +214,18 @@ void EmuCore::showNetplayMessages()
             announcedPlayers[slot] = false;
             continue;
         }
+        // A connection is a player once it has greeted; until then it is
+        // nobody, and may close again at no cost to the players.
+        if (announcedPlayers[slot] || !CrvNetplayServerSlotGreeted(slot))
+            continue;
         char name[64];
         CrvNetplayServerSlotName(slot, name);
-        if (announcedPlayers[slot] || !name[0])
+        if (!name[0])
             continue;
         showMessage("Player " + std::to_string(slot + 1) + " on " + name + " has connected.");
         announcedPlayers[slot] = true;
         // The newcomer starts from the game as it is now.
-        if (CrvNetplayServerClientCount() >= 2)
+        if (CrvNetplayServerPlayerCount() >= 2)
             CrvNetplayServerQueueSendFreeze();
     }
 }

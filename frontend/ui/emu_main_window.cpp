@@ -55,6 +55,15 @@ EmuMainWindow::EmuMainWindow(EmuApplication *application) : QMainWindow(nullptr)
     statusLabel = new QLabel(this);
     statusBar()->addPermanentWidget(statusLabel, 1);
     statusBar()->setSizeGripEnabled(false);
+    // An open server must never be forgotten: the session is always in view.
+    auto *netplayStatus = new QLabel(this);
+    netplayStatus->setObjectName("netplayStatus");
+    netplayStatus->hide();
+    statusBar()->addPermanentWidget(netplayStatus);
+    connect(app, &EmuApplication::netplayStatusChanged, netplayStatus, [netplayStatus](const QString &text) {
+        netplayStatus->setText(text);
+        netplayStatus->setVisible(!text.isEmpty());
+    });
 
     EmuConfig *config = app->config.get();
     if (config && config->mainWindowWidth != 0 && config->mainWindowHeight != 0)

@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -28,10 +30,25 @@ NetplayDialog::NetplayDialog(QWidget *parent, EmuApplication *app, bool server) 
     formLayout->addWidget(serverChoice);
     formLayout->addWidget(clientChoice);
 
-    auto *fields = new QFormLayout;
+    fields = new QFormLayout;
     fields->setLabelAlignment(Qt::AlignRight);
     serverAddress = new QLineEdit(QString::fromStdString(config.netplayLastHost), form);
     fields->addRow(tr("Server Address:"), serverAddress);
+    // Anyone who reaches the port may join: the player sees, and chooses,
+    // where that is.
+    listenAddress = new QComboBox(form);
+    listenAddress->addItem(tr("All addresses (0.0.0.0)"));
+    for (const QHostAddress &address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            listenAddress->addItem(address.toString(), address.toString());
+    const QString stored = QString::fromStdString(config.netplayListenAddress);
+    if (!stored.isEmpty()) {
+        // One this machine no longer has is still shown: starting then fails.
+        if (listenAddress->findData(stored) < 0)
+            listenAddress->addItem(stored, stored);
+        listenAddress->setCurrentIndex(listenAddress->findData(stored));
+    }
+    fields->addRow(tr("Listen Address:"), listenAddress);
     port = new QSpinBox(form);
     port->setRange(1, 65535);
     port->setValue(config.netplayLastPort);
@@ -76,6 +93,9 @@ void NetplayDialog::updateMode()
 {
     const bool server = serverChoice->isChecked();
     serverAddress->setEnabled(!server);
+    // The server's own address in place of the one a client goes to.
+    fields->setRowVisible(serverAddress, !server);
+    fields->setRowVisible(listenAddress, server);
     acceptButton->setText(server ? tr("Host") : tr("Connect"));
 }
 
@@ -106,12 +126,14 @@ void NetplayDialog::startNetplay()
     }
 
     const std::string host = serverAddress->text().toStdString();
+    const std::string listenOn = listenAddress->currentData().toString().toStdString();
     config.netplayLastHost = host;
     config.netplayLastPort = port->value();
     config.netplayDefaultPort = port->value();
     config.netplayMaxFrameLoss = maxFramesBehind->value();
     config.netplaySyncReset = syncByReset->isChecked();
     config.netplaySendROM = sendROM->isChecked();
+    config.netplayListenAddress = listenOn;
     application->setNetplayMaxFramesBehind(maxFramesBehind->value());
     application->setNetplaySyncUsingReset(syncByReset->isChecked());
     application->setNetplaySendRomOnConnect(sendROM->isChecked());
@@ -119,7 +141,7 @@ void NetplayDialog::startNetplay()
     config.netplayIsServer = serverChoice->isChecked();
     application->configChanged();
     if (config.netplayIsServer) {
-        if (application->netplayStartServer(port->value()))
+        if (application->netplayStartServer(port->value(), listenOn))
             accept();
         else
             showError();

@@ -10,6 +10,8 @@
 
 class EmuApplication;
 class QCheckBox;
+class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +31,9 @@ public:
     QRadioButton *serverChoice = nullptr;
     QRadioButton *clientChoice = nullptr;
     QLineEdit *serverAddress = nullptr;
+    // Where a server listens: every local address (no data) or one of this
+    // machine's IPv4 addresses (the address as data).
+    QComboBox *listenAddress = nullptr;
     QSpinBox *port = nullptr;
     QCheckBox *syncByReset = nullptr;
     QCheckBox *sendROM = nullptr;
@@ -48,6 +53,7 @@ private:
 
     EmuApplication *application;
     QWidget *form = nullptr;
+    QFormLayout *fields = nullptr;
     QTimer pollTimer;
     bool connecting = false;
 };

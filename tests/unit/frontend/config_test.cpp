@@ -75,7 +75,7 @@ private slots:
                         {"Controller_0", 72}, {"Controller_4", 72},
                         {"MouseButtons", 8},  {"SuperscopeButtons", 20},
                         {"Shortcuts", 260},   {"Files", 21},
-                        {"Netplay", 8},       {"RetroAchievements", 14}};
+                        {"Netplay", 9},       {"RetroAchievements", 14}};
         for (const Section &section : sections) {
             s.beginGroup(section.name);
             QVERIFY2(s.childKeys().size() == section.keys, section.name);

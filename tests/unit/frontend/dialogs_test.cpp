@@ -13,7 +13,10 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+#include <arpa/inet.h>
 #include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include "bridge/core_settings.h"
 #include "emu_application.h"
@@ -363,6 +366,65 @@ private slots:
         QCOMPARE(int(CoreSettings.ForcedPause), 0);
     }
 
+    void netplayAnEmptyAddressSaysWhatToDo()
+    {
+        NetplayDialog dialog(window, app.get(), false);
+        dialog.serverAddress->clear();
+        dialog.port->setValue(FreePort());
+        dialog.open();
+        BoxAnswerer answerer(QMessageBox::Ok);
+        dialog.acceptButton->click();
+        QTRY_COMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen[0],
+                 QString("Netplay Error / Enter the server's address: its host name or IPv4 address."));
+        QVERIFY(dialog.isVisible() && !dialog.isConnecting());
+        QCOMPARE(int(CoreSettings.ForcedPause), 0);
+    }
+
+    // The server's own address takes the place of the one a client goes
+    // to; it listens only there, and the status bar says so while it runs.
+    void netplayServerListensWhereChosenAndSaysSo()
+    {
+        auto *status = window->findChild<QLabel *>("netplayStatus");
+        QVERIFY(status);
+        QVERIFY(!status->isVisible());
+        const int port = FreePort();
+        {
+            NetplayDialog dialog(window, app.get(), true);
+            QVERIFY(dialog.listenAddress->isVisibleTo(&dialog));
+            QVERIFY(!dialog.serverAddress->isVisibleTo(&dialog));
+            QCOMPARE(dialog.listenAddress->itemText(0), QString("All addresses (0.0.0.0)"));
+            QVERIFY(dialog.listenAddress->itemData(0).isNull());
+            dialog.clientChoice->click();
+            QVERIFY(dialog.serverAddress->isVisibleTo(&dialog));
+            QVERIFY(!dialog.listenAddress->isVisibleTo(&dialog));
+            dialog.serverChoice->click();
+            const int loopback = dialog.listenAddress->findData(QString("127.0.0.1"));
+            QVERIFY(loopback > 0);
+            dialog.listenAddress->setCurrentIndex(loopback);
+            dialog.port->setValue(port);
+            dialog.open();
+            dialog.acceptButton->click();
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        QVERIFY(app->isNetplayServer() && app->isNetplayActive());
+        QCOMPARE(app->config->netplayListenAddress, std::string("127.0.0.1"));
+        sockaddr_in bound = {};
+        socklen_t length = sizeof bound;
+        QCOMPARE(getsockname(NetplayServer.listenFd, reinterpret_cast<sockaddr *>(&bound), &length), 0);
+        QCOMPARE(QString(inet_ntoa(bound.sin_addr)), QString("127.0.0.1"));
+        QVERIFY(status->isVisible());
+        QCOMPARE(status->text(), QString("Netplay server listening on 127.0.0.1:%1 (1 player)").arg(port));
+        {
+            NetplayDialog again(window, app.get(), true);
+            QCOMPARE(again.listenAddress->currentData().toString(), QString("127.0.0.1"));
+        }
+        MenuAction(window, {"&Netplay", "&Disconnect from Server"})->trigger();
+        QVERIFY(!app->isNetplayServer());
+        QVERIFY(!status->isVisible());
+        app->config->netplayListenAddress.clear();
+    }
+
     void netplayJoinsAServerAndHosts()
     {
         // A server of the netplay core, without a player of its own.
@@ -379,6 +441,9 @@ private slots:
             QVERIFY(app->isNetplayActive());
             QVERIFY(!app->isNetplayServer());
             QCOMPARE(CrvNetplayServerClientCount(), 1);
+            auto *status = window->findChild<QLabel *>("netplayStatus");
+            QVERIFY(status && status->isVisible());
+            QCOMPARE(status->text(), QString("Netplay: connected to 127.0.0.1:%1").arg(port));
             const uint32_t frame = NetplayClient.frameCounter;
             QTRY_VERIFY_WITH_TIMEOUT(NetplayClient.frameCounter > frame + 5, 10000);
         }

@@ -8,8 +8,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QtTest>
 #include <functional>
 
@@ -100,6 +103,47 @@ private slots:
         });
         MenuAction(window, {"&Emulation", "&Hacks…"})->trigger();
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+
+    // As the server: where it will listen, in place of a server's address.
+    void netplayServerShowsWhereItListens()
+    {
+        QString failure = "never opened";
+        WhileModal<NetplayDialog>([&](NetplayDialog *dialog) {
+            QVERIFY(dialog->serverChoice->isChecked());
+            QVERIFY(dialog->listenAddress->isVisible());
+            QVERIFY(!dialog->serverAddress->isVisible());
+            QCOMPARE(dialog->listenAddress->currentText(), QString("All addresses (0.0.0.0)"));
+            dialog->port->setValue(6096);
+            failure = CompareWithReference(dialog, "dialog_netplay_server.png");
+        });
+        MenuAction(window, {"&Netplay", "&Act as Server…"})->trigger();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(!app->isNetplayServer());
+    }
+
+    // Hosting puts the session in the status bar, drawn beside the game.
+    void netplayServerInTheStatusBar()
+    {
+        int port = 0;
+        {
+            netplay_test::Listener probe;
+            port = probe.port();
+        }
+        WhileModal<NetplayDialog>([&](NetplayDialog *dialog) {
+            dialog->port->setValue(port);
+            dialog->acceptButton->click();
+        });
+        MenuAction(window, {"&Netplay", "&Act as Server…"})->trigger();
+        QVERIFY(app->isNetplayServer());
+        auto *status = window->findChild<QLabel *>("netplayStatus");
+        QVERIFY(status && status->isVisible());
+        QCOMPARE(status->text(), QString("Netplay server listening on all addresses, port %1 (1 player)").arg(port));
+        QImage shot = window->statusBar()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot.save(CORVID_TEST_OUT_DIR "/status_netplay_server.png");
+        QVERIFY(Colours(shot.copy(status->geometry())).second > 4);
+        MenuAction(window, {"&Netplay", "&Disconnect from Server"})->trigger();
+        QVERIFY(!status->isVisible());
     }
 
     void netplayWhileConnecting()

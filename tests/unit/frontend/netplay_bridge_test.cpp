@@ -11,6 +11,9 @@
 #include <thread>
 
 #include "bridge/core_settings.h"
+#include "bridge/hooks.h"
+#include "host/netplay.h"
+#include "services/snapshot_files.h"
 #include "cpu/cpu_state.h"
 #include "emu_application.h"
 #include "emu_config.h"
@@ -40,11 +43,13 @@ int FreePort()
     return probe.port();
 }
 
-// A server that greets one client, then sends a JOYPAD every 5 ms (player
-// 1's word from `pad`) until told to stop.
+// A server that greets one client (sending it `image` named `imageName`
+// when there is one), then sends a JOYPAD every 5 ms (player 1's word from
+// `pad`) until told to stop.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(const char *romName) : romName(romName)
+    explicit ScriptedServer(const char *romName, Bytes image = {}, std::string imageName = {})
+        : romName(romName), image(std::move(image)), imageName(std::move(imageName))
     {
         thread = std::thread([this] { run(); });
     }
@@ -57,6 +62,9 @@ public:
 
     std::atomic<bool> stop = false;
     std::atomic<bool> greeted = false;
+    std::atomic<bool> imageTaken = false;
+    // Cleared: the image waits until the test lets it go.
+    std::atomic<bool> release = true;
     std::atomic<bool> closed = false;
     std::atomic<uint32_t> pad = 0;
     std::atomic<uint32_t> lastClientJoypad = 0;
@@ -66,10 +74,19 @@ private:
     {
         Peer client = listener.accept(5000);
         Message m;
+        bool sendsImage = !image.empty();
         if (!client.isOpen() || !client.readMessage(m, false) ||
-            !client.send(CrvNetplayWelcome(false, 1, 0, romName)) || !client.readUntil(m, false, ClientReady))
+            !client.send(CrvNetplayWelcome(sendsImage, 1, 0, romName)) ||
+            !client.readUntil(m, false, sendsImage ? ClientROMImageWanted : ClientReady))
             return;
         greeted = true;
+        while (!release && !stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (sendsImage && (!client.send(CrvNetplayROMImage(false, image.data(), static_cast<uint32_t>(image.size()),
+                                                           imageName.c_str())) ||
+                           !client.readUntil(m, false, ClientROMImageReceived)))
+            return;
+        imageTaken = sendsImage;
         for (uint32_t frame = 1; !stop; frame++) {
             uint32_t pads[8] = {pad.load()};
             if (!client.send(CrvNetplayServerJoypad(0, false, frame, pads))) {
@@ -90,8 +107,19 @@ private:
 
     Listener listener;
     const char *romName;
+    Bytes image;
+    std::string imageName;
     std::thread thread;
 };
+
+Bytes FileBytes(const std::string &path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = file.readAll();
+    return Bytes(data.begin(), data.end());
+}
 }  // namespace
 
 class NetplayBridgeTest : public QObject {
@@ -173,32 +201,9 @@ private slots:
         QVERIFY(WaitUntil([&] { return ICPUFrame() > frame + 10; }, 3000));
         for (const std::string &text : seen)
             QVERIFY2(text.find("has connected") == std::string::npos, text.c_str());
-    }
-
-    void aSilentPeerHoldsNothingUp()
-    {
-        QVERIFY(app->isNetplayServer());
-        // Connected, named by its address, but never greets the server.
-        Peer peer;
-        QVERIFY(peer.connect(serverPort));
-        QVERIFY(WaitUntil([] { return CrvNetplayServerClientCount() == 2; }));
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(WaitUntil([&] { return messages(), seen.count("Player 2 on 127.0.0.1 has connected.") != 0; }, 5000));
-        // Its announcement asks for a sync with nobody to sync: the thread
-        // must not wait for the broadcast to stop.
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString("stuck for %1 ms").arg(timer.elapsed())));
-        uint32_t frame = ICPUFrame();
-        QVERIFY(WaitUntil([&] { return ICPUFrame() > frame + 10; }, 3000));
-        peer.close();
-        QVERIFY(WaitUntil([] { return CrvNetplayServerClientCount() == 1; }));
-        // The main loop has seen it go: the next one in the slot is news.
-        QVERIFY(WaitUntil([&] {
-            bool announced = true;
-            app->emuThread->call([&] { announced = core->announcedPlayers[1]; });
-            return !announced;
-        }));
-        seen.clear();
+        // An open server is in view for as long as it runs.
+        QCOMPARE(app->netplayStatusText(),
+                 QString("Netplay server listening on all addresses, port %1 (1 player)").arg(serverPort));
     }
 
     void secondPlayerJoinsAndBothPadsReachTheGame()
@@ -245,7 +250,57 @@ private slots:
             app->emuThread->call([&] { pad = CrvGetJoypadButtons(1); });
             return pad == 0;
         }));
+        QCOMPARE(app->netplayStatusText(),
+                 QString("Netplay server listening on all addresses, port %1 (2 players)").arg(serverPort));
         peerForLater = std::move(peer);
+    }
+
+    // Connections that never say hello, one after another, each open while
+    // frames run: nobody is announced, nobody synchronised, and the player
+    // in the game sees nothing but frames.
+    void strangersCostThePlayersNothing()
+    {
+        QVERIFY(app->isNetplayServer());
+        Peer &player = peerForLater;
+        int syncs = 0;
+        int frames = 0;
+        auto drain = [&] {
+            Message m;
+            pollfd p = {player.fd(), POLLIN, 0};
+            while (poll(&p, 1, 0) > 0 && player.readMessage(m, true, 500)) {
+                uint8_t op = CrvNetplayServerOpcode(m.header.opcodeByte);
+                if (op == ServerJoypad) {
+                    frames++;
+                } else {
+                    syncs++;
+                    if (op == ServerFreezeFile || op == ServerReset)
+                        player.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady));
+                }
+            }
+        };
+        for (int i = 0; i < 40; i++) {
+            Peer stranger;
+            QVERIFY(stranger.connect(serverPort));
+            QVERIFY(WaitUntil([] { return CrvNetplayServerClientCount() == 3; }));
+            if (i % 2)
+                QVERIFY(stranger.sendRaw(Bytes{0x43, 0}));  // a header that never ends
+            // Long enough for the main loop to look at the slots.
+            uint32_t frame = ICPUFrame();
+            QVERIFY(WaitUntil([&] { return drain(), ICPUFrame() > frame + 2; }, 3000));
+            stranger.close();
+            QVERIFY(WaitUntil([&] { return drain(), CrvNetplayServerClientCount() == 2; }));
+        }
+        const int before = frames;
+        uint32_t frame = ICPUFrame();
+        QVERIFY(WaitUntil([&] { return drain(), frames > before + 30 && ICPUFrame() > frame + 30; }, 5000));
+        QCOMPARE(syncs, 0);
+        messages();
+        for (const std::string &text : seen) {
+            QVERIFY2(text.find("Player 3") == std::string::npos, text.c_str());
+            QVERIFY2(text.find("has disconnected") == std::string::npos, text.c_str());
+        }
+        QCOMPARE(app->netplayStatusText(),
+                 QString("Netplay server listening on all addresses, port %1 (2 players)").arg(serverPort));
     }
 
     void keysWhileWaitingReachTheServerAtOnce()
@@ -281,6 +336,7 @@ private slots:
         QVERIFY(!CrvNetplayServerRunning());
         QVERIFY(peerForLater.closedByPeer());
         QCOMPARE(messages().back(), std::string("Netplay server stopped"));
+        QCOMPARE(app->netplayStatusText(), QString());
         size_t count = messages().size();
         app->netplayDisconnect();
         QCOMPARE(messages().size(), count);
@@ -302,6 +358,7 @@ private slots:
         QVERIFY(!app->isNetplayServer());
         messages();
         QVERIFY(seen.count("Connected to 127.0.0.1:" + std::to_string(server.port())));
+        QCOMPARE(app->netplayStatusText(), QString("Netplay: connected to 127.0.0.1:%1").arg(server.port()));
         QVERIFY(WaitUntil([] { return CoreSettings.ForcedPause == 0; }));
         // The server's pad reaches the game; our key reaches the server.
         app->reportBinding(Key(Qt::Key_C), true);
@@ -322,6 +379,124 @@ private slots:
         app->netplayDisconnect();
         QCOMPARE(messages().size(), count);
         QVERIFY(WaitUntil([&] { return server.closed.load(); }));
+    }
+
+    void anEmptyAddressAndASilentServerSayWhatToDo()
+    {
+        QVERIFY(!app->netplayConnect("", serverPort));
+        QCOMPARE(app->netplayErrorText(), std::string("Enter the server's address: its host name or IPv4 address."));
+        QVERIFY(!app->netplayConnect("  ", serverPort));
+        QVERIFY(!NetplayClient.thread.joinable() || NetplayClient.threadDone);
+        QCOMPARE(int(CoreSettings.ForcedPause), 0);
+
+        // Taken, never answered: the client's own wait for the reply ends it.
+        int stall = NetplayClient.peerStallMs;
+        NetplayClient.peerStallMs = 300;
+        Listener silent;
+        QVERIFY(!app->netplayConnect("127.0.0.1", silent.port()));
+        NetplayClient.peerStallMs = stall;
+        QCOMPARE(app->netplayErrorText(),
+                 std::string("The server did not answer within 1 s.\n\nCheck that the address and port are those of a "
+                             "Corvid netplay server, and that it is running."));
+        QVERIFY(WaitUntil([] { return CoreSettings.ForcedPause == 0; }));
+    }
+
+    // A session that ends by itself is told, and the status bar clears.
+    void aServerThatDiesIsTold()
+    {
+        auto server = std::make_unique<ScriptedServer>("OTHER GAME");
+        QVERIFY2(app->netplayConnect("127.0.0.1", server->port()), app->netplayErrorText().c_str());
+        QSignalSpy errors(app->emuThread.get(), &EmuThread::coreError);
+        QSignalSpy status(app.get(), &EmuApplication::netplayStatusChanged);
+        server.reset();  // its end of the connection closes, as when killed
+        QVERIFY(errors.wait(5000));
+        QCOMPARE(errors.first().first().toString(),
+                 QString("The netplay session has ended: this game now runs on its own.\n\nThe connection to the "
+                         "netplay server was lost."));
+        QVERIFY(!app->isNetplayActive());
+        QCOMPARE(app->netplayStatusText(), QString());
+        QVERIFY(!status.isEmpty());
+        QCOMPARE(status.last().first().toString(), QString());
+        // Told once.
+        uint32_t frame = ICPUFrame();
+        QVERIFY(WaitUntil([&] { return ICPUFrame() > frame + 5; }, 3000));
+        QCoreApplication::processEvents();
+        QCOMPARE(errors.size(), 1);
+    }
+
+    void aRefusedROMImageIsTold()
+    {
+        ScriptedServer server("TINY", Bytes(1024, 0x11), "tiny.sfc");
+        server.release = false;
+        QVERIFY2(app->netplayConnect("127.0.0.1", server.port()), app->netplayErrorText().c_str());
+        QSignalSpy errors(app->emuThread.get(), &EmuThread::coreError);
+        server.release = true;
+        QVERIFY(errors.wait(5000));
+        QCOMPARE(errors.first().first().toString(),
+                 QString("The netplay session has ended: this game now runs on its own.\n\nThe ROM image from the "
+                         "server is smaller than any cartridge."));
+        QVERIFY(!app->isNetplayActive());
+        QVERIFY(core->gameActive);
+        QCOMPARE(Memory.ROMPath, kROM);
+    }
+
+    // A server's image named like one of the player's games: its cheats,
+    // battery RAM and states are not written, during the session or after,
+    // and what follows the ROM's folder stays in a folder of ours.
+    void aServerImageWritesNoFileOfTheirs()
+    {
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        // Back in the folder the tests began in, also when a check fails.
+        struct Restore {
+            QString folder = QDir::currentPath();
+            ~Restore() { QDir::setCurrent(folder); }
+        } restore;
+        QDir::setCurrent(work.path());
+        {
+            QFile mine(work.filePath("victim.cht"));
+            QVERIFY(mine.open(QIODevice::WriteOnly));
+            mine.write("the player's own cheats\n");
+        }
+        Bytes image = FileBytes(kROM);
+        QVERIFY(image.size() >= 0x8000);
+        ScriptedServer server("VICTIM", image, "victim.sfc");
+        QVERIFY2(app->netplayConnect("127.0.0.1", server.port()), app->netplayErrorText().c_str());
+        QVERIFY(WaitUntil([&] { return server.imageTaken.load(); }, 5000));
+        QVERIFY(app->addCheat("ours", "7e0010=01"));
+        std::string folder;
+        app->emuThread->call([&] {
+            QCOMPARE(Memory.ROMPath, std::string("victim.sfc"));
+            folder = CrvResolveDirectory(DirCheat);
+        });
+        // Battery RAM and cheats as at a game's close, and an "oops" state
+        // that is due.
+        auto saveEverything = [&] {
+            app->emuThread->call([] {
+                CrvAutoSaveSRAM();
+                static int64_t hours = 0;
+                hours += 3600;
+                CrvSetOopsClock(+[]() -> int64_t { return static_cast<int64_t>(std::time(nullptr)) + hours; });
+                CrvAutoSaveOops(false);
+                CrvSetOopsClock(nullptr);
+            });
+        };
+        saveEverything();
+        app->netplayDisconnect();
+        saveEverything();  // the server's image is still the game
+        QDir::setCurrent(restore.folder);
+
+        QFile mine(work.filePath("victim.cht"));
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("the player's own cheats\n"));
+        QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"victim.cht"});
+        QCOMPARE(folder, core->configFolder + "/netplay");
+        QCOMPARE(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{});
+
+        // Our own game again, with our own files.
+        QVERIFY(app->loadROM(kROM));
+        app->startGame();
+        app->emuThread->call([] { QVERIFY(!CrvNetplayServerImageLoaded()); });
     }
 
     void silentServerTimesOut()

@@ -128,11 +128,12 @@ TEST_F(NetplayServerTest, SilentConnectionsDoNotLockAPlayerOut)
         EXPECT_EQ(welcome.payload[1], 1) << "the place of the connection silent longest";
         EXPECT_TRUE(silent[0].closedByPeer());
         EXPECT_EQ(NetplayServer.clientCount, silentCount);
-        // The others count as clients: the join resets the game first.
+        // They are nobody: the lone player is not synchronised for them,
+        // and its frames come at once.
         Message m;
-        ASSERT_TRUE(player.readUntil(m, true, ServerReset));
-        ASSERT_TRUE(player.send(CrvNetplayShortMessage(kNetplayClientMagic, ClientReady)));
-        ASSERT_TRUE(player.readUntil(m, true, ServerJoypad));
+        ASSERT_TRUE(player.readMessage(m, true));
+        EXPECT_EQ(CrvNetplayServerOpcode(m.header.opcodeByte), ServerJoypad);
+        EXPECT_EQ(WarningText(), "SERVER: Player 1 on 127.0.0.1 has connected.") << "strangers come and go unsaid";
 
         MoveClockOn(NetplayServer.greetingDeadlineMs);
         for (size_t i = 1; i < silent.size(); i++)
@@ -197,7 +198,7 @@ TEST_F(NetplayServerTest, AMessageNotWholeInTimeEndsOnlyItsConnection)
     MoveClockOn(NetplayServer.messageDeadlineMs * 2 / 3);
     EXPECT_TRUE(bad.closedByPeer());
     ASSERT_TRUE(countReaches(1));
-    EXPECT_EQ(WarningText(), "Player 2 on '127.0.0.1' has disconnected.");
+    EXPECT_EQ(WarningText(), "SERVER: Failed to get HELLO message content from client.");
     before = NetplayServer.broadcasts;
     EXPECT_TRUE(WaitUntil([&] { return NetplayServer.broadcasts > before + 2; }));
     Message m;
@@ -363,12 +364,13 @@ TEST_F(NetplayServerTest, MalformedClientMessagesCloseOnlyThatConnection)
         bool overdue;
         const char *warning;
     } cases[] = {
-        {"HELLO of 11 bytes", shortHello, false, "Player 2 on '127.0.0.1' has disconnected."},
-        {"HELLO of 65537 bytes", hugeHello, false, "Player 2 on '127.0.0.1' has disconnected."},
-        {"HELLO without its 0", noTerminator, false, "Player 2 on '127.0.0.1' has disconnected."},
-        {"server magic", badMagic, false, "Player 2 on '127.0.0.1' has disconnected."},
-        {"HELLO that stops half-way", stalledHello, true, "Player 2 on '127.0.0.1' has disconnected."},
-        {"header that stops half-way", stalledHeader, true, "Player 2 on '127.0.0.1' has disconnected."},
+        // A connection that never greeted is nobody: only what went wrong.
+        {"HELLO of 11 bytes", shortHello, false, "SERVER: Client HELLO message length error."},
+        {"HELLO of 65537 bytes", hugeHello, false, "SERVER: Client HELLO message length error."},
+        {"HELLO without its 0", noTerminator, false, "SERVER: Client HELLO message length error."},
+        {"server magic", badMagic, false, "SERVER: Bad header magic value received from client.\n"},
+        {"HELLO that stops half-way", stalledHello, true, "SERVER: Failed to get HELLO message content from client."},
+        {"header that stops half-way", stalledHeader, true, "SERVER: Failed to get message header from client.\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,6 +430,39 @@ TEST_F(NetplayServerTest, SwapJoypadsReachesEveryPlayer)
     ASSERT_TRUE(p.readUntil(m, true, ServerSwapJoypads));
     EXPECT_EQ(m.size(), 7u);
     EXPECT_EQ(m.header.word, 7u);
+}
+
+// A connection is a player once it has greeted: only then is it announced,
+// counted and synchronised for; one that closes before is nobody.
+TEST_F(NetplayServerTest, AConnectionIsAPlayerOnlyOnceItGreets)
+{
+    Peer first = join();
+    CrvNetplayClearMessages();
+    for (int i = 0; i < 5; i++) {
+        Peer stranger;
+        ASSERT_TRUE(stranger.connect(port));
+        ASSERT_TRUE(countReaches(2));
+        EXPECT_FALSE(CrvNetplayServerSlotGreeted(1));
+        EXPECT_EQ(CrvNetplayServerPlayerCount(), 1);
+        stranger.close();
+        ASSERT_TRUE(countReaches(1));
+    }
+    EXPECT_EQ(WarningText(), "");
+    EXPECT_EQ(ErrorText(), "");
+    // The player saw frames only: no synchronisation for nobody.
+    Message m;
+    for (int i = 0; i < 5; i++) {
+        ASSERT_TRUE(first.readMessage(m, true));
+        EXPECT_EQ(CrvNetplayServerOpcode(m.header.opcodeByte), ServerJoypad);
+    }
+
+    Peer second = greet();
+    EXPECT_TRUE(CrvNetplayServerSlotGreeted(1));
+    EXPECT_EQ(CrvNetplayServerPlayerCount(), 2);
+    EXPECT_EQ(WarningText(), "SERVER: Player 2 on 127.0.0.1 has connected.");
+    second.close();
+    ASSERT_TRUE(countReaches(1));
+    EXPECT_EQ(WarningText(), "Player 2 on '127.0.0.1' has disconnected.");
 }
 
 TEST_F(NetplayServerTest, ALeavingPlayerIsAnnounced)
