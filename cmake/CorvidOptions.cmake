@@ -31,6 +31,15 @@ if(CORVID_ENABLE_SANITIZERS)
   add_link_options(${CORVID_SANITIZE_FLAGS})
 endif()
 
+# ThreadSanitizer cannot share a process with AddressSanitizer.
+if(CORVID_ENABLE_TSAN)
+  if(CORVID_ENABLE_SANITIZERS OR CORVID_ENABLE_FUZZERS)
+    message(FATAL_ERROR "CORVID_ENABLE_TSAN excludes CORVID_ENABLE_SANITIZERS and CORVID_ENABLE_FUZZERS")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Sources whose constant tables test function addresses against null at
 # compile time, which the null-argument check makes non-constant (see above).
 function(corvid_constant_table_sources)

@@ -32,15 +32,22 @@ struct SaICase {
     uint16_t edgeColumn;
     // Red and blue checkerboard: the block of a red pixel.
     Block redInCheckerboard;
+    // The red pixel of each quarter-mix picture (see QuarterMixes).
+    Block besideBlue, overRed;
 };
 
 void PrintTo(const SaICase &c, std::ostream *os) { *os << c.name; }
 
+// clang-format off
 const SaICase kCases[] = {
-    {"SuperEagle", filterSuperEagle, {W, G, G, W}, {K, K, G, K}, {K, G, K, K}, K, {RED, BLUE, BLUE, RED}},
-    {"2xSaI", filter2xSaI, {W, G, G, W}, {K, K, G, K}, {K, G, K, K}, G, {RED, PURPLE, PURPLE, PURPLE}},
-    {"Super2xSaI", filterSuper2xSaI, {W, W, K, W}, {K, K, W, K}, {K, K, K, K}, G, {RED, PURPLE, BLUE, PURPLE}},
+    {"SuperEagle", filterSuperEagle, {W, G, G, W}, {K, K, G, K}, {K, G, K, K}, K, {RED, BLUE, BLUE, RED},
+     {RED, BLUE, K, BLUE}, {RED, BLUE, RED, K}},
+    {"2xSaI", filter2xSaI, {W, G, G, W}, {K, K, G, K}, {K, G, K, K}, G, {RED, PURPLE, PURPLE, PURPLE},
+     {RED, PURPLE, 0x7800, 0x380F}, {RED, RED, RED, 0x7807}},
+    {"Super2xSaI", filterSuper2xSaI, {W, W, K, W}, {K, K, W, K}, {K, K, K, K}, G, {RED, PURPLE, BLUE, PURPLE},
+     {RED, 0x3817, K, 0x0017}, {RED, 0xB807, RED, 0xB800}},
 };
+// clang-format on
 
 class SaIScalerTest : public testing::TestWithParam<SaICase> {};
 
@@ -89,6 +96,30 @@ TEST_P(SaIScalerTest, CheckerboardBlocks)
     for (int y = 1; y <= 5; y++)
         for (int x = 1 + (y + 1) % 2; x <= 5; x += 2)
             EXPECT_EQ(BlockAt(out, x, y), c.redInCheckerboard) << x << "," << y;
+}
+
+// Neither diagonal matches at the red pixel (1, 1), and the pixels around
+// it choose quarter mixes for its right half in Super 2xSaI: beside a blue
+// field both lean three quarters to the blue (0x3817 from the red, 0x0017
+// from the black below it); over a red column both lean three quarters to
+// the red (0xB807 from the blue, 0xB800 from the black).
+TEST_P(SaIScalerTest, QuarterMixes)
+{
+    const SaICase &c = GetParam();
+    const Picture besideBlue{
+        {K, BLUE, BLUE, BLUE},
+        {K, RED, BLUE, BLUE},
+        {K, K, BLUE, BLUE},
+        {K, BLUE, BLUE, BLUE},
+    };
+    const Picture overRed{
+        {RED, RED, RED, BLUE},
+        {RED, RED, BLUE, BLUE},
+        {RED, RED, K, BLUE},
+        {RED, RED, RED, BLUE},
+    };
+    EXPECT_EQ(BlockAt(RunFilter(c.filter, besideBlue, 2, 2), 1, 1), c.besideBlue);
+    EXPECT_EQ(BlockAt(RunFilter(c.filter, overRed, 2, 2), 1, 1), c.overRed);
 }
 
 // The memory around the picture is not part of it: a flat picture stays

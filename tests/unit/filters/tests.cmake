@@ -6,6 +6,8 @@ corvid_add_unit_test(filters_test
   ${CORVID_TEST_SUBDIR}/xbrz_kernel_test.cpp
   ${CORVID_TEST_SUBDIR}/xbrz_patterns_test.cpp)
 target_link_libraries(filters_test PRIVATE corvid-filters)
+# It works out distance table entries itself and compares them exactly.
+corvid_exact_float_sources(${CORVID_TEST_SUBDIR}/xbrz_distance_test.cpp)
 
 # Its own process: it watches the distance table come into being.
 corvid_add_unit_test(filters_xbrz_first_use_test ${CORVID_TEST_SUBDIR}/xbrz_first_use_test.cpp)

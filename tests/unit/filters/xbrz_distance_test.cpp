@@ -2,11 +2,26 @@
 // order of the pixels count, and the two alpha-aware forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "xbrz.h"
 
 namespace {
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+
+// Entry k from the BT.2020 YCbCr formula: three odd channel differences,
+// luma weight 1, evaluated in the table's order, rounded to float. The
+// constants are written out: 1 - kb - kr and the two scales as doubles.
+float ExpectedEntry(uint32_t k)
+{
+    const double kr = 0.2627, kb = 0.0593, kg = 0.6779999999999999;
+    const double cbScale = 0.5315190815350271, crScale = 0.6781500067815001;
+    const double dr = 2.0 * ((k >> 16) & 0xFF) - 255, dg = 2.0 * ((k >> 8) & 0xFF) - 255, db = 2.0 * (k & 0xFF) - 255;
+    const double y = kb * db + (kr * dr + kg * dg);
+    const double cb = (db - y) * cbScale, cr = (dr - y) * crScale;
+    return static_cast<float>(std::sqrt(cr * cr + (cb * cb + y * y)));
+}
 
 TEST(XbrzDistanceTest, TableEntries)
 {
@@ -17,10 +32,12 @@ TEST(XbrzDistanceTest, TableEntries)
     EXPECT_EQ(table[0xFFFFFF], 255.0f);
     EXPECT_EQ(table[0x7F7F7F], 1.0f);
     EXPECT_EQ(table[0x808080], 1.0f);
-    // The computed entry is the stored one (the glue scales with it before
-    // the table is built); every entry stands for odd differences, never 0.
+    // Entries across the table against the formula worked out here, and the
+    // computed entry (the glue scales with it before the table is built)
+    // against the stored one; every entry stands for odd differences, never 0.
     for (uint32_t k = 0; k < ColourDistanceTable::kEntries; k += 997) {
-        ASSERT_EQ(table[k], ColourDistanceTable::computeEntry(k)) << k;
+        ASSERT_EQ(table[k], ExpectedEntry(k)) << k;
+        ASSERT_EQ(ColourDistanceTable::computeEntry(k), table[k]) << k;
         ASSERT_GT(table[k], 0.0f) << k;
     }
 }

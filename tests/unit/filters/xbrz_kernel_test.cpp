@@ -61,15 +61,32 @@ Image TestPicture(int w, int h, bool withAlpha, unsigned seed = 56)
 
 constexpr XBRZColourFormat kFormats[] = {XBRZColourRGB, XBRZColourAlpha, XBRZColourAlphaDirect};
 
-TEST(XbrzKernelTest, WhiteCornerOfTwoByTwo)
+// 2 x 2 pictures at factor 2 in which only the corner of pixel (0, 0) is
+// blended: it takes CornerPattern (an L of one colour forbids a line), 21/100
+// of the chosen neighbour at target pixel (1, 1).
+TEST(XbrzKernelTest, TwoByTwoCorners)
 {
-    Image source(2, 2, 0);
-    source.at(0, 0) = 0x00FFFFFF;
-    const Image out = Scale(2, source);
-    Image expected = Blocks(source, 2);
-    // Black mixed in at 21/100 (a corner; the black L forbids a line).
-    expected.at(1, 1) = 0x00C9C9C9;
-    EXPECT_EQ(out.pixels, expected.pixels);
+    const struct {
+        const char *what;
+        uint32_t topLeft, topRight, bottomLeft, bottomRight, blended;
+    } cases[] = {
+        {"white corner on black", 0x00FFFFFF, 0, 0, 0, 0x00C9C9C9},
+        // White less grey 59 and white less grey 60 are one table entry (an
+        // even difference is looked up as the odd one below it): the tie
+        // takes the right neighbour, 213 where the lower one would give 214.
+        {"tie takes the right neighbour", 0x00FFFFFF, 0x003B3B3B, 0x003C3C3C, 0x003C3C3C, 0x00D5D5D5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Image source(2, 2, 0);
+        source.at(0, 0) = c.topLeft;
+        source.at(1, 0) = c.topRight;
+        source.at(0, 1) = c.bottomLeft;
+        source.at(1, 1) = c.bottomRight;
+        Image expected = Blocks(source, 2);
+        expected.at(1, 1) = c.blended;
+        EXPECT_EQ(Scale(2, source).pixels, expected.pixels);
+    }
 }
 
 TEST(XbrzKernelTest, SinglePixelOnAFlatBackground)
@@ -96,18 +113,25 @@ TEST(XbrzKernelTest, SinglePixelOnAFlatBackground)
 
 TEST(XbrzKernelTest, PicturesWithoutEdgesArePlainBlocks)
 {
+    enum Kind { Lines, Flat, Checkerboard };
     const struct {
         int width, height;
-        bool flat;
-    } sizes[] = {{1, 1, false}, {1, 9, false}, {9, 1, false}, {6, 4, true}};
+        Kind kind;
+    } sizes[] = {{1, 1, Lines}, {1, 9, Lines}, {9, 1, Lines}, {6, 4, Flat}, {7, 5, Checkerboard}};
     for (const auto &size : sizes)
         for (XBRZColourFormat format : kFormats)
             for (int n = 2; n <= 6; n++) {
                 SCOPED_TRACE(testing::Message()
                              << size.width << "x" << size.height << " format " << format << " factor " << n);
-                // One row or column: every square meets its clamped copy.
-                Image source = size.flat ? Image(size.width, size.height, 0x7F123456)
-                                         : TestPicture(size.width, size.height, format != XBRZColourRGB);
+                // One row or column: every square meets its clamped copy. A
+                // checkerboard: every square inside finds the two diagonals'
+                // sums exactly equal, which decides no corner.
+                Image source = size.kind == Flat ? Image(size.width, size.height, 0x7F123456)
+                                                 : TestPicture(size.width, size.height, format != XBRZColourRGB);
+                if (size.kind == Checkerboard)
+                    for (int y = 0; y < size.height; y++)
+                        for (int x = 0; x < size.width; x++)
+                            source.at(x, y) = (x + y) % 2 ? 0xFF000000 : 0xFFFFFFFF;
                 EXPECT_EQ(Scale(n, source, format).pixels, Blocks(source, n).pixels);
             }
 }
