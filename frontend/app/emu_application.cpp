@@ -3,6 +3,7 @@
 #include "emu_application.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <cstdio>
@@ -185,5 +186,13 @@ void EmuApplication::showConfigNotices()
     for (const std::string &text : configNotices)
         lines << QString::fromStdString(text);
     configNotices.clear();
-    main->statusBar()->showMessage(lines.join("  "));
+    // In the status bar's own label: it spans the bar, so a passing message
+    // would have no room beside it.
+    QLabel *label = main->statusBar()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!label) {
+        main->statusBar()->showMessage(lines.join("  "));
+        return;
+    }
+    label->setText(lines.join("  "));
+    label->setToolTip(label->text());
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -100,8 +101,10 @@ private slots:
         blocker.close();
         SetRewindBuffer(window, 45);
         PressOK(window);
-        QVERIFY2(window->statusBar()->currentMessage().contains("cannot be saved"),
-                 qPrintable(window->statusBar()->currentMessage()));
+        auto *label = window->statusBar()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(label && label->isVisible());
+        QVERIFY2(label->text().contains("cannot be saved"), qPrintable(label->text()));
+        window->grab().save(CORVID_TEST_OUT_DIR "/config_file_not_saved.png");
         QCOMPARE(app->config->rewindBufferSize, 45);
         window->close();
         app->window.reset();
@@ -188,6 +191,7 @@ private slots:
             return n > 2000;
         };
         QTRY_VERIFY_WITH_TIMEOUT(changed(), 20000);
+        screen->grabWindow(0).save(QString(CORVID_TEST_OUT_DIR "/config_file_%1.png").arg(kind));
         if (kind == "file" && bytes.contains("MainWindowWidth"))
             QTRY_VERIFY_WITH_TIMEOUT(Stored(path, "Operational/MainWindowWidth").toInt() <= 1280, 10000);
 
