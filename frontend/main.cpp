@@ -26,7 +26,7 @@ int main(int argc, char **argv)
 
     app.config = std::make_unique<EmuConfig>();
     app.config->setDefaults(-1);
-    app.config->config(EmuConfig::configFilePath(), false);
+    app.readConfig();
     if (app.config->addToRegistry)
         registerFileAssociations(true, romExtensionsForRegistry());
     app.joystickManager = std::make_unique<EmuJoystickManager>();
@@ -39,6 +39,7 @@ int main(int argc, char **argv)
         window->showMaximized();
     else
         window->show();
+    app.showConfigNotices();
     app.updateSettings();
     app.updateBindings();
     app.restartAudio();

@@ -3,6 +3,10 @@
 #include "emu_application.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <cstdio>
 #include <QMetaType>
 #include <QThread>
 #include <QTimer>
@@ -134,8 +138,61 @@ bool EmuApplication::writeConfig()
         std::swap(stored.controllerBindings[0], stored.controllerBindings[1]);
     if (writtenConfig && *writtenConfig == stored)
         return true;
-    if (!stored.config(configPath.empty() ? EmuConfig::configFilePath() : configPath, true))
+    EmuConfig::FileReport report;
+    if (!stored.config(configPath.empty() ? EmuConfig::configFilePath() : configPath, true, &report)) {
+        if (report.problem != configWriteProblem)
+            tellAboutConfig(report.problem);
+        configWriteProblem = report.problem;
         return false;
+    }
+    configWriteProblem.clear();
     writtenConfig = std::make_unique<EmuConfig>(std::move(stored));
     return true;
+}
+
+void EmuApplication::readConfig()
+{
+    EmuConfig::FileReport report;
+    const std::string path = configPath.empty() ? EmuConfig::configFilePath() : configPath;
+    bool whole = config->config(path, false, &report);
+    if (!report.problem.empty())
+        tellAboutConfig(report.problem);
+    if (!report.adjusted.empty()) {
+        std::string text = "Settings in " + path + " that were ignored or changed:";
+        for (size_t i = 0; i < report.adjusted.size(); i++)
+            text += (i ? "; " : " ") + report.adjusted[i];
+        tellAboutConfig(text + ".");
+    }
+    // A damaged file, once kept aside, is replaced by a sound one; values
+    // brought into range are written as used. An unreadable file is not
+    // touched (the write refuses it).
+    if (!report.damagedCopy.empty() || (whole && !report.adjusted.empty()))
+        writeConfig();
+}
+
+void EmuApplication::tellAboutConfig(const std::string &text)
+{
+    std::fprintf(stderr, "pellucid: %s\n", text.c_str());
+    configNotices.push_back(text);
+    showConfigNotices();
+}
+
+void EmuApplication::showConfigNotices()
+{
+    auto *main = qobject_cast<QMainWindow *>(window.get());
+    if (!main || configNotices.empty())
+        return;
+    QStringList lines;
+    for (const std::string &text : configNotices)
+        lines << QString::fromStdString(text);
+    configNotices.clear();
+    // In the status bar's own label: it spans the bar, so a passing message
+    // would have no room beside it.
+    QLabel *label = main->statusBar()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!label) {
+        main->statusBar()->showMessage(lines.join("  "));
+        return;
+    }
+    label->setText(lines.join("  "));
+    label->setToolTip(label->text());
 }

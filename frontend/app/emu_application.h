@@ -157,12 +157,22 @@ public:
     AchievementsGameInfo achievementsGameSummary() const;
     std::vector<AchievementEntry> achievementsList() const;
 
+    // Reads the settings file over the defaults. What it ignored, brought
+    // into range or could not read is told once (on the standard error
+    // stream, and in the main window's status bar once there is one); a
+    // file that needed mending is written sound at once.
+    void readConfig();
     // Settings are written a moment after they change, several changes in a
     // row giving one write, so that a crash loses no more than that moment.
     void configChanged();
     // Writes the settings now when they differ from what was last written
-    // (a controller swap is left out); false when the write failed.
+    // (a controller swap is left out); false when the write failed, which
+    // is told once for each new reason.
     bool writeConfig();
+    // Shows what was kept for the main window, once it is up.
+    void showConfigNotices();
+    // What the settings file had to say, not yet shown in a window.
+    std::vector<std::string> configNotices;
     // Where the settings are written (empty: the usual file), and the wait.
     std::string configPath;
     int configWriteDelayMs = 500;
@@ -258,6 +268,9 @@ private:
     void reportNoSound();
     bool noSoundReported = false;
     bool soundSilent = false;
+    void tellAboutConfig(const std::string &text);
+    // The last reason a write failed, told once.
+    std::string configWriteProblem;
     bool confirmSlot(int slot, bool saving);
     void reportAviStop();
     void handleGameBinding(const std::string &name, bool pressed);

@@ -171,9 +171,22 @@ struct EmuConfig {
     // for -1; true when a value that needs the display or the sound driver
     // rebuilt was changed.
     bool setDefaults(int section = -1);
-    // Reads the file into the record (keys it lacks keep their values), or
-    // writes every key; the written file replaces the old one whole.
-    bool config(const std::string &path, bool write);
+    // What reading or writing the file met, in words for the user.
+    struct FileReport {
+        // Keys read that were ignored or brought into range, with the reason.
+        std::vector<std::string> adjusted;
+        // What kept the file from being read or written whole; empty when
+        // nothing did.
+        std::string problem;
+        // Where a damaged file was kept aside; empty when none was.
+        std::string damagedCopy;
+    };
+    // Reads the file into the record (keys it lacks keep their values; a
+    // value its page does not allow is brought to the nearest one it does),
+    // or writes every key; the written file replaces the old one whole.
+    // False when the file could not be read or written whole. A file that
+    // exists but cannot be read is never written over.
+    bool config(const std::string &path, bool write, FileReport *report = nullptr);
     void setVrrOverrides(bool enable);
 
     bool operator==(const EmuConfig &) const = default;

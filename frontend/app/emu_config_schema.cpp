@@ -6,6 +6,7 @@
 
 #include "bridge/core_settings.h"
 #include "emu_config.h"
+#include "filter_state.h"
 
 namespace {
 using Page = SettingsPage;
@@ -24,9 +25,14 @@ constexpr const char *kSoftwareFilters[] = {
     "NTSC", "NTSCRF",    "NTSCSVideo", "NTSCRGB"};
 constexpr const char *kDisplayMessages[] = {"Onscreen", "Inscreen", "None"};
 constexpr const char *kSpeedSyncMethods[] = {"Timer", "TimerFrameskip", "SoundSync", "Unlimited"};
-constexpr const char *kSoundFilters[] = {"Gaussian", "Nearest", "Linear", "Cubic", "Sinc"};
+// As the page lists them, by the core's interpolation number.
+constexpr const char *kSoundFilters[] = {"Nearest", "Linear", "Gaussian", "Cubic", "Sinc"};
+// Files of earlier versions named the same numbers so ("Linear" was 2).
+constexpr const char *kEarlierSoundFilters[] = {"Gaussian", "Nearest", "Linear", "Cubic", "Sinc"};
 constexpr const char *kPortConfigurations[] = {"OneController", "TwoControllers", "Mouse", "SuperScope", "Multitap"};
 constexpr const char *kLocations[] = {"ROMDirectory", "ConfigDirectory", "Custom"};
+constexpr const char *kDisplayDrivers[] = {"vulkan", "opengl", "qt"};
+constexpr const char *kSoundDrivers[] = {"cubeb", "sdl"};
 
 uint32_t NotNegative(int value) { return static_cast<uint32_t>(std::max(value, 0)); }
 
@@ -36,27 +42,28 @@ SettingRow Flag(const char *section, const char *key, Page page, bool C::*member
     return {section, key, page, SettingField<bool>{member, fallback, feed}, {}, rebuilds};
 }
 
-SettingRow Number(const char *section, const char *key, Page page, int C::*member, int fallback,
+SettingRow Number(const char *section, const char *key, Page page, int C::*member, int fallback, SettingRange range,
                   void (*feed)(const int &) = nullptr, bool rebuilds = false)
 {
-    return {section, key, page, SettingField<int>{member, fallback, feed}, {}, rebuilds};
+    return {section, key, page, SettingField<int>{member, fallback, feed}, {}, rebuilds, range};
 }
 
-SettingRow Real(const char *section, const char *key, Page page, double C::*member, double fallback)
+SettingRow Real(const char *section, const char *key, Page page, double C::*member, double fallback, SettingRange range)
 {
-    return {section, key, page, SettingField<double>{member, fallback, nullptr}};
+    return {section, key, page, SettingField<double>{member, fallback, nullptr}, {}, false, range};
 }
 
 SettingRow Text(const char *section, const char *key, Page page, std::string C::*member, const char *fallback,
-                bool rebuilds = false)
+                bool rebuilds = false, std::span<const char *const> allowed = {})
 {
-    return {section, key, page, SettingField<std::string>{member, fallback, nullptr}, {}, rebuilds};
+    return {section, key, page, SettingField<std::string>{member, fallback, nullptr}, allowed, rebuilds};
 }
 
 SettingRow Choice(const char *section, const char *key, Page page, int C::*member, int fallback,
-                  std::span<const char *const> names, void (*feed)(const int &) = nullptr)
+                  std::span<const char *const> names, void (*feed)(const int &) = nullptr,
+                  std::span<const char *const> shownNames = {})
 {
-    return {section, key, page, SettingField<int>{member, fallback, feed}, names};
+    return {section, key, page, SettingField<int>{member, fallback, feed}, names, false, {}, shownNames};
 }
 
 std::vector<SettingRow> MakeRows()
@@ -66,13 +73,15 @@ std::vector<SettingRow> MakeRows()
         Text("Operational", "LastMultiCartFolder", Page::Kept, &C::lastMultiCartFolder, ""),
         Text("Operational", "LastMultiCartSlotA", Page::Kept, &C::lastMultiCartSlotA, ""),
         Text("Operational", "LastMultiCartSlotB", Page::Kept, &C::lastMultiCartSlotB, ""),
-        Number("Operational", "MainWindowWidth", Page::AnyPage, &C::mainWindowWidth, 640),
-        Number("Operational", "MainWindowHeight", Page::AnyPage, &C::mainWindowHeight, 480),
+        Number("Operational", "MainWindowWidth", Page::AnyPage, &C::mainWindowWidth, 640, {0, 16384}),
+        Number("Operational", "MainWindowHeight", Page::AnyPage, &C::mainWindowHeight, 480, {0, 16384}),
         Flag("Operational", "MainWindowMaximized", Page::Kept, &C::mainWindowMaximized, false),
-        Number("Operational", "ShaderParametersDialogWidth", Page::Kept, &C::shaderParametersDialogWidth, 0),
-        Number("Operational", "ShaderParametersDialogHeight", Page::Kept, &C::shaderParametersDialogHeight, 0),
-        Number("Operational", "CheatDialogWidth", Page::Kept, &C::cheatDialogWidth, 0),
-        Number("Operational", "CheatDialogHeight", Page::Kept, &C::cheatDialogHeight, 0),
+        Number("Operational", "ShaderParametersDialogWidth", Page::Kept, &C::shaderParametersDialogWidth, 0,
+               {0, 16384}),
+        Number("Operational", "ShaderParametersDialogHeight", Page::Kept, &C::shaderParametersDialogHeight, 0,
+               {0, 16384}),
+        Number("Operational", "CheatDialogWidth", Page::Kept, &C::cheatDialogWidth, 0, {0, 16384}),
+        Number("Operational", "CheatDialogHeight", Page::Kept, &C::cheatDialogHeight, 0, {0, 16384}),
 
         Flag("General", "FullscreenOnOpen", Page::General, &C::fullscreenOnOpen, false),
         Flag("General", "DisableScreensaver", Page::General, &C::disableScreensaver, true),
@@ -94,8 +103,8 @@ std::vector<SettingRow> MakeRows()
         Flag("General", "ShowRomInfoOnLoad", Page::General, &C::showRomInfoOnLoad, true),
         Choice("General", "Theme", Page::General, &C::theme, 0, kThemes),
 
-        Text("Display", "DisplayDriver", Page::Display, &C::displayDriver, "vulkan", true),
-        Number("Display", "DisplayDevice", Page::Display, &C::displayDevice, 0, nullptr, true),
+        Text("Display", "DisplayDriver", Page::Display, &C::displayDriver, "vulkan", true, kDisplayDrivers),
+        Number("Display", "DisplayDevice", Page::Display, &C::displayDevice, 0, {0, 63}, nullptr, true),
         Flag("Display", "VSync", Page::Display, &C::vsync, true),
         Flag("Display", "ReduceInputLag", Page::Display, &C::reduceInputLag, true),
         Flag("Display", "TripleBuffering", Page::Display, &C::tripleBuffering, false),
@@ -109,58 +118,58 @@ std::vector<SettingRow> MakeRows()
         Flag("Display", "ScaleImage", Page::Display, &C::scaleImage, true),
         Flag("Display", "MaintainAspectRatio", Page::Display, &C::maintainAspectRatio, true),
         Flag("Display", "UseIntegerScaling", Page::Display, &C::useIntegerScaling, false),
-        Number("Display", "AspectRatioNumerator", Page::Display, &C::aspectRatioNumerator, 4),
-        Number("Display", "AspectRatioDenominator", Page::Display, &C::aspectRatioDenominator, 3),
+        Number("Display", "AspectRatioNumerator", Page::Display, &C::aspectRatioNumerator, 4, {1, 256}),
+        Number("Display", "AspectRatioDenominator", Page::Display, &C::aspectRatioDenominator, 3, {1, 256}),
         Flag("Display", "ShowOverscan", Page::Display, &C::showOverscan, false,
              [](const bool &v) { CoreSettings.ShowOverscan = v; }),
         Flag("Display", "Transparency", Page::Display, &C::transparency, true,
              [](const bool &v) { CoreSettings.Transparency = v; }),
         Choice("Display", "HighResolutionEffect", Page::Display, &C::highResolutionEffect, C::LeaveAlone,
                kHighResolutionEffects),
-        Choice("Display", "SoftwareFilter", Page::Display, &C::softwareFilter, 0, kSoftwareFilters),
+        Choice("Display", "SoftwareFilter", Page::Display, &C::softwareFilter, 0, kSoftwareFilters, nullptr,
+               getFilterNames()),
         Flag("Display", "NTSCScanlines", Page::Display, &C::ntscScanlines, true),
         Choice("Display", "DisplayMessages", Page::Display, &C::displayMessages, C::Onscreen, kDisplayMessages,
                [](const int &v) { CoreSettings.MessagesInImage = v == C::Inscreen; }),
-        Number("Display", "OSDSize", Page::Display, &C::osdSize, 24),
+        Number("Display", "OSDSize", Page::Display, &C::osdSize, 24, {8, 256}),
 
-        Text("Sound", "SoundDriver", Page::Sound, &C::soundDriver, "cubeb", true),
+        Text("Sound", "SoundDriver", Page::Sound, &C::soundDriver, "cubeb", true, kSoundDrivers),
         Text("Sound", "SoundDevice", Page::Sound, &C::soundDevice, ""),
-        Number("Sound", "PlaybackRate", Page::Sound, &C::playbackRate, 48000, nullptr, true),
-        Number("Sound", "BufferSize", Page::Sound, &C::bufferSize, 64, nullptr, true),
+        Number("Sound", "PlaybackRate", Page::Sound, &C::playbackRate, 48000, {8000, 192000}, nullptr, true),
+        Number("Sound", "BufferSize", Page::Sound, &C::bufferSize, 64, {16, 256}, nullptr, true),
         Flag("Sound", "AdjustInputRateAutomatically", Page::Sound, &C::adjustInputRateAutomatically, false),
-        Number("Sound", "InputRate", Page::Sound, &C::inputRate, 32040),
+        Number("Sound", "InputRate", Page::Sound, &C::inputRate, 32040, {31800, 32200}),
         Flag("Sound", "DynamicRateControl", Page::Sound, &C::dynamicRateControl, false,
              [](const bool &v) { CoreSettings.DynamicRateControl = v; }),
-        Real("Sound", "DynamicRateLimit", Page::Sound, &C::dynamicRateLimit, 0.005),
+        Real("Sound", "DynamicRateLimit", Page::Sound, &C::dynamicRateLimit, 0.005, {0, 0.05}),
         Flag("Sound", "Mute", Page::Sound, &C::mute, false),
         Flag("Sound", "MuteAudioDuringAlternateSpeed", Page::Sound, &C::muteAudioDuringAlternateSpeed, false),
         Flag("Sound", "MuteAudioDuringFrameAdvance", Page::Sound, &C::muteAudioDuringFrameAdvance, false),
-        Number("Sound", "VolumeRegular", Page::Sound, &C::volumeRegular, 100),
-        Number("Sound", "VolumeTurbo", Page::Sound, &C::volumeTurbo, 100),
+        Number("Sound", "VolumeRegular", Page::Sound, &C::volumeRegular, 100, {0, 100}),
+        Number("Sound", "VolumeTurbo", Page::Sound, &C::volumeTurbo, 100, {0, 100}),
 
         Choice("Emulation", "SpeedSyncMethod", Page::Emulation, &C::speedSyncMethod, C::Timer, kSpeedSyncMethods),
-        Real("Emulation", "FixedFrameRate", Page::Emulation, &C::fixedFrameRate, 0.0),
-        Number("Emulation", "FastForwardSkipFrames", Page::Emulation, &C::fastForwardSkipFrames, 9,
+        Real("Emulation", "FixedFrameRate", Page::Emulation, &C::fixedFrameRate, 0.0, {0, 120}),
+        Number("Emulation", "FastForwardSkipFrames", Page::Emulation, &C::fastForwardSkipFrames, 9, {1, 15},
                [](const int &v) { CoreSettings.TurboSkipFrames = NotNegative(v); }),
-        Number("Emulation", "FixedFrameSkip", Page::Emulation, &C::fixedFrameSkip, 0,
+        Number("Emulation", "FixedFrameSkip", Page::Emulation, &C::fixedFrameSkip, 0, {0, 59},
                [](const int &v) { CoreSettings.SkipFrames = NotNegative(v); }),
-        Number("Emulation", "MaxFrameSkip", Page::Emulation, &C::maxFrameSkip, 0),
-        Number("Emulation", "RewindBufferSize", Page::Emulation, &C::rewindBufferSize, 10),
-        Number("Emulation", "RewindFrameInterval", Page::Emulation, &C::rewindFrameInterval, 5),
+        Number("Emulation", "MaxFrameSkip", Page::Emulation, &C::maxFrameSkip, 0, {0, 59}),
+        Number("Emulation", "RewindBufferSize", Page::Emulation, &C::rewindBufferSize, 10, {0, 99}),
+        Number("Emulation", "RewindFrameInterval", Page::Emulation, &C::rewindFrameInterval, 5, {1, 99}),
         Flag("Emulation", "ApplyCheats", Page::Emulation, &C::applyCheats, false),
         Flag("Emulation", "AVIHighResolution", Page::Emulation, &C::aviHighResolution, false),
         Flag("Emulation", "AllowInvalidVRAMAccess", Page::Emulation, &C::allowInvalidVRAMAccess, false,
              [](const bool &v) { CoreSettings.BlockInvalidVRAMAccess = !v; }),
         Flag("Emulation", "AllowOpposingDpadDirections", Page::Emulation, &C::allowOpposingDpadDirections, false,
              [](const bool &v) { CoreSettings.AllowOpposingDpadDirections = v; }),
-        Number("Emulation", "Overclock", Page::Emulation, &C::overclock, 0),
+        Number("Emulation", "Overclock", Page::Emulation, &C::overclock, 0, {0, 3}),
         Flag("Emulation", "RemoveSpriteLimit", Page::Emulation, &C::removeSpriteLimit, false,
              [](const bool &v) { CoreSettings.MaxSpriteTilesPerLine = v ? 128 : 34; }),
         Flag("Emulation", "EnableShadowBuffer", Page::Emulation, &C::enableShadowBuffer, false,
              [](const bool &v) { CoreSettings.EnableShadowBuffer = v; }),
-        Number("Emulation", "SuperFXClockMultiplier", Page::Emulation, &C::superFXClockMultiplier, 100,
+        Number("Emulation", "SuperFXClockMultiplier", Page::Emulation, &C::superFXClockMultiplier, 100, {50, 1000},
                [](const int &v) { CoreSettings.SuperFXClockMultiplier = NotNegative(v); }),
-        // Gaussian interpolation; the file names it "Linear".
         Choice("Emulation", "SoundFilter", Page::Emulation, &C::soundFilter, 2, kSoundFilters,
                [](const int &v) { CoreSettings.InterpolationMethod = static_cast<uint32_t>(v); }),
 
@@ -188,16 +197,16 @@ std::vector<SettingRow> MakeRows()
         Text("Files", "SPCFolder", Page::Files, &C::spcFolder, ""),
         Text("Files", "SatellaviewFolder", Page::Files, &C::satellaviewFolder, ""),
         Choice("Files", "BiosLocation", Page::Files, &C::biosLocation, C::ConfigDirectory, kLocations),
-        Number("Files", "SRAMSaveInterval", Page::General, &C::sramSaveInterval, 30),
+        Number("Files", "SRAMSaveInterval", Page::General, &C::sramSaveInterval, 30, {0, 1000}),
 
         Text("Netplay", "LastROM", Page::Everything, &C::netplayLastROM, ""),
         Text("Netplay", "LastHost", Page::Everything, &C::netplayLastHost, ""),
         Text("Netplay", "ListenAddress", Page::Everything, &C::netplayListenAddress, ""),
-        Number("Netplay", "LastPort", Page::Everything, &C::netplayLastPort, 6096),
-        Number("Netplay", "DefaultPort", Page::Everything, &C::netplayDefaultPort, 6096),
+        Number("Netplay", "LastPort", Page::Everything, &C::netplayLastPort, 6096, {1, 65535}),
+        Number("Netplay", "DefaultPort", Page::Everything, &C::netplayDefaultPort, 6096, {1, 65535}),
         Flag("Netplay", "SyncReset", Page::Everything, &C::netplaySyncReset, true),
         Flag("Netplay", "SendROM", Page::Everything, &C::netplaySendROM, false),
-        Number("Netplay", "MaxFrameLoss", Page::Everything, &C::netplayMaxFrameLoss, 15),
+        Number("Netplay", "MaxFrameLoss", Page::Everything, &C::netplayMaxFrameLoss, 15, {1, 240}),
         Flag("Netplay", "IsServer", Page::Everything, &C::netplayIsServer, false),
 
         Flag("RetroAchievements", "Enabled", Page::Achievements, &C::achievementsEnabled, true),
@@ -210,13 +219,17 @@ std::vector<SettingRow> MakeRows()
         Flag("RetroAchievements", "LeaderboardTrackers", Page::Achievements, &C::leaderboardTrackers, true),
         Flag("RetroAchievements", "ProgressIndicators", Page::Achievements, &C::progressIndicators, false),
         Flag("RetroAchievements", "ChallengeIndicators", Page::Achievements, &C::challengeIndicators, false),
-        Number("RetroAchievements", "NotificationDuration", Page::Achievements, &C::notificationDuration, 5),
-        Number("RetroAchievements", "NotificationLocation", Page::Achievements, &C::notificationLocation, 0),
+        Number("RetroAchievements", "NotificationDuration", Page::Achievements, &C::notificationDuration, 5, {1, 30}),
+        Number("RetroAchievements", "NotificationLocation", Page::Achievements, &C::notificationLocation, 0, {0, 3}),
         Text("RetroAchievements", "Username", Page::Everything, &C::username, ""),
         Text("RetroAchievements", "ApiToken", Page::Everything, &C::apiToken, ""),
     };
 }
 }  // namespace
+
+std::span<const char *const> SoundFilterNames() { return kSoundFilters; }
+
+std::span<const char *const> EarlierSoundFilterNames() { return kEarlierSoundFilters; }
 
 const std::vector<SettingRow> &SettingRows()
 {

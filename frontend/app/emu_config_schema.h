@@ -38,18 +38,35 @@ struct SettingField {
     void (*feed)(const T &value) = nullptr;
 };
 
+// The values a number read from the file may take, both ends included;
+// none when low is above high.
+struct SettingRange {
+    double low = 1;
+    double high = 0;
+};
+
 struct SettingRow {
     const char *section;
     const char *key;
     SettingsPage page;
     std::variant<SettingField<bool>, SettingField<int>, SettingField<double>, SettingField<std::string>> field;
     // The names an int is stored by, its value being the index; empty for
-    // a number.
+    // a number. For a text, the texts it may hold (any when empty).
     std::span<const char *const> choices = {};
     // Off its default, a reset of its page needs the display or the sound
     // driver made anew.
     bool rebuildsDriver = false;
+    // What the page allows a number.
+    SettingRange range = {};
+    // The names the page shows for a choice, read as the same index.
+    std::span<const char *const> shownNames = {};
 };
+
+// The sound filters by the core's interpolation number, as the page shows
+// them and the file names them; and the names files of earlier versions
+// gave the same numbers (those files lack the key "SoundFilterNames").
+std::span<const char *const> SoundFilterNames();
+std::span<const char *const> EarlierSoundFilterNames();
 
 // Every row, in the file's order.
 const std::vector<SettingRow> &SettingRows();

@@ -390,8 +390,9 @@ void ControllerPanel::rebuildAutoAssignMenu()
         auto *sub = new QMenu(QWidget::tr("Binding Set #%1").arg(set + 1), &autoAssignMenu);
         autoAssignMenu.addMenu(sub);
         sub->addAction(QWidget::tr("Default Keyboard"), this, [this, set] { assignDefaultKeyboard(set); });
-        for (const auto &[id, name] : gamepads)
-            sub->addAction(QString::fromStdString(name), this, [this, id, set] { assignGamepad(int(id), set); });
+        for (const auto &gamepad : gamepads)
+            sub->addAction(QString::fromStdString(gamepad.second), this,
+                           [this, id = gamepad.first, set] { assignGamepad(int(id), set); });
         // Says why no gamepad is offered.
         if (gamepads.empty())
             sub->addAction(QWidget::tr("No gamepad connected"))->setEnabled(false);

@@ -60,9 +60,20 @@ SettingsHost SettingsHost::forApplication(EmuApplication *app)
 {
     auto window = [app] { return static_cast<EmuMainWindow *>(app->window.get()); };
     SettingsHost host;
-    host.updateSettings = [app] { app->updateSettings(); };
-    host.updateBindings = [app] { app->updateBindings(); };
-    host.restartAudio = [app] { app->restartAudio(); };
+    // Every change the pages apply is also written, a moment later.
+    host.saveConfig = [app] { app->writeConfig(); };
+    host.updateSettings = [app] {
+        app->updateSettings();
+        app->configChanged();
+    };
+    host.updateBindings = [app] {
+        app->updateBindings();
+        app->configChanged();
+    };
+    host.restartAudio = [app] {
+        app->restartAudio();
+        app->configChanged();
+    };
     host.soundOutputOpen = [app] { return app->soundOutputOpen(); };
     host.recreateCanvas = [window] {
         if (EmuMainWindow *w = window())
@@ -221,6 +232,10 @@ EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, Setting
     stackedWidget->setCurrentIndex(0);
 
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(this, &QDialog::accepted, this, [this] {
+        if (host.saveConfig)
+            host.saveConfig();
+    });
     connect(buttonBox, &QDialogButtonBox::rejected, this, &EmuSettingsWindow::reject);
     connect(panelList, &QListWidget::currentItemChanged, this,
             [this] { stackedWidget->setCurrentIndex(panelList->currentRow()); });

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/emu_config.h"
+#include "app/emu_config_schema.h"
 #include "settings/settings_panels.h"
 
 EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
@@ -101,8 +102,10 @@ EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
     QSpinBox *superFX = spin("spinBox_superfx_clock_speed", 50, 1000, "%", 10);
     apply.bind(superFX, &EmuConfig::superFXClockMultiplier);
     hacksForm->addRow(tr("SuperFX clock speed:"), superFX);
-    QComboBox *soundFilter =
-        combo("comboBox_sound_filter", {tr("Nearest"), tr("Linear"), tr("Gaussian"), tr("Cubic"), tr("Sinc")});
+    QStringList soundFilters;
+    for (const char *name : SoundFilterNames())
+        soundFilters << tr(name);
+    QComboBox *soundFilter = combo("comboBox_sound_filter", soundFilters);
     apply.bind(soundFilter, &EmuConfig::soundFilter);
     hacksForm->addRow(tr("Alternate sound filter:"), soundFilter);
     QComboBox *overclock = combo("comboBox_overclock", {tr("None"), tr("Auto-FastROM"), tr("Low"), tr("High")});

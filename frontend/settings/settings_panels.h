@@ -31,6 +31,8 @@ struct EmuConfig;
 // What the pages and the settings window do to the running program. The
 // application and its main window fill it in; tests watch it.
 struct SettingsHost {
+    // Writes the settings file now (on OK); null where nothing is written.
+    std::function<void()> saveConfig;
     std::function<void()> updateSettings;
     std::function<void()> updateBindings;
     std::function<void()> restartAudio;

@@ -1,6 +1,8 @@
 // Sound through a cubeb output stream on the default device.
 #include <cubeb/cubeb.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "sound_driver.h"
@@ -62,7 +64,9 @@ public:
         }
         if (bufferMs <= 0)
             bufferMs = SoundRingBuffer::kMinBufferMs;
-        ring.resize(playbackRate * bufferMs / 1000 * 2);
+        // In 64 bits: a rate and a length from the settings file may be large.
+        ring.resize(static_cast<int>(
+            std::min<int64_t>(int64_t(playbackRate) * bufferMs / 1000 * 2, SoundRingBuffer::kMaxValues)));
         return true;
     }
 

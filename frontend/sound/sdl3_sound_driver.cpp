@@ -2,6 +2,7 @@
 #include <SDL3/SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -53,8 +54,10 @@ public:
         std::printf("OK\n");
         if (bufferMs <= 0)
             bufferMs = SoundRingBuffer::kMinBufferMs;
-        int values = std::max(bufferMs, 32) * playbackRate * 2 / 1000;
-        ring.resize(values + (values & 1));
+        // In 64 bits: a rate and a length from the settings file may be large.
+        int64_t values = int64_t(std::max(bufferMs, 32)) * playbackRate * 2 / 1000;
+        values = std::min<int64_t>(values, SoundRingBuffer::kMaxValues);
+        ring.resize(static_cast<int>(values + (values & 1)));
         return true;
     }
 

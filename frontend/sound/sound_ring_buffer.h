@@ -10,6 +10,8 @@ public:
     // The smallest buffer length the sound settings offer; lengths of 0 or
     // less mean this.
     static constexpr int kMinBufferMs = 16;
+    // The most values a ring holds: a second of 192 kHz stereo.
+    static constexpr int kMaxValues = 192000 * 2;
 
     // Sizes the ring (never below one stereo frame of headroom) and empties
     // it. Call only while neither thread uses the ring.

@@ -17,6 +17,7 @@
 #include "app/emu_application.h"
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
+#include "ui/stored_size.h"
 
 QStringList CheatDatabaseFolders(EmuApplication *app)
 {
@@ -150,8 +151,10 @@ CheatsDialog::CheatsDialog(QWidget *parent, EmuApplication *app) : QDialog(paren
             updateSwitchNotice();
     });
 
-    if (app->config && app->config->cheatDialogWidth != 0)
-        resize(app->config->cheatDialogWidth, app->config->cheatDialogHeight);
+    if (QSize size =
+            app->config ? StoredWindowSize(app->config->cheatDialogWidth, app->config->cheatDialogHeight) : QSize();
+        !size.isEmpty())
+        resize(size);
     show();
 }
 

@@ -27,6 +27,7 @@
 #include "video/emu_canvas_opengl.h"
 #include "video/emu_canvas_qt.h"
 #include "video/emu_canvas_vulkan.h"
+#include "ui/stored_size.h"
 
 EmuMainWindow::EmuMainWindow(EmuApplication *application) : QMainWindow(nullptr), app(application)
 {
@@ -66,8 +67,9 @@ EmuMainWindow::EmuMainWindow(EmuApplication *application) : QMainWindow(nullptr)
     });
 
     EmuConfig *config = app->config.get();
-    if (config && config->mainWindowWidth != 0 && config->mainWindowHeight != 0)
-        resize(config->mainWindowWidth, config->mainWindowHeight);
+    if (QSize size = config ? StoredWindowSize(config->mainWindowWidth, config->mainWindowHeight) : QSize();
+        !size.isEmpty())
+        resize(size);
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect area = screen->availableGeometry();
         move((area.left() + area.right()) / 2 - width() / 2, (area.top() + area.bottom()) / 2 - height() / 2);

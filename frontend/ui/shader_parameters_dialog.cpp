@@ -22,6 +22,7 @@
 
 #include "app/emu_config.h"
 #include "video/emu_canvas.h"
+#include "ui/stored_size.h"
 
 namespace {
 // Presets are outside input: a huge range over a tiny step, or a value out
@@ -172,8 +173,11 @@ ShaderParametersDialog::ShaderParametersDialog(EmuCanvas *canvas, std::string &p
             close();
     });
 
-    if (config && config->shaderParametersDialogWidth != 0)
-        resize(config->shaderParametersDialogWidth, config->shaderParametersDialogHeight);
+    if (QSize size = config
+                         ? StoredWindowSize(config->shaderParametersDialogWidth, config->shaderParametersDialogHeight)
+                         : QSize();
+        !size.isEmpty())
+        resize(size);
     refreshWidgets();
 }
 

@@ -5,6 +5,9 @@
 #include <QPaintEvent>
 #include <QWindow>
 #include <QResizeEvent>
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/emu_config.h"
@@ -128,7 +131,8 @@ QRect EmuCanvas::applyAspect(const QRect &rect) const
     if (!config->maintainAspectRatio)
         return rect;
 
-    int a = config->aspectRatioNumerator, b = config->aspectRatioDenominator;
+    // Wide enough for any stored ratio times the overscan and the frame.
+    int64_t a = config->aspectRatioNumerator, b = config->aspectRatioDenominator;
     // A ratio with a zero side would divide by zero below.
     if (a <= 0 || b <= 0) {
         a = 4;
@@ -146,15 +150,15 @@ QRect EmuCanvas::applyAspect(const QRect &rect) const
                 k = i;
                 break;
             }
-        const int sh = fh * k, sw = a * sh / b;
+        const int sh = fh * k, sw = static_cast<int>(std::min<int64_t>(a * sh / b, INT_MAX / 2));
         return QRect((W - sw) / 2, (H - sh) / 2, sw, sh);
     }
 
     if (static_cast<double>(W) / H > static_cast<double>(a) / b) {
-        const int nw = H * a / b;
+        const int nw = static_cast<int>(H * a / b);
         return QRect((W - nw) / 2, rect.top(), nw, H);
     }
-    const int nh = W * b / a;
+    const int nh = static_cast<int>(W * b / a);
     return QRect(rect.left(), (H - nh) / 2, W, nh);
 }
 

@@ -144,6 +144,9 @@ bool createOnScreenDisplay(const OnScreenDisplaySettings *settings)
     if (ImGui::GetCurrentContext())
         return true;
     osd = settings ? *settings : OnScreenDisplaySettings();
+    // Sizes beyond these make boxes whose sums leave the int range.
+    osd.fontSize = std::clamp(osd.fontSize, 8, 256);
+    osd.spacing = std::clamp(osd.spacing, 0, 128);
     ImGui::CreateContext();
     ImGuiIO &io = ImGui::GetIO();
     io.IniFilename = nullptr;

@@ -2,10 +2,12 @@
 // value reads back, the section resets, the variable-refresh overrides, and
 // settings widgets bound to their settings.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QSettings>
@@ -16,6 +18,7 @@
 
 #include "emu_config.h"
 #include "emu_config_schema.h"
+#include "filter_state.h"
 #include "settings/setting_binder.h"
 
 namespace {
@@ -71,7 +74,7 @@ private slots:
             int keys;
         } sections[] = {{"Operational", 13},  {"General", 14},
                         {"Display", 22},      {"Sound", 13},
-                        {"Emulation", 16},    {"Ports", 1},
+                        {"Emulation", 17},    {"Ports", 1},
                         {"Controller_0", 72}, {"Controller_4", 72},
                         {"MouseButtons", 8},  {"SuperscopeButtons", 20},
                         {"Shortcuts", 260},   {"Files", 21},
@@ -82,7 +85,7 @@ private slots:
             s.endGroup();
         }
         QCOMPARE(s.childGroups().size(), 17);
-        QCOMPARE(s.value("Emulation/SoundFilter").toString(), QString("Linear"));
+        QCOMPARE(s.value("Emulation/SoundFilter").toString(), QString("Gaussian"));
         QCOMPARE(s.value("Files/BiosLocation").toString(), QString("ConfigDirectory"));
         QCOMPARE(s.value("Controller_0/A0").toString(), QString("Keyboard D"));
         QCOMPARE(s.value("Controller_0/Start0").toString(), QString("Keyboard Return"));
@@ -153,7 +156,7 @@ private slots:
         QCOMPARE(c.softwareFilter, 5);
         QCOMPARE(c.highResolutionEffect, int(EmuConfig::ScaleUp));
         QCOMPARE(c.vsync, false);
-        QCOMPARE(c.netplayMaxFrameLoss, 0);
+        QCOMPARE(c.netplayMaxFrameLoss, 15);  // letters are no number: kept
         QCOMPARE(c.controllerBindings[0][0][0], EmuBinding::keyboard(Qt::Key_W, false, false, false, false));
         QCOMPARE(c.controllerBindings[0][1][0], EmuBinding());
         // Only slot 0 of Up changed; no sixth controller, no fifth slot.
@@ -162,7 +165,6 @@ private slots:
         expected.controllerBindings[0][1][0] = EmuBinding();
         expected.shortcutBindings[6][0] = EmuBinding::keyboard(Qt::Key_Q, false, false, false, true);
         expected.maxFrameSkip = 0;
-        expected.netplayMaxFrameLoss = 0;
         expected.highResolutionEffect = EmuConfig::ScaleUp;
         expected.allowInvalidVRAMAccess = true;
         expected.vsync = false;
@@ -215,16 +217,23 @@ private slots:
         c.theme = 99;
         QString path = temp.filePath("enums.conf");
         QVERIFY(c.config(path.toStdString(), true));
-        QCOMPARE(Value(path, "Emulation/SoundFilter"), QString("Linear"));
+        QCOMPARE(Value(path, "Emulation/SoundFilter"), QString("Gaussian"));
         QCOMPARE(Value(path, "Files/BiosLocation"), QString("ConfigDirectory"));
         QCOMPARE(Value(path, "General/Theme"), QString("System"));
     }
 
-    void unwritableFileIsLeftAlone()
+    // A missing folder is made again; one that cannot be made is said.
+    void foldersOfTheFile()
     {
         EmuConfig c = Defaults();
-        QVERIFY(!c.config(temp.filePath("no/such/folder/x.conf").toStdString(), true));
-        QVERIFY(!QFile::exists(temp.filePath("no")));
+        EmuConfig::FileReport report;
+        QVERIFY(c.config(temp.filePath("gone/again/x.conf").toStdString(), true, &report));
+        QVERIFY(report.problem.empty());
+        QCOMPARE(ReadOverDefaults(temp.filePath("gone/again/x.conf")), c);
+
+        WriteText(temp.filePath("plain"), "not a folder");
+        QVERIFY(!c.config(temp.filePath("plain/x.conf").toStdString(), true, &report));
+        QVERIFY2(report.problem.find("cannot be made") != std::string::npos, report.problem.c_str());
     }
 
     void sectionResets()
@@ -318,6 +327,165 @@ private slots:
         QCOMPARE(c.inputRate, 31000);
         QCOMPARE(c.speedSyncMethod, int(EmuConfig::SoundSync));
         QCOMPARE(c.vsync, false);
+    }
+
+    // Values the pages would never allow: the nearest one they do, said
+    // once for each key, and written back as used.
+    void hostileValuesAreBroughtIntoRange()
+    {
+        struct Case {
+            const char *line;
+            const char *key;
+            QVariant used;
+        } cases[] = {
+            {"[Emulation]\nRewindBufferSize=2147483647\n", "Emulation/RewindBufferSize", 99},
+            {"[Emulation]\nRewindBufferSize=4000\n", "Emulation/RewindBufferSize", 99},
+            {"[Emulation]\nRewindBufferSize=-1\n", "Emulation/RewindBufferSize", 0},
+            {"[Emulation]\nFixedFrameRate=1e308\n", "Emulation/FixedFrameRate", 120.0},
+            {"[Emulation]\nFixedFrameRate=nan\n", "Emulation/FixedFrameRate", 0.0},
+            {"[Display]\nDisplayDriver=directx\n", "Display/DisplayDriver", "vulkan"},
+            {"[Display]\nOSDSize=-5\n", "Display/OSDSize", 8},
+            {"[Display]\nAspectRatioNumerator=2147483647\n", "Display/AspectRatioNumerator", 256},
+            {"[Display]\nSoftwareFilter=Bogus\n", "Display/SoftwareFilter", "None"},
+            {"[Sound]\nSoundDriver=foo\n", "Sound/SoundDriver", "cubeb"},
+            {"[Sound]\nPlaybackRate=abc\n", "Sound/PlaybackRate", 48000},
+            {"[Sound]\nBufferSize=99999999999\n", "Sound/BufferSize", 64},
+            {"[Sound]\nPlaybackRate=2147483647\n", "Sound/PlaybackRate", 192000},
+            {"[Operational]\nMainWindowWidth=100000\n", "Operational/MainWindowWidth", 16384},
+        };
+        QString path = temp.filePath("hostile.conf");
+        for (const Case &c : cases) {
+            WriteText(path, c.line);
+            EmuConfig read = Defaults();
+            EmuConfig::FileReport report;
+            QVERIFY2(read.config(path.toStdString(), false, &report), c.line);
+            QString key = QString(c.key).section('/', 1);
+            QVERIFY2(report.adjusted.size() == 1 && QString::fromStdString(report.adjusted[0]).startsWith(key + "="),
+                     c.line);
+            QVERIFY(read.config(path.toStdString(), true));
+            QVERIFY2(QSettings(path, QSettings::IniFormat).value(c.key) == c.used.toString(), c.line);
+        }
+
+        // Names match without regard to case and are kept as the page has them.
+        WriteText(path, "[Display]\nDisplayDriver=OpenGL\nOSDSize=256\n[Sound]\nSoundDriver= SDL\n");
+        EmuConfig read = Defaults();
+        EmuConfig::FileReport report;
+        QVERIFY(read.config(path.toStdString(), false, &report));
+        QVERIFY(report.adjusted.empty());
+        QCOMPARE(read.displayDriver, std::string("opengl"));
+        QCOMPARE(read.soundDriver, std::string("sdl"));
+        QCOMPARE(read.osdSize, 256);
+    }
+
+    // The filters are read by the names the page shows them by, and the
+    // sound filters are named as the page names them.
+    void filterNamesAreThePages()
+    {
+        QString path = temp.filePath("names.conf");
+        WriteText(path, "[Display]\nSoftwareFilter=NTSC (Composite)\n[Emulation]\nSoundFilter=Cubic\n");
+        EmuConfig read = ReadOverDefaults(path);
+        QCOMPARE(QString(getFilterNames()[18]), QString("NTSC (Composite)"));
+        QCOMPARE(read.softwareFilter, 18);
+        QCOMPARE(read.soundFilter, 3);
+
+        read.soundFilter = 1;
+        QVERIFY(read.config(path.toStdString(), true));
+        QCOMPARE(Value(path, "Emulation/SoundFilter"), QString(SoundFilterNames()[1]));
+        QCOMPARE(Value(path, "Emulation/SoundFilter"), QString("Linear"));
+        QCOMPARE(Value(path, "Display/SoftwareFilter"), QString("NTSC"));
+        QCOMPARE(ReadOverDefaults(path).soundFilter, 1);
+        // A file of an earlier version keeps meaning what it meant.
+        WriteText(path, "[Emulation]\nSoundFilter=Linear\n");
+        QCOMPARE(ReadOverDefaults(path).soundFilter, 2);
+        WriteText(path, "[Emulation]\nSoundFilter=Gaussian\n");
+        QCOMPARE(ReadOverDefaults(path).soundFilter, 0);
+    }
+
+    // A line Qt's reader cannot take: the rest is read, the file is kept
+    // aside byte for byte, and a sound one takes its place with the keys it
+    // held.
+    void damagedFileIsKeptAsideAndWrittenSound()
+    {
+        const QByteArray damaged =
+            "[Emulation]\nRewindBufferSize=20\nthis line has no equals sign\n[Display\nOSDSize=30\n"
+            "[Foreign]\nKept=yes\n[Sound]\nBufferSize=128\nVolumeTurbo";
+        QString path = temp.filePath("damaged.conf");
+        WriteText(path, damaged);
+        EmuConfig read = Defaults();
+        EmuConfig::FileReport report;
+        QVERIFY(!read.config(path.toStdString(), false, &report));
+        QCOMPARE(read.rewindBufferSize, 20);
+        QCOMPARE(read.bufferSize, 128);
+        QVERIFY2(report.problem.find("cannot be read") != std::string::npos, report.problem.c_str());
+        QVERIFY(!report.damagedCopy.empty());
+        QVERIFY(QFileInfo(QString::fromStdString(report.damagedCopy)).fileName().startsWith("damaged.conf.damaged-"));
+        QFile copy(QString::fromStdString(report.damagedCopy));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), damaged);
+
+        read.volumeRegular = 55;
+        QVERIFY(read.config(path.toStdString(), true, &report));
+        QSettings sound(path, QSettings::IniFormat);
+        QCOMPARE(sound.status(), QSettings::NoError);
+        QCOMPARE(sound.value("Foreign/Kept").toString(), QString("yes"));
+        QCOMPARE(sound.value("Sound/VolumeRegular").toInt(), 55);
+        QCOMPARE(ReadOverDefaults(path), read);
+    }
+
+    // A FIFO or a folder in the file's place is never opened nor replaced;
+    // a file that cannot be read is never written over.
+    void whatStandsInTheFilesPlaceIsLeftAlone()
+    {
+        QString fifo = temp.filePath("fifo.conf");
+        QCOMPARE(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+        QString folder = temp.filePath("folder.conf");
+        QVERIFY(QDir().mkpath(folder + "/inside"));
+        for (const QString &path : {fifo, folder}) {
+            EmuConfig c = Defaults();
+            EmuConfig::FileReport report;
+            QVERIFY(!c.config(path.toStdString(), false, &report));
+            QVERIFY2(report.problem.find("not a regular file") != std::string::npos, report.problem.c_str());
+            QCOMPARE(c, Defaults());
+            report = {};
+            QVERIFY(!c.config(path.toStdString(), true, &report));
+            QVERIFY2(report.problem.find("cannot be saved") != std::string::npos, report.problem.c_str());
+        }
+        struct stat info {};
+        QCOMPARE(stat(fifo.toLocal8Bit().constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QVERIFY(QFileInfo(folder + "/inside").isDir());
+
+        // Too large to be a settings file: neither read nor written over.
+        QString large = temp.filePath("large.conf");
+        const QByteArray huge = "[Mine]\nKeep=1\n" + QByteArray(5 << 20, '#');
+        WriteText(large, huge);
+        {
+            EmuConfig c = Defaults();
+            EmuConfig::FileReport report;
+            QVERIFY(!c.config(large.toStdString(), false, &report));
+            QVERIFY2(report.problem.find("larger than") != std::string::npos, report.problem.c_str());
+            QVERIFY(!c.config(large.toStdString(), true, &report));
+            QFile after(large);
+            QVERIFY(after.open(QIODevice::ReadOnly));
+            QVERIFY(after.readAll() == huge);
+        }
+
+        if (geteuid() == 0)
+            QSKIP("root reads every file");
+        QString locked = temp.filePath("locked.conf");
+        const QByteArray bytes = "[Controller_0]\nA0=Keyboard Q\n[Mine]\nKeep=1\n";
+        WriteText(locked, bytes);
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        EmuConfig c = Defaults();
+        EmuConfig::FileReport report;
+        QVERIFY(!c.config(locked.toStdString(), false, &report));
+        QVERIFY2(report.problem.find("cannot be read") != std::string::npos, report.problem.c_str());
+        QCOMPARE(c, Defaults());
+        QVERIFY(!c.config(locked.toStdString(), true, &report));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QFile after(locked);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
     }
 
     void everyKeyIsNamedOnce()

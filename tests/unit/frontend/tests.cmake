@@ -98,6 +98,10 @@ if(CORVID_ENABLE_FRONTEND)
   corvid_add_qt_test(frontend_binding_user_test ${CORVID_TEST_SUBDIR}/binding_user_test.cpp)
   corvid_add_qt_test(frontend_achievements_user_test ${CORVID_TEST_SUBDIR}/achievements_user_test.cpp)
   target_compile_definitions(frontend_achievements_user_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  corvid_add_qt_test(frontend_config_file_user_test ${CORVID_TEST_SUBDIR}/config_file_user_test.cpp)
+  add_dependencies(frontend_config_file_user_test pellucid)
+  target_compile_definitions(frontend_config_file_user_test PRIVATE PELLUCID_PATH="$<TARGET_FILE:pellucid>"
+                                                                   CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   corvid_add_qt_test(frontend_library_page_test ${CORVID_TEST_SUBDIR}/library_page_test.cpp)
   target_compile_definitions(frontend_library_page_test PRIVATE CORVID_TEST_OUT_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   if(XVFB_RUN)
@@ -143,6 +147,12 @@ if(CORVID_ENABLE_FRONTEND)
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_binding_user_test>)
     set_tests_properties(frontend_binding_user_test PROPERTIES LABELS unit
       ENVIRONMENT "QT_QPA_PLATFORM=xcb;SDL_JOYSTICK_HIDAPI=0;SDL_AUDIO_DRIVER=dummy;${CORVID_QT_TEST_LSAN}")
+    # The program on damaged and hostile settings files; in the sanitizer
+    # build it is the check that their values overflow nothing.
+    add_test(NAME frontend_config_file_user_test
+             COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_config_file_user_test>)
+    set_tests_properties(frontend_config_file_user_test PROPERTIES LABELS unit
+      ENVIRONMENT "QT_QPA_PLATFORM=xcb;LIBGL_ALWAYS_SOFTWARE=1;SDL_AUDIO_DRIVER=dummy;${CORVID_GPU_TEST_LSAN}")
     add_test(NAME frontend_window_test
              COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:frontend_window_test>)
     set_tests_properties(frontend_window_test PROPERTIES LABELS unit
