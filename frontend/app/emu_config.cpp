@@ -404,7 +404,8 @@ bool EmuConfig::config(const std::string &path, bool write, FileReport *report)
             if (old.damaged() && r.damagedCopy.empty())
                 r.damagedCopy = KeepDamagedCopy(path, bytes);
             for (const QString &key : old.get().allKeys())
-                settings.setValue(key, old.get().value(key));
+                if (!key.section('/', -1).isEmpty())
+                    settings.setValue(key, old.get().value(key));
         }
         KeyWalker k(settings, true, nullptr);
         WalkKeys(*this, k);
