@@ -193,6 +193,9 @@ void EmuApplication::showConfigNotices()
         main->statusBar()->showMessage(lines.join("  "));
         return;
     }
-    label->setText(lines.join("  "));
+    // Wrapped: on one line a window of the default width shows only the
+    // start of the first notice.
+    label->setWordWrap(true);
+    label->setText(lines.join("\n"));
     label->setToolTip(label->text());
 }

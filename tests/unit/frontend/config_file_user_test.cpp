@@ -241,6 +241,63 @@ private slots:
         }
     }
 
+    // What a damaged file's notices say is all there to read in a window of
+    // the default size, not cut off at its right edge.
+    void everyNoticeCanBeRead()
+    {
+        std::unique_ptr<EmuApplication> app = MakeTestApplication(temp);
+        const QString path = temp.filePath("notices/pellucid-qt.conf");
+        QVERIFY(QDir().mkpath(temp.filePath("notices")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Display]\nDisplayDriver=directx\nno equals sign here\n[Emulation]\nRewindBufferSize=2147483647\n");
+        file.close();
+        app->configPath = path.toStdString();
+        app->readConfig();
+        QCOMPARE(app->config->rewindBufferSize, 99);
+        app->window = std::make_unique<EmuMainWindow>(app.get());
+        EmuMainWindow *window = MainWindowOf(*app);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        app->showConfigNotices();
+
+        auto *label = window->statusBar()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(label);
+        QVERIFY2(label->text().contains("kept as") && label->text().contains("RewindBufferSize=2147483647"),
+                 qPrintable(label->text()));
+        // The height the text needs laid out in the label's width.
+        const QFontMetrics metrics(label->font());
+        auto needed = [&] {
+            return metrics
+                .boundingRect(QRect(0, 0, label->contentsRect().width(), 1 << 20), Qt::TextWordWrap, label->text())
+                .height();
+        };
+        auto fits = [&] {
+            return label->isVisible() && needed() <= label->contentsRect().height() &&
+                   label->mapTo(window, QPoint(label->width(), label->height())).x() <= window->width();
+        };
+        QTRY_VERIFY2(fits(), qPrintable(QString("label %1x%2").arg(label->width()).arg(label->height())));
+        // Drawn: lit rows run from the first line of the text to its last.
+        const QImage shown = window->grab().toImage();
+        shown.save(CORVID_TEST_OUT_DIR "/config_file_notices.png");
+        const QRect area(label->mapTo(window, QPoint(0, 0)), label->size());
+        const QRgb background = shown.pixel(area.topLeft());
+        int first = -1, last = -1;
+        for (int y = area.top(); y <= area.bottom(); y++)
+            for (int x = area.left(); x <= area.right(); x++)
+                if (shown.pixel(x, y) != background) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+        const int lines = needed() / metrics.lineSpacing();
+        QVERIFY(lines >= 2);
+        QVERIFY2(first >= 0 && last - first >= (lines - 1) * metrics.lineSpacing(),
+                 qPrintable(QString("%1 lines, lit %2-%3").arg(lines).arg(first).arg(last)));
+        window->close();
+        app->window.reset();
+    }
+
 private:
     QTemporaryDir temp;
 };
