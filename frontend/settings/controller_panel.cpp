@@ -320,10 +320,7 @@ bool ControllerPanel::eventFilter(QObject *, QEvent *event)
     const bool passes = !pressed || PassesTester(key);
     if (key->isAutoRepeat() || !editsSelectedController())
         return !passes;
-    Qt::KeyboardModifiers m = key->modifiers();
-    EmuBinding binding = EmuBinding::keyboard(key->key(), m & Qt::ShiftModifier, m & Qt::AltModifier,
-                                              m & Qt::ControlModifier, m & Qt::MetaModifier);
-    const uint32_t hash = binding.hash();
+    const uint32_t hash = EmuBinding::keyboard(key).hash();
     for (int row = 0; row < bindingRows; row++)
         for (int column = 0; column < bindingsPerRow; column++)
             if (slot(row, column).hash() == hash) {
