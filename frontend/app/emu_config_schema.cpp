@@ -29,6 +29,8 @@ constexpr const char *kSpeedSyncMethods[] = {"Timer", "TimerFrameskip", "SoundSy
 constexpr const char *kSoundFilters[] = {"Nearest", "Linear", "Gaussian", "Cubic", "Sinc"};
 // Files of earlier versions named the same numbers so ("Linear" was 2).
 constexpr const char *kEarlierSoundFilters[] = {"Gaussian", "Nearest", "Linear", "Cubic", "Sinc"};
+// The overclock levels as the pages show them, by number.
+constexpr const char *kOverclockLevels[] = {"None", "Auto-FastROM", "Low", "High"};
 constexpr const char *kPortConfigurations[] = {"OneController", "TwoControllers", "Mouse", "SuperScope", "Multitap"};
 constexpr const char *kLocations[] = {"ROMDirectory", "ConfigDirectory", "Custom"};
 constexpr const char *kDisplayDrivers[] = {"vulkan", "opengl", "qt"};
@@ -163,7 +165,15 @@ std::vector<SettingRow> MakeRows()
              [](const bool &v) { CoreSettings.BlockInvalidVRAMAccess = !v; }),
         Flag("Emulation", "AllowOpposingDpadDirections", Page::Emulation, &C::allowOpposingDpadDirections, false,
              [](const bool &v) { CoreSettings.AllowOpposingDpadDirections = v; }),
-        Number("Emulation", "Overclock", Page::Emulation, &C::overclock, 0, {0, 3}),
+        // Stored as the number; the names are what the pages show.
+        {"Emulation",
+         "Overclock",
+         Page::Emulation,
+         SettingField<int>{&C::overclock, 0, nullptr},
+         {},
+         false,
+         {0, 3},
+         kOverclockLevels},
         Flag("Emulation", "RemoveSpriteLimit", Page::Emulation, &C::removeSpriteLimit, false,
              [](const bool &v) { CoreSettings.MaxSpriteTilesPerLine = v ? 128 : 34; }),
         Flag("Emulation", "EnableShadowBuffer", Page::Emulation, &C::enableShadowBuffer, false,
