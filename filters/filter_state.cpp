@@ -39,12 +39,11 @@ namespace {
 constexpr int kNtscOutputWidth = 602;
 
 bool isXbrzRow(int index) { return index >= Filter2xBRZ && index <= Filter6xBRZ; }
-bool isNtscRow(int index) { return index >= FilterNTSCComposite && index <= FilterNTSCRGB; }
 
 // Whether the row's filter is built in.
 bool isBuiltIn(int index)
 {
-    if (isNtscRow(index) || isXbrzRow(index))
+    if (isNtscFilter(index) || isXbrzRow(index))
         return true;
     return filterTable[index].function != nullptr;
 }
@@ -57,7 +56,7 @@ bool filterOutputSize(int index, bool ntscScanlines, int width, int height, int 
     if (static_cast<unsigned>(index - 1) > 20)
         return false;
     const FilterTableEntry &row = filterTable[index];
-    if (isNtscRow(index)) {
+    if (isNtscFilter(index)) {
         outWidth = kNtscOutputWidth;
         outHeight = ntscScanlines ? height * row.yscale : height;
     } else {
@@ -156,7 +155,7 @@ bool FilterState::apply(int index, bool ntscScanlines, const uint16_t *src, int 
     // doubling), so the buffer settles after the first frames.
     outputBuffer.resize(static_cast<size_t>(h) * w);
     uint16_t *dst = outputBuffer.data();
-    if (isNtscRow(index))
+    if (isNtscFilter(index))
         applyNtsc(index, ntscScanlines, src, srcPitch, width, height, dst, pitch);
     else if (isXbrzRow(index))
         applyXbrz(filterTable[index].xscale, src, srcPitch, width, height, dst, pitch);

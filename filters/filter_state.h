@@ -41,6 +41,9 @@ enum FilterIndex {
     FilterNTSCRGB = 21,
 };
 
+// The four NTSC rows, the only ones the NTSC scanlines option is for.
+inline bool isNtscFilter(int index) { return index >= FilterNTSCComposite && index <= FilterNTSCRGB; }
+
 // The output of filter `index` on a width x height frame; false (nothing
 // written) for an index without a filter row (0 and anything outside 1-21).
 bool filterOutputSize(int index, bool ntscScanlines, int width, int height, int &outWidth, int &outHeight);

@@ -1,5 +1,8 @@
 #include "bridge/core_settings.h"
 
+#include <algorithm>
+#include <cmath>
+
 CoreSettingsRecord CoreSettings = {};
 
 void CrvSetDefaultCoreSettings()
@@ -8,9 +11,6 @@ void CrvSetDefaultCoreSettings()
     CoreSettings.SuperScopeMaster = 1;
     CoreSettings.JustifierMaster = 1;
     CoreSettings.MultiPlayer5Master = 1;
-    CoreSettings.FrameTimePAL = 20000;
-    CoreSettings.FrameTimeNTSC = 16639;
-    CoreSettings.FrameTime = 16639;
     CoreSettings.SoundPlaybackRate = 48000;
     CoreSettings.SoundInputRate = 32040;
     CoreSettings.Stereo = 1;
@@ -24,9 +24,10 @@ void CrvSetDefaultCoreSettings()
     CoreSettings.TurboSkipFrames = 9;
     CoreSettings.StateThumbnail = 1;
     CoreSettings.SuperFXClockMultiplier = 100;
-    CoreSettings.MaxSpriteTilesPerLine = 34;
+    CoreSettings.MaxSpriteTilesPerLine = kSpriteTilesPerLine;
     CoreSettings.EmulationStopped = 1;
     CrvApplyOverclock(0);
+    CrvApplyFixedFrameRate(0);
 }
 
 void CrvApplyOverclock(int overclock)
@@ -37,4 +38,16 @@ void CrvApplyOverclock(int overclock)
     CoreSettings.FastAccessCycles = table[overclock][0];
     CoreSettings.SlowAccessCycles = table[overclock][1];
     CoreSettings.ExtraSlowAccessCycles = 2 * table[overclock][0];
+}
+
+void CrvApplyFixedFrameRate(double rate)
+{
+    if (!(rate > 0)) {
+        CoreSettings.FrameTimeNTSC = 16639;
+        CoreSettings.FrameTimePAL = 20000;
+    } else {
+        double t = std::min(std::trunc(1000000.0 / rate), 4294967295.0);
+        CoreSettings.FrameTimeNTSC = CoreSettings.FrameTimePAL = static_cast<uint32_t>(t);
+    }
+    CoreSettings.FrameTime = CoreSettings.FrameTimeNTSC;
 }

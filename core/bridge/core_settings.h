@@ -109,3 +109,11 @@ void CrvSetDefaultCoreSettings();
 
 // Access-cycle fields for an "Overclock" setting (0 to 3; other values act as 0).
 void CrvApplyOverclock(int overclock);
+// Frame times for a "FixedFrameRate" setting: at 0 or below each region's
+// own, else 1000000 / rate microseconds (truncated) for both; FrameTime
+// takes the NTSC one.
+void CrvApplyFixedFrameRate(double rate);
+
+// Sprite tiles drawn per line, with the console's limit and without it.
+constexpr uint32_t kSpriteTilesPerLine = 34;
+constexpr uint32_t kSpriteTilesUnlimited = 128;

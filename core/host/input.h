@@ -16,6 +16,12 @@ enum CrvControllerType : int32_t {
     CtlMacsRifle = 6,
 };
 
+// The 12 joypad buttons by the names that commands ("Joypad1 A+B"), the
+// configuration file and the settings pages give them, in the
+// configuration's order.
+inline constexpr const char *JoypadButtonNames[12] = {"Up", "Down", "Left", "Right", "A",     "B",
+                                                      "X",  "Y",    "L",    "R",     "Start", "Select"};
+
 void CrvAssignController(int port, int32_t type, uint8_t id1, uint8_t id2, uint8_t id3, uint8_t id4);
 void CrvQueryController(int port, int32_t &type, uint8_t &id1, uint8_t &id2, uint8_t &id3, uint8_t &id4);
 

@@ -10,73 +10,6 @@
 #include "input/controls_internal.h"
 #include "input/input_commands.h"
 
-const char *const EmulatorCommandNames[64] = {
-    "BeginRecordingMovie",
-    "ClipWindows",
-    "Debugger",
-    "DecEmuTurbo",
-    "DecFrameRate",
-    "DecFrameTime",
-    "DecTurboSpeed",
-    "EmuTurbo",
-    "EndRecordingMovie",
-    "ExitEmu",
-    "IncEmuTurbo",
-    "IncFrameRate",
-    "IncFrameTime",
-    "IncTurboSpeed",
-    "LoadFreezeFile",
-    "LoadMovie",
-    "LoadOopsFile",
-    "Pause",
-    "QuickLoad000",
-    "QuickLoad001",
-    "QuickLoad002",
-    "QuickLoad003",
-    "QuickLoad004",
-    "QuickLoad005",
-    "QuickLoad006",
-    "QuickLoad007",
-    "QuickLoad008",
-    "QuickLoad009",
-    "QuickLoad010",
-    "QuickSave000",
-    "QuickSave001",
-    "QuickSave002",
-    "QuickSave003",
-    "QuickSave004",
-    "QuickSave005",
-    "QuickSave006",
-    "QuickSave007",
-    "QuickSave008",
-    "QuickSave009",
-    "QuickSave010",
-    "Reset",
-    "SaveFreezeFile",
-    "SaveSPC",
-    "Screenshot",
-    "SeekToFrame",
-    "SoftReset",
-    "SoundChannel0",
-    "SoundChannel1",
-    "SoundChannel2",
-    "SoundChannel3",
-    "SoundChannel4",
-    "SoundChannel5",
-    "SoundChannel6",
-    "SoundChannel7",
-    "SoundChannelsOn",
-    "SwapJoypads",
-    "ToggleBG0",
-    "ToggleBG1",
-    "ToggleBG2",
-    "ToggleBG3",
-    "ToggleBackdrop",
-    "ToggleEmuTurbo",
-    "ToggleSprites",
-    "ToggleTransparency",
-};
-
 int32_t CrvFindCommandName(const char *text)
 {
     if (!text)
@@ -274,11 +207,10 @@ InputCommand ParseJoypad(Cursor &c)
         if (toggle)
             mode |= 0x08;
     }
-    static const char *const kButtons[12] = {"Up", "Down", "Left", "Right", "A",     "B",
-                                             "X",  "Y",    "L",    "R",     "Start", "Select"};
+    // By JoypadButtonNames.
     static const uint32_t kBits[12] = {PadUp, PadDown, PadLeft, PadRight, PadA,     PadB,
                                        PadX,  PadY,    PadL,    PadR,     PadStart, PadSelect};
-    int32_t mask = c.WordList(kButtons, kBits, 12, true);
+    int32_t mask = c.WordList(JoypadButtonNames, kBits, 12, true);
     if (mask < 0 || !c.AtEnd())
         return Invalid();
     return Make(CmdJoypad, static_cast<uint32_t>(pad | mode) | (static_cast<uint32_t>(mask) << 16));

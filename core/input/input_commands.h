@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/command_names.h"
 #include "host/input.h"
 
 uint64_t CrvCommandToInteger(InputCommand command);
@@ -35,8 +36,7 @@ constexpr uint32_t kFirstPseudoButtonId = 0xFFFFFEF7;   // #0; #255 is 0xFFFFFFF
 // "T=12.5%" in tenths of a percent (0-1000), or -1.
 int32_t CrvParseThreshold(const char *text);
 int32_t CrvCommandMappingKind(uint8_t kind);
-// The 64 emulator command names, sorted; the index is the command's number.
-extern const char *const EmulatorCommandNames[64];
+// The number of an emulator command's name (EmulatorCommandNames), or -1.
 int32_t CrvFindCommandName(const char *text);
 
 void CrvUnbindId(uint32_t id);

@@ -152,7 +152,7 @@ void BuildRotated(int limit, int max_entries, const SpriteRows &rows)
 
 }  // namespace
 
-int CrvSpriteEntriesPerLine() { return CoreSettings.MaxSpriteTilesPerLine == 128 ? 128 : 32; }
+int CrvSpriteEntriesPerLine() { return CoreSettings.MaxSpriteTilesPerLine == kSpriteTilesUnlimited ? 128 : 32; }
 
 void CrvBuildSpriteLines()
 {

@@ -23,43 +23,6 @@
 
 namespace {
 
-// Command numbers: the index of each name in EmulatorCommandNames.
-enum : int32_t {
-    CmdClipWindows = 1,
-    CmdDecEmuTurbo = 3,
-    CmdDecFrameRate = 4,
-    CmdDecFrameTime = 5,
-    CmdDecTurboSpeed = 6,
-    CmdEmuTurbo = 7,
-    CmdEndRecordingMovie = 8,
-    CmdExitEmu = 9,
-    CmdIncEmuTurbo = 10,
-    CmdIncFrameRate = 11,
-    CmdIncFrameTime = 12,
-    CmdIncTurboSpeed = 13,
-    CmdLoadOopsFile = 16,
-    CmdPause = 17,
-    CmdQuickLoad000 = 18,
-    CmdQuickLoad010 = 28,
-    CmdQuickSave000 = 29,
-    CmdQuickSave010 = 39,
-    CmdReset = 40,
-    CmdSaveSPC = 42,
-    CmdScreenshot = 43,
-    CmdSeekToFrame = 44,
-    CmdSoftReset = 45,
-    CmdSoundChannel0 = 46,
-    CmdSoundChannel7 = 53,
-    CmdSoundChannelsOn = 54,
-    CmdSwapJoypads = 55,
-    CmdToggleBG0 = 56,
-    CmdToggleBG3 = 59,
-    CmdToggleBackdrop = 60,
-    CmdToggleEmuTurbo = 61,
-    CmdToggleSprites = 62,
-    CmdToggleTransparency = 63,
-};
-
 constexpr uint32_t kAutoFrameSkip = 200;
 constexpr int32_t kFreezeFileMessage = 18;
 

@@ -7,6 +7,7 @@
 #include "bridge/core_settings.h"
 #include "emu_config.h"
 #include "filter_state.h"
+#include "host/netplay.h"
 
 namespace {
 using Page = SettingsPage;
@@ -29,6 +30,8 @@ constexpr const char *kSpeedSyncMethods[] = {"Timer", "TimerFrameskip", "SoundSy
 constexpr const char *kSoundFilters[] = {"Nearest", "Linear", "Gaussian", "Cubic", "Sinc"};
 // Files of earlier versions named the same numbers so ("Linear" was 2).
 constexpr const char *kEarlierSoundFilters[] = {"Gaussian", "Nearest", "Linear", "Cubic", "Sinc"};
+// The overclock levels as the pages show them, by number.
+constexpr const char *kOverclockLevels[] = {"None", "Auto-FastROM", "Low", "High"};
 constexpr const char *kPortConfigurations[] = {"OneController", "TwoControllers", "Mouse", "SuperScope", "Multitap"};
 constexpr const char *kLocations[] = {"ROMDirectory", "ConfigDirectory", "Custom"};
 constexpr const char *kDisplayDrivers[] = {"vulkan", "opengl", "qt"};
@@ -48,9 +51,19 @@ SettingRow Number(const char *section, const char *key, Page page, int C::*membe
     return {section, key, page, SettingField<int>{member, fallback, feed}, {}, rebuilds, range};
 }
 
-SettingRow Real(const char *section, const char *key, Page page, double C::*member, double fallback, SettingRange range)
+// A number the pages show by name (the value is the index), stored as the
+// number itself.
+SettingRow Levels(const char *section, const char *key, Page page, int C::*member, int fallback,
+                  std::span<const char *const> shownNames, void (*feed)(const int &))
 {
-    return {section, key, page, SettingField<double>{member, fallback, nullptr}, {}, false, range};
+    SettingRange range = {0, double(shownNames.size() - 1)};
+    return {section, key, page, SettingField<int>{member, fallback, feed}, {}, false, range, shownNames};
+}
+
+SettingRow Real(const char *section, const char *key, Page page, double C::*member, double fallback, SettingRange range,
+                void (*feed)(const double &) = nullptr)
+{
+    return {section, key, page, SettingField<double>{member, fallback, feed}, {}, false, range};
 }
 
 SettingRow Text(const char *section, const char *key, Page page, std::string C::*member, const char *fallback,
@@ -141,15 +154,21 @@ std::vector<SettingRow> MakeRows()
         Number("Sound", "InputRate", Page::Sound, &C::inputRate, 32040, {31800, 32200}),
         Flag("Sound", "DynamicRateControl", Page::Sound, &C::dynamicRateControl, false,
              [](const bool &v) { CoreSettings.DynamicRateControl = v; }),
-        Real("Sound", "DynamicRateLimit", Page::Sound, &C::dynamicRateLimit, 0.005, {0, 0.05}),
-        Flag("Sound", "Mute", Page::Sound, &C::mute, false),
+        // In thousandths, truncated.
+        Real("Sound", "DynamicRateLimit", Page::Sound, &C::dynamicRateLimit, 0.005, {0, 0.05},
+             [](const double &v) { CoreSettings.DynamicRateLimit = static_cast<uint32_t>(std::max(v, 0.0) * 1000); }),
+        // Bit 7 is the core's own (a rewind step plays).
+        Flag("Sound", "Mute", Page::Sound, &C::mute, false,
+             [](const bool &v) { CoreSettings.Mute = static_cast<uint8_t>((CoreSettings.Mute & 0x80) | (v ? 1 : 0)); }),
         Flag("Sound", "MuteAudioDuringAlternateSpeed", Page::Sound, &C::muteAudioDuringAlternateSpeed, false),
         Flag("Sound", "MuteAudioDuringFrameAdvance", Page::Sound, &C::muteAudioDuringFrameAdvance, false),
         Number("Sound", "VolumeRegular", Page::Sound, &C::volumeRegular, 100, {0, 100}),
         Number("Sound", "VolumeTurbo", Page::Sound, &C::volumeTurbo, 100, {0, 100}),
 
-        Choice("Emulation", "SpeedSyncMethod", Page::Emulation, &C::speedSyncMethod, C::Timer, kSpeedSyncMethods),
-        Real("Emulation", "FixedFrameRate", Page::Emulation, &C::fixedFrameRate, 0.0, {0, 120}),
+        Choice("Emulation", "SpeedSyncMethod", Page::Emulation, &C::speedSyncMethod, C::Timer, kSpeedSyncMethods,
+               [](const int &v) { CoreSettings.SoundSync = v == C::SoundSync; }),
+        Real("Emulation", "FixedFrameRate", Page::Emulation, &C::fixedFrameRate, 0.0, {0, 120},
+             [](const double &v) { CrvApplyFixedFrameRate(v); }),
         Number("Emulation", "FastForwardSkipFrames", Page::Emulation, &C::fastForwardSkipFrames, 9, {1, 15},
                [](const int &v) { CoreSettings.TurboSkipFrames = NotNegative(v); }),
         Number("Emulation", "FixedFrameSkip", Page::Emulation, &C::fixedFrameSkip, 0, {0, 59},
@@ -163,9 +182,13 @@ std::vector<SettingRow> MakeRows()
              [](const bool &v) { CoreSettings.BlockInvalidVRAMAccess = !v; }),
         Flag("Emulation", "AllowOpposingDpadDirections", Page::Emulation, &C::allowOpposingDpadDirections, false,
              [](const bool &v) { CoreSettings.AllowOpposingDpadDirections = v; }),
-        Number("Emulation", "Overclock", Page::Emulation, &C::overclock, 0, {0, 3}),
+        // The table has four rows; a value beyond them takes the nearest.
+        Levels("Emulation", "Overclock", Page::Emulation, &C::overclock, 0, kOverclockLevels,
+               [](const int &v) { CrvApplyOverclock(std::clamp(v, 0, 3)); }),
         Flag("Emulation", "RemoveSpriteLimit", Page::Emulation, &C::removeSpriteLimit, false,
-             [](const bool &v) { CoreSettings.MaxSpriteTilesPerLine = v ? 128 : 34; }),
+             [](const bool &v) {
+                 CoreSettings.MaxSpriteTilesPerLine = v ? kSpriteTilesUnlimited : kSpriteTilesPerLine;
+             }),
         Flag("Emulation", "EnableShadowBuffer", Page::Emulation, &C::enableShadowBuffer, false,
              [](const bool &v) { CoreSettings.EnableShadowBuffer = v; }),
         Number("Emulation", "SuperFXClockMultiplier", Page::Emulation, &C::superFXClockMultiplier, 100, {50, 1000},
@@ -206,7 +229,8 @@ std::vector<SettingRow> MakeRows()
         Number("Netplay", "DefaultPort", Page::Everything, &C::netplayDefaultPort, 6096, {1, 65535}),
         Flag("Netplay", "SyncReset", Page::Everything, &C::netplaySyncReset, true),
         Flag("Netplay", "SendROM", Page::Everything, &C::netplaySendROM, false),
-        Number("Netplay", "MaxFrameLoss", Page::Everything, &C::netplayMaxFrameLoss, 15, {1, 240}),
+        Number("Netplay", "MaxFrameLoss", Page::Everything, &C::netplayMaxFrameLoss, 15, {1, 240},
+               [](const int &v) { CrvNetplaySetMaxFrameLoss(v); }),
         Flag("Netplay", "IsServer", Page::Everything, &C::netplayIsServer, false),
 
         Flag("RetroAchievements", "Enabled", Page::Achievements, &C::achievementsEnabled, true),
@@ -220,7 +244,9 @@ std::vector<SettingRow> MakeRows()
         Flag("RetroAchievements", "ProgressIndicators", Page::Achievements, &C::progressIndicators, false),
         Flag("RetroAchievements", "ChallengeIndicators", Page::Achievements, &C::challengeIndicators, false),
         Number("RetroAchievements", "NotificationDuration", Page::Achievements, &C::notificationDuration, 5, {1, 30}),
-        Number("RetroAchievements", "NotificationLocation", Page::Achievements, &C::notificationLocation, 0, {0, 3}),
+        // Both on-screen displays place their message stack by it.
+        Number("RetroAchievements", "NotificationLocation", Page::Achievements, &C::notificationLocation, 0, {0, 3},
+               [](const int &v) { CoreSettings.NotificationLocation = static_cast<uint32_t>(std::clamp(v, 0, 3)); }),
         Text("RetroAchievements", "Username", Page::Everything, &C::username, ""),
         Text("RetroAchievements", "ApiToken", Page::Everything, &C::apiToken, ""),
     };

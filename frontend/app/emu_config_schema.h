@@ -33,8 +33,9 @@ template <typename T>
 struct SettingField {
     T EmuConfig::*member;
     T fallback;
-    // Puts the value into the core as it stands; null where the core takes
-    // it together with other settings, or not at all.
+    // Puts the value into the core (as it stands, or turned into the core's
+    // own fields); null where the core takes it together with other
+    // settings or the bridge's state, or not at all.
     void (*feed)(const T &value) = nullptr;
 };
 

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -165,10 +164,6 @@ void EmuCore::updateSettings(const EmuConfig &config)
     achievements->setChallengeIndicators(config.challengeIndicators);
     achievements->setNotificationDuration(config.notificationDuration);
 
-    // Both on-screen displays place their message stack by it.
-    CoreSettings.NotificationLocation = static_cast<uint32_t>(std::clamp(config.notificationLocation, 0, 3));
-
-    CrvNetplaySetMaxFrameLoss(config.netplayMaxFrameLoss);
     CrvNetplayServerSetOptions(config.netplaySendROM, config.netplaySyncReset);
 
     if (static_cast<uint32_t>(std::max(config.sramSaveInterval, 0)) != sramSaveInterval) {
@@ -177,21 +172,11 @@ void EmuCore::updateSettings(const EmuConfig &config)
     }
     CoreSettings.SRAMSaveInterval = sramSaveInterval;
 
-    // The settings the core takes as they stand; the rest below.
+    // Every setting the core takes by itself comes from its schema row; what
+    // needs other settings or the bridge's state is below.
     FeedSettingsToCore(config);
     displayMessages = config.displayMessages;
     setCanvasDrawsOverlay(canvasDrawsOverlay);
-
-    // A negative rate means the system's own, as 0 does.
-    double rate = config.fixedFrameRate > 0 ? config.fixedFrameRate : 0;
-    if (rate == 0) {
-        CoreSettings.FrameTimeNTSC = 16639;
-        CoreSettings.FrameTimePAL = 20000;
-    } else {
-        double t = std::min(std::trunc(1000000.0 / rate), 4294967295.0);
-        CoreSettings.FrameTimeNTSC = CoreSettings.FrameTimePAL = static_cast<uint32_t>(t);
-    }
-    CoreSettings.FrameTime = CoreSettings.FrameTimeNTSC;
 
     uint32_t playback = static_cast<uint32_t>(std::max(config.playbackRate, 0));
     uint32_t input = static_cast<uint32_t>(std::max(config.inputRate, 0));
@@ -202,19 +187,12 @@ void EmuCore::updateSettings(const EmuConfig &config)
         CrvAdjustSoundRate(1, 2);
     }
 
-    CoreSettings.SoundSync = config.speedSyncMethod == EmuConfig::SoundSync;
-    CoreSettings.Mute = (CoreSettings.Mute & 0x80) | (config.mute ? 1 : 0);
-    CoreSettings.DynamicRateLimit = static_cast<uint32_t>(std::max(config.dynamicRateLimit, 0.0) * 1000);
-
     if (gameActive && (rewindSetupPending || config.rewindBufferSize != rewindBufferSize)) {
         CrvSetUpRewind(static_cast<uint64_t>(std::max(config.rewindBufferSize, 0)) * 1048576);
         rewindSetupPending = false;
     }
     rewindBufferSize = config.rewindBufferSize;
     rewindFrameInterval = config.rewindFrameInterval < 2 ? 1 : config.rewindFrameInterval;
-
-    // The table has four rows; a value beyond them takes the nearest.
-    CrvApplyOverclock(std::clamp(config.overclock, 0, 3));
 
     highResolutionEffect = config.highResolutionEffect;
     softwareFilter = config.softwareFilter;

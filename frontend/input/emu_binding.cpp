@@ -1,5 +1,6 @@
 #include "emu_binding.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QString>
 #include <charconv>
@@ -83,6 +84,21 @@ EmuBinding EmuBinding::keyboard(int key, bool shift, bool alt, bool ctrl, bool s
     b.ctrl = ctrl;
     b.super = super;
     return b;
+}
+
+EmuBinding EmuBinding::keyboard(const QKeyEvent *event)
+{
+    const int key = event->key();
+    Qt::KeyboardModifiers m = event->modifiers();
+    if (key == Qt::Key_Shift)
+        m &= ~Qt::ShiftModifier;
+    else if (key == Qt::Key_Control)
+        m &= ~Qt::ControlModifier;
+    else if (key == Qt::Key_Alt)
+        m &= ~Qt::AltModifier;
+    else if (key == Qt::Key_Meta)
+        m &= ~Qt::MetaModifier;
+    return keyboard(key, m & Qt::ShiftModifier, m & Qt::AltModifier, m & Qt::ControlModifier, m & Qt::MetaModifier);
 }
 
 EmuBinding EmuBinding::mouse(int button)

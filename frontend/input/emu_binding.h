@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class QKeyEvent;
+
 struct EmuBinding {
     enum Type : uint32_t { None = 0, Keyboard = 1, Joystick = 2, Mouse = 3 };
     enum JoystickType : uint32_t { Button = 0, Axis = 1, Hat = 2 };
@@ -24,6 +26,10 @@ struct EmuBinding {
     uint8_t hatDirection = 0;
 
     static EmuBinding keyboard(int key, bool shift, bool alt, bool ctrl, bool super);
+    // The binding of a key event. A lone modifier key leaves its own
+    // modifier out, so that its press and its release make the same
+    // binding (the window system sets the modifier on one of the two only).
+    static EmuBinding keyboard(const QKeyEvent *event);
     static EmuBinding mouse(int button);
     // The joystick factories take the GUID text over.
     static EmuBinding joystickButton(std::string &guid, int button);

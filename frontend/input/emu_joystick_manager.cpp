@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host/input.h"
+
 namespace {
 constexpr int kMaxSlots = 10000;
 const uint8_t kHatBitOrder[4] = {SDL_HAT_UP, SDL_HAT_DOWN, SDL_HAT_LEFT, SDL_HAT_RIGHT};
@@ -17,8 +19,6 @@ int Band(int value, int initial, int percent)
         return -1;
     return 0;
 }
-
-const char *const kSnesButtons[12] = {"Up", "Down", "Left", "Right", "A", "B", "X", "Y", "L", "R", "Start", "Select"};
 }  // namespace
 
 EmuJoystickManager::EmuJoystickManager() { SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_GAMEPAD); }
@@ -188,12 +188,12 @@ std::vector<std::string> EmuJoystickManager::pressedSnesButtons(const EmuBinding
                 if (b.type != EmuBinding::Joystick || b.guid != d.guid)
                     continue;
                 if (b.joystickType == EmuBinding::Button)
-                    buttons[int(b.button)] = kSnesButtons[row];
+                    buttons[int(b.button)] = JoypadButtonNames[row];
                 else if (b.joystickType == EmuBinding::Hat && b.hat < 4 &&
                          (b.hatDirection == 1 || b.hatDirection == 2 || b.hatDirection == 4 || b.hatDirection == 8))
-                    hats[{int(b.hat), b.hatDirection}] = kSnesButtons[row];
+                    hats[{int(b.hat), b.hatDirection}] = JoypadButtonNames[row];
                 else if (b.joystickType == EmuBinding::Axis && int(b.axis) < d.axisCount)
-                    axes[{int(b.axis), b.axisDirection > 0}] = kSnesButtons[row];
+                    axes[{int(b.axis), b.axisDirection > 0}] = JoypadButtonNames[row];
             }
         for (int button = 0; button < d.buttonCount; button++) {
             auto mapped = buttons.find(button);

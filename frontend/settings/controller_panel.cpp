@@ -11,13 +11,12 @@
 #include <QVBoxLayout>
 
 #include "app/emu_application.h"
+#include "host/input.h"
 #include "input/emu_joystick_manager.h"
 #include "settings/binding_panels.h"
 #include "settings/snes_controller_widget.h"
 
 namespace {
-const char *const kSnesNames[12] = {"Up", "Down", "Left", "Right", "A", "B", "X", "Y", "L", "R", "Start", "Select"};
-
 struct RowLabel {
     const char *label;
     const char *icon;
@@ -90,7 +89,7 @@ bool PassesTester(const QKeyEvent *key)
 }
 }  // namespace
 
-QString ControllerPanel::snesName(int row) { return kSnesNames[row < 12 ? row : row - 8]; }
+QString ControllerPanel::snesName(int row) { return JoypadButtonNames[row < 12 ? row : row - 8]; }
 
 ControllerPanel::ControllerPanel(EmuConfig *config, SettingsHost *host) : BindingPanel(config, host)
 {
@@ -320,10 +319,7 @@ bool ControllerPanel::eventFilter(QObject *, QEvent *event)
     const bool passes = !pressed || PassesTester(key);
     if (key->isAutoRepeat() || !editsSelectedController())
         return !passes;
-    Qt::KeyboardModifiers m = key->modifiers();
-    EmuBinding binding = EmuBinding::keyboard(key->key(), m & Qt::ShiftModifier, m & Qt::AltModifier,
-                                              m & Qt::ControlModifier, m & Qt::MetaModifier);
-    const uint32_t hash = binding.hash();
+    const uint32_t hash = EmuBinding::keyboard(key).hash();
     for (int row = 0; row < bindingRows; row++)
         for (int column = 0; column < bindingsPerRow; column++)
             if (slot(row, column).hash() == hash) {
@@ -358,7 +354,7 @@ void ControllerPanel::captureFromPicture(const QString &name)
 {
     int row = -1;
     for (int i = 0; i < 12; i++)
-        if (name == kSnesNames[i])
+        if (name == JoypadButtonNames[i])
             row = i;
     if (row < 0)
         return;

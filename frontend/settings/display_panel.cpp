@@ -17,8 +17,6 @@
 #include "settings/settings_panels.h"
 
 namespace {
-// The NTSC filters' values, the only ones the scanlines option is for.
-constexpr int kFirstNtscFilter = 18, kLastNtscFilter = 21;
 // How long the on-screen display size has to stay put before the overlay
 // is built at it.
 constexpr int kOverlaySettleMs = 400;
@@ -371,7 +369,7 @@ void DisplayPanel::updateTripleBufferingState()
 
 void DisplayPanel::updateNtscScanlinesState()
 {
-    bool ntsc = config->softwareFilter >= kFirstNtscFilter && config->softwareFilter <= kLastNtscFilter;
+    bool ntsc = isNtscFilter(config->softwareFilter);
     checkBox_ntsc_scanlines->setEnabled(ntsc);
     checkBox_ntsc_scanlines->setToolTip(ntsc ? tr("Draws visible scanline gaps to emulate a CRT.")
                                              : tr("Requires the NTSC filter to be selected above."));

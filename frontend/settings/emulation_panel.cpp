@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/emu_config.h"
-#include "app/emu_config_schema.h"
+#include "settings/hack_controls.h"
 #include "settings/settings_panels.h"
 
 EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
@@ -18,11 +18,10 @@ EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
           config, [host] { host->updateSettings(); }, this)
 {
     auto *layout = new QVBoxLayout(this);
-    auto spin = [this](const QString &name, int low, int high, const QString &suffix, int step = 1) {
+    auto spin = [this](const QString &name, int low, int high, const QString &suffix) {
         auto *box = new QSpinBox(this);
         box->setObjectName(name);
         box->setRange(low, high);
-        box->setSingleStep(step);
         box->setSuffix(suffix);
         return box;
     };
@@ -86,31 +85,27 @@ EmulationPanel::EmulationPanel(EmuConfig *config, SettingsHost *host)
 
     auto *hacks = new QGroupBox(tr("Hacks"), this);
     auto *hacksForm = new QFormLayout(hacks);
-    const std::pair<const char *, bool EmuConfig::*> flags[] = {
-        {QT_TR_NOOP("Allow invalid VRAM access"), &EmuConfig::allowInvalidVRAMAccess},
-        {QT_TR_NOOP("Allow opposite D-pad directions simultaneously"), &EmuConfig::allowOpposingDpadDirections},
-        {QT_TR_NOOP("Use a shadow echo buffer"), &EmuConfig::enableShadowBuffer},
-        {QT_TR_NOOP("Remove the sprite limit"), &EmuConfig::removeSpriteLimit}};
-    const char *flagNames[] = {"checkBox_allow_invalid_vram_access", "checkBox_allow_opposing_dpad_directions",
-                               "checkBox_use_shadow_echo_buffer", "checkBox_remove_sprite_limit"};
-    for (int i = 0; i < 4; i++) {
-        auto *flag = new QCheckBox(tr(flags[i].first), hacks);
-        flag->setObjectName(flagNames[i]);
-        apply.bind(flag, flags[i].second);
-        hacksForm->addRow(flag);
-    }
-    QSpinBox *superFX = spin("spinBox_superfx_clock_speed", 50, 1000, "%", 10);
-    apply.bind(superFX, &EmuConfig::superFXClockMultiplier);
-    hacksForm->addRow(tr("SuperFX clock speed:"), superFX);
-    QStringList soundFilters;
-    for (const char *name : SoundFilterNames())
-        soundFilters << tr(name);
-    QComboBox *soundFilter = combo("comboBox_sound_filter", soundFilters);
-    apply.bind(soundFilter, &EmuConfig::soundFilter);
-    hacksForm->addRow(tr("Alternate sound filter:"), soundFilter);
-    QComboBox *overclock = combo("comboBox_overclock", {tr("None"), tr("Auto-FastROM"), tr("Low"), tr("High")});
-    apply.bind(overclock, &EmuConfig::overclock);
-    hacksForm->addRow(tr("Overclock:"), overclock);
+    HackControls controls;
+    auto flag = [hacks, hacksForm](const char *name, const QString &text) {
+        auto *box = new QCheckBox(text, hacks);
+        box->setObjectName(name);
+        hacksForm->addRow(box);
+        return box;
+    };
+    controls.invalidVRAM = flag("checkBox_allow_invalid_vram_access", tr("Allow invalid VRAM access"));
+    QCheckBox *opposingDirections =
+        flag("checkBox_allow_opposing_dpad_directions", tr("Allow opposite D-pad directions simultaneously"));
+    apply.bind(opposingDirections, &EmuConfig::allowOpposingDpadDirections);
+    controls.shadowBuffer = flag("checkBox_use_shadow_echo_buffer", tr("Use a shadow echo buffer"));
+    controls.spriteLimit = flag("checkBox_remove_sprite_limit", tr("Remove the sprite limit"));
+    controls.superFXClock = SuperFXClockBox(this);
+    controls.superFXClock->setObjectName("spinBox_superfx_clock_speed");
+    hacksForm->addRow(tr("SuperFX clock speed:"), controls.superFXClock);
+    controls.soundFilter = combo("comboBox_sound_filter", SoundFilterItems());
+    hacksForm->addRow(tr("Alternate sound filter:"), controls.soundFilter);
+    controls.overclock = combo("comboBox_overclock", OverclockItems());
+    hacksForm->addRow(tr("Overclock:"), controls.overclock);
+    controls.bind(apply);
     layout->addWidget(hacks);
     layout->addStretch();
     SetWhatsThisTexts(

@@ -22,6 +22,13 @@ void SettingBinder::add(std::function<void()> loader)
     loading = false;
 }
 
+template <typename T>
+void SettingBinder::remember(T EmuConfig::*member)
+{
+    Q_ASSERT(FindSetting(member));
+    copiers.push_back([member](EmuConfig &to, const EmuConfig &from) { to.*member = from.*member; });
+}
+
 template <typename T, typename V>
 void SettingBinder::store(T EmuConfig::*member, V value)
 {
@@ -43,6 +50,12 @@ void SettingBinder::load()
     loading = false;
 }
 
+void SettingBinder::copyBound(EmuConfig &to, const EmuConfig &from) const
+{
+    for (const auto &copy : copiers)
+        copy(to, from);
+}
+
 void SettingBinder::keepShownValues()
 {
     for (const auto &keeper : keepers)
@@ -51,14 +64,14 @@ void SettingBinder::keepShownValues()
 
 void SettingBinder::bind(QCheckBox *box, bool EmuConfig::*member)
 {
-    Q_ASSERT(FindSetting(member));
+    remember(member);
     connect(box, &QCheckBox::toggled, this, [this, member](bool on) { store(member, on); });
     add([this, box, member] { box->setChecked(config->*member); });
 }
 
 void SettingBinder::bind(QSpinBox *box, int EmuConfig::*member)
 {
-    Q_ASSERT(FindSetting(member));
+    remember(member);
     connect(box, &QSpinBox::valueChanged, this, [this, member](int value) { store(member, value); });
     add([this, box, member] { box->setValue(config->*member); });
     keepers.push_back([this, box, member] {
@@ -69,7 +82,7 @@ void SettingBinder::bind(QSpinBox *box, int EmuConfig::*member)
 
 void SettingBinder::bind(QSlider *slider, int EmuConfig::*member)
 {
-    Q_ASSERT(FindSetting(member));
+    remember(member);
     connect(slider, &QSlider::valueChanged, this, [this, member](int value) { store(member, value); });
     add([this, slider, member] { slider->setValue(config->*member); });
     keepers.push_back([this, slider, member] {
@@ -80,7 +93,7 @@ void SettingBinder::bind(QSlider *slider, int EmuConfig::*member)
 
 void SettingBinder::bind(QDoubleSpinBox *box, double EmuConfig::*member)
 {
-    Q_ASSERT(FindSetting(member));
+    remember(member);
     connect(box, &QDoubleSpinBox::valueChanged, this, [this, member](double value) { store(member, value); });
     add([this, box, member] { box->setValue(config->*member); });
     // Out of range, or with more decimals than the box shows.
@@ -92,7 +105,7 @@ void SettingBinder::bind(QDoubleSpinBox *box, double EmuConfig::*member)
 
 void SettingBinder::bind(QLineEdit *edit, std::string EmuConfig::*member)
 {
-    Q_ASSERT(FindSetting(member));
+    remember(member);
     connect(edit, &QLineEdit::textEdited, this,
             [this, member](const QString &text) { store(member, text.toStdString()); });
     add([this, edit, member] { edit->setText(QString::fromStdString(config->*member)); });
@@ -100,7 +113,7 @@ void SettingBinder::bind(QLineEdit *edit, std::string EmuConfig::*member)
 
 void SettingBinder::bind(QComboBox *box, int EmuConfig::*member, int fallback)
 {
-    Q_ASSERT(FindSetting(member));
+    remember(member);
     connect(box, &QComboBox::activated, this, [this, box, member](int index) {
         QVariant data = box->itemData(index);
         store(member, data.isValid() ? data.toInt() : index);
@@ -117,7 +130,7 @@ void SettingBinder::bind(QComboBox *box, int EmuConfig::*member, int fallback)
 
 void SettingBinder::bind(QComboBox *box, std::string EmuConfig::*member)
 {
-    Q_ASSERT(FindSetting(member));
+    remember(member);
     auto valueAt = [box](int index) {
         QVariant data = box->itemData(index);
         return (data.isValid() ? data.toString() : box->itemText(index)).toStdString();

@@ -41,11 +41,16 @@ public:
     // the setting (a value outside a box's range is kept as the box shows
     // it), running `changed` once for each.
     void keepShownValues();
+    // Copies every bound setting from `from` into `to` (a page that edits a
+    // copy stores its settings so, and no others).
+    void copyBound(EmuConfig &to, const EmuConfig &from) const;
     // `changed` runs only for a value that differs from the one stored.
     void setOnlyOnChange(bool on) { onlyOnChange = on; }
 
 private:
     void add(std::function<void()> loader);
+    template <typename T>
+    void remember(T EmuConfig::*member);
     template <typename T, typename V>
     void store(T EmuConfig::*member, V value);
 
@@ -53,6 +58,7 @@ private:
     std::function<void()> changed;
     std::vector<std::function<void()>> loaders;
     std::vector<std::function<void()>> keepers;
+    std::vector<std::function<void(EmuConfig &, const EmuConfig &)>> copiers;
     bool loading = false;
     bool onlyOnChange = false;
 };

@@ -5,8 +5,23 @@
 #include <QRadialGradient>
 #include <algorithm>
 
+#include "host/input.h"
+
 namespace {
 constexpr int kJoypadBand = 30;
+
+// Each joypad button's place and colour, by its number in JoypadButtonNames:
+// centre as fractions of the picture's size, radius of its height.
+struct ButtonLook {
+    double x, y, radius;
+    const char *colour;
+};
+constexpr ButtonLook kButtonLooks[12] = {
+    {0.217, 0.395, 0.06, "#f0f0f0"},  {0.217, 0.592, 0.06, "#f0f0f0"},  {0.172, 0.494, 0.06, "#f0f0f0"},
+    {0.261, 0.494, 0.06, "#f0f0f0"},  {0.867, 0.503, 0.078, "#d54a4a"}, {0.775, 0.658, 0.078, "#dfc544"},
+    {0.772, 0.331, 0.078, "#3e6fc9"}, {0.68, 0.487, 0.078, "#4aa564"},  {0.09, 0.1, 0.055, "#9097a3"},
+    {0.91, 0.1, 0.055, "#9097a3"},    {0.515, 0.565, 0.075, "#5e6168"}, {0.413, 0.565, 0.075, "#5e6168"}};
+constexpr int kButtonL = 8, kButtonR = 9;
 }  // namespace
 
 SnesControllerWidget::SnesControllerWidget(QWidget *parent) : QWidget(parent)
@@ -25,26 +40,16 @@ SnesControllerWidget::SnesControllerWidget(QWidget *parent) : QWidget(parent)
 
 void SnesControllerWidget::setupButtonRegions()
 {
-    regions = {{"Up", 0.217, 0.395, 0.06},   {"Right", 0.261, 0.494, 0.06},   {"Down", 0.217, 0.592, 0.06},
-               {"Left", 0.172, 0.494, 0.06}, {"Select", 0.413, 0.565, 0.075}, {"Start", 0.515, 0.565, 0.075},
-               {"X", 0.772, 0.331, 0.078},   {"Y", 0.68, 0.487, 0.078},       {"A", 0.867, 0.503, 0.078},
-               {"B", 0.775, 0.658, 0.078},   {"L", 0.09, 0.1, 0.055},         {"R", 0.91, 0.1, 0.055}};
+    regions.clear();
+    for (int i = 0; i < 12; i++)
+        regions.push_back({JoypadButtonNames[i], kButtonLooks[i].x, kButtonLooks[i].y, kButtonLooks[i].radius});
 }
 
 QColor SnesControllerWidget::buttonColor(const QString &name)
 {
-    if (name == "A")
-        return QColor("#d54a4a");
-    if (name == "B")
-        return QColor("#dfc544");
-    if (name == "X")
-        return QColor("#3e6fc9");
-    if (name == "Y")
-        return QColor("#4aa564");
-    if (name == "L" || name == "R")
-        return QColor("#9097a3");
-    if (name == "Start" || name == "Select")
-        return QColor("#5e6168");
+    for (int i = 0; i < 12; i++)
+        if (name == JoypadButtonNames[i])
+            return QColor(kButtonLooks[i].colour);
     return QColor("#f0f0f0");
 }
 
@@ -147,7 +152,7 @@ void SnesControllerWidget::paintEvent(QPaintEvent *)
             painter.drawEllipse(centre, 1.8 * radius, 1.8 * radius);
             painter.setBrush(Qt::NoBrush);
         }
-        if (region.name == "L" || region.name == "R") {
+        if (region.name == JoypadButtonNames[kButtonL] || region.name == JoypadButtonNames[kButtonR]) {
             painter.setFont(label);
             painter.setPen(QColor(lit ? "#ffffff" : "#a8aab2"));
             painter.drawText(QRectF(centre.x() - 24, 0, 48, 22), Qt::AlignCenter, region.name);

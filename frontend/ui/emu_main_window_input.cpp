@@ -20,25 +20,6 @@ bool IsModifierKey(int key)
            key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
 }
 
-// A lone modifier key reports without its own modifier, so that its press
-// and its release make the same binding (the window system sets the
-// modifier on one of the two only).
-EmuBinding KeyBinding(const QKeyEvent *event)
-{
-    int key = event->key();
-    Qt::KeyboardModifiers m = event->modifiers();
-    if (key == Qt::Key_Shift)
-        m &= ~Qt::ShiftModifier;
-    else if (key == Qt::Key_Control)
-        m &= ~Qt::ControlModifier;
-    else if (key == Qt::Key_Alt)
-        m &= ~Qt::AltModifier;
-    else if (key == Qt::Key_Meta)
-        m &= ~Qt::MetaModifier;
-    return EmuBinding::keyboard(key, m & Qt::ShiftModifier, m & Qt::AltModifier, m & Qt::ControlModifier,
-                                m & Qt::MetaModifier);
-}
-
 int MouseButtonNumber(Qt::MouseButton button)
 {
     switch (button) {
@@ -127,7 +108,7 @@ bool EmuMainWindow::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
-    EmuBinding binding = KeyBinding(key);
+    EmuBinding binding = EmuBinding::keyboard(key);
     // Held keys repeat; the game sees one press and one release.
     if ((capturing || app->isBound(binding)) && !key->isAutoRepeat()) {
         app->reportBinding(binding, pressed);

@@ -10,25 +10,23 @@
 
 #include "app/emu_application.h"
 #include "app/emu_config.h"
+#include "settings/hack_controls.h"
 
-HacksDialog::HacksDialog(QWidget *parent, EmuApplication *app) : QDialog(parent), application(app)
+HacksDialog::HacksDialog(QWidget *parent, EmuApplication *app)
+    : QDialog(parent), application(app), edited(*app->config), binder(&edited, nullptr)
 {
     setWindowTitle(tr("Emulator Hacks"));
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
 
-    superFXClock = new QSpinBox(this);
-    superFXClock->setRange(50, 1000);
-    superFXClock->setSingleStep(10);
-    superFXClock->setSuffix("%");
+    superFXClock = SuperFXClockBox(this);
     form->addRow(tr("SuperFX Clock Speed:"), superFXClock);
     overclock = new QComboBox(this);
-    overclock->addItems({tr("None"), tr("Auto-FastROM"), tr("Low"), tr("High")});
+    overclock->addItems(OverclockItems());
     form->addRow(tr("CPU Overclock:"), overclock);
-    // The item index is the sound processor's filter code.
     interpolation = new QComboBox(this);
-    interpolation->addItems({tr("Nearest"), tr("Linear"), tr("Gaussian (SNES Hardware)"), tr("Cubic"), tr("Sinc")});
+    interpolation->addItems(SoundFilterItems(true));
     form->addRow(tr("Sound Interpolation Type:"), interpolation);
     invalidVRAM = new QCheckBox(tr("Allow Invalid VRAM Access"), this);
     form->addRow(invalidVRAM);
@@ -45,37 +43,22 @@ HacksDialog::HacksDialog(QWidget *parent, EmuApplication *app) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    showValues(*app->config);
-}
-
-void HacksDialog::showValues(const EmuConfig &config)
-{
-    superFXClock->setValue(config.superFXClockMultiplier);
-    overclock->setCurrentIndex(config.overclock);
-    interpolation->setCurrentIndex(config.soundFilter);
-    invalidVRAM->setChecked(config.allowInvalidVRAMAccess);
-    echoBuffer->setChecked(config.enableShadowBuffer);
-    spriteLimit->setChecked(config.removeSpriteLimit);
+    HackControls{superFXClock, overclock, interpolation, invalidVRAM, echoBuffer, spriteLimit}.bind(binder);
 }
 
 void HacksDialog::setDefaults()
 {
     EmuConfig defaults;
     defaults.setDefaults(-1);
-    showValues(defaults);
+    binder.copyBound(edited, defaults);
+    binder.load();
 }
 
 void HacksDialog::storeAndApply()
 {
     // A value typed into the spin box but not yet taken counts too.
     superFXClock->interpretText();
-    EmuConfig &config = *application->config;
-    config.superFXClockMultiplier = superFXClock->value();
-    config.overclock = overclock->currentIndex();
-    config.soundFilter = interpolation->currentIndex();
-    config.allowInvalidVRAMAccess = invalidVRAM->isChecked();
-    config.enableShadowBuffer = echoBuffer->isChecked();
-    config.removeSpriteLimit = spriteLimit->isChecked();
+    binder.copyBound(*application->config, edited);
     application->updateSettings();
     application->configChanged();
     accept();

@@ -4,8 +4,10 @@
 #pragma once
 #include <QDialog>
 
+#include "app/emu_config.h"
+#include "settings/setting_binder.h"
+
 class EmuApplication;
-struct EmuConfig;
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
@@ -27,8 +29,11 @@ public:
     QCheckBox *spriteLimit = nullptr;
 
 private:
-    void showValues(const EmuConfig &config);
     void storeAndApply();
 
     EmuApplication *application;
+    // What the controls show, bound as the Emulation page binds them; OK
+    // copies the bound settings into the configuration.
+    EmuConfig edited;
+    SettingBinder binder;
 };

@@ -459,6 +459,18 @@ private slots:
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(list->currentRow(), 4);
 
+        // A lone modifier lights its button while held: its press carries
+        // its own modifier, its release does not.
+        app->config->controllerBindings[0][6][1] = Key(Qt::Key_Shift);
+        QKeyEvent shiftDown(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+        QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QApplication::sendEvent(list, &shiftDown);
+        page->pollInputState();
+        QCOMPARE(page->controllerImage->highlightedButtons(), QSet<QString>{"X"});
+        QApplication::sendEvent(list, &shiftUp);
+        page->pollInputState();
+        QVERIFY(page->controllerImage->highlightedButtons().isEmpty());
+
         // An armed cell lights its row's button, a turbo row its base one.
         arm(15, 0);
         page->pollInputState();

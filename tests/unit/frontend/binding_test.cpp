@@ -46,6 +46,39 @@ private slots:
         QVERIFY(EmuBinding::joystickButton(a, 2).hash() != EmuBinding::joystickButton(b, 3).hash());
     }
 
+    // A key event's binding: a lone modifier key makes the same binding on
+    // its press (which carries its own modifier) and on its release (which
+    // does not); other keys keep every modifier held.
+    void keyEvents()
+    {
+        using M = Qt::KeyboardModifiers;
+        struct Case {
+            int key;
+            M pressModifiers, releaseModifiers;
+            EmuBinding expected;
+        } cases[] = {
+            {Qt::Key_Shift, Qt::ShiftModifier, Qt::NoModifier,
+             EmuBinding::keyboard(Qt::Key_Shift, false, false, false, false)},
+            {Qt::Key_Control, Qt::ControlModifier, Qt::NoModifier,
+             EmuBinding::keyboard(Qt::Key_Control, false, false, false, false)},
+            {Qt::Key_Alt, Qt::AltModifier, Qt::NoModifier,
+             EmuBinding::keyboard(Qt::Key_Alt, false, false, false, false)},
+            {Qt::Key_Meta, Qt::MetaModifier, Qt::NoModifier,
+             EmuBinding::keyboard(Qt::Key_Meta, false, false, false, false)},
+            // Another modifier held with it stays.
+            {Qt::Key_Shift, Qt::ShiftModifier | Qt::ControlModifier, Qt::ControlModifier,
+             EmuBinding::keyboard(Qt::Key_Shift, false, false, true, false)},
+            {Qt::Key_D, Qt::ShiftModifier | Qt::AltModifier, Qt::ShiftModifier | Qt::AltModifier,
+             EmuBinding::keyboard(Qt::Key_D, true, true, false, false)},
+        };
+        for (const Case &c : cases) {
+            QKeyEvent press(QEvent::KeyPress, c.key, c.pressModifiers);
+            QKeyEvent release(QEvent::KeyRelease, c.key, c.releaseModifiers);
+            QCOMPARE(EmuBinding::keyboard(&press), c.expected);
+            QCOMPARE(EmuBinding::keyboard(&release), c.expected);
+        }
+    }
+
     // Configuration text and short text of each kind, and what reading the
     // configuration text gives back.
     void texts()

@@ -3,18 +3,22 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
 #include "emu_application.h"
 #include "emu_config.h"
+#include "emu_config_schema.h"
 #include "emu_core.h"
 #include "host/states.h"
 #include "memory/cart.h"
 #include "memory/memmap.h"
 #include "memory/stream.h"
+#include "netplay/netplay_internal.h"
 #include "platform/folders.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu_state.h"
@@ -157,6 +161,86 @@ private slots:
         config.rewindFrameInterval = 7;
         core->updateSettings(config);
         QCOMPARE(core->rewindFrameInterval, 7);
+    }
+
+    // Each setting the schema feeds, set off its default, reaches the core
+    // through the real push; every row with a feed has its case here.
+    void everyFedSettingReachesTheCore()
+    {
+        struct Case {
+            const char *key;
+            std::function<void(EmuConfig &)> set;
+            std::function<bool()> reached;
+        } cases[] = {
+            {"ShowFrameRate", [](EmuConfig &c) { c.showFrameRate = true; },
+             [] { return CoreSettings.DisplayFrameRate == 1; }},
+            {"ShowPing", [](EmuConfig &c) { c.showPing = true; }, [] { return CoreSettings.DisplayNetplayStats == 1; }},
+            {"ShowIndicators", [](EmuConfig &c) { c.showIndicators = false; },
+             [] { return CoreSettings.DisplayIndicators == 0; }},
+            {"ShowPressedKeys", [](EmuConfig &c) { c.showPressedKeys = true; },
+             [] { return CoreSettings.DisplayPressedKeys == 1; }},
+            {"ShowTime", [](EmuConfig &c) { c.showTime = true; }, [] { return CoreSettings.DisplayTime == 1; }},
+            {"BilinearFilter", [](EmuConfig &c) { c.bilinearFilter = false; },
+             [] { return CoreSettings.BilinearFilter == 0; }},
+            {"ShowOverscan", [](EmuConfig &c) { c.showOverscan = true; },
+             [] { return CoreSettings.ShowOverscan == 1; }},
+            {"Transparency", [](EmuConfig &c) { c.transparency = false; },
+             [] { return CoreSettings.Transparency == 0; }},
+            // On screen with no canvas drawing the overlay is in the image too.
+            {"DisplayMessages", [](EmuConfig &c) { c.displayMessages = EmuConfig::NoMessages; },
+             [] { return CoreSettings.MessagesInImage == 0; }},
+            {"DynamicRateControl", [](EmuConfig &c) { c.dynamicRateControl = true; },
+             [] { return CoreSettings.DynamicRateControl == 1; }},
+            {"DynamicRateLimit", [](EmuConfig &c) { c.dynamicRateLimit = 0.0129; },
+             [] { return CoreSettings.DynamicRateLimit == 12; }},
+            // The rewind bit the core set stays.
+            {"Mute",
+             [](EmuConfig &c) {
+                 c.mute = true;
+                 CoreSettings.Mute = 0x80;
+             },
+             [] { return CoreSettings.Mute == 0x81; }},
+            {"SpeedSyncMethod", [](EmuConfig &c) { c.speedSyncMethod = EmuConfig::SoundSync; },
+             [] { return CoreSettings.SoundSync == 1; }},
+            {"FixedFrameRate", [](EmuConfig &c) { c.fixedFrameRate = 50; },
+             [] { return CoreSettings.FrameTimeNTSC == 20000 && CoreSettings.FrameTime == 20000; }},
+            {"FastForwardSkipFrames", [](EmuConfig &c) { c.fastForwardSkipFrames = 4; },
+             [] { return CoreSettings.TurboSkipFrames == 4; }},
+            {"FixedFrameSkip", [](EmuConfig &c) { c.fixedFrameSkip = 3; }, [] { return CoreSettings.SkipFrames == 3; }},
+            {"AllowInvalidVRAMAccess", [](EmuConfig &c) { c.allowInvalidVRAMAccess = true; },
+             [] { return CoreSettings.BlockInvalidVRAMAccess == 0; }},
+            {"AllowOpposingDpadDirections", [](EmuConfig &c) { c.allowOpposingDpadDirections = true; },
+             [] { return CoreSettings.AllowOpposingDpadDirections == 1; }},
+            {"Overclock", [](EmuConfig &c) { c.overclock = 2; },
+             [] { return CoreSettings.FastAccessCycles == 3 && CoreSettings.SlowAccessCycles == 4; }},
+            {"RemoveSpriteLimit", [](EmuConfig &c) { c.removeSpriteLimit = true; },
+             [] { return CoreSettings.MaxSpriteTilesPerLine == kSpriteTilesUnlimited; }},
+            {"EnableShadowBuffer", [](EmuConfig &c) { c.enableShadowBuffer = true; },
+             [] { return CoreSettings.EnableShadowBuffer == 1; }},
+            {"SuperFXClockMultiplier", [](EmuConfig &c) { c.superFXClockMultiplier = 250; },
+             [] { return CoreSettings.SuperFXClockMultiplier == 250; }},
+            {"SoundFilter", [](EmuConfig &c) { c.soundFilter = 4; },
+             [] { return CoreSettings.InterpolationMethod == 4; }},
+            {"MaxFrameLoss", [](EmuConfig &c) { c.netplayMaxFrameLoss = 40; },
+             [] { return NetplayClient.maxBacklog == 40; }},
+            {"NotificationLocation", [](EmuConfig &c) { c.notificationLocation = 2; },
+             [] { return CoreSettings.NotificationLocation == 2; }},
+        };
+        for (const Case &c : cases) {
+            init();
+            QVERIFY2(!c.reached(), c.key);
+            c.set(config);
+            core->updateSettings(config);
+            QVERIFY2(c.reached(), c.key);
+        }
+        for (const SettingRow &row : SettingRows()) {
+            const bool fed = std::visit([](const auto &field) { return field.feed != nullptr; }, row.field);
+            if (fed)
+                QVERIFY2(std::any_of(std::begin(cases), std::end(cases),
+                                     [&row](const Case &c) { return std::string(c.key) == row.key; }),
+                         row.key);
+        }
+        init();
     }
 
     void cheatsNeverRunInHardcore()

@@ -193,6 +193,55 @@ private slots:
         app->config->superFXClockMultiplier = 100;
     }
 
+    // The dialog and the page build the hacks from the same lists; the
+    // dialog marks the console's own filter.
+    void hacksShowThePageLists()
+    {
+        SettingsHost host;
+        EmulationPanel page(app->config.get(), &host);
+        HacksDialog dialog(window, app.get());
+        auto items = [](QComboBox *box) {
+            QStringList texts;
+            for (int i = 0; i < box->count(); i++)
+                texts << box->itemText(i);
+            return texts;
+        };
+        QCOMPARE(items(dialog.overclock), QStringList({"None", "Auto-FastROM", "Low", "High"}));
+        QCOMPARE(items(dialog.overclock), items(page.findChild<QComboBox *>("comboBox_overclock")));
+        QStringList filters = items(page.findChild<QComboBox *>("comboBox_sound_filter"));
+        QCOMPARE(filters, QStringList({"Nearest", "Linear", "Gaussian", "Cubic", "Sinc"}));
+        filters[2] = "Gaussian (SNES Hardware)";
+        QCOMPARE(items(dialog.interpolation), filters);
+        auto *pageClock = page.findChild<QSpinBox *>("spinBox_superfx_clock_speed");
+        QCOMPARE(QList<int>({dialog.superFXClock->minimum(), dialog.superFXClock->maximum(),
+                             dialog.superFXClock->singleStep()}),
+                 QList<int>({pageClock->minimum(), pageClock->maximum(), pageClock->singleStep()}));
+    }
+
+    // OK stores the six hacks and nothing else: a setting changed elsewhere
+    // while the dialog is open (a speed shortcut, say) keeps its new value.
+    void hacksOkStoresOnlyTheHacks()
+    {
+        EmuConfig &config = *app->config;
+        const EmuConfig before = config;
+        HacksDialog dialog(window, app.get());
+        dialog.open();
+        dialog.overclock->setFocus();
+        QTest::keyClick(dialog.overclock, Qt::Key_Down);
+        dialog.echoBuffer->setChecked(true);
+        config.fixedFrameRate = 55;
+        config.removeSpriteLimit = true;
+        Buttons(&dialog)->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(config.overclock, before.overclock + 1);
+        QVERIFY(config.enableShadowBuffer);
+        QCOMPARE(config.fixedFrameRate, 55.0);
+        // The dialog showed it off, and OK stores what it showed.
+        QVERIFY(!config.removeSpriteLimit);
+        QVERIFY(CoreSettings.EnableShadowBuffer);
+        config = before;
+        app->updateSettings();
+    }
+
     void hacksMenuAsksFirst_data()
     {
         QTest::addColumn<int>("answer");

@@ -64,6 +64,11 @@ private slots:
                      {"SaveState", false}, {"Quit", false},        {"SpeedUp", false},        {"Corvid", false}};
         for (const Case &c : names)
             QVERIFY2(EmuCore::isCoreCommand(c.name) == c.core, c.name);
+        // 44 of the 65 shortcuts are the core's commands, the rest the program's.
+        int core = 0;
+        for (int i = 0; i < kShortcutCount; i++)
+            core += EmuCore::isCoreCommand(shortcutNames()[i]);
+        QCOMPARE(core, 44);
     }
 
     void keysReachTheJoypad()
