@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "achievements/achievements_access.h"
+#include "settings/achievements_access.h"
 #include "settings/setting_binder.h"
 
 class EmuApplication;
