@@ -18,7 +18,8 @@ class EmuSettingsWindow : public QDialog {
     Q_OBJECT
 
 public:
-    EmuSettingsWindow(QWidget *parent, EmuApplication *app);
+    // The pages apply their changes through `host`.
+    EmuSettingsWindow(QWidget *parent, EmuApplication *app, SettingsHost host);
     // The same on a configuration of the caller's, applied through `host`.
     EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost host,
                       std::function<uint32_t()> channelMask = nullptr,
