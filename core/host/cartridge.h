@@ -41,6 +41,11 @@ const std::string &CrvGamePath();
 const char *CrvGameTitle();
 // Frames per second of the game's video standard (0 before a load).
 int32_t CrvGameFrameRate();
+// What a host may watch of the running game (achievements read it): the
+// 128 KB of work RAM, and the battery RAM as far as the header declares it,
+// never past the buffer behind it (null, with `size` 0, when there is none).
+const uint8_t *CrvWorkRAM();
+const uint8_t *CrvBatteryRAM(uint64_t &size);
 // Title, size, map, region, battery RAM, company and contents, a line each.
 std::string CrvGameSummaryText();
 // The information text posted when a game is loaded.

@@ -31,3 +31,8 @@ void CrvAgeInfoMessages();
 // Oldest first, at most 4.
 const std::deque<InfoMessage> &CrvInfoMessages();
 const OSDImageState &CrvOSDImage();
+// Empties the message queue and the image.
+void CrvClearInfoMessages();
+// RGBA bytes in memory order, width x height of them.
+void CrvSetOSDImage(const uint32_t *pixels, int32_t width, int32_t height);
+void CrvClearOSDImage();

@@ -43,6 +43,18 @@ const char *CrvGameTitle() { return Memory.Title; }
 
 int32_t CrvGameFrameRate() { return Memory.FrameRate; }
 
+const uint8_t *CrvWorkRAM() { return Memory.WorkRAM; }
+
+const uint8_t *CrvBatteryRAM(uint64_t &size)
+{
+    size = 0;
+    const uint32_t mask = Memory.SRAMMask;
+    if (mask == 0 || mask == 0xFFFFFFFFu || !Memory.SRAM)
+        return nullptr;
+    size = std::min<uint64_t>(uint64_t{mask} + 1, Memory.SRAMBufferSize);
+    return Memory.SRAM;
+}
+
 std::string CrvGameSummaryText()
 {
     std::string title(Memory.Title, strnlen(Memory.Title, sizeof Memory.Title));

@@ -18,9 +18,5 @@ void CrvDrawText(const char *text, int32_t row, int32_t x, bool wrap, int32_t mo
 // and the frame rate.
 void CrvDrawOSD(time_t now);
 
-void CrvClearInfoMessages();
-void CrvSetOSDImage(const uint32_t *pixels, int32_t width, int32_t height);
-void CrvClearOSDImage();
-
 // The 23-character controller line of a joypad ("#port id:" and its buttons).
 void CrvFormatJoypadLine(char line[24], int port, int joypad, uint16_t buttons);

@@ -7,14 +7,14 @@
 #include "achievements_internal.h"
 #include "achievements_network.h"
 #include "bridge/core_settings.h"
-#include "memory/memmap.h"
-#include "overlay/osd.h"
+#include "host/cartridge.h"
+#include "host/video.h"
 #include "rc_api_runtime.h"
 #include "rc_client.h"
 
 int64_t achievementsLifetimeFrames(int64_t seconds)
 {
-    const int64_t rate = Memory.FrameRate > 0 ? Memory.FrameRate : 60;
+    const int64_t rate = CrvGameFrameRate() > 0 ? CrvGameFrameRate() : 60;
     return std::max<int64_t>(seconds, 0) * rate;
 }
 

@@ -11,7 +11,7 @@
 #include "achievements_internal.h"
 #include "achievements_network.h"
 #include "bridge/hooks.h"
-#include "memory/memmap.h"
+#include "host/cartridge.h"
 #include "rc_client.h"
 
 namespace {
@@ -63,18 +63,15 @@ uint32_t achievementsReadMemory(uint32_t address, uint8_t *destination, uint32_t
     uint32_t n = 0;
     if (address < kWorkRAMSize) {
         n = std::min(kWorkRAMSize - address, count);
-        source = Memory.WorkRAM + address;
+        source = CrvWorkRAM() + address;
     } else {
-        const uint32_t mask = Memory.SRAMMask;
-        if (mask == 0 || mask == 0xFFFFFFFFu || !Memory.SRAM)
-            return 0;
-        // The header's size, but never past the buffer behind it.
-        const uint64_t size = std::min<uint64_t>(uint64_t{mask} + 1, Memory.SRAMBufferSize);
+        uint64_t size = 0;
+        const uint8_t *batteryRAM = CrvBatteryRAM(size);
         const uint64_t offset = uint64_t{address} - kWorkRAMSize;
-        if (offset >= size)
+        if (!batteryRAM || offset >= size)
             return 0;
         n = static_cast<uint32_t>(std::min<uint64_t>(size - offset, count));
-        source = Memory.SRAM + offset;
+        source = batteryRAM + offset;
     }
     std::memcpy(destination, source, n);
     return n;

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "achievements_internal.h"
-#include "overlay/osd.h"
+#include "host/video.h"
 #include "rc_client.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include "emu_config.h"
 #include "emu_config_schema.h"
-#include "memory/raw_files.h"
+#include "host/files.h"
 #include "platform/folders.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "achievements/achievements_dialogs.h"
+#include "settings/achievements_dialogs.h"
 #include "app/emu_config.h"
 #include "settings/settings_panels.h"
 

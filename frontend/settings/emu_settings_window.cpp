@@ -1,9 +1,7 @@
 #include "emu_settings_window.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,12 +15,8 @@
 #include "app/emu_application.h"
 #include "app/emu_config_schema.h"
 #include "app/emu_core.h"
-#include "input/emu_joystick_manager.h"
-#include "platform/file_associations.h"
 #include "settings/binding_panels.h"
 #include "settings/emu_themes.h"
-#include "ui/emu_main_window.h"
-#include "video/emu_canvas.h"
 
 namespace {
 struct Page {
@@ -56,94 +50,9 @@ void SetWhatsThisTexts(QWidget *page, std::initializer_list<std::pair<const char
             control->setWhatsThis(text);
 }
 
-SettingsHost SettingsHost::forApplication(EmuApplication *app)
-{
-    auto window = [app] { return static_cast<EmuMainWindow *>(app->window.get()); };
-    SettingsHost host;
-    // Every change the pages apply is also written, a moment later.
-    host.saveConfig = [app] { app->writeConfig(); };
-    host.updateSettings = [app] {
-        app->updateSettings();
-        app->configChanged();
-    };
-    host.updateBindings = [app] {
-        app->updateBindings();
-        app->configChanged();
-    };
-    host.restartAudio = [app] {
-        app->restartAudio();
-        app->configChanged();
-    };
-    host.soundOutputOpen = [app] { return app->soundOutputOpen(); };
-    host.recreateCanvas = [window] {
-        if (EmuMainWindow *w = window())
-            w->recreateCanvas();
-    };
-    host.recreateUIAssets = [window] {
-        if (EmuMainWindow *w = window())
-            w->recreateUIAssets();
-    };
-    host.shaderChanged = [window] {
-        if (EmuMainWindow *w = window())
-            w->shaderChanged();
-    };
-    host.refreshLibrary = [window] {
-        if (EmuMainWindow *w = window())
-            w->refreshLibrary();
-    };
-    host.updateIcons = [window] {
-        if (EmuMainWindow *w = window())
-            w->updateIcons();
-    };
-    host.applyTheme = [](const std::string &id) { ::applyTheme(id); };
-    host.setBackgroundGamepadInput = [](bool on) { ::setBackgroundGamepadInput(on); };
-    host.registerFileAssociations = [](bool on) { ::registerFileAssociations(on, romExtensionsForRegistry()); };
-    host.displayDevices = [window] {
-        EmuMainWindow *w = window();
-        return w ? w->getDisplayDeviceList() : QStringList{"Default"};
-    };
-    host.hasCanvas = [window] {
-        EmuMainWindow *w = window();
-        return w && w->canvas;
-    };
-    host.showShaderParameters = [window] {
-        if (EmuMainWindow *w = window(); w && w->canvas)
-            w->canvas->showParametersDialog();
-    };
-    host.redirectInput = [app](std::function<void(const EmuBinding &)> capture, bool keyCombinations) {
-        app->captureSkipsModifierKeys = capture && keyCombinations;
-        app->bindingCaptureCallback = std::move(capture);
-    };
-    host.setJoypadsChangedCallback = [app](std::function<void()> callback) {
-        app->joysticksChangedCallback = std::move(callback);
-    };
-    host.joystickManager = [app] { return app->joystickManager.get(); };
-    host.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    host.achievements = AchievementsAccess::forApplication(app);
-    host.chooseFolder = [](QWidget *parent, const QString &caption, const QString &start) {
-        QFileDialog dialog(parent, caption, start);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        return dialog.selectedFiles().first();
-    };
-    host.chooseFile = [](QWidget *parent, const QString &caption, const QString &start, const QString &filter,
-                         QString *folder) {
-        QFileDialog dialog(parent, caption, start, filter);
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return QString();
-        *folder = dialog.directory().absolutePath();
-        return dialog.selectedFiles().first();
-    };
-    return host;
-}
-
-EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuApplication *app)
+EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuApplication *app, SettingsHost host)
     : EmuSettingsWindow(
-          parent, app->config.get(), SettingsHost::forApplication(app),
-          [app] { return app->core ? app->core->soundChannelMask : 255u; },
+          parent, app->config.get(), std::move(host), [app] { return app->core ? app->core->soundChannelMask : 255u; },
           [app](int channel, bool on) {
               if (app->core)
                   app->core->setSoundChannelEnabled(channel, on);

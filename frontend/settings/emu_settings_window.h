@@ -18,7 +18,9 @@ class EmuSettingsWindow : public QDialog {
     Q_OBJECT
 
 public:
-    EmuSettingsWindow(QWidget *parent, EmuApplication *app);
+    // On the application's configuration, sound channels and game folder;
+    // the pages apply their changes through `host`.
+    EmuSettingsWindow(QWidget *parent, EmuApplication *app, SettingsHost host);
     // The same on a configuration of the caller's, applied through `host`.
     EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost host,
                       std::function<uint32_t()> channelMask = nullptr,

@@ -12,10 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "achievements/achievements_access.h"
+#include "settings/achievements_access.h"
 #include "settings/setting_binder.h"
 
-class EmuApplication;
 class EmuJoystickManager;
 class QCheckBox;
 class QComboBox;
@@ -65,9 +64,6 @@ struct SettingsHost {
     std::function<EmuJoystickManager *()> joystickManager;
     // The achievements account, game and list.
     AchievementsAccess achievements;
-
-    // Everything through the application and its main window.
-    static SettingsHost forApplication(EmuApplication *app);
 };
 
 // A combo box of the page with its object name and items.

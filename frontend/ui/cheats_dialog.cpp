@@ -17,7 +17,7 @@
 #include "app/emu_application.h"
 #include "app/emu_config.h"
 #include "bridge/hooks.h"
-#include "ui/stored_size.h"
+#include "app/stored_size.h"
 
 QStringList CheatDatabaseFolders(EmuApplication *app)
 {

@@ -27,7 +27,7 @@
 #include "video/emu_canvas_opengl.h"
 #include "video/emu_canvas_qt.h"
 #include "video/emu_canvas_vulkan.h"
-#include "ui/stored_size.h"
+#include "app/stored_size.h"
 
 EmuMainWindow::EmuMainWindow(EmuApplication *application) : QMainWindow(nullptr), app(application)
 {

@@ -25,6 +25,7 @@
 #include "ui/hacks_dialog.h"
 #include "ui/multicart_dialog.h"
 #include "ui/netplay_dialog.h"
+#include "ui/settings_host.h"
 #include "ui/state_preview_dialog.h"
 #include "video/emu_canvas.h"
 
@@ -370,7 +371,7 @@ void EmuMainWindow::createOptionsMenu()
 void EmuMainWindow::showSettings(int page)
 {
     if (!settings)
-        settings = new EmuSettingsWindow(this, app);
+        settings = new EmuSettingsWindow(this, app, SettingsHostForApplication(app));
     settingsWindow()->showPage(page);
 }
 

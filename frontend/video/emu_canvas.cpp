@@ -14,7 +14,7 @@
 #include "bridge/hooks.h"
 #include "on_screen_display.h"
 #include "shader_diagnostics.h"
-#include "ui/shader_parameters_dialog.h"
+#include "shader_parameters_dialog.h"
 
 EmuCanvas::EmuCanvas(EmuConfig *config, QWidget *) : QWidget(nullptr), config(config)
 {

@@ -14,7 +14,7 @@
 #include <QStackedWidget>
 #include <QtTest>
 
-#include "achievements/achievements_dialogs.h"
+#include "settings/achievements_dialogs.h"
 #include "achievements/api_token_store.h"
 #include "app/emu_config.h"
 #include "app/emu_config_schema.h"

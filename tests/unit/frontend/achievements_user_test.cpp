@@ -19,7 +19,7 @@
 #include <QtTest>
 #include <cmath>
 
-#include "achievements/achievements_dialogs.h"
+#include "settings/achievements_dialogs.h"
 #include "achievements/api_token_store.h"
 #include "app/emu_config.h"
 #include "emu_core.h"

@@ -30,7 +30,7 @@
 #include "ui/cheat_search_dialog.h"
 #include "ui/cheats_dialog.h"
 #include "ui/emu_main_window.h"
-#include "ui/shader_parameters_dialog.h"
+#include "video/shader_parameters_dialog.h"
 #include "video/emu_canvas.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include "emu_config.h"
 #include "modal_answers.h"
-#include "ui/shader_parameters_dialog.h"
+#include "video/shader_parameters_dialog.h"
 #include "video/emu_canvas.h"
 
 namespace {

@@ -22,7 +22,7 @@
 
 #include "app/emu_config.h"
 #include "video/emu_canvas.h"
-#include "ui/stored_size.h"
+#include "app/stored_size.h"
 
 namespace {
 // Presets are outside input: a huge range over a tiny step, or a value out

@@ -5,7 +5,7 @@
 #pragma once
 #include <QDialog>
 
-#include "achievements/achievements_access.h"
+#include "settings/achievements_access.h"
 
 class QDialogButtonBox;
 class QLabel;
