@@ -77,8 +77,11 @@ public:
     // The frame road: the canvas the thread shows frames on (none drops
     // them), set between frames; how many have arrived and at what rate.
     void setFrameSink(FrameSink *sink);
-    // On the thread, for every finished frame: skipped when late, else
-    // shown and then paced to its due time, as the settings ask.
+    // On the thread, before a frame at the console's `rate` is emulated:
+    // true when it is late and is to be skipped, as the settings ask.
+    bool skipLateFrame(double rate);
+    // On the thread, for every frame to be shown: shown, then paced to its
+    // due time, as the settings ask.
     void showFrame(const uint16_t *pixels, int width, int height, int bytesPerLine, double rate);
     // On the thread, before each emulated frame: the canvas's step.
     void prepareFrame();
@@ -86,8 +89,11 @@ public:
     int framesShown() const { return shownFrames.load(); }
     double frameRate() const { return lastFrameRate.load(); }
 
-    // Operations on the core, each on the thread.
+    // Operations on the core, each on the thread. The settings go to the
+    // core and become the thread's own copy of the configuration.
     void updateSettings(const EmuConfig &config);
+    // Only the thread's copy, queued: for a setting nothing else applies.
+    void publishSettings(const EmuConfig &config);
     bool saveStateSlot(int slot);
     bool loadStateSlot(int slot);
     bool saveStateFile(const std::string &path);
@@ -103,6 +109,10 @@ public:
     void processButtonEvents();
     void reportButton(uint32_t id, bool pressed);
     void runCommand(InputCommand command, bool pressed);
+    // The sound chip's channel mask, which the core's own toggles change
+    // too; both at once when the thread does not run.
+    uint32_t soundChannelMask();
+    void setSoundChannelEnabled(int channel, bool enabled);
     void saveUndoState();
     void movePointer(int dx, int dy);
     void placePointer(int x, int y);
@@ -133,8 +143,17 @@ private:
     void setPausedFlag(bool paused);
     template <typename F>
     void invoke(F &&f, bool blocking);
+    // Blocking on the running thread, else at once: nothing else reaches
+    // the core then.
+    template <typename F>
+    std::invoke_result_t<F &> callOrRun(F &&f);
+
+    void takeSettings(const EmuConfig &config);
 
     EmuCore *core;
+    // The emulation thread's copy of the configuration (SettingsHere).
+    EmuConfig settings;
+    bool hasSettings = false;
     FrameSink *frameSink = nullptr;
     FramePacer pacer;
     std::atomic<int> shownFrames = 0;
@@ -172,6 +191,14 @@ std::invoke_result_t<F &> EmuThread::call(F &&f)
         invoke([&f, &result] { result = f(); }, true);
         return result;
     }
+}
+
+template <typename F>
+std::invoke_result_t<F &> EmuThread::callOrRun(F &&f)
+{
+    if (!isRunning())
+        return f();
+    return call(std::forward<F>(f));
 }
 
 template <typename F>

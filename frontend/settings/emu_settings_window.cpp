@@ -143,13 +143,15 @@ SettingsHost SettingsHost::forApplication(EmuApplication *app)
 EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuApplication *app)
     : EmuSettingsWindow(
           parent, app->config.get(), SettingsHost::forApplication(app),
-          [app] { return app->core ? app->core->soundChannelMask : 255u; },
-          [app](int channel, bool on) {
-              if (app->core)
-                  app->core->setSoundChannelEnabled(channel, on);
-          },
+          // The core's own toggles change the mask on the emulation thread.
+          [app] { return app->emuThread->soundChannelMask(); },
+          [app](int channel, bool on) { app->emuThread->setSoundChannelEnabled(channel, on); },
           [app] { return app->romFolder(); })
 {
+    // The emulation thread draws from its own copy of the settings: every
+    // change reaches it, also those that nothing else applies.
+    for (SettingBinder *binder : findChildren<SettingBinder *>())
+        connect(binder, &SettingBinder::stored, this, [app] { app->publishSettings(); });
 }
 
 EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost hostIn,
