@@ -293,8 +293,10 @@ bool Handshake(NetplayClientState &c)
     }
     c.player = payload[1];
     c.stalled = true;
-    CoreSettings.NetPlay = 1;
+    // The emulation thread exchanges joypads once this is set: the ring is
+    // ready before.
     CrvNetplayClientResetRing(c);
+    CrvStoreFlag(CoreSettings.NetPlay, 1);
     c.connection.receiveSequence = 1;
     return SendShort(c, romFollows ? ClientROMImageWanted : ClientReady);
 }

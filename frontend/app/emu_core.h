@@ -202,6 +202,9 @@ public:
     bool rewindSetupPending = true;
     uint32_t soundChannelMask = 255;
     FrameCallback frameCallback;
+    // How another thread (a netplay one) has work run where the core runs,
+    // between frames, and waits for it; set by the application.
+    std::function<void(const std::function<void()> &work)> runOnEmulationThread;
     // Asked with the console's frame rate; none shows every frame.
     std::function<FramePlan(double rate)> planFrame;
     // False while the frame being handed out is for the recording alone.

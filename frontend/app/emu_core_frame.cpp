@@ -15,7 +15,7 @@
 
 void EmuCore::mainLoop()
 {
-    if (!gameActive || CoreSettings.ForcedPause)
+    if (!gameActive || CrvLoadFlag(CoreSettings.ForcedPause))
         return;
 
     showNetplayMessages();
@@ -137,7 +137,7 @@ void EmuCore::paceFrame()
 {
     frameToShow = true;
     // A netplay frame's joypads come from the server, not from the pacing.
-    if (CoreSettings.NetPlay && CrvNetplayClientConnected())
+    if (CrvLoadFlag(CoreSettings.NetPlay) && CrvNetplayClientConnected())
         CrvNetplayExchangeJoypads(localJoypads[0], netplayJoypads);
     else if (CoreSettings.TurboMode)
         // No fast-forward frame is drawn while a movie seeks.
@@ -171,7 +171,7 @@ void EmuCore::samplesAvailable()
     sampleConsumer(mixBuffer.data(), n);
 }
 
-void EmuCore::setPaused(bool paused) { CoreSettings.Paused = paused; }
+void EmuCore::setPaused(bool paused) { CrvStoreFlag(CoreSettings.Paused, paused); }
 
 bool EmuCore::isAlternateSpeed() const { return CoreSettings.TurboMode || rewinding; }
 

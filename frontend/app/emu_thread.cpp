@@ -53,8 +53,10 @@ void EmuThread::start(std::function<bool()> step, int idleMs)
     holds = 0;
     generation++;
     worker.reset(QThread::create([this, step = std::move(step), idleMs] { run(step, idleMs); }));
-    context = new QObject();
-    context->moveToThread(worker.get());
+    auto *made = new QObject();
+    made->moveToThread(worker.get());
+    workerThread = worker.get();
+    context = made;
     worker->start(QThread::TimeCriticalPriority);
 }
 
@@ -64,8 +66,8 @@ void EmuThread::stop()
         return;
     post([this] { setFlag(QUIT); });
     worker->wait();
-    delete context;
-    context = nullptr;
+    delete context.exchange(nullptr);
+    workerThread = nullptr;
     worker.reset();
     holds = 0;
 }
@@ -110,6 +112,11 @@ void EmuThread::setPausedFlag(bool paused)
 void EmuThread::pause() { setPausedFlag(true); }
 
 void EmuThread::unpause() { setPausedFlag(false); }
+
+void EmuThread::setCorePaused(bool paused)
+{
+    callOrRun([this, paused] { core->setPaused(paused); });
+}
 
 void EmuThread::setFrameSink(FrameSink *sink)
 {

@@ -57,8 +57,13 @@ public:
     void start(std::function<bool()> step, int idleMs);
     // The frame in progress ends first.
     void stop();
-    bool isRunning() const { return context != nullptr; }
-    bool isCurrentThread() const { return worker && QThread::currentThread() == worker.get(); }
+    // Both may be asked on any thread (a netplay thread hands work over).
+    bool isRunning() const { return context.load() != nullptr; }
+    bool isCurrentThread() const
+    {
+        QThread *running = workerThread.load();
+        return running && QThread::currentThread() == running;
+    }
     bool hasFlag(int flag) const { return (flags.load() & flag) != 0; }
 
     // Runs f on the thread and returns its result; at once when called
@@ -66,6 +71,10 @@ public:
     // running.
     template <typename F>
     std::invoke_result_t<F &> call(F &&f);
+    // Blocking on the running thread, else at once: nothing else reaches
+    // the core then.
+    template <typename F>
+    std::invoke_result_t<F &> callOrRun(F &&f);
     // Queues f to run on the thread between frames, in order.
     template <typename F>
     void post(F &&f);
@@ -73,6 +82,8 @@ public:
     [[nodiscard]] Hold hold() { return Hold(this); }
     void pause();
     void unpause();
+    // The core's own pause flag (EmuCore::setPaused), set on the thread.
+    void setCorePaused(bool paused);
 
     // The frame road: the canvas the thread shows frames on (none drops
     // them), set between frames; how many have arrived and at what rate.
@@ -143,10 +154,6 @@ private:
     void setPausedFlag(bool paused);
     template <typename F>
     void invoke(F &&f, bool blocking);
-    // Blocking on the running thread, else at once: nothing else reaches
-    // the core then.
-    template <typename F>
-    std::invoke_result_t<F &> callOrRun(F &&f);
 
     void takeSettings(const EmuConfig &config);
 
@@ -159,7 +166,8 @@ private:
     std::atomic<int> shownFrames = 0;
     std::atomic<double> lastFrameRate = 0;
     std::unique_ptr<QThread> worker;
-    QObject *context = nullptr;
+    std::atomic<QThread *> workerThread = nullptr;
+    std::atomic<QObject *> context = nullptr;
     std::atomic<int> flags = 0;
     int holds = 0;
     int generation = 0;
@@ -168,7 +176,7 @@ private:
 template <typename F>
 void EmuThread::invoke(F &&f, bool blocking)
 {
-    QMetaObject::invokeMethod(context, std::forward<F>(f),
+    QMetaObject::invokeMethod(context.load(), std::forward<F>(f),
                               blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
