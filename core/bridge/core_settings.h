@@ -104,6 +104,17 @@ struct CoreSettingsRecord {
 
 extern CoreSettingsRecord CoreSettings;
 
+// The flags the netplay threads read or change while the emulation thread
+// runs (`Paused`, `ForcedPause`, `NetPlay`) are reached through these, so
+// that no access is torn or reordered.
+inline uint8_t CrvLoadFlag(const uint8_t &flag) { return __atomic_load_n(&flag, __ATOMIC_ACQUIRE); }
+inline void CrvStoreFlag(uint8_t &flag, uint8_t value) { __atomic_store_n(&flag, value, __ATOMIC_RELEASE); }
+inline void CrvSetFlagBits(uint8_t &flag, uint8_t bits) { __atomic_fetch_or(&flag, bits, __ATOMIC_ACQ_REL); }
+inline void CrvClearFlagBits(uint8_t &flag, uint8_t bits)
+{
+    __atomic_fetch_and(&flag, static_cast<uint8_t>(~bits), __ATOMIC_ACQ_REL);
+}
+
 // The defaults the core bridge stores once at start-up.
 void CrvSetDefaultCoreSettings();
 

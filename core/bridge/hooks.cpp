@@ -104,4 +104,4 @@ void CrvHandlePortCommand(uint64_t, int16_t, int16_t) {}
 
 void CrvExitEmulator() {}
 
-void CrvClearPauseReason(uint8_t reasons) { CoreSettings.ForcedPause &= static_cast<uint8_t>(~reasons); }
+void CrvClearPauseReason(uint8_t reasons) { CrvClearFlagBits(CoreSettings.ForcedPause, reasons); }

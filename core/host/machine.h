@@ -28,6 +28,10 @@ void CrvRestartSRAMSaveCountdown();
 void CrvCountFrameSkip(uint32_t limit, bool mayDraw);
 // The frame that starts is drawn, the skip count left as it is.
 void CrvDrawThisFrame();
+// Whether the frame that starts is to be drawn, as decided so far; the host
+// may still leave it undrawn (its own pacing found it late).
+bool CrvWillDrawThisFrame();
+void CrvSkipThisFrame();
 
 // Frames the CPU ran, frames the picture unit finished, and the frames
 // drawn in the last whole second.

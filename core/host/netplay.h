@@ -16,6 +16,9 @@ struct CrvNetplayHookTable {
     void (*pollInput)();
     // Clears bits of the core bridge's forced-pause reasons.
     void (*clearPauseReason)(int reason);
+    // Runs `work` on the thread that runs the core, between its frames, and
+    // waits for it; null runs it at once on the calling thread.
+    void (*runOnCoreThread)(void (*work)(void *data), void *data);
 };
 extern CrvNetplayHookTable CrvNetplayHooks;
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "bridge/core_settings.h"
 #include "input/input_commands.h"
@@ -84,6 +85,14 @@ bool WaitPolling(NetplayClientState &c, int ms)
     return c.heartbeats.acquire(0);
 }
 
+// Runs f where the core runs, between frames, and waits for it: the
+// machine is the emulation thread's, not this receiving thread's.
+template <typename F>
+void OnCoreThread(F &&f)
+{
+    CrvNetplayRunOnCoreThread([](void *data) { (*static_cast<std::remove_reference_t<F> *>(data))(); }, &f);
+}
+
 void StepRead(NetplayClientState &c)
 {
     int read = c.ringRead.load();
@@ -127,21 +136,24 @@ bool ReceiveROMImage(NetplayClientState &c, uint32_t payload)
         Fail(c, "Error while receiving ROM filename from server.");
         return false;
     }
-    Memory.IsHighROM = info[0] ? 1 : 0;
-    Memory.IsLowROM = info[0] ? 0 : 1;
-    Memory.CopierHeaderCount = 0;
-    Memory.ImageSize = size;
-    std::memset(Memory.ROM, 0, kNetplayROMImageMaxSize);
-    std::memcpy(Memory.ROM, image.data(), size);
-    // Only a base name: the server must not choose where our files go. The
-    // running game is the server's from here: its files are not written.
-    serverImagePath = safe;
-    Memory.ROMPath = safe;
-    CrvWithholdBatterySaves();
-    CrvSetUpLoadedROM(Memory);
-    CrvHardReset();
+    OnCoreThread([&] {
+        Memory.IsHighROM = info[0] ? 1 : 0;
+        Memory.IsLowROM = info[0] ? 0 : 1;
+        Memory.CopierHeaderCount = 0;
+        Memory.ImageSize = size;
+        std::memset(Memory.ROM, 0, kNetplayROMImageMaxSize);
+        std::memcpy(Memory.ROM, image.data(), size);
+        // Only a base name: the server must not choose where our files go.
+        // The running game is the server's from here: its files are not
+        // written.
+        serverImagePath = safe;
+        Memory.ROMPath = safe;
+        CrvWithholdBatterySaves();
+        CrvSetUpLoadedROM(Memory);
+        CrvHardReset();
+        CoreSettings.NoGameRunning = 0;
+    });
     CrvNetplayClientResetRing(c);
-    CoreSettings.NoGameRunning = 0;
     return true;
 }
 
@@ -156,11 +168,13 @@ bool ReceiveSRAM(NetplayClientState &c, uint32_t payload)
         Fail(c, "Error while receiving S-RAM data from server.");
         return false;
     }
-    if (payload) {
-        std::memcpy(Memory.SRAM, data.data(), payload);
-        // The server's battery RAM must not land in the player's own save file.
-        CrvWithholdBatterySaves();
-    }
+    if (payload)
+        OnCoreThread([&] {
+            std::memcpy(Memory.SRAM, data.data(), payload);
+            // The server's battery RAM must not land in the player's own
+            // save file.
+            CrvWithholdBatterySaves();
+        });
     return true;
 }
 
@@ -179,10 +193,14 @@ bool ReceiveFreeze(NetplayClientState &c, uint32_t payload)
         Fail(c, "Error while receiving freeze file from server.");
         return false;
     }
-    if (!CrvNetplayLoadFreezeData(data.data(), data.size()))
+    bool loaded = false;
+    OnCoreThread([&] {
+        loaded = CrvNetplayLoadFreezeData(data.data(), data.size());
+        if (loaded)
+            CrvWithholdBatterySaves();  // the snapshot brought the server's battery RAM
+    });
+    if (!loaded)
         CrvNetplaySetErrorMessage("Unable to load freeze file just received.");
-    else
-        CrvWithholdBatterySaves();  // the snapshot brought the server's battery RAM
     return true;
 }
 
@@ -293,8 +311,10 @@ bool Handshake(NetplayClientState &c)
     }
     c.player = payload[1];
     c.stalled = true;
-    CoreSettings.NetPlay = 1;
+    // The emulation thread exchanges joypads once this is set: the ring is
+    // ready before.
     CrvNetplayClientResetRing(c);
+    CrvStoreFlag(CoreSettings.NetPlay, 1);
     c.connection.receiveSequence = 1;
     return SendShort(c, romFollows ? ClientROMImageWanted : ClientReady);
 }
@@ -422,7 +442,7 @@ bool CrvNetplayClientReceiveUntilJoypad(NetplayClientState &c)
         }
         case ServerReset:
             CrvNetplayClientDrain(c);
-            CrvHardReset();
+            OnCoreThread([] { CrvHardReset(); });
             c.frameCounter = header.word;
             CrvNetplayClientResetRing(c);
             if (!SendShort(c, ClientReady))

@@ -36,6 +36,14 @@ constexpr size_t kLargestSnapshot = 256u << 20;
 
 }  // namespace
 
+void CrvNetplayRunOnCoreThread(void (*work)(void *data), void *data)
+{
+    if (CrvNetplayHooks.runOnCoreThread)
+        CrvNetplayHooks.runOnCoreThread(work, data);
+    else
+        work(data);
+}
+
 bool CrvNetplayLoadROM(const char *name) { return CrvNetplayHooks.loadROM && CrvNetplayHooks.loadROM(name); }
 
 void CrvNetplayPollInput()

@@ -59,7 +59,8 @@ struct NetplayClientState {
     std::atomic<int> ringRead{kNetplayRingSize - 1};
     uint32_t ring[kNetplayRingSize][kNetplayJoypads] = {};
     uint32_t ringFrames[kNetplayRingSize] = {};
-    uint32_t frameCounter = 0;
+    // Counted by the emulation thread, set by the receiving one.
+    std::atomic<uint32_t> frameCounter{0};
     int maxBacklog = 15;
 
     std::atomic<uint32_t> roundTrip{0};
@@ -185,6 +186,8 @@ extern NetplayServerState NetplayServer;
 uint64_t CrvNetplayNextTick(uint64_t tick, uint64_t now, uint32_t frameTime);
 // Appends a task; false (with a warning) when the ring is full.
 bool CrvNetplayServerQueueTask(int kind, uint64_t argument);
+// The host's runOnCoreThread, or `work` at once without one.
+void CrvNetplayRunOnCoreThread(void (*work)(void *data), void *data);
 void CrvNetplayServerUpdateHold();
 // Takes in what an open slot has sent, without waiting, and handles each
 // message that is whole (the server thread's work).

@@ -35,7 +35,10 @@ const char *HostName(const NetplayClientSlot &slot)
     return slot.hostName.empty() ? "Unknown" : slot.hostName.c_str();
 }
 
-bool GameIsRunning() { return !CoreSettings.Paused && !CoreSettings.NoGameRunning && !CoreSettings.ForcedPause; }
+bool GameIsRunning()
+{
+    return !CrvLoadFlag(CoreSettings.Paused) && !CoreSettings.NoGameRunning && !CrvLoadFlag(CoreSettings.ForcedPause);
+}
 
 bool SendTo(int slot, std::vector<uint8_t> message)
 {
@@ -84,15 +87,40 @@ void SendSRAM(int slot)
 {
     uint32_t limit = Memory.IsHighROM ? 0x40000 : kNetplaySRAMMaxSize;
     uint32_t size = CrvSRAMBytesFor(Memory.SRAMSizeCode, std::min<uint64_t>(limit, Memory.SRAMBufferSize));
-    SendTo(slot, CrvNetplaySRAM(Memory.SRAM, size));
+    // The game writes its battery RAM as it runs: the copy is taken where
+    // it runs, between frames.
+    struct Copy {
+        const uint8_t *from;
+        uint32_t size;
+        std::vector<uint8_t> message;
+    } copy{Memory.SRAM, size, {}};
+    CrvNetplayRunOnCoreThread(
+        [](void *data) {
+            auto *c = static_cast<Copy *>(data);
+            c->message = CrvNetplaySRAM(c->from, c->size);
+        },
+        &copy);
+    SendTo(slot, std::move(copy.message));
 }
 
 // A save state to one slot, or to every joined slot 1-7 with -1.
 void FreezeAndSend(int target)
 {
     WaitForLocalStall();
-    std::vector<uint8_t> data;
-    if (!CrvNetplayMakeFreezeData(data)) {
+    // The machine is the emulation thread's: its state is taken there,
+    // between frames, never while a frame runs.
+    struct Freeze {
+        std::vector<uint8_t> data;
+        bool made = false;
+    } freeze;
+    CrvNetplayRunOnCoreThread(
+        [](void *data) {
+            auto *f = static_cast<Freeze *>(data);
+            f->made = CrvNetplayMakeFreezeData(f->data);
+        },
+        &freeze);
+    std::vector<uint8_t> &data = freeze.data;
+    if (!freeze.made) {
         CrvNetplaySetWarningMessage("SERVER: Could not make a save state to send.");
         return;
     }

@@ -21,6 +21,14 @@ void CrvCountFrameSkip(uint32_t limit, bool mayDraw)
 
 void CrvDrawThisFrame() { IPPU.DrawThisFrame = 1; }
 
+bool CrvWillDrawThisFrame() { return IPPU.DrawThisFrame != 0; }
+
+void CrvSkipThisFrame()
+{
+    IPPU.DrawThisFrame = 0;
+    IPPU.SkippedFrames++;
+}
+
 uint32_t CrvTotalFrames() { return IPPU.TotalFrames; }
 
 uint32_t CrvDrawnFramesLastSecond() { return IPPU.DrawnFramesLastSecond; }

@@ -33,6 +33,9 @@ EmuApplication::EmuApplication()
     if (!core->achievements)
         core->achievements = std::make_unique<AchievementsManager>();
     emuThread = std::make_unique<EmuThread>(core);
+    core->runOnEmulationThread = [thread = emuThread.get()](const std::function<void()> &work) {
+        thread->callOrRun(work);
+    };
     filterState = std::make_unique<FilterState>();
     unlockSound = std::make_unique<UnlockSound>();
     unlockSound->loadResource();
@@ -55,6 +58,8 @@ EmuApplication::~EmuApplication()
     bindingMap.clear();
     // The window and the configuration still exist while the core shuts down.
     core->deinitialize();
+    // The netplay threads, which hand work over by it, have ended.
+    core->runOnEmulationThread = nullptr;
     // A recording in progress is finished; the consumer goes before its driver.
     aviWriter.reset();
     core->sampleConsumer = nullptr;
@@ -97,7 +102,8 @@ void EmuApplication::pause()
 {
     pauseCount++;
     emuThread->pause();
-    core->setPaused(true);
+    // The core's flag is the emulation thread's, which reads it in frames.
+    emuThread->setCorePaused(true);
     if (soundDriver)
         soundDriver->stop();
 }
@@ -108,7 +114,7 @@ void EmuApplication::unpause()
     pauseCount = before > 0 ? before - 1 : 0;
     if (before > 1)
         return;
-    core->setPaused(false);
+    emuThread->setCorePaused(false);
     if (core->gameActive && soundDriver)
         soundDriver->start();
     emuThread->unpause();

@@ -54,6 +54,9 @@ public:
     bool loadMultiCart(const std::string &pathA, const std::string &pathB);
     void closeGame();
     void updateSettings();
+    // Hands the emulation thread a copy of the configuration, for a change
+    // that nothing else applies (the canvas reads it as it draws).
+    void publishSettings();
     bool saveState(int slot);
     bool loadState(int slot);
     bool saveState(const std::string &path);

@@ -18,13 +18,19 @@ void EmuApplication::startGame()
         EmuThread::Hold hold = holdThread();
         if (!soundDriver && config)
             restartAudio();
+        core->planFrame = [this](double rate) {
+            if (!emuThread->skipLateFrame(rate))
+                return EmuCore::FramePlan::Show;
+            // The recording takes every emulated frame, late or not.
+            return aviWriter && aviWriter->isRecording() ? EmuCore::FramePlan::RecordOnly : EmuCore::FramePlan::Skip;
+        };
         core->frameCallback = [this](const uint16_t *pixels, int width, int height, int pitch, double rate) {
             // The recording takes the frame before any filter.
             if (aviWriter && aviWriter->isRecording()) {
                 aviWriter->addFrame(pixels, width, height, pitch, rate);
                 reportAviStop();
             }
-            if (!window)
+            if (!window || !core->frameToShow)
                 return;
             // The filter's output, or the frame itself when no filter runs.
             filterState->apply(core->softwareFilter, core->ntscScanlines, pixels, pitch, width, height, &pixels, &width,
@@ -134,6 +140,12 @@ void EmuApplication::updateSettings()
             config->inputRate = automaticInputRate(screen->refreshRate());
     }
     emuThread->updateSettings(*config);
+}
+
+void EmuApplication::publishSettings()
+{
+    if (config)
+        emuThread->publishSettings(*config);
 }
 
 bool EmuApplication::confirmSlot(int slot, bool saving)

@@ -16,6 +16,7 @@
 #include "emu_application.h"
 #include "emu_core.h"
 #include "sound/sound_driver.h"
+#include "thread_settings.h"
 
 namespace {
 // Waiting for room in 1 ms steps, for at most about half a second.
@@ -96,14 +97,15 @@ void EmuApplication::reportNoSound()
 void EmuApplication::consumeSamples(int16_t *values, int count)
 {
     const bool alt = core->isAlternateSpeed();
+    const EmuConfig &settings = SettingsHere(*config);
     if (unlockSound)
         unlockSound->mix(values, count, static_cast<int>(CoreSettings.SoundPlaybackRate));
-    if ((alt && config->muteAudioDuringAlternateSpeed) || (frameAdvancing && config->muteAudioDuringFrameAdvance))
+    if ((alt && settings.muteAudioDuringAlternateSpeed) || (frameAdvancing && settings.muteAudioDuringFrameAdvance))
         std::fill(values, values + std::max(count, 0), int16_t{0});
     else
-        ApplyVolume(values, count, alt ? config->volumeTurbo : config->volumeRegular);
+        ApplyVolume(values, count, alt ? settings.volumeTurbo : settings.volumeRegular);
 
-    if (!alt && config->speedSyncMethod == EmuConfig::SoundSync)
+    if (!alt && settings.speedSyncMethod == EmuConfig::SoundSync)
         for (int i = 0; i < kSyncWaitSteps && soundDriver->spaceFree() < count; i++)
             std::this_thread::sleep_for(kSyncWaitStep);
 

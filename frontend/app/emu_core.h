@@ -48,9 +48,16 @@ public:
     void setCanvasDrawsOverlay(bool draws);
 
     // Main loop step and frame road
+    // What becomes of a frame the skip counts would draw, decided at the
+    // V-blank before it, before it is rendered: shown; rendered only for
+    // the recording (late, but the recording takes every frame); or not
+    // rendered at all (late).
+    enum class FramePlan { Show, RecordOnly, Skip };
     void mainLoop();
     bool finishFrame(uint16_t *pixels, int width, int height);
     void paceFrame();
+    // The console's frame rate: 50 for PAL, else NTSC's.
+    static double frameRate();
     void samplesAvailable();
     void setPaused(bool paused);
     bool isAlternateSpeed() const;
@@ -195,6 +202,13 @@ public:
     bool rewindSetupPending = true;
     uint32_t soundChannelMask = 255;
     FrameCallback frameCallback;
+    // How another thread (a netplay one) has work run where the core runs,
+    // between frames, and waits for it; set by the application.
+    std::function<void(const std::function<void()> &work)> runOnEmulationThread;
+    // Asked with the console's frame rate; none shows every frame.
+    std::function<FramePlan(double rate)> planFrame;
+    // False while the frame being handed out is for the recording alone.
+    bool frameToShow = true;
     SampleConsumer sampleConsumer;
     // Read on the user-interface thread.
     std::atomic<bool> gameActive = false;

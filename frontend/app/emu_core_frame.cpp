@@ -15,7 +15,7 @@
 
 void EmuCore::mainLoop()
 {
-    if (!gameActive || CoreSettings.ForcedPause)
+    if (!gameActive || CrvLoadFlag(CoreSettings.ForcedPause))
         return;
 
     showNetplayMessages();
@@ -126,24 +126,34 @@ bool EmuCore::finishFrame(uint16_t *pixels, int width, int height)
             doubleLowResolutionWidth(pixels, rowPitch, width, height);
     }
 
-    frameCallback(pixels, width, height, rowPitch, CoreSettings.PAL ? 50.0 : 60.098813);
+    frameCallback(pixels, width, height, rowPitch, frameRate());
+    frameToShow = true;
     return true;
 }
 
+double EmuCore::frameRate() { return CoreSettings.PAL ? 50.0 : 60.098813; }
+
 void EmuCore::paceFrame()
 {
+    frameToShow = true;
     // A netplay frame's joypads come from the server, not from the pacing.
-    if (CoreSettings.NetPlay && CrvNetplayClientConnected()) {
+    if (CrvLoadFlag(CoreSettings.NetPlay) && CrvNetplayClientConnected())
         CrvNetplayExchangeJoypads(localJoypads[0], netplayJoypads);
-        return;
-    }
-    if (CoreSettings.TurboMode)
+    else if (CoreSettings.TurboMode)
         // No fast-forward frame is drawn while a movie seeks.
         CrvCountFrameSkip(CoreSettings.TurboSkipFrames, CoreSettings.SeekFramesLeft == 0);
     else if (CoreSettings.SkipFrames == 0)
         CrvDrawThisFrame();
     else
         CrvCountFrameSkip(CoreSettings.SkipFrames, true);
+
+    // A late frame costs nothing to skip only when it is never rendered.
+    if (planFrame && CrvWillDrawThisFrame()) {
+        FramePlan plan = planFrame(frameRate());
+        if (plan == FramePlan::Skip)
+            CrvSkipThisFrame();
+        frameToShow = plan != FramePlan::RecordOnly;
+    }
 }
 
 void EmuCore::samplesAvailable()
@@ -161,7 +171,7 @@ void EmuCore::samplesAvailable()
     sampleConsumer(mixBuffer.data(), n);
 }
 
-void EmuCore::setPaused(bool paused) { CoreSettings.Paused = paused; }
+void EmuCore::setPaused(bool paused) { CrvStoreFlag(CoreSettings.Paused, paused); }
 
 bool EmuCore::isAlternateSpeed() const { return CoreSettings.TurboMode || rewinding; }
 

@@ -35,6 +35,15 @@ bool OnNetplayLoadROM(const char *) { return true; }
 void OnNetplayPollInput() { EmuCore::get()->pollNetplayInput(); }
 
 void OnClearPauseReason(int reason) { CrvClearPauseReason(static_cast<uint8_t>(reason)); }
+
+void OnRunOnCoreThread(void (*work)(void *data), void *data)
+{
+    EmuCore *core = EmuCore::get();
+    if (core->runOnEmulationThread)
+        core->runOnEmulationThread([work, data] { work(data); });
+    else
+        work(data);
+}
 }  // namespace
 
 void InstallNetplayHooks()
@@ -42,6 +51,7 @@ void InstallNetplayHooks()
     CrvNetplayHooks.loadROM = &OnNetplayLoadROM;
     CrvNetplayHooks.pollInput = &OnNetplayPollInput;
     CrvNetplayHooks.clearPauseReason = &OnClearPauseReason;
+    CrvNetplayHooks.runOnCoreThread = &OnRunOnCoreThread;
 }
 
 std::string EmuCore::netplayErrorText() { return ErrorText(); }
@@ -91,7 +101,7 @@ bool EmuCore::beginConnect(const std::string &host, int port)
     CrvNetplayClearPauseRequest();
     lastNetplayMessage.clear();
 
-    CoreSettings.ForcedPause |= kConnectPauseReason;
+    CrvSetFlagBits(CoreSettings.ForcedPause, kConnectPauseReason);
     connectFlags = CrvGetCPUFlags();
     if (!CrvNetplayConnect(host.c_str(), port, CrvGameTitle())) {
         CrvClearPauseReason(kConnectPauseReason);

@@ -8,6 +8,14 @@
 #include "frame_sink.h"
 #include "host/cheats.h"
 #include "host/input.h"
+#include "thread_settings.h"
+
+namespace {
+// The copy of the emulation thread running on this one, if any.
+thread_local const EmuConfig *threadSettings = nullptr;
+}  // namespace
+
+const EmuConfig &SettingsHere(const EmuConfig &live) { return threadSettings ? *threadSettings : live; }
 
 EmuThread::Hold::Hold(EmuThread *owner)
 {
@@ -45,8 +53,10 @@ void EmuThread::start(std::function<bool()> step, int idleMs)
     holds = 0;
     generation++;
     worker.reset(QThread::create([this, step = std::move(step), idleMs] { run(step, idleMs); }));
-    context = new QObject();
-    context->moveToThread(worker.get());
+    auto *made = new QObject();
+    made->moveToThread(worker.get());
+    workerThread = worker.get();
+    context = made;
     worker->start(QThread::TimeCriticalPriority);
 }
 
@@ -56,14 +66,15 @@ void EmuThread::stop()
         return;
     post([this] { setFlag(QUIT); });
     worker->wait();
-    delete context;
-    context = nullptr;
+    delete context.exchange(nullptr);
+    workerThread = nullptr;
     worker.reset();
     holds = 0;
 }
 
 void EmuThread::run(const std::function<bool()> &step, int idleMs)
 {
+    threadSettings = hasSettings ? &settings : nullptr;
     QEventLoop loop;
     // Without a game the wait ends after idleMs for the step's idle work.
     QTimer idleTimer;
@@ -102,18 +113,19 @@ void EmuThread::pause() { setPausedFlag(true); }
 
 void EmuThread::unpause() { setPausedFlag(false); }
 
+void EmuThread::setCorePaused(bool paused)
+{
+    callOrRun([this, paused] { core->setPaused(paused); });
+}
+
 void EmuThread::setFrameSink(FrameSink *sink)
 {
-    auto set = [this, sink] {
+    callOrRun([this, sink] {
         frameSink = sink;
         shownFrames = 0;
         if (core)
             core->setCanvasDrawsOverlay(sink && sink->drawsOverlay());
-    };
-    if (isRunning())
-        call(set);
-    else
-        set();
+    });
 }
 
 void EmuThread::prepareFrame()
@@ -122,27 +134,56 @@ void EmuThread::prepareFrame()
         frameSink->prepareFrame();
 }
 
+bool EmuThread::skipLateFrame(double rate)
+{
+    if (!frameSink || !pacer.skipLateFrame(rate))
+        return false;
+    // It arrived, as far as the count goes; it is just not drawn.
+    lastFrameRate = rate;
+    shownFrames++;
+    return true;
+}
+
 void EmuThread::showFrame(const uint16_t *pixels, int width, int height, int bytesPerLine, double rate)
 {
     if (!frameSink)
         return;
     lastFrameRate = rate;
     shownFrames++;
-    if (pacer.skipLateFrame(rate)) {
-        frameSink->keep(pixels, width, height, QImage::Format_RGB16, bytesPerLine, rate);
-        return;
-    }
     frameSink->output(pixels, width, height, QImage::Format_RGB16, bytesPerLine, rate);
     emit frameShown(rate);
     pacer.waitForFrame(rate);
 }
 
+void EmuThread::takeSettings(const EmuConfig &config)
+{
+    settings = config;
+    hasSettings = true;
+    if (isCurrentThread())
+        threadSettings = &settings;
+    pacer.setConfig(&settings);
+}
+
 void EmuThread::updateSettings(const EmuConfig &config)
 {
+    if (!isRunning()) {
+        takeSettings(config);
+        return;
+    }
     call([this, &config] {
-        pacer.setConfig(&config);
-        core->updateSettings(config);
+        takeSettings(config);
+        core->updateSettings(settings);
     });
+}
+
+void EmuThread::publishSettings(const EmuConfig &config)
+{
+    if (!isRunning()) {
+        takeSettings(config);
+        return;
+    }
+    // Copied here, where the live record is written; taken over there.
+    post([this, copy = config] { takeSettings(copy); });
 }
 
 bool EmuThread::saveStateSlot(int slot)
@@ -224,6 +265,16 @@ void EmuThread::reportButton(uint32_t id, bool pressed)
 void EmuThread::runCommand(InputCommand command, bool pressed)
 {
     post([command, pressed] { EmuCore::runCommand(command, pressed); });
+}
+
+uint32_t EmuThread::soundChannelMask()
+{
+    return callOrRun([this] { return core->soundChannelMask; });
+}
+
+void EmuThread::setSoundChannelEnabled(int channel, bool enabled)
+{
+    callOrRun([this, channel, enabled] { core->setSoundChannelEnabled(channel, enabled); });
 }
 
 void EmuThread::saveUndoState()

@@ -57,8 +57,13 @@ public:
     void start(std::function<bool()> step, int idleMs);
     // The frame in progress ends first.
     void stop();
-    bool isRunning() const { return context != nullptr; }
-    bool isCurrentThread() const { return worker && QThread::currentThread() == worker.get(); }
+    // Both may be asked on any thread (a netplay thread hands work over).
+    bool isRunning() const { return context.load() != nullptr; }
+    bool isCurrentThread() const
+    {
+        QThread *running = workerThread.load();
+        return running && QThread::currentThread() == running;
+    }
     bool hasFlag(int flag) const { return (flags.load() & flag) != 0; }
 
     // Runs f on the thread and returns its result; at once when called
@@ -66,6 +71,10 @@ public:
     // running.
     template <typename F>
     std::invoke_result_t<F &> call(F &&f);
+    // Blocking on the running thread, else at once: nothing else reaches
+    // the core then.
+    template <typename F>
+    std::invoke_result_t<F &> callOrRun(F &&f);
     // Queues f to run on the thread between frames, in order.
     template <typename F>
     void post(F &&f);
@@ -73,12 +82,17 @@ public:
     [[nodiscard]] Hold hold() { return Hold(this); }
     void pause();
     void unpause();
+    // The core's own pause flag (EmuCore::setPaused), set on the thread.
+    void setCorePaused(bool paused);
 
     // The frame road: the canvas the thread shows frames on (none drops
     // them), set between frames; how many have arrived and at what rate.
     void setFrameSink(FrameSink *sink);
-    // On the thread, for every finished frame: skipped when late, else
-    // shown and then paced to its due time, as the settings ask.
+    // On the thread, before a frame at the console's `rate` is emulated:
+    // true when it is late and is to be skipped, as the settings ask.
+    bool skipLateFrame(double rate);
+    // On the thread, for every frame to be shown: shown, then paced to its
+    // due time, as the settings ask.
     void showFrame(const uint16_t *pixels, int width, int height, int bytesPerLine, double rate);
     // On the thread, before each emulated frame: the canvas's step.
     void prepareFrame();
@@ -86,8 +100,11 @@ public:
     int framesShown() const { return shownFrames.load(); }
     double frameRate() const { return lastFrameRate.load(); }
 
-    // Operations on the core, each on the thread.
+    // Operations on the core, each on the thread. The settings go to the
+    // core and become the thread's own copy of the configuration.
     void updateSettings(const EmuConfig &config);
+    // Only the thread's copy, queued: for a setting nothing else applies.
+    void publishSettings(const EmuConfig &config);
     bool saveStateSlot(int slot);
     bool loadStateSlot(int slot);
     bool saveStateFile(const std::string &path);
@@ -103,6 +120,10 @@ public:
     void processButtonEvents();
     void reportButton(uint32_t id, bool pressed);
     void runCommand(InputCommand command, bool pressed);
+    // The sound chip's channel mask, which the core's own toggles change
+    // too; both at once when the thread does not run.
+    uint32_t soundChannelMask();
+    void setSoundChannelEnabled(int channel, bool enabled);
     void saveUndoState();
     void movePointer(int dx, int dy);
     void placePointer(int x, int y);
@@ -134,13 +155,19 @@ private:
     template <typename F>
     void invoke(F &&f, bool blocking);
 
+    void takeSettings(const EmuConfig &config);
+
     EmuCore *core;
+    // The emulation thread's copy of the configuration (SettingsHere).
+    EmuConfig settings;
+    bool hasSettings = false;
     FrameSink *frameSink = nullptr;
     FramePacer pacer;
     std::atomic<int> shownFrames = 0;
     std::atomic<double> lastFrameRate = 0;
     std::unique_ptr<QThread> worker;
-    QObject *context = nullptr;
+    std::atomic<QThread *> workerThread = nullptr;
+    std::atomic<QObject *> context = nullptr;
     std::atomic<int> flags = 0;
     int holds = 0;
     int generation = 0;
@@ -149,7 +176,7 @@ private:
 template <typename F>
 void EmuThread::invoke(F &&f, bool blocking)
 {
-    QMetaObject::invokeMethod(context, std::forward<F>(f),
+    QMetaObject::invokeMethod(context.load(), std::forward<F>(f),
                               blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
@@ -172,6 +199,14 @@ std::invoke_result_t<F &> EmuThread::call(F &&f)
         invoke([&f, &result] { result = f(); }, true);
         return result;
     }
+}
+
+template <typename F>
+std::invoke_result_t<F &> EmuThread::callOrRun(F &&f)
+{
+    if (!isRunning())
+        return f();
+    return call(std::forward<F>(f));
 }
 
 template <typename F>

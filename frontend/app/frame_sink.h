@@ -16,7 +16,4 @@ public:
     // valid until the next frame.
     virtual void output(const uint16_t *buffer, int width, int height, QImage::Format format, int bytesPerLine,
                         double frameRate) = 0;
-    // The same for a frame that is skipped: kept as the latest, not drawn.
-    virtual void keep(const uint16_t *buffer, int width, int height, QImage::Format format, int bytesPerLine,
-                      double frameRate) = 0;
 };

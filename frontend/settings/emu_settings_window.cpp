@@ -52,13 +52,16 @@ void SetWhatsThisTexts(QWidget *page, std::initializer_list<std::pair<const char
 
 EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuApplication *app, SettingsHost host)
     : EmuSettingsWindow(
-          parent, app->config.get(), std::move(host), [app] { return app->core ? app->core->soundChannelMask : 255u; },
-          [app](int channel, bool on) {
-              if (app->core)
-                  app->core->setSoundChannelEnabled(channel, on);
-          },
+          parent, app->config.get(), std::move(host),
+          // The core's own toggles change the mask on the emulation thread.
+          [app] { return app->emuThread->soundChannelMask(); },
+          [app](int channel, bool on) { app->emuThread->setSoundChannelEnabled(channel, on); },
           [app] { return app->romFolder(); })
 {
+    // The emulation thread draws from its own copy of the settings: every
+    // change reaches it, also those that nothing else applies.
+    for (SettingBinder *binder : findChildren<SettingBinder *>())
+        connect(binder, &SettingBinder::stored, this, [app] { app->publishSettings(); });
 }
 
 EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost hostIn,

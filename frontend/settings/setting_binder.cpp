@@ -38,6 +38,7 @@ void SettingBinder::store(T EmuConfig::*member, V value)
     if (onlyOnChange && config->*member == T(value))
         return;
     config->*member = value;
+    emit stored();
     if (changed)
         changed();
 }

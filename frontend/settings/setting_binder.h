@@ -47,6 +47,10 @@ public:
     // `changed` runs only for a value that differs from the one stored.
     void setOnlyOnChange(bool on) { onlyOnChange = on; }
 
+signals:
+    // A user's change went into the configuration; before `changed` runs.
+    void stored();
+
 private:
     void add(std::function<void()> loader);
     template <typename T>

@@ -111,6 +111,8 @@ double EmuMainWindow::frameRate() const { return app->emuThread->frameRate(); }
 bool EmuMainWindow::createCanvas()
 {
     EmuConfig *config = app->config.get();
+    // The emulation thread makes and draws the canvas from its own copy.
+    app->publishSettings();
     const std::string driver = config->displayDriver;
     bool failed = false;
     // The canvas takes its place in the window before its context is made:
@@ -192,8 +194,10 @@ void EmuMainWindow::recreateCanvas()
 
 void EmuMainWindow::recreateUIAssets()
 {
-    if (EmuCanvas *c = canvas)
+    if (EmuCanvas *c = canvas) {
+        app->publishSettings();
         app->emuThread->call([c] { c->recreateUIAssets(); });
+    }
 }
 
 void EmuMainWindow::shaderChanged()
@@ -201,6 +205,7 @@ void EmuMainWindow::shaderChanged()
     if (EmuCanvas *c = canvas) {
         // The parameters window belongs to the chain being replaced.
         c->closeParametersDialog();
+        app->publishSettings();
         app->emuThread->post([c] { c->shaderChanged(); });
     }
 }

@@ -106,13 +106,6 @@ void EmuCanvas::publishParameters()
 void EmuCanvas::output(const uint16_t *buffer_, int width_, int height_, QImage::Format format_, int bytesPerLine,
                        double frameRate)
 {
-    keep(buffer_, width_, height_, format_, bytesPerLine, frameRate);
-    draw();
-}
-
-void EmuCanvas::keep(const uint16_t *buffer_, int width_, int height_, QImage::Format format_, int bytesPerLine,
-                     double frameRate)
-{
     buffer = buffer_;
     frame_width = width_;
     frame_height = height_;
@@ -120,30 +113,31 @@ void EmuCanvas::keep(const uint16_t *buffer_, int width_, int height_, QImage::F
     bytes_per_line = bytesPerLine;
     frame_rate = frameRate;
     has_frame = true;
+    draw();
 }
 
 QRect EmuCanvas::applyAspect(const QRect &rect) const
 {
     const int W = rect.width(), H = rect.height();
     const int fw = frame_width, fh = frame_height;
-    if (!config->scaleImage)
+    if (!settings().scaleImage)
         return QRect((W - fw) / 2, (H - fh) / 2, fw, fh);
-    if (!config->maintainAspectRatio)
+    if (!settings().maintainAspectRatio)
         return rect;
 
     // Wide enough for any stored ratio times the overscan and the frame.
-    int64_t a = config->aspectRatioNumerator, b = config->aspectRatioDenominator;
+    int64_t a = settings().aspectRatioNumerator, b = settings().aspectRatioDenominator;
     // A ratio with a zero side would divide by zero below.
     if (a <= 0 || b <= 0) {
         a = 4;
         b = 3;
     }
-    if (config->showOverscan) {
+    if (settings().showOverscan) {
         a *= 224;
         b *= 239;
     }
 
-    if (config->useIntegerScaling) {
+    if (settings().useIntegerScaling) {
         int k = 19;
         for (int i = 1; i <= 18; i++)
             if (((i + 1) * fh) * a / b > W || (i + 1) * fh > H) {

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/frame_sink.h"
+#include "app/thread_settings.h"
 #include "slang_shader.h"
 
 struct EmuConfig;
@@ -56,12 +58,9 @@ public:
     // once.
     std::function<void(std::function<void()> work, bool blocking)> drawingThread;
 
-    // Emulation thread, for every frame to be shown: stores it and draws
-    // it; for a skipped one, only stores it.
+    // Emulation thread, for every frame to be shown: stores it and draws it.
     void output(const uint16_t *buffer, int width, int height, QImage::Format format, int bytesPerLine,
                 double frameRate) override;
-    void keep(const uint16_t *buffer, int width, int height, QImage::Format format, int bytesPerLine,
-              double frameRate) override;
     // Where the picture goes inside rect (origin 0, 0).
     QRect applyAspect(const QRect &rect) const;
     bool isActivelyDrawing() const;
@@ -78,12 +77,14 @@ public:
     virtual QSurface::SurfaceType nativeSurfaceType() const { return QSurface::RasterSurface; }
     void prepareNativeSurface();
 
-    // The frame road's fields. Frame width and height are named apart from
-    // QWidget's own width() and height().
-    bool has_frame = false;
+    // The frame road's fields, written by the emulation thread. Frame width
+    // and height are named apart from QWidget's own width() and height();
+    // they and `has_frame` are read on the user-interface thread too (where
+    // the picture goes, whether there is one).
+    std::atomic<bool> has_frame = false;
     const uint16_t *buffer = nullptr;
-    int frame_width = 0;
-    int frame_height = 0;
+    std::atomic<int> frame_width = 0;
+    std::atomic<int> frame_height = 0;
     QImage::Format format = QImage::Format_RGB16;
     int bytes_per_line = 0;
     double frame_rate = 0.0;
@@ -91,6 +92,9 @@ public:
     // that places the canvas answers.
     std::function<bool()> activelyDrawing;
     EmuConfig *config = nullptr;
+    // The configuration as this thread reads it: the emulation thread, which
+    // draws, reads its own copy.
+    const EmuConfig &settings() const { return SettingsHere(*config); }
 
 signals:
     // A frame was painted on the user-interface thread (the Qt canvas).

@@ -110,12 +110,12 @@ bool EmuCanvasOpenGL::buildProgram()
 void EmuCanvasOpenGL::setUpShader()
 {
     using_shader = true;
-    const std::string &path = config->shader;
+    const std::string &path = settings().shader;
     auto endsWith = [&path](const char *end) {
         const size_t n = std::strlen(end);
         return path.size() >= n && path.compare(path.size() - n, n, end) == 0;
     };
-    if (config->useShader && (endsWith(".glslp") || endsWith(".slangp"))) {
+    if (settings().useShader && (endsWith(".glslp") || endsWith(".slangp"))) {
         // Preset numbers are parsed without the C locale, so the
         // process's locale is never switched (the UI thread uses it).
         shader_chain = std::make_unique<GLShaderChain>();
@@ -165,7 +165,7 @@ bool EmuCanvasOpenGL::createContext()
     context = std::move(made);
     context->makeCurrent();
 
-    if (config->displayMessages == EmuConfig::Onscreen)
+    if (settings().displayMessages == EmuConfig::Onscreen)
         recreateUIAssets();
     setUpShader();
 
@@ -179,7 +179,7 @@ bool EmuCanvasOpenGL::createContext()
     gl->glBufferData(GL_ARRAY_BUFFER, sizeof vertices, vertices, GL_STATIC_DRAW);
     gl->glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    context->setSwapInterval(config->vsync ? 1 : 0);
+    context->setSwapInterval(settings().vsync ? 1 : 0);
     paintEvent(nullptr);
     return true;
 }
@@ -189,12 +189,12 @@ void EmuCanvasOpenGL::draw()
     if (!isVisible() || !context)
         return;
     context->makeCurrent();
-    context->setSwapInterval(config->vsync ? 1 : 0);
+    context->setSwapInterval(settings().vsync ? 1 : 0);
     QOpenGLExtraFunctions *gl = GL();
 
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, texture);
-    const GLint filter = config->bilinearFilter ? GL_LINEAR : GL_NEAREST;
+    const GLint filter = settings().bilinearFilter ? GL_LINEAR : GL_NEAREST;
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -259,7 +259,7 @@ void EmuCanvasOpenGL::draw()
     }
 
     context->swapBuffers();
-    if (config->reduceInputLag)
+    if (settings().reduceInputLag)
         gl->glFinish();
 }
 
@@ -325,12 +325,12 @@ void EmuCanvasOpenGL::recreateUIAssets()
         ImGui_ImplOpenGL3_Shutdown();
         destroyOnScreenDisplay();
     }
-    if (config->displayMessages != EmuConfig::Onscreen)
+    if (settings().displayMessages != EmuConfig::Onscreen)
         return;
-    OnScreenDisplaySettings settings;
-    settings.fontSize = config->osdSize;
-    settings.spacing = static_cast<int>(config->osdSize / 2.4);
-    createOnScreenDisplay(&settings);
+    OnScreenDisplaySettings overlay;
+    overlay.fontSize = settings().osdSize;
+    overlay.spacing = static_cast<int>(settings().osdSize / 2.4);
+    createOnScreenDisplay(&overlay);
     ImGui_ImplOpenGL3_Init(nullptr);
 }
 

@@ -30,15 +30,16 @@ void EmuCanvasQt::paintEvent(QPaintEvent *)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, config->bilinearFilter);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, settings().bilinearFilter);
     QRect target = rect();
-    if (config->maintainAspectRatio) {
+    if (settings().maintainAspectRatio) {
         painter.fillRect(rect(), Qt::black);
         target = applyAspect(rect());
     }
     {
         std::lock_guard<std::mutex> lock(image_lock);
-        painter.drawImage(QRectF(target), image, QRectF(0, 0, frame_width, frame_height));
+        // The image's own size: the frame fields may already be the next one's.
+        painter.drawImage(QRectF(target), image, QRectF(image.rect()));
     }
     emit painted();
 }

@@ -47,8 +47,8 @@ bool EmuCanvasVulkan::createContext()
         return true;
     QGuiApplication::sync();
     auto made = std::make_unique<VulkanContext>();
-    made->preferred_device = config->displayDevice;
-    made->swapchain->desired_image_count = config->tripleBuffering ? 3 : -1;
+    made->preferred_device = settings().displayDevice;
+    made->swapchain->desired_image_count = settings().tripleBuffering ? 3 : -1;
     window = windowHandle();
     bool ok = made->init() && made->create_window_surface(window);
     keeper = made->keeper;
@@ -56,7 +56,7 @@ bool EmuCanvasVulkan::createContext()
         return false;
     context = std::move(made);
 
-    if (config->displayMessages == EmuConfig::Onscreen)
+    if (settings().displayMessages == EmuConfig::Onscreen)
         setUpOnScreenDisplay();
     setUpShader();
     context->wait_device_idle();
@@ -66,10 +66,10 @@ bool EmuCanvasVulkan::createContext()
 
 bool EmuCanvasVulkan::setUpOnScreenDisplay()
 {
-    OnScreenDisplaySettings settings;
-    settings.fontSize = config->osdSize;
-    settings.spacing = static_cast<int>(config->osdSize / 2.4);
-    createOnScreenDisplay(&settings);
+    OnScreenDisplaySettings overlay;
+    overlay.fontSize = settings().osdSize;
+    overlay.spacing = static_cast<int>(settings().osdSize / 2.4);
+    createOnScreenDisplay(&overlay);
     if (!ImGui_ImplVulkan_LoadFunctions(LoadImGuiFunction, context.get()))
         return false;
 
@@ -148,8 +148,8 @@ void EmuCanvasVulkan::setUpShader()
     shader_chain.reset();
     // Numbers in presets are read the same whatever the locale, so the
     // process locale is left alone.
-    if (config->useShader && !config->shader.empty()) {
-        current_shader = config->shader;
+    if (settings().useShader && !settings().shader.empty()) {
+        current_shader = settings().shader;
         shader_chain = std::make_unique<VulkanShaderChain>(*context);
         ClearShaderDiagnostics();
         if (IsGLSLPreset(current_shader)) {
@@ -172,7 +172,7 @@ void EmuCanvasVulkan::draw()
     if (!context || !window || !window->isExposed())
         return;
     VulkanSwapchain &swapchain = *context->swapchain;
-    swapchain.apply_vsync(config->vsync);
+    swapchain.apply_vsync(settings().vsync);
 
     if (onScreenDisplayExists() && simple_output && CrvOSDImage().ImageGeneration != osd_generation) {
         const OSDImageState &image = CrvOSDImage();
@@ -214,15 +214,15 @@ void EmuCanvasVulkan::draw()
     } else {
         if (!simple_output)
             return;
-        simple_output->set_filter(config->bilinearFilter);
+        simple_output->set_filter(settings().bilinearFilter);
         if (!simple_output->do_frame_without_swap(buffer, frame_width, frame_height, bytes_per_line, viewport.left(),
                                                   viewport.top(), viewport.width(), viewport.height()))
             return;
     }
 
-    bool marked = config->reduceInputLag && context->mark_present_stage();
+    bool marked = settings().reduceInputLag && context->mark_present_stage();
     swapchain.present_frame();
-    if (config->reduceInputLag && !marked) {
+    if (settings().reduceInputLag && !marked) {
         context->wait_device_idle();
         swapchain.wait_for_present();
     }
@@ -230,7 +230,7 @@ void EmuCanvasVulkan::draw()
 
 void EmuCanvasVulkan::prepareFrame()
 {
-    if (context && config->reduceInputLag)
+    if (context && settings().reduceInputLag)
         context->mark_input_stage();
 }
 
@@ -246,7 +246,7 @@ void EmuCanvasVulkan::resizeEvent(QResizeEvent *event)
     if (!context)
         return;
     const double r = devicePixelRatioF();
-    context->swapchain->apply_vsync(config->vsync);
+    context->swapchain->apply_vsync(settings().vsync);
     context->swapchain->resize(static_cast<int>(event->size().width() * r),
                                static_cast<int>(event->size().height() * r));
 }
@@ -265,7 +265,7 @@ void EmuCanvasVulkan::recreateUIAssets()
     if (!context)
         return;
     tearDownOnScreenDisplay();
-    if (config->displayMessages == EmuConfig::Onscreen)
+    if (settings().displayMessages == EmuConfig::Onscreen)
         setUpOnScreenDisplay();
 }
 
@@ -273,13 +273,13 @@ void EmuCanvasVulkan::shaderChanged()
 {
     if (!context)
         return;
-    if (!config->useShader) {
+    if (!settings().useShader) {
         current_shader.clear();
         if (shader_chain)
             setUpShader();
         return;
     }
-    if (current_shader == config->shader)
+    if (current_shader == settings().shader)
         return;
     setUpShader();
 }

@@ -222,7 +222,7 @@ std::string onScreenFrameRateText(time_t now)
 
 void ageOnScreenMessages(int64_t nowMs)
 {
-    if (!CoreSettings.Paused && !CoreSettings.ForcedPause) {
+    if (!CoreSettings.Paused && !CrvLoadFlag(CoreSettings.ForcedPause)) {
         pausedSinceMs = -1;
         return;
     }
@@ -335,7 +335,7 @@ bool buildOnScreenDisplay(int W, int H)
         DrawControllerRows(W, H);
 
     if (CoreSettings.DisplayIndicators) {
-        if (CoreSettings.ForcedPause || CoreSettings.Paused)
+        if (CrvLoadFlag(CoreSettings.ForcedPause) || CoreSettings.Paused)
             drawTextBox("❚❚", s, s, s, false, false, 0, nullptr, 0, false);
         else if (CoreSettings.TurboMode)
             drawTextBox("▶▶", s, s, s, false, false, 0, nullptr, 0, false);

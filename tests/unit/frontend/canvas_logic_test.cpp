@@ -43,7 +43,12 @@ struct FrameRoad {
         thread.framePacer().setConfig(config);
         thread.setFrameSink(canvas);
     }
-    void frame() { thread.showFrame(kPixels, 256, 224, 512, 60.098813); }
+    // Decided before the frame is emulated, as the core's pacing asks.
+    void frame()
+    {
+        if (!thread.skipLateFrame(60.098813))
+            thread.showFrame(kPixels, 256, 224, 512, 60.098813);
+    }
     EmuThread thread;
 };
 }  // namespace
@@ -185,7 +190,8 @@ private slots:
             fakeNow += periodsPerFrame * 16639;
         }
         QCOMPARE(seen, pattern);
-        QVERIFY(canvas.hasFrame());
+        // A skipped frame is never handed to the canvas.
+        QCOMPARE(canvas.hasFrame(), pattern.contains('d'));
     }
 
     void fixedFrameRateSetsThePeriod()

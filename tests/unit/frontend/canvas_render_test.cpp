@@ -149,6 +149,8 @@ private slots:
         auto drawnInterval = [&](bool vsync) {
             int interval = -1;
             app->config->vsync = vsync;
+            // The canvas draws from the emulation thread's copy.
+            app->publishSettings();
             app->emuThread->call([&] {
                 canvas->output(frame.data(), kWidth, kHeight, QImage::Format_RGB16, kPitch, 60.098813);
                 QOpenGLContext *gl = QOpenGLContext::currentContext();

@@ -515,6 +515,8 @@ private slots:
         listener.reset();
         QVERIFY(WaitUntil([] { return CoreSettings.ForcedPause == 0; }, 5000));
         QVERIFY(!app->isNetplayActive());
+        // The attempt's thread reads the wait until it ends.
+        QVERIFY(WaitUntil([] { return NetplayClient.threadDone.load(); }, 5000));
         core->netplayConnectChecks = checks;
         NetplayClient.peerStallMs = stall;
     }

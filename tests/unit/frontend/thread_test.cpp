@@ -1,6 +1,7 @@
 // The emulation thread's hand-off, the counted pause and the nested holds,
 // and that no frame runs while held or paused.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -13,9 +14,26 @@
 #include "emu_core.h"
 #include "emu_config.h"
 #include "emu_thread.h"
+#include "frame_sink.h"
+#include "thread_settings.h"
 #include "cpu/cpu_state.h"
+#include "platform/frame_throttle.h"
+#include "settings/emu_settings_window.h"
 #include "memory/memmap.h"
 #include "test_application.h"
+
+namespace {
+// Ten frame periods pass at every reading: every frame is late.
+std::atomic<int64_t> lateNow = 0;
+int64_t LateClock() { return lateNow += 10 * 16639; }
+
+// A display that counts the frames it is handed.
+class CountingSink : public FrameSink {
+public:
+    void output(const uint16_t *, int, int, QImage::Format, int, double) override { shown++; }
+    std::atomic<int> shown = 0;
+};
+}  // namespace
 
 class ThreadTest : public QObject {
     Q_OBJECT
@@ -264,6 +282,87 @@ private slots:
         app->config->confirmSaveLoad = false;
         app->core->gameActive = false;
         Memory.ROMPath.clear();
+    }
+
+    // The emulation thread reads the copy it was handed, never the record
+    // the settings pages write; the pages hand it every change, also one
+    // that nothing else applies.
+    void theThreadReadsItsOwnCopyOfTheSettings()
+    {
+        auto onThread = [this] { return app->emuThread->call([this] { return SettingsHere(*app->config).vsync; }); };
+        app->config->vsync = false;
+        app->updateSettings();
+        app->config->vsync = true;
+        QCOMPARE(onThread(), false);
+        QCOMPARE(SettingsHere(*app->config).vsync, true);
+        app->publishSettings();
+        QCOMPARE(onThread(), true);
+
+        EmuSettingsWindow window(nullptr, app.get());
+        auto *box = window.findChild<QCheckBox *>("checkBox_vsync");
+        QVERIFY(box);
+        box->click();
+        QCOMPARE(app->config->vsync, false);
+        QCOMPARE(onThread(), false);
+    }
+
+    // Under "Timer with Frame Skipping" a late frame is dropped before the
+    // core renders it, not after it was drawn and filtered; the recording
+    // still takes every emulated frame, which is rendered for it alone.
+    void aLateFrameIsSkippedBeforeItIsRendered()
+    {
+        app->config->speedSyncMethod = EmuConfig::TimerFrameskip;
+        app->config->maxFrameSkip = 0;
+        QVERIFY(app->loadROM(CORVID_TEST_ROM_DIR "/ppu_scene.sfc"));
+        app->startGame();
+        CountingSink sink;
+        std::atomic<int> rendered = 0, forDisplay = 0;
+        {
+            EmuThread::Hold hold = app->holdThread();
+            FrameThrottle::setClock(LateClock);
+            app->emuThread->setFrameSink(&sink);
+            EmuCore::FrameCallback road = app->core->frameCallback;
+            app->core->frameCallback = [&, road](const uint16_t *pixels, int width, int height, int pitch,
+                                                 double rate) {
+                rendered++;
+                forDisplay += app->core->frameToShow;
+                road(pixels, width, height, pitch, rate);
+            };
+        }
+        auto emulated = [this] { return app->emuThread->call([] { return ICPU.FrameCounter; }); };
+        // The frame decided before the clock ran late may still come.
+        uint32_t before = emulated();
+        QTRY_VERIFY_WITH_TIMEOUT(emulated() > before + 1, 5000);
+        rendered = 0;
+        forDisplay = 0;
+        before = emulated();
+        QTRY_VERIFY_WITH_TIMEOUT(emulated() > before + 10, 5000);
+        {
+            EmuThread::Hold hold = app->holdThread();
+            QCOMPARE(rendered.load(), 0);
+            QCOMPARE(sink.shown.load(), 0);
+        }
+
+        QVERIFY(app->startAviRecording(temp.filePath("late.avi").toStdString()));
+        {
+            EmuThread::Hold hold = app->holdThread();
+            before = ICPU.FrameCounter;
+            rendered = 0;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(rendered.load() > 10, 5000);
+        {
+            EmuThread::Hold hold = app->holdThread();
+            // All but the frame decided before the recording began.
+            QVERIFY(ICPU.FrameCounter - before - uint32_t(rendered.load()) <= 1);
+            QCOMPARE(forDisplay.load(), 0);
+            QCOMPARE(sink.shown.load(), 0);
+            app->stopAviRecording();
+            app->emuThread->setFrameSink(nullptr);
+            FrameThrottle::setClock(nullptr);
+        }
+        app->stopThread();  // before the counters above go out of scope
+        app->config->speedSyncMethod = EmuConfig::Timer;
+        app->core->planFrame = nullptr;
     }
 
 private:

@@ -483,6 +483,7 @@ void main()
 
         // Turning the preset off goes back to the simple output.
         app->config->useShader = false;
+        app->publishSettings();
         app->emuThread->call([&] { canvas->shaderChanged(); });
         QVERIFY(!canvas->shaderChain());
 
