@@ -19,6 +19,7 @@
 #include "cpu/cpu_state.h"
 #include "platform/frame_throttle.h"
 #include "settings/emu_settings_window.h"
+#include "ui/settings_host.h"
 #include "memory/memmap.h"
 #include "test_application.h"
 
@@ -298,7 +299,7 @@ private slots:
         app->publishSettings();
         QCOMPARE(onThread(), true);
 
-        EmuSettingsWindow window(nullptr, app.get());
+        EmuSettingsWindow window(nullptr, app.get(), SettingsHostForApplication(app.get()));
         auto *box = window.findChild<QCheckBox *>("checkBox_vsync");
         QVERIFY(box);
         box->click();
