@@ -170,7 +170,7 @@ void BindingPanel::markDuplicates()
         }
 }
 
-void BindingPanel::updateIcons()
+void BindingPanel::refreshIcons()
 {
     loadIcons();
     if (table)

@@ -40,7 +40,7 @@ public:
     // or bound on the other binding page too (where one of the two would
     // never get the input).
     void markDuplicates();
-    virtual void updateIcons();
+    virtual void refreshIcons();
     // Arms slot (row, column): the next pressed input becomes its binding.
     void beginCapture(int row, int column);
     void acceptBinding(const EmuBinding &binding);
@@ -109,7 +109,7 @@ public:
     void clearAllControllers();
     void assignDefaultKeyboard(int set);
     void assignGamepad(int deviceId, int set);
-    void updateIcons() override;
+    void refreshIcons() override;
 
     // The SNES name the picture and the tester use for a controller row.
     static QString snesName(int row);

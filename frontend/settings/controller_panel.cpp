@@ -500,8 +500,8 @@ void ControllerPanel::updateMouseHint()
     mouseShortcutHintLabel->setText(QObject::tr("Press %1 to toggle Mouse Capture mode").arg(text));
 }
 
-void ControllerPanel::updateIcons()
+void ControllerPanel::refreshIcons()
 {
-    BindingPanel::updateIcons();
+    BindingPanel::refreshIcons();
     updateButtonIcons();
 }

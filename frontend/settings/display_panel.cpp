@@ -31,19 +31,19 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
       driver(
           config,
           [this, host] {
-              host->recreateCanvas();
+              host->rebuildCanvas();
               populateDevices();
               updateTripleBufferingState();
           },
           this),
       device(
-          config, [host] { host->recreateCanvas(); }, this),
+          config, [host] { host->rebuildCanvas(); }, this),
       canvas(
-          config, [host] { host->recreateCanvas(); }, this),
+          config, [host] { host->rebuildCanvas(); }, this),
       shader(
           config,
           [this, host] {
-              host->shaderChanged();
+              host->reloadShader();
               updateShaderParametersButton();
           },
           this),
@@ -144,7 +144,7 @@ DisplayPanel::DisplayPanel(EmuConfig *config, SettingsHost *host)
     pushButton_shader_parameters = new QPushButton(tr("Parameters..."), output);
     pushButton_shader_parameters->setObjectName("pushButton_shader_parameters");
     connect(pushButton_shader_parameters, &QPushButton::clicked, this, [host] {
-        if (host->hasCanvas())
+        if (host->canvasShown())
             host->showShaderParameters();
     });
     shaderRow->addWidget(pushButton_shader_parameters);
@@ -327,7 +327,7 @@ void DisplayPanel::rebuildOverlay()
 {
     overlaySettled.stop();
     overlaySize = config->osdSize;
-    host->recreateUIAssets();
+    host->rebuildOverlay();
 }
 
 void DisplayPanel::rebuildOverlayForSize()
@@ -346,7 +346,7 @@ void DisplayPanel::populateDevices()
 void DisplayPanel::updateShaderParametersButton()
 {
     QPushButton *button = pushButton_shader_parameters;
-    if (!host->hasCanvas()) {
+    if (!host->canvasShown()) {
         button->setEnabled(false);
         button->setToolTip(tr("Requires a game to be running."));
     } else if (config->useShader && !config->shader.empty()) {
@@ -385,7 +385,7 @@ void DisplayPanel::selectShaderFile()
     config->shader = file.toStdString();
     config->lastShaderFolder = folder.toStdString();
     lineEdit_shader->setText(file);
-    host->shaderChanged();
+    host->reloadShader();
     updateShaderParametersButton();
 }
 

@@ -151,7 +151,7 @@ EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, Setting
     connect(buttonBox, &QDialogButtonBox::rejected, this, &EmuSettingsWindow::reject);
     connect(panelList, &QListWidget::currentItemChanged, this,
             [this] { stackedWidget->setCurrentIndex(panelList->currentRow()); });
-    updateIcons();
+    refreshIcons();
     connect(defaultsButton, &QPushButton::clicked, this, &EmuSettingsWindow::restoreDefaults);
     connect(help, &QPushButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
 }
@@ -172,13 +172,13 @@ void EmuSettingsWindow::showPage(int page)
     }
 }
 
-void EmuSettingsWindow::updateIcons()
+void EmuSettingsWindow::refreshIcons()
 {
     QString prefix = iconPrefix();
     for (int row = 0; row < panelList->count(); row++)
         panelList->item(row)->setIcon(QIcon(prefix + kPages[row].icon));
-    controllerPanel->updateIcons();
-    shortcutsPanel->updateIcons();
+    controllerPanel->refreshIcons();
+    shortcutsPanel->refreshIcons();
 }
 
 void EmuSettingsWindow::restoreDefaults()
@@ -196,7 +196,7 @@ void EmuSettingsWindow::restoreDefaults()
     if (changed && page == int(SettingsPage::Sound))
         host.restartAudio();
     if (changed && page == int(SettingsPage::Display))
-        host.recreateCanvas();
+        host.rebuildCanvas();
     if (page == int(SettingsPage::Controllers) || page == int(SettingsPage::Shortcuts))
         host.updateBindings();
     host.updateSettings();
@@ -230,14 +230,14 @@ void EmuSettingsWindow::reject()
     if (restartSound)
         host.restartAudio();
     if (rebuildCanvas)
-        host.recreateCanvas();
+        host.rebuildCanvas();
     else if (rebuildOverlay)
-        host.recreateUIAssets();
-    host.shaderChanged();
-    host.refreshLibrary();
+        host.rebuildOverlay();
+    host.reloadShader();
+    host.rescanLibrary();
     host.applyTheme(themeIdForIndex(config->theme));
-    host.updateIcons();
-    updateIcons();
+    host.redrawIcons();
+    refreshIcons();
     host.setBackgroundGamepadInput(config->backgroundGamepadInput);
     host.registerFileAssociations(config->addToRegistry);
     QDialog::reject();

@@ -30,7 +30,7 @@ public:
 
     // Shows `page` (0 to 7), opening the window when it is hidden.
     void showPage(int page);
-    void updateIcons();
+    void refreshIcons();
     void reject() override;
 
     QListWidget *panelList = nullptr;

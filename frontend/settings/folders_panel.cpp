@@ -195,7 +195,7 @@ void FoldersPanel::addLibraryFolder()
         return;
     list.push_back(folder);
     refreshLibraryFolders();
-    host->refreshLibrary();
+    host->rescanLibrary();
 }
 
 void FoldersPanel::removeLibraryFolder()
@@ -206,7 +206,7 @@ void FoldersPanel::removeLibraryFolder()
         return;
     list.erase(list.begin() + row);
     refreshLibraryFolders();
-    host->refreshLibrary();
+    host->rescanLibrary();
 }
 
 void FoldersPanel::showEvent(QShowEvent *event)

@@ -34,7 +34,7 @@ GeneralPanel::GeneralPanel(EmuConfig *config, SettingsHost *host)
           [config, host] {
               host->updateSettings();
               host->applyTheme(themeIdForIndex(config->theme));
-              host->updateIcons();
+              host->redrawIcons();
           },
           this)
 {

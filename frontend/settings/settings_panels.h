@@ -37,17 +37,17 @@ struct SettingsHost {
     std::function<void()> restartAudio;
     // Whether a sound device plays (empty: taken as yes).
     std::function<bool()> soundOutputOpen;
-    std::function<void()> recreateCanvas;
-    std::function<void()> recreateUIAssets;
-    std::function<void()> shaderChanged;
-    std::function<void()> refreshLibrary;
+    std::function<void()> rebuildCanvas;
+    std::function<void()> rebuildOverlay;
+    std::function<void()> reloadShader;
+    std::function<void()> rescanLibrary;
     // The main window's icons, the settings list's among them.
-    std::function<void()> updateIcons;
+    std::function<void()> redrawIcons;
     std::function<void(const std::string &id)> applyTheme;
     std::function<void(bool on)> setBackgroundGamepadInput;
     std::function<void(bool on)> registerFileAssociations;
     std::function<QStringList()> displayDevices;
-    std::function<bool()> hasCanvas;
+    std::function<bool()> canvasShown;
     std::function<void()> showShaderParameters;
     std::function<void(const QUrl &url)> openUrl;
     // A folder the user picks (empty when cancelled).

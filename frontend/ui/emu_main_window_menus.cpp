@@ -57,7 +57,7 @@ void EmuMainWindow::updateIcons()
     for (const auto &[action, file] : iconActions)
         action->setIcon(QIcon(prefix + file));
     if (settings)
-        settingsWindow()->updateIcons();
+        settingsWindow()->refreshIcons();
 }
 
 QMenu *EmuMainWindow::createPositionMenu(const QString &title, bool save)

@@ -36,11 +36,11 @@ SettingsHost SettingsHostForApplication(EmuApplication *app)
                 (w->*action)();
         };
     };
-    host.recreateCanvas = onWindow(&EmuMainWindow::recreateCanvas);
-    host.recreateUIAssets = onWindow(&EmuMainWindow::recreateUIAssets);
-    host.shaderChanged = onWindow(&EmuMainWindow::shaderChanged);
-    host.refreshLibrary = onWindow(&EmuMainWindow::refreshLibrary);
-    host.updateIcons = onWindow(&EmuMainWindow::updateIcons);
+    host.rebuildCanvas = onWindow(&EmuMainWindow::recreateCanvas);
+    host.rebuildOverlay = onWindow(&EmuMainWindow::recreateUIAssets);
+    host.reloadShader = onWindow(&EmuMainWindow::shaderChanged);
+    host.rescanLibrary = onWindow(&EmuMainWindow::refreshLibrary);
+    host.redrawIcons = onWindow(&EmuMainWindow::updateIcons);
     host.applyTheme = [](const std::string &id) { ::applyTheme(id); };
     host.setBackgroundGamepadInput = [](bool on) { ::setBackgroundGamepadInput(on); };
     host.registerFileAssociations = [](bool on) { ::registerFileAssociations(on, romExtensionsForRegistry()); };
@@ -48,7 +48,7 @@ SettingsHost SettingsHostForApplication(EmuApplication *app)
         EmuMainWindow *w = window();
         return w ? w->getDisplayDeviceList() : QStringList{"Default"};
     };
-    host.hasCanvas = [window] {
+    host.canvasShown = [window] {
         EmuMainWindow *w = window();
         return w && w->canvas;
     };

@@ -111,12 +111,12 @@ struct PageHost {
     explicit PageHost(FakeService &service)
     {
         host.updateSettings = [this] { updates++; };
-        host.updateBindings = host.restartAudio = host.recreateCanvas = [] {};
-        host.recreateUIAssets = host.shaderChanged = host.refreshLibrary = host.updateIcons = [] {};
+        host.updateBindings = host.restartAudio = host.rebuildCanvas = [] {};
+        host.rebuildOverlay = host.reloadShader = host.rescanLibrary = host.redrawIcons = [] {};
         host.applyTheme = [](const std::string &) {};
         host.setBackgroundGamepadInput = host.registerFileAssociations = [](bool) {};
         host.displayDevices = [] { return QStringList{"Default"}; };
-        host.hasCanvas = [] { return false; };
+        host.canvasShown = [] { return false; };
         host.openUrl = [this](const QUrl &url) { urls.push_back(url); };
         host.achievements = service.access();
     }

@@ -121,12 +121,12 @@ AchievementsAccess LoggedInWithAGame(bool *pending)
 SettingsHost QuietHost()
 {
     SettingsHost host;
-    host.updateSettings = host.updateBindings = host.restartAudio = host.recreateCanvas = [] {};
-    host.recreateUIAssets = host.shaderChanged = host.refreshLibrary = host.updateIcons = [] {};
+    host.updateSettings = host.updateBindings = host.restartAudio = host.rebuildCanvas = [] {};
+    host.rebuildOverlay = host.reloadShader = host.rescanLibrary = host.redrawIcons = [] {};
     host.applyTheme = [](const std::string &) {};
     host.setBackgroundGamepadInput = host.registerFileAssociations = [](bool) {};
     host.displayDevices = [] { return QStringList{"Default"}; };
-    host.hasCanvas = [] { return false; };
+    host.canvasShown = [] { return false; };
     host.openUrl = [](const QUrl &) {};
     return host;
 }

@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(device->currentIndex(), -1);
         int rebuilds = 0;
         SettingsHost &host = window->settingsWindow()->host;
-        host.recreateCanvas = [&rebuilds, real = host.recreateCanvas] {
+        host.rebuildCanvas = [&rebuilds, real = host.rebuildCanvas] {
             rebuilds++;
             real();
         };
@@ -215,7 +215,7 @@ private slots:
         auto *size = page<QSpinBox>(1, "spinBox_osd_size");
         EmuSettingsWindow *settings = window->settingsWindow();
         int rebuilds = 0;
-        settings->host.recreateUIAssets = [&rebuilds, real = settings->host.recreateUIAssets] {
+        settings->host.rebuildOverlay = [&rebuilds, real = settings->host.rebuildOverlay] {
             rebuilds++;
             real();
         };

@@ -133,12 +133,12 @@ private slots:
         EmuConfig config;
         config.setDefaults(-1);
         SettingsHost host;
-        host.updateSettings = host.updateBindings = host.restartAudio = host.recreateCanvas = [] {};
-        host.recreateUIAssets = host.shaderChanged = host.refreshLibrary = host.updateIcons = [] {};
+        host.updateSettings = host.updateBindings = host.restartAudio = host.rebuildCanvas = [] {};
+        host.rebuildOverlay = host.reloadShader = host.rescanLibrary = host.redrawIcons = [] {};
         host.applyTheme = [](const std::string &) {};
         host.setBackgroundGamepadInput = host.registerFileAssociations = [](bool) {};
         host.displayDevices = [] { return QStringList{"Default"}; };
-        host.hasCanvas = [] { return false; };
+        host.canvasShown = [] { return false; };
         EmuSettingsWindow settings(nullptr, &config, host);
         settings.showPage(0);
         QVERIFY(QTest::qWaitForWindowExposed(&settings));

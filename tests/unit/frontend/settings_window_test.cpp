@@ -40,16 +40,16 @@ SettingsHost CountingHost(Calls &calls, const bool &gameRuns)
     host.updateSettings = counter("updateSettings");
     host.updateBindings = counter("updateBindings");
     host.restartAudio = counter("restartAudio");
-    host.recreateCanvas = counter("recreateCanvas");
-    host.recreateUIAssets = counter("recreateUIAssets");
-    host.shaderChanged = counter("shaderChanged");
-    host.refreshLibrary = counter("refreshLibrary");
-    host.updateIcons = counter("updateIcons");
+    host.rebuildCanvas = counter("recreateCanvas");
+    host.rebuildOverlay = counter("recreateUIAssets");
+    host.reloadShader = counter("shaderChanged");
+    host.rescanLibrary = counter("refreshLibrary");
+    host.redrawIcons = counter("refreshIcons");
     host.applyTheme = [&calls](const std::string &) { calls.count["applyTheme"]++; };
     host.setBackgroundGamepadInput = [&calls](bool) { calls.count["gamepad"]++; };
     host.registerFileAssociations = [&calls](bool) { calls.count["register"]++; };
     host.displayDevices = [] { return QStringList{"GPU A", "GPU B"}; };
-    host.hasCanvas = [&gameRuns] { return gameRuns; };
+    host.canvasShown = [&gameRuns] { return gameRuns; };
     host.showShaderParameters = [] {};
     host.openUrl = [&calls](const QUrl &url) { calls.urls.push_back(url); };
     host.chooseFolder = [&calls](QWidget *, const QString &, const QString &) {
@@ -258,7 +258,7 @@ private slots:
         // The same entry again is applied again.
         Choose(find<QComboBox>("comboBox_theme"), 2);
         QCOMPARE(calls["applyTheme"], 2);
-        QCOMPARE(calls["updateIcons"], 2);
+        QCOMPARE(calls["refreshIcons"], 2);
     }
 
     void filesRowsShowTheirLocation()
