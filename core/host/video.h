@@ -1,6 +1,7 @@
 // The finished picture as a host shows it: the frame buffer's layout, the
 // last frame drawn, the queue of short messages and the image beside them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -26,6 +27,11 @@ uint32_t CrvFrameRowPixels();
 bool CrvLastFrame(const uint16_t **pixels, int *width, int *height);
 
 void CrvQueueInfoMessage(const char *text, int32_t frames);
+// While paused: the frozen frame sent again, with the messages now queued
+// stamped into it when the core draws them into the picture.
+void CrvRedrawPausedFrame();
+// How many queued messages the last frame sent has stamped into it.
+size_t CrvStampedMessageCount();
 // Once per emulated frame, at frame start.
 void CrvAgeInfoMessages();
 // Oldest first, at most 4.

@@ -17,6 +17,11 @@ void CrvDrawText(const char *text, int32_t row, int32_t x, bool wrap, int32_t mo
 // The end-of-frame overlay; now is the wall clock (seconds), for the clock
 // and the frame rate.
 void CrvDrawOSD(time_t now);
+// The end-of-frame overlay stamped into the frame, the picture under it kept
+// first (only when there is text) so a paused frame can be stamped again.
+void CrvStampOSD(time_t now);
+// The frame buffer holds a new picture with no text stamped into it.
+void CrvForgetStampedFrame();
 
 // The 23-character controller line of a joypad ("#port id:" and its buttons).
 void CrvFormatJoypadLine(char line[24], int port, int joypad, uint16_t buttons);

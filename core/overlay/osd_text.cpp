@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
@@ -63,6 +65,23 @@ void DrawGlyph(uint8_t c, int32_t x, int32_t top, bool monospace)
             }
         }
     }
+}
+
+// The frame's picture as it was before text was stamped into it.
+struct CleanFrameState {
+    bool stamped;
+    size_t messages;
+    std::vector<uint16_t> pixels;
+};
+CleanFrameState clean_frame;
+
+size_t StampedPixels() { return static_cast<size_t>(kMaxTextRows) * GFX.RowPixels; }
+
+bool HasOSDText()
+{
+    return CoreSettings.DisplayTime || CoreSettings.DisplayFrameRate ||
+           (CoreSettings.DisplayNetplayStats && CoreSettings.NetPlay) || CoreSettings.DisplayPressedKeys ||
+           !GFX.InfoMessageQueue.empty();
 }
 
 struct FrameRateState {
@@ -245,6 +264,34 @@ void CrvDrawOSD(time_t now)
     }
 }
 
+void CrvForgetStampedFrame() { clean_frame.stamped = false; }
+
+size_t CrvStampedMessageCount() { return clean_frame.stamped ? clean_frame.messages : 0; }
+
+void CrvStampOSD(time_t now)
+{
+    if (!GFX.Screen || !HasOSDText()) {
+        clean_frame.stamped = false;
+        return;
+    }
+    clean_frame.pixels.assign(GFX.Screen, GFX.Screen + StampedPixels());
+    clean_frame.stamped = true;
+    clean_frame.messages = GFX.InfoMessageQueue.size();
+    CrvDrawOSD(now);
+}
+
+void CrvRedrawPausedFrame()
+{
+    if (GFX.Screen && CoreSettings.MessagesInImage) {
+        // Text stamped at the frame's end is taken away before the queue
+        // now is stamped, or old and new text would overlap.
+        if (clean_frame.stamped && clean_frame.pixels.size() == StampedPixels())
+            std::copy(clean_frame.pixels.begin(), clean_frame.pixels.end(), GFX.Screen);
+        CrvStampOSD(std::time(nullptr));
+    }
+    CrvFinishFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
+}
+
 void CrvQueueInfoMessage(const char *text, int32_t frames)
 {
     if (frames == 0)
@@ -255,7 +302,7 @@ void CrvQueueInfoMessage(const char *text, int32_t frames)
         GFX.InfoMessageQueue.pop_front();
     GFX.InfoMessageQueue.push_back({text ? text : "", frames});
     if (CoreSettings.Paused)
-        CrvFinishFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
+        CrvRedrawPausedFrame();
 }
 
 void CrvClearInfoMessages()

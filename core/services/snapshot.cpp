@@ -20,6 +20,7 @@
 #include "memory/bus.h"
 #include "memory/memmap.h"
 #include "memory/stream.h"
+#include "overlay/osd.h"
 #include "ppu/colour_tables.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu.h"
@@ -328,6 +329,7 @@ void ApplyBlocks(const ReadBlocks &b)
     GFX.InterlaceCountdown = 0;
     CrvRecomputeScreenGeometry();
     std::memset(GFX.Screen, 0, static_cast<size_t>(GFX.RowPitch) * kThumbnailMaxHeight);
+    CrvForgetStampedFrame();
 
     CrvLoadControlsBlock(b.ctl.get(), b.ctlSize, v);
     for (int i = 0; i < kChipSlots; i++)

@@ -2,6 +2,7 @@
 // drawing back into the screen buffer after a load.
 #include <cstring>
 
+#include "overlay/osd.h"
 #include "ppu/graphics_state.h"
 #include "ppu/ppu_state.h"
 #include "services/snapshot_internal.h"
@@ -77,4 +78,5 @@ void CrvDrawThumbnail(const StateScreenshot &shot)
     }
     for (; y < kThumbnailMaxHeight; y++)
         std::memset(ScreenLine(y), 0, GFX.RowPitch);
+    CrvForgetStampedFrame();
 }

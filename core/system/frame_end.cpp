@@ -45,12 +45,15 @@ void CrvEndFrame()
     CrvFinishInputFrame();
     if (IPPU.DrawThisFrame) {
         if (CrvScreenIsFirstField()) {
+            CrvForgetStampedFrame();
             CrvContinueFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
         } else {
             if (CoreSettings.ScreenshotRequested)
                 CrvSaveScreenshot(IPPU.RenderedWidth, IPPU.RenderedHeight);
             if (CoreSettings.MessagesInImage)
-                CrvDrawOSD(std::time(nullptr));
+                CrvStampOSD(std::time(nullptr));
+            else
+                CrvForgetStampedFrame();
             CrvFinishFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
         }
     }

@@ -19,6 +19,8 @@
 #include "host/netplay.h"
 #include "host/sound.h"
 #include "host/states.h"
+#include "host/video.h"
+#include "video/on_screen_display.h"
 
 namespace {
 void OnSamplesReady(void *user) { static_cast<EmuCore *>(user)->samplesAvailable(); }
@@ -110,6 +112,17 @@ std::string EmuCore::resolveDirectory(int kind)
 }
 
 std::string EmuCore::movieDirectory() { return movieFolder.empty() ? CrvResolveDirectory(DirROM) : movieFolder; }
+
+void EmuCore::agePausedMessages()
+{
+    if (!gameActive || !CoreSettings.Paused || !CoreSettings.MessagesInImage)
+        return;
+    // An overlay canvas ages the same queue: a message it took away still
+    // has to leave the picture.
+    ageOnScreenMessagesNow();
+    if (CrvInfoMessages().size() != CrvStampedMessageCount())
+        CrvRedrawPausedFrame();
+}
 
 void EmuCore::setCanvasDrawsOverlay(bool draws)
 {

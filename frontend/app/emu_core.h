@@ -113,6 +113,9 @@ public:
     bool isMovieActive();
     std::string romInformation();
     void showMessage(const std::string &text);
+    // While paused, messages stamped into the frozen picture age by the
+    // clock; the picture is stamped again when one leaves.
+    void agePausedMessages();
     bool isHardcore() const;
     void leaveHardcore();
 

@@ -12,6 +12,7 @@
 #include "host/states.h"
 #include "host/video.h"
 #include "resolution.h"
+#include "video/on_screen_display.h"
 
 void EmuCore::mainLoop()
 {
@@ -87,6 +88,9 @@ void EmuCore::achievementsLogout() { achievements->logout(); }
 
 bool EmuCore::finishFrame(uint16_t *pixels, int width, int height)
 {
+    // A message stamped into a paused frame starts its time as it is shown.
+    if (CoreSettings.Paused && CoreSettings.MessagesInImage)
+        ageOnScreenMessagesNow();
     if (!frameCallback)
         return true;
     if (width < 256 || height < 224)

@@ -80,6 +80,15 @@ void EmuThread::run(const std::function<bool()> &step, int idleMs)
     QTimer idleTimer;
     idleTimer.setSingleShot(true);
     idleTimer.setInterval(idleMs);
+    // While paused no frame ends: messages drawn into the picture still
+    // age and leave.
+    QTimer pausedMessages;
+    pausedMessages.setInterval(100);
+    QObject::connect(&pausedMessages, &QTimer::timeout, [this] {
+        if (core && hasFlag(PAUSED))
+            core->agePausedMessages();
+    });
+    pausedMessages.start();
     for (;;) {
         loop.processEvents(QEventLoop::AllEvents);
         if (hasFlag(QUIT))

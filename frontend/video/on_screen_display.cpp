@@ -242,6 +242,8 @@ void ageOnScreenMessages(int64_t nowMs)
     agingMessages = !CrvInfoMessages().empty();
 }
 
+void ageOnScreenMessagesNow() { ageOnScreenMessages(messageClock.load()()); }
+
 void setOnScreenMessageClock(int64_t (*clock)()) { messageClock = clock ? clock : &SteadyMilliseconds; }
 
 bool onScreenMessagesPending() { return messagesPending.load(std::memory_order_relaxed); }
@@ -341,7 +343,7 @@ bool buildOnScreenDisplay(int W, int H)
             drawTextBox("▶▶", s, s, s, false, false, 0, nullptr, 0, false);
     }
 
-    ageOnScreenMessages(messageClock.load()());
+    ageOnScreenMessagesNow();
     const auto &queue = CrvInfoMessages();
     messagesPending.store(!queue.empty(), std::memory_order_relaxed);
     if (!queue.empty()) {

@@ -45,6 +45,8 @@ std::string onScreenFrameRateText(time_t now);
 // While the core is paused no frame ages the messages: they age by the
 // wall clock (milliseconds, any steady origin) at the game's frame rate.
 void ageOnScreenMessages(int64_t nowMs);
+// The same, at the message clock's time.
+void ageOnScreenMessagesNow();
 // The clock they age by (a steady clock); tests put their own here, null
 // puts it back.
 void setOnScreenMessageClock(int64_t (*clock)());

@@ -135,15 +135,20 @@ private slots:
     void pausedStateSaveShowsItsMessage_data()
     {
         QTest::addColumn<QString>("driver");
-        QTest::newRow("opengl") << "opengl";
-        QTest::newRow("vulkan") << "vulkan";
+        QTest::addColumn<int>("messages");
+        QTest::newRow("opengl") << "opengl" << int(EmuConfig::Onscreen);
+        QTest::newRow("vulkan") << "vulkan" << int(EmuConfig::Onscreen);
+        // No overlay: the core stamps the text into the frozen picture.
+        QTest::newRow("qt") << "qt" << int(EmuConfig::Onscreen);
+        QTest::newRow("vulkan inside the screen") << "vulkan" << int(EmuConfig::Inscreen);
     }
     void pausedStateSaveShowsItsMessage()
     {
         QFETCH(QString, driver);
+        QFETCH(int, messages);
         EmuApplication &app = applicationAtDefaults(driver);
         app.config->confirmSaveLoad = false;
-        app.config->displayMessages = EmuConfig::Onscreen;
+        app.config->displayMessages = messages;
         EmuMainWindow *window = showWindow(app);
         QVERIFY(window);
         QVERIFY(window->openFile(kROM.toStdString()));
@@ -171,7 +176,8 @@ private slots:
                                    5000);
         };
         const bool shown = shows(true);
-        GrabCanvas(window, canvas).save(CORVID_TEST_OUT_DIR "/paused_message_" + driver + ".png");
+        GrabCanvas(window, canvas)
+            .save(CORVID_TEST_OUT_DIR "/paused_message_" + QString(QTest::currentDataTag()).replace(' ', '_') + ".png");
         QVERIFY2(shown, "the message is on the paused picture");
         now += 20000;
         QVERIFY2(shows(false), "and leaves by the clock");

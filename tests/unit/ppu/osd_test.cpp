@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "overlay/osd.h"
 #include "ppu_fixture.h"
+#include "services/snapshot_internal.h"
 
 namespace {
 
@@ -273,6 +276,102 @@ TEST_F(OSDTest, PausedQueueShowsTheFrameAtOnce)
     CrvQueueInfoMessage("paused", 0);
     CoreSettings.Paused = 0;
     EXPECT_EQ(host.framesFinished(), 1);
+}
+
+// The core draws the messages into the picture: a message posted while
+// paused is stamped over the frozen frame as it was before its own text, so
+// text that moved or left leaves nothing behind.
+class PausedStampTest : public OSDTest {
+protected:
+    void SetUp() override
+    {
+        OSDTest::SetUp();
+        // A picture on which any text left behind shows.
+        for (uint32_t i = 0; i < 478 * 512; i++)
+            GFX.Screen[i] = static_cast<uint16_t>(i * 37);
+        IPPU.RenderedWidth = 256;
+        IPPU.RenderedHeight = 224;
+        // Only the queue is stamped.
+        CoreSettings.DisplayTime = CoreSettings.DisplayFrameRate = 0;
+        CoreSettings.MessagesInImage = 1;
+        CrvClearInfoMessages();
+    }
+    void TearDown() override
+    {
+        CoreSettings.MessagesInImage = 0;
+        CrvClearInfoMessages();
+        CrvForgetStampedFrame();
+        OSDTest::TearDown();
+    }
+    static std::vector<uint16_t> Picture() { return {GFX.Screen, GFX.Screen + 478 * 512}; }
+    // What a frame end would stamp over picture with the queue as it is now.
+    static std::vector<uint16_t> StampedOver(const std::vector<uint16_t> &picture)
+    {
+        const std::vector<uint16_t> now = Picture();
+        std::copy(picture.begin(), picture.end(), GFX.Screen);
+        CrvDrawOSD(0);
+        std::vector<uint16_t> out = Picture();
+        std::copy(now.begin(), now.end(), GFX.Screen);
+        return out;
+    }
+};
+
+TEST_F(PausedStampTest, MessageStampedOverTheFrameBeforeItsText)
+{
+    const std::vector<uint16_t> clean = Picture();
+    CrvQueueInfoMessage("Frame end text WWWWWWWW", 0);
+    CrvStampOSD(0);
+    ASSERT_NE(Picture(), clean);
+
+    CoreSettings.Paused = 1;
+    CrvQueueInfoMessage("Saved", 0);
+    EXPECT_EQ(host.framesFinished(), 1);
+    EXPECT_EQ(Picture(), StampedOver(clean));
+    EXPECT_EQ(CrvStampedMessageCount(), 2u);
+
+    // Both leave: the frame is as it was drawn.
+    CrvClearInfoMessages();
+    CrvRedrawPausedFrame();
+    CoreSettings.Paused = 0;
+    EXPECT_EQ(Picture(), clean);
+    EXPECT_EQ(CrvStampedMessageCount(), 0u);
+}
+
+TEST_F(PausedStampTest, NewPictureWhilePausedIsNotUndone)
+{
+    CrvQueueInfoMessage("Frame end text", 0);
+    CrvStampOSD(0);
+    CrvClearInfoMessages();
+
+    // A state loaded while paused draws its thumbnail over the frame.
+    CoreSettings.Paused = 1;
+    auto shot = std::make_unique<StateScreenshot>();
+    shot->Width = 256;
+    shot->Height = 224;
+    shot->Interlaced = 0;
+    for (size_t i = 0; i < sizeof shot->Data; i++)
+        shot->Data[i] = static_cast<uint8_t>(i * 7);
+    CrvDrawThumbnail(*shot);
+    const std::vector<uint16_t> loaded = Picture();
+    CrvQueueInfoMessage("Loaded", 0);
+    EXPECT_EQ(Picture(), StampedOver(loaded));
+    CrvClearInfoMessages();
+    CrvRedrawPausedFrame();
+    CoreSettings.Paused = 0;
+    EXPECT_EQ(Picture(), loaded);
+}
+
+TEST_F(PausedStampTest, NothingKeptWithoutText)
+{
+    CrvStampOSD(0);
+    EXPECT_EQ(CrvStampedMessageCount(), 0u);
+    const std::vector<uint16_t> clean = Picture();
+    CoreSettings.Paused = 1;
+    CrvQueueInfoMessage("Saved", 0);
+    CrvClearInfoMessages();
+    CrvRedrawPausedFrame();
+    CoreSettings.Paused = 0;
+    EXPECT_EQ(Picture(), clean);
 }
 
 TEST_F(OSDTest, JoypadLine)
