@@ -36,6 +36,29 @@ int32_t CountLines(const char *text)
     return n;
 }
 
+// The rows of the frame's picture that text was stamped over, as they were
+// before: only those rows are kept, so a frame with text costs a few rows.
+struct CleanFrameState {
+    bool stamping;
+    bool stamped;
+    size_t messages;
+    size_t row_pixels;
+    std::vector<uint16_t> pixels;
+    std::vector<int32_t> rows;
+    std::vector<bool> kept;
+};
+CleanFrameState clean_frame;
+
+void KeepRow(int32_t y)
+{
+    if (clean_frame.kept[y])
+        return;
+    clean_frame.kept[y] = true;
+    clean_frame.rows.push_back(y);
+    const uint16_t *line = GFX.Screen + y * GFX.RowPixels;
+    std::copy(line, line + GFX.RowPixels, clean_frame.pixels.begin() + y * GFX.RowPixels);
+}
+
 void DrawGlyph(uint8_t c, int32_t x, int32_t top, bool monospace)
 {
     const int32_t scale = IPPU.RenderedWidth / 256;
@@ -48,6 +71,8 @@ void DrawGlyph(uint8_t c, int32_t x, int32_t top, bool monospace)
         int32_t y = top + r;
         if (y < 0 || y >= kMaxTextRows)
             continue;
+        if (clean_frame.stamping)
+            KeepRow(y);
         uint16_t *line = GFX.Screen + y * GFX.RowPixels;
         for (int32_t i = 0; i < width; i++) {
             int32_t col = x + i;
@@ -66,16 +91,6 @@ void DrawGlyph(uint8_t c, int32_t x, int32_t top, bool monospace)
         }
     }
 }
-
-// The frame's picture as it was before text was stamped into it.
-struct CleanFrameState {
-    bool stamped;
-    size_t messages;
-    std::vector<uint16_t> pixels;
-};
-CleanFrameState clean_frame;
-
-size_t StampedPixels() { return static_cast<size_t>(kMaxTextRows) * GFX.RowPixels; }
 
 bool HasOSDText()
 {
@@ -274,10 +289,17 @@ void CrvStampOSD(time_t now)
         clean_frame.stamped = false;
         return;
     }
-    clean_frame.pixels.assign(GFX.Screen, GFX.Screen + StampedPixels());
+    for (int32_t y : clean_frame.rows)
+        clean_frame.kept[y] = false;
+    clean_frame.rows.clear();
+    clean_frame.row_pixels = GFX.RowPixels;
+    clean_frame.pixels.resize(static_cast<size_t>(kMaxTextRows) * GFX.RowPixels);
+    clean_frame.kept.resize(kMaxTextRows);
+    clean_frame.stamping = true;
+    CrvDrawOSD(now);
+    clean_frame.stamping = false;
     clean_frame.stamped = true;
     clean_frame.messages = GFX.InfoMessageQueue.size();
-    CrvDrawOSD(now);
 }
 
 void CrvRedrawPausedFrame()
@@ -285,8 +307,11 @@ void CrvRedrawPausedFrame()
     if (GFX.Screen && CoreSettings.MessagesInImage) {
         // Text stamped at the frame's end is taken away before the queue
         // now is stamped, or old and new text would overlap.
-        if (clean_frame.stamped && clean_frame.pixels.size() == StampedPixels())
-            std::copy(clean_frame.pixels.begin(), clean_frame.pixels.end(), GFX.Screen);
+        if (clean_frame.stamped && clean_frame.row_pixels == GFX.RowPixels)
+            for (int32_t y : clean_frame.rows) {
+                auto from = clean_frame.pixels.begin() + y * GFX.RowPixels;
+                std::copy(from, from + GFX.RowPixels, GFX.Screen + y * GFX.RowPixels);
+            }
         CrvStampOSD(std::time(nullptr));
     }
     CrvFinishFrame(GFX.Screen, IPPU.RenderedWidth, IPPU.RenderedHeight);
