@@ -45,6 +45,16 @@ if(CORVID_ENABLE_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Instrumented, the program is a quarter of a gigabyte, and every frontend
+# test linking its own copy fills gigabytes of disk: under a sanitizer it is
+# one shared library the tests load.
+if(CORVID_ENABLE_SANITIZERS OR CORVID_ENABLE_TSAN)
+  set(CORVID_APP_LIBRARY_TYPE SHARED)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+else()
+  set(CORVID_APP_LIBRARY_TYPE STATIC)
+endif()
+
 # Sources whose constant tables test function addresses against null at
 # compile time, which the null-argument check makes non-constant (see above).
 function(corvid_constant_table_sources)
