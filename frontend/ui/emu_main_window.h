@@ -27,6 +27,7 @@ class QDialog;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+struct SettingsHost;
 
 // The window size that shows the picture at `factor` times the console's
 // height (Set Size): the menu bar and the status bar are added, so that the
@@ -44,14 +45,17 @@ public:
     explicit EmuMainWindow(EmuApplication *app);
     ~EmuMainWindow() override;
 
-    // Game lifetime (emu_main_window.cpp)
+    // Opening and closing a game, its canvas, pause (emu_main_window_game.cpp)
     bool openFile(const std::string &path);
+    void selectAndOpenFile();
+    // Load MultiCart: the two cartridges chosen, then loaded as one game.
+    void openMultiCart();
+    void populateRecentlyUsed();
     void gameLoaded();
     void closeGame();
     void recordPlayTime();
     void refreshLibrary();
     bool isActivelyDrawing() const;
-    void toggleFullscreen();
     void pauseContinue();
     void pauseAndAdvanceFrame();
     void updatePauseText();
@@ -72,11 +76,7 @@ public:
     CheatSearchDialog *cheatSearchDialog() const;
 
     // Menus and actions (emu_main_window_menus.cpp)
-    void selectAndOpenFile();
-    void populateRecentlyUsed();
     void chooseStateFile(bool save);
-    // Load MultiCart: the two cartridges chosen, then loaded as one game.
-    void openMultiCart();
     void updateIcons();
     void setWindowSizeFactor(int factor);
     // The settings window at `page`, made on first use.
@@ -85,13 +85,14 @@ public:
     // The whole multiple of the picture's height the canvas shows, or 0.
     int windowSizeFactor() const;
 
-    // Input forwarding and the mouse grab (emu_main_window_input.cpp)
+    // Input forwarding, the mouse grab and full screen (emu_main_window_input.cpp)
     bool eventFilter(QObject *watched, QEvent *event) override;
     void reportCanvasMouseButton(QMouseEvent *event, bool pressed);
     void reportCanvasMouseMove();
     void toggleMouseGrab();
     void autoGrabMouse();
     bool isMouseGrabbed() const { return mouseGrabbed; }
+    void toggleFullscreen();
 
     bool hasCanvas() const { return framesShown() > 0; }
     double frameRate() const;
@@ -118,18 +119,22 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // emu_main_window_game.cpp
     void destroyCanvas();
     void showWarning(const QString &title, const QString &text);
     // At close: writes the battery save and, when that fails, says so.
     void warnIfBatterySaveFails();
     void releaseManualPause();
     void drawPausedFrame();
+
+    // emu_main_window_input.cpp
     void onCursorTimer();
     // Paints and resizes of a canvas that draws on the emulation thread go
     // there.
     bool handOffCanvasEvent(QEvent *event);
     QPoint windowCentre() const;
 
+    // emu_main_window_menus.cpp
     void createFileMenu();
     void createEmulationMenu();
     void createViewMenu();
@@ -140,6 +145,9 @@ private:
     QMenu *createPositionMenu(const QString &title, bool save);
     QAction *addIconAction(QMenu *menu, const QString &text, const QString &icon);
     void runSlotOperation(int slot, bool save);
+    // The settings pages' host: the application's, with what this window
+    // does for them.
+    SettingsHost settingsHost();
 
     EmuApplication *app;
     QElapsedTimer playTimer;

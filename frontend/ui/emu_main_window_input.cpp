@@ -1,10 +1,12 @@
 // The main window's input: key and mouse events become bindings for the
 // application's dispatch or for a binding capture, the canvas's paints and
 // resizes go to the emulation thread, the pointer feeds the emulated mouse
-// and Super Scope, and the cursor hides over a running game.
+// and Super Scope, the cursor hides over a running game, and full screen,
+// which Escape leaves, comes and goes with the menu bar.
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <algorithm>
 
@@ -188,4 +190,23 @@ void EmuMainWindow::autoGrabMouse()
 {
     if (canvas && !mouseGrabbed && app->config->portConfiguration == EmuConfig::Mouse)
         toggleMouseGrab();
+}
+
+QPoint EmuMainWindow::windowCentre() const { return mapToGlobal(QPoint((width() - 1) / 2, (height() - 1) / 2)); }
+
+void EmuMainWindow::toggleFullscreen()
+{
+    bool entering = !isFullScreen();
+    if (app->config->adjustForVRR) {
+        app->config->setVrrOverrides(entering);
+        app->updateSettings();
+    }
+    if (entering) {
+        QCursor::setPos(windowCentre());
+        showFullScreen();
+        menuBar()->hide();
+    } else {
+        showNormal();
+        menuBar()->setVisible(true);
+    }
 }

@@ -1,16 +1,16 @@
-// The main window's menu bar: opening games (files, recent files,
-// multicarts), state slots, files and previews, exports, movies and
-// recordings, reset and pause, hacks, window size, cheats and netplay
-// switches, the two cheat windows and the netplay dialogs.
+// The main window's menu bar: opening games, state slots, files and
+// previews, exports, movies and recordings, reset and pause, hacks, window
+// size, cheats and netplay switches; the windows its entries open: the
+// settings window (with what only this window does for its pages), the two
+// cheat windows and the netplay dialogs.
+#include <QActionGroup>
 #include <QApplication>
-#include <QDir>
 #include <QFileDialog>
 #include <QLayout>
-#include <QStackedWidget>
 #include <QMenu>
-#include <QActionGroup>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <algorithm>
 #include <cmath>
@@ -23,7 +23,6 @@
 #include "emu_main_window.h"
 #include "settings/emu_settings_window.h"
 #include "ui/hacks_dialog.h"
-#include "ui/multicart_dialog.h"
 #include "ui/netplay_dialog.h"
 #include "ui/settings_host.h"
 #include "ui/state_preview_dialog.h"
@@ -243,23 +242,6 @@ void EmuMainWindow::createFileMenu()
         action->setEnabled(false);
 }
 
-void EmuMainWindow::openMultiCart()
-{
-    MultiCartDialog dialog(app->config.get(), this);
-    dialog.setWindowTitle(tr("Open MultiCart"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    bool ok = false;
-    {
-        EmuThread::Hold hold = app->holdThread();
-        ok = app->loadMultiCart(dialog.slotAPath.toStdString(), dialog.slotBPath.toStdString());
-        if (ok)
-            gameLoaded();
-    }
-    if (!ok)
-        showWarning(tr("MultiCart"), tr("Failed to load the multicart."));
-}
-
 void EmuMainWindow::createEmulationMenu()
 {
     QMenu *emulation = menuBar()->addMenu(tr("&Emulation"));
@@ -368,10 +350,39 @@ void EmuMainWindow::createOptionsMenu()
     }
 }
 
+SettingsHost EmuMainWindow::settingsHost()
+{
+    SettingsHost host = SettingsHostForApplication(app);
+    // Asked only while this is the application's window: not while it is
+    // being destroyed, when the application no longer holds it; otherwise
+    // the answers of a program with no window stand.
+    auto shown = [application = app, this] { return application->window.get() == this; };
+    auto whileShown = [shown, this](void (EmuMainWindow::*action)()) {
+        return [shown, this, action] {
+            if (shown())
+                (this->*action)();
+        };
+    };
+    host.rebuildCanvas = whileShown(&EmuMainWindow::recreateCanvas);
+    host.rebuildOverlay = whileShown(&EmuMainWindow::recreateUIAssets);
+    host.reloadShader = whileShown(&EmuMainWindow::shaderChanged);
+    host.rescanLibrary = whileShown(&EmuMainWindow::refreshLibrary);
+    host.redrawIcons = whileShown(&EmuMainWindow::updateIcons);
+    host.displayDevices = [shown, this, withoutWindow = host.displayDevices] {
+        return shown() ? getDisplayDeviceList() : withoutWindow();
+    };
+    host.canvasShown = [shown, this] { return shown() && canvas; };
+    host.showShaderParameters = [shown, this] {
+        if (shown() && canvas)
+            canvas->showParametersDialog();
+    };
+    return host;
+}
+
 void EmuMainWindow::showSettings(int page)
 {
     if (!settings)
-        settings = new EmuSettingsWindow(this, app, SettingsHostForApplication(app));
+        settings = new EmuSettingsWindow(this, app, settingsHost());
     settingsWindow()->showPage(page);
 }
 
@@ -484,37 +495,6 @@ void EmuMainWindow::createHelpMenu()
     updateIcons();
 }
 
-void EmuMainWindow::populateRecentlyUsed()
-{
-    // Not clear(): the entry that was clicked may be the one running this.
-    for (QAction *action : recentMenu->actions()) {
-        recentMenu->removeAction(action);
-        action->deleteLater();
-    }
-    std::vector<std::string> &recent = app->config->recentlyUsed;
-    if (recent.empty()) {
-        QAction *none = recentMenu->addAction(tr("No recent files"));
-        none->setEnabled(false);
-        return;
-    }
-    if (recent.size() > 10)
-        recent.resize(10);
-    for (size_t i = 0; i < recent.size(); i++) {
-        std::string path = recent[i];
-        // A "&" in a file name is text, not a mnemonic.
-        QString shown = QDir::toNativeSeparators(QString::fromStdString(path)).replace("&", "&&");
-        QAction *action = recentMenu->addAction(QString("&%1: %2").arg(i).arg(shown));
-        connect(action, &QAction::triggered, this, [this, path] { openFile(path); });
-    }
-    recentMenu->addSeparator();
-    QAction *clear = recentMenu->addAction(tr("Clear Recent Files"));
-    connect(clear, &QAction::triggered, this, [this] {
-        app->config->recentlyUsed.clear();
-        populateRecentlyUsed();
-        app->configChanged();
-    });
-}
-
 void EmuMainWindow::chooseStateFile(bool save)
 {
     app->pause();
@@ -534,22 +514,6 @@ void EmuMainWindow::chooseStateFile(bool save)
             app->saveState(path);
         else
             app->loadState(path);
-    }
-    app->unpause();
-}
-
-void EmuMainWindow::selectAndOpenFile()
-{
-    app->pause();
-    QFileDialog dialog(this, tr("Open a ROM File"), QString::fromStdString(app->config->lastROMFolder));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    QStringList patterns = romNameFilters();
-    patterns.removeDuplicates();
-    dialog.setNameFilters({QString("ROM Files (%1)").arg(patterns.join(' ')), tr("All Files (*)")});
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-        app->config->lastROMFolder = dialog.directory().absolutePath().toStdString();
-        app->configChanged();
-        openFile(dialog.selectedFiles().first().toStdString());
     }
     app->unpause();
 }

@@ -7,12 +7,9 @@
 #include "input/emu_joystick_manager.h"
 #include "platform/file_associations.h"
 #include "settings/emu_themes.h"
-#include "ui/emu_main_window.h"
-#include "video/emu_canvas.h"
 
 SettingsHost SettingsHostForApplication(EmuApplication *app)
 {
-    auto window = [app] { return static_cast<EmuMainWindow *>(app->window.get()); };
     SettingsHost host;
     // Every change the pages apply is also written, a moment later.
     host.saveConfig = [app] { app->writeConfig(); };
@@ -29,33 +26,18 @@ SettingsHost SettingsHostForApplication(EmuApplication *app)
         app->configChanged();
     };
     host.soundOutputOpen = [app] { return app->soundOutputOpen(); };
-    // What only the window does, skipped while it is gone.
-    auto onWindow = [window](void (EmuMainWindow::*action)()) {
-        return [window, action] {
-            if (EmuMainWindow *w = window())
-                (w->*action)();
-        };
-    };
-    host.rebuildCanvas = onWindow(&EmuMainWindow::recreateCanvas);
-    host.rebuildOverlay = onWindow(&EmuMainWindow::recreateUIAssets);
-    host.reloadShader = onWindow(&EmuMainWindow::shaderChanged);
-    host.rescanLibrary = onWindow(&EmuMainWindow::refreshLibrary);
-    host.redrawIcons = onWindow(&EmuMainWindow::updateIcons);
+    // What only the main window does: nothing without one.
+    host.rebuildCanvas = [] {};
+    host.rebuildOverlay = [] {};
+    host.reloadShader = [] {};
+    host.rescanLibrary = [] {};
+    host.redrawIcons = [] {};
+    host.displayDevices = [] { return QStringList{"Default"}; };
+    host.canvasShown = [] { return false; };
+    host.showShaderParameters = [] {};
     host.applyTheme = [](const std::string &id) { ::applyTheme(id); };
     host.setBackgroundGamepadInput = [](bool on) { ::setBackgroundGamepadInput(on); };
     host.registerFileAssociations = [](bool on) { ::registerFileAssociations(on, romExtensionsForRegistry()); };
-    host.displayDevices = [window] {
-        EmuMainWindow *w = window();
-        return w ? w->getDisplayDeviceList() : QStringList{"Default"};
-    };
-    host.canvasShown = [window] {
-        EmuMainWindow *w = window();
-        return w && w->canvas;
-    };
-    host.showShaderParameters = [window] {
-        if (EmuMainWindow *w = window(); w && w->canvas)
-            w->canvas->showParametersDialog();
-    };
     host.redirectInput = [app](std::function<void(const EmuBinding &)> capture, bool keyCombinations) {
         app->captureSkipsModifierKeys = capture && keyCombinations;
         app->bindingCaptureCallback = std::move(capture);

@@ -1,10 +1,11 @@
-// The settings window's way to the running program, made here where both
-// the application and its main window are known.
+// The settings window's way to the running program, through the
+// application.
 #pragma once
 #include "settings/settings_panels.h"
 
 class EmuApplication;
 
-// Everything through the application and its main window, looked up at
-// each call (none while the window is being destroyed).
+// Everything through the application. What only the main window does (its
+// canvas, library and icons) answers as in a program with no window: the
+// main window puts in its own.
 SettingsHost SettingsHostForApplication(EmuApplication *app);
