@@ -346,11 +346,21 @@ TEST_F(NetplayClientTest, AFullRingNobodyTakesFromKeepsItsFrames)
     }
 }
 
+std::atomic<int> g_framesRun{0};
+
 // The emulation thread keeps running frames while a reset from the server
 // starts the ring afresh: the first frame after it runs on the reset's
 // empty entry, the next on the server's first frame, in step.
 TEST_F(NetplayClientTest, AResetWhileFramesRunStartsTheRingAfresh)
 {
+    // The reset's hand-off to the emulation thread comes a few frames late
+    // (the frames are counted without ordering anything).
+    g_framesRun = 0;
+    CrvNetplayHooks.runOnCoreThread = [](void (*work)(void *), void *data) {
+        int seen = g_framesRun.load(std::memory_order_relaxed);
+        WaitUntil([seen] { return g_framesRun.load(std::memory_order_relaxed) >= seen + 3; });
+        work(data);
+    };
     handshake();
     client->stallWaitMs = 1;
     client->catchUpWaitMs = 1;
@@ -360,8 +370,10 @@ TEST_F(NetplayClientTest, AResetWhileFramesRunStartsTheRingAfresh)
     std::atomic<bool> stop{false};
     std::thread emulation([&] {
         uint32_t pads[8];
-        while (!stop)
+        while (!stop) {
             CrvNetplayClientExchange(*client, 0, pads);
+            g_framesRun.fetch_add(1, std::memory_order_relaxed);
+        }
     });
     ASSERT_TRUE(server.send(CrvNetplayReset(100)));
     Message m;
