@@ -375,9 +375,8 @@ TEST_F(NetplayClientTest, AResetWhileFramesRunStartsTheRingAfresh)
             g_framesRun.fetch_add(1, std::memory_order_relaxed);
         }
     });
-    ASSERT_TRUE(server.send(CrvNetplayReset(100)));
     Message m;
-    bool ready = server.readUntil(m, false, ClientReady);
+    bool ready = server.send(CrvNetplayReset(100)) && server.readUntil(m, false, ClientReady);
     stop = true;
     emulation.join();
     ASSERT_TRUE(ready);
