@@ -85,6 +85,21 @@ bool WaitPolling(NetplayClientState &c, int ms)
     return c.heartbeats.acquire(0);
 }
 
+// Waits for the emulation thread to leave the entry at `w`, the one a full
+// ring would write next: overwriting it would run a frame on another
+// frame's joypads. False when the session ended or no frame was taken for
+// ringFullWaitMs (the emulation has stopped).
+bool WaitForRingRoom(NetplayClientState &c, int w)
+{
+    uint64_t since = CrvNetplayNow();
+    while (w == c.ringRead.load(std::memory_order_acquire)) {
+        if (!c.connected || CrvNetplayDeadlinePassed(since, c.ringFullWaitMs, CrvNetplayNow()))
+            return false;
+        CrvNetSleepMs(1);
+    }
+    return true;
+}
+
 // Runs f where the core runs, between frames, and waits for it: the
 // machine is the emulation thread's, not this receiving thread's.
 template <typename F>
@@ -95,11 +110,15 @@ void OnCoreThread(F &&f)
 
 void StepRead(NetplayClientState &c)
 {
-    int read = c.ringRead.load();
+    std::lock_guard<std::mutex> guard(c.ringResetLock);
+    int read = c.ringRead.load(std::memory_order_relaxed);
     int next = (read + 1) % kNetplayRingSize;
-    if (next == c.ringWrite.load())
+    // Acquire: an entry published is whole before it is looked at.
+    if (next == c.ringWrite.load(std::memory_order_acquire))
         return;
-    c.ringRead = next;
+    // Release: the entry left behind is read for the last time; the
+    // receiving thread may fill it from here.
+    c.ringRead.store(next, std::memory_order_release);
     if (c.ringFrames[next] != c.frameCounter)
         CrvNetplaySetWarningMessage("This Corvid session may be out of sync with the server.");
 }
@@ -342,6 +361,7 @@ void ClientThread(NetplayClientState *c)
 
 void CrvNetplayClientResetRing(NetplayClientState &c)
 {
+    std::lock_guard<std::mutex> guard(c.ringResetLock);
     c.ringWrite = 0;
     c.ringRead = kNetplayRingSize - 1;
     std::memset(c.ring, 0, sizeof c.ring);
@@ -361,7 +381,7 @@ void CrvNetplayClientDrop(NetplayClientState &c)
         CrvNetShutdown(c.connection.fd.load());
     }
     c.connected = false;
-    CoreSettings.NetPlay = 0;
+    CrvStoreFlag(CoreSettings.NetPlay, 0);
 }
 
 bool CrvNetplayClientConnect(NetplayClientState &c, const char *host, int port, const char *romName)
@@ -430,12 +450,20 @@ bool CrvNetplayClientReceiveUntilJoypad(NetplayClientState &c)
                 Fail(c, "Error while receiving 'JOYPAD' message.");
                 return false;
             }
-            int w = c.ringWrite.load();
+            c.serverPaused = (header.opcodeByte & kNetplayServerHeldBit) != 0;
+            int w = c.ringWrite.load(std::memory_order_relaxed);
+            if (!WaitForRingRoom(c, w)) {
+                if (!c.connected)
+                    return false;
+                // The frames not yet taken are kept; this one is lost.
+                CrvNetplaySetWarningMessage("NetPlay: Client may be out of sync with server.");
+                break;
+            }
             c.ringFrames[w] = header.word;
             for (int i = 0; i < count; i++)
                 c.ring[w][i] = CrvLoadBE32(values + 4 * i);
-            c.serverPaused = (header.opcodeByte & kNetplayServerHeldBit) != 0;
-            c.ringWrite = (w + 1) % kNetplayRingSize;
+            // Release: the entry is whole before the emulation thread can step onto it.
+            c.ringWrite.store((w + 1) % kNetplayRingSize, std::memory_order_release);
             c.lastJoypadCount = count;
             CrvNetplayClientUpdateStatistics(c, CrvNetplayMicroseconds());
             return true;
@@ -574,10 +602,13 @@ bool CrvNetplayClientExchange(NetplayClientState &c, uint32_t localJoypad, uint3
         return false;
     if (!CrvNetplayClientSendJoypad(c, localJoypad))
         return false;
-    if (CoreSettings.NetPlay)
-        std::memcpy(out, c.ring[c.ringRead.load()], sizeof c.ring[0]);
-    else
+    // Acquire: the ring was reset before the flag was set.
+    if (CrvLoadFlag(CoreSettings.NetPlay)) {
+        std::lock_guard<std::mutex> guard(c.ringResetLock);
+        std::memcpy(out, c.ring[c.ringRead.load(std::memory_order_relaxed)], sizeof c.ring[0]);
+    } else {
         std::memset(out, 0, sizeof c.ring[0]);
+    }
     // Also with nothing waiting: a server held by our own pause sends none.
     CrvNetplayClientResumeIfCaughtUp(c);
     bool got = WaitPolling(c, c.heartbeats.count() == 0 ? c.stallWaitMs : c.catchUpWaitMs);

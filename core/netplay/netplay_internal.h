@@ -55,10 +55,18 @@ struct NetplayClientState {
     std::string romName;
     int port = 0;
 
+    // The joypad ring. The receiving thread fills the entry at ringWrite and
+    // publishes it by moving ringWrite on (release); the emulation thread
+    // copies the entry at ringRead and hands it back by moving ringRead on
+    // (release). The entry at ringRead is never written, so a full ring
+    // holds kNetplayRingSize - 1 entries not yet taken.
     std::atomic<int> ringWrite{0};
     std::atomic<int> ringRead{kNetplayRingSize - 1};
     uint32_t ring[kNetplayRingSize][kNetplayJoypads] = {};
     uint32_t ringFrames[kNetplayRingSize] = {};
+    // A reset rewrites both indices and every entry while the emulation
+    // thread may be copying or stepping: those three are done under it.
+    std::mutex ringResetLock;
     // Counted by the emulation thread, set by the receiving one.
     std::atomic<uint32_t> frameCounter{0};
     int maxBacklog = 15;
@@ -82,10 +90,11 @@ struct NetplayClientState {
     std::atomic<bool> cancelConnect{false};
 
     // Waits, in milliseconds (tests shorten them).
-    int stallWaitMs = 100;    // no heartbeat waiting
-    int catchUpWaitMs = 200;  // heartbeats waiting
-    int drainQuietMs = 200;   // drain ends after this long without one
-    int peerStallMs = 10000;  // a message stuck half-way for this long fails
+    int stallWaitMs = 100;      // no heartbeat waiting
+    int catchUpWaitMs = 200;    // heartbeats waiting
+    int drainQuietMs = 200;     // drain ends after this long without one
+    int peerStallMs = 10000;    // a message stuck half-way for this long fails
+    int ringFullWaitMs = 1000;  // a full ring waits this long for a frame to be taken
 
     // Tests only: runs between a pause or resume decision and its send.
     void (*pauseDecisionHook)(NetplayClientState &c, bool pause) = nullptr;

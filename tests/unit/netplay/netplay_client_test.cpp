@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sys/ioctl.h>
 
 #include "bridge/core_settings.h"
 #include "bridge/hooks.h"
@@ -30,6 +31,8 @@ extern "C" int __wrap__Z22CrvReadStateFromBufferPKhm(const uint8_t *data, size_t
 }
 
 namespace {
+
+constexpr uint32_t kRingFrames = kNetplayRingSize;
 
 class NetplayClientTest : public ::testing::Test {
 protected:
@@ -79,6 +82,24 @@ protected:
     bool heartbeatsReach(int n)
     {
         return WaitUntil([&] { return client->heartbeats.count() >= n; });
+    }
+
+    // Every byte the server sent has been taken off the client's socket.
+    bool allReceived()
+    {
+        int unread = -1;
+        return ioctl(client->connection.fd.load(), FIONREAD, &unread) == 0 && unread == 0;
+    }
+
+    // Sends one frame more than the ring holds (frames 1 to 120, each
+    // frame's number in joypad 0) and waits until the last one is received:
+    // the emulation thread is on the entry at the read index, so 119 wait.
+    void overfillRing()
+    {
+        for (uint32_t f = 1; f <= kRingFrames; f++)
+            ASSERT_TRUE(sendJoypad(f, 0x80000000u | f));
+        ASSERT_TRUE(
+            WaitUntil([&] { return client->heartbeats.count() >= kNetplayRingSize - 1 && allReceived(); }, 5000));
     }
 
     bool disconnected()
@@ -266,6 +287,111 @@ TEST_F(NetplayClientTest, PausesAtAFullBacklogAndResumesAtHalf)
     }
     EXPECT_EQ(joypads, 10);
     EXPECT_FALSE(client->pauseRequested);
+}
+
+// The receiving thread gets ahead of the emulation thread by the whole
+// ring (a server that goes on past our pause): the frame that does not fit
+// waits for the emulation thread to take one, and every frame reaches the
+// game in order.
+TEST_F(NetplayClientTest, AFullRingWaitsForAFrameToBeTaken)
+{
+    handshake();
+    client->ringFullWaitMs = 60000;
+    overfillRing();
+    EXPECT_EQ(client->heartbeats.count(), kNetplayRingSize - 1) << "the last frame is not stored yet";
+    EXPECT_EQ(client->ringWrite, kNetplayRingSize - 1);
+
+    uint32_t pads[8];
+    ASSERT_TRUE(CrvNetplayClientExchange(*client, 0, pads));
+    EXPECT_EQ(pads[0], 0u) << "the entry the emulation thread was on is the reset's, not overwritten";
+    for (uint32_t f = 1; f <= kRingFrames; f++) {
+        ASSERT_TRUE(CrvNetplayClientExchange(*client, 0, pads));
+        ASSERT_EQ(pads[0], 0x80000000u | f) << "frame " << f;
+    }
+    EXPECT_EQ(client->frameCounter, kRingFrames);
+    EXPECT_EQ(WarningText(), "") << "each frame run is the frame the server sent";
+}
+
+// A full ring that nobody takes from: the new frame is lost with a warning
+// after the wait, the frames waiting are kept and the session goes on; a
+// session closed during the wait ends at once.
+TEST_F(NetplayClientTest, AFullRingNobodyTakesFromKeepsItsFrames)
+{
+    for (bool closeSession : {false, true}) {
+        SCOPED_TRACE(closeSession ? "closed while waiting" : "wait runs out");
+        CrvNetplayClearMessages();
+        handshake();
+        client->ringFullWaitMs = 60000;
+        overfillRing();
+        if (closeSession) {
+            auto start = std::chrono::steady_clock::now();
+            CrvNetplayClientDisconnect(*client);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+            EXPECT_TRUE(client->threadDone);
+            EXPECT_EQ(ErrorText(), "");
+            continue;
+        }
+        MoveClockOn(60000);
+        ASSERT_TRUE(WaitUntil([] { return WarningText() == "NetPlay: Client may be out of sync with server."; }));
+        EXPECT_EQ(client->heartbeats.count(), kNetplayRingSize - 1);
+        EXPECT_EQ(client->ringWrite, kNetplayRingSize - 1);
+        for (int i = 0; i < kNetplayRingSize - 1; i++)
+            ASSERT_EQ(client->ring[i][0], 0x80000000u | static_cast<uint32_t>(i + 1)) << "entry " << i;
+        EXPECT_EQ(client->ring[kNetplayRingSize - 1][0], 0u);
+        // The messages after the lost frame are still read.
+        ASSERT_TRUE(server.send(CrvNetplayServerPauseMessage(true)));
+        EXPECT_TRUE(WaitUntil([&] { return client->serverPaused.load(); }));
+        EXPECT_TRUE(client->connected);
+        CrvNetplayClientDisconnect(*client);
+    }
+}
+
+std::atomic<int> g_framesRun{0};
+
+// The emulation thread keeps running frames while a reset from the server
+// starts the ring afresh: the first frame after it runs on the reset's
+// empty entry, the next on the server's first frame, in step.
+TEST_F(NetplayClientTest, AResetWhileFramesRunStartsTheRingAfresh)
+{
+    // The reset's hand-off to the emulation thread comes a few frames late
+    // (the frames are counted without ordering anything).
+    g_framesRun = 0;
+    CrvNetplayHooks.runOnCoreThread = [](void (*work)(void *), void *data) {
+        int seen = g_framesRun.load(std::memory_order_relaxed);
+        WaitUntil([seen] { return g_framesRun.load(std::memory_order_relaxed) >= seen + 3; });
+        work(data);
+    };
+    handshake();
+    client->stallWaitMs = 1;
+    client->catchUpWaitMs = 1;
+    for (uint32_t f = 1; f <= 5; f++)
+        ASSERT_TRUE(sendJoypad(f, 0x80000010));
+    ASSERT_TRUE(heartbeatsReach(5));
+    std::atomic<bool> stop{false};
+    std::thread emulation([&] {
+        uint32_t pads[8];
+        while (!stop) {
+            CrvNetplayClientExchange(*client, 0, pads);
+            g_framesRun.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    Message m;
+    bool ready = server.send(CrvNetplayReset(100)) && server.readUntil(m, false, ClientReady);
+    stop = true;
+    emulation.join();
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(client->ringRead, kNetplayRingSize - 1);
+    EXPECT_EQ(client->ringWrite, 0);
+
+    CrvNetplayClearMessages();
+    ASSERT_TRUE(sendJoypad(101, 0x80000042));
+    ASSERT_TRUE(heartbeatsReach(1));
+    uint32_t pads[8];
+    ASSERT_TRUE(CrvNetplayClientExchange(*client, 0, pads));
+    EXPECT_EQ(pads[0], 0u);
+    ASSERT_TRUE(CrvNetplayClientExchange(*client, 0, pads));
+    EXPECT_EQ(pads[0], 0x80000042u);
+    EXPECT_EQ(WarningText(), "");
 }
 
 std::atomic<bool> g_pauseDecided{false};
