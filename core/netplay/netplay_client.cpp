@@ -361,7 +361,7 @@ void CrvNetplayClientDrop(NetplayClientState &c)
         CrvNetShutdown(c.connection.fd.load());
     }
     c.connected = false;
-    CoreSettings.NetPlay = 0;
+    CrvStoreFlag(CoreSettings.NetPlay, 0);
 }
 
 bool CrvNetplayClientConnect(NetplayClientState &c, const char *host, int port, const char *romName)

@@ -683,9 +683,11 @@ private slots:
         }
         QVERIFY(!app->loadState(broken.toStdString()));
         QVERIFY(QFile::exists(undo));
-        GFX.InfoMessageQueue.clear();
         bool undone = false;
-        undone = app->emuThread->call([&] { return app->core->loadUndoState(); });
+        undone = app->emuThread->call([&] {
+            GFX.InfoMessageQueue.clear();
+            return app->core->loadUndoState();
+        });
         QVERIFY(undone);
         QCoreApplication::processEvents();
         TakeBoxes(window);
