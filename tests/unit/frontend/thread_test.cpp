@@ -231,6 +231,11 @@ private slots:
         app->core->achievements->setHardcore(true);
         app->advanceFrame();
         QCOMPARE(ICPU.FrameCounter, before + 2);
+        // Said on the thread, whose paused clock ages the messages.
+        QTRY_VERIFY(app->emuThread->call([] {
+            return !GFX.InfoMessageQueue.empty() &&
+                   GFX.InfoMessageQueue.back().Text == "Frame Advance is disabled in Hardcore Mode.";
+        }));
         app->core->achievements->setHardcore(false);
         app->unpause();
         app->stopThread();  // before the counters above go out of scope
