@@ -45,12 +45,13 @@ EmuApplication::EmuApplication()
 
 EmuApplication::~EmuApplication()
 {
-    if (liveApplication == this)
-        liveApplication = nullptr;
     netplayCancelConnect();
     // Normally the window's close has stopped it already; a running thread
     // must not be destroyed, nor be in the core while it shuts down.
     stopThread();
+    // Only now: the thread's frames ask for the application.
+    if (liveApplication == this)
+        liveApplication = nullptr;
     joysticksChangedCallback = nullptr;
     bindingCaptureCallback = nullptr;
     pollTimer.reset();

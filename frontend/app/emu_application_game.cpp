@@ -187,7 +187,7 @@ void EmuApplication::advanceFrame()
     if (!core->gameActive || !emuThread->isRunning())
         return;
     if (core->isHardcore()) {
-        core->showMessage("Frame Advance is disabled in Hardcore Mode.");
+        emuThread->showMessage("Frame Advance is disabled in Hardcore Mode.");
         return;
     }
     emuThread->advanceFrame(frameAdvancing);

@@ -148,7 +148,10 @@ QString EmuApplication::netplayStatusText() const
 
 std::string EmuApplication::netplayErrorText() const { return core->netplayErrorText(); }
 
-bool EmuApplication::isNetplayActive() const { return CoreSettings.NetPlay && CrvNetplayClientConnected(); }
+bool EmuApplication::isNetplayActive() const
+{
+    return CrvLoadFlag(CoreSettings.NetPlay) && CrvNetplayClientConnected();
+}
 
 bool EmuApplication::isNetplayServer() const { return CoreSettings.NetPlayServer; }
 

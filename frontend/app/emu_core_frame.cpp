@@ -23,7 +23,7 @@ void EmuCore::mainLoop()
     if (syncNetplayJoypads())
         return;
 
-    if (rewindBufferSize > 0 && !CoreSettings.NetPlay && !isHardcore()) {
+    if (rewindBufferSize > 0 && !CrvLoadFlag(CoreSettings.NetPlay) && !isHardcore()) {
         if (rewinding) {
             // Held buttons survive the restored state.
             uint16_t pads[8];

@@ -60,7 +60,7 @@ void EmuCore::netplayDisconnect()
 {
     bool wasServer = CoreSettings.NetPlayServer;
     bool clientLeft = false;
-    if (CoreSettings.NetPlay && CrvNetplayClientConnected()) {
+    if (CrvLoadFlag(CoreSettings.NetPlay) && CrvNetplayClientConnected()) {
         CrvNetplayDisconnect();
         clientLeft = true;
     }
@@ -113,7 +113,7 @@ bool EmuCore::beginConnect(const std::string &host, int port)
 EmuCore::ConnectState EmuCore::connectState()
 {
     // The client thread sets NetPlay once it has been welcomed, or an error.
-    if (CoreSettings.NetPlay)
+    if (CrvLoadFlag(CoreSettings.NetPlay))
         return ConnectState::Connected;
     return ErrorText().empty() ? ConnectState::Pending : ConnectState::Failed;
 }

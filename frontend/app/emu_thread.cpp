@@ -81,11 +81,11 @@ void EmuThread::run(const std::function<bool()> &step, int idleMs)
     idleTimer.setSingleShot(true);
     idleTimer.setInterval(idleMs);
     // While paused no frame ends: messages drawn into the picture still
-    // age and leave.
+    // age and leave; not while held, when the core is the holder's.
     QTimer pausedMessages;
     pausedMessages.setInterval(100);
     QObject::connect(&pausedMessages, &QTimer::timeout, [this] {
-        if (core && hasFlag(PAUSED))
+        if (core && hasFlag(PAUSED) && !hasFlag(SUSPENDED))
             core->agePausedMessages();
     });
     pausedMessages.start();

@@ -19,6 +19,7 @@
 
 #include "emu_core.h"
 #include "frame_pacer.h"
+#include "thread_handover.h"
 
 struct EmuConfig;
 class FrameSink;
@@ -176,8 +177,19 @@ private:
 template <typename F>
 void EmuThread::invoke(F &&f, bool blocking)
 {
-    QMetaObject::invokeMethod(context.load(), std::forward<F>(f),
-                              blocking ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+    if (!blocking) {
+        QMetaObject::invokeMethod(context.load(), HandedOver<std::decay_t<F>>(std::forward<F>(f)),
+                                  Qt::QueuedConnection);
+        return;
+    }
+    // The caller waits until f has run; what f did is then its own.
+    char returned = 0;
+    QMetaObject::invokeMethod(context.load(), HandedOver([&f, &returned] {
+                                  f();
+                                  HandOver(&returned);
+                              }),
+                              Qt::BlockingQueuedConnection);
+    TakeOver(&returned);
 }
 
 template <typename F>

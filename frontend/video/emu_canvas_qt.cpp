@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/emu_config.h"
+#include "app/thread_handover.h"
 
 EmuCanvasQt::EmuCanvasQt(EmuConfig *config, QWidget *parent) : EmuCanvas(config, parent) { setMinimumPictureSize(); }
 
@@ -20,7 +21,7 @@ void EmuCanvasQt::draw()
                 std::memcpy(image.scanLine(i), source + static_cast<size_t>(i) * bytes_per_line, rowBytes);
         }
     }
-    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, HandedOver([this] { update(); }), Qt::QueuedConnection);
 }
 
 void EmuCanvasQt::paintEvent(QPaintEvent *)

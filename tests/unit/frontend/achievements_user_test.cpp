@@ -382,7 +382,7 @@ private slots:
 
         QVERIFY(window->openFile(CORVID_TEST_ROM_DIR "/achievements_milestones.sfc"));
         // The ROM counts its frames in work RAM: half a second of play.
-        QTRY_VERIFY((Memory.WorkRAM[0x10] | (Memory.WorkRAM[0x11] << 8)) >= 30);
+        QTRY_VERIFY(app->emuThread->call([] { return Memory.WorkRAM[0x10] | (Memory.WorkRAM[0x11] << 8); }) >= 30);
         // A request of our own after them: what the load sent comes first.
         QNetworkAccessManager probe;
         QNetworkReply *sentinel = probe.get(QNetworkRequest(QUrl(server.base() + "/sentinel")));

@@ -357,7 +357,7 @@ private slots:
         // Open for another try; the game runs on.
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.acceptButton->isEnabled());
-        QTRY_COMPARE(int(CoreSettings.ForcedPause), 0);
+        QTRY_COMPARE(int(CrvLoadFlag(CoreSettings.ForcedPause)), 0);
         app->config->portConfiguration = EmuConfig::TwoControllers;
     }
 
@@ -381,7 +381,7 @@ private slots:
         QTimer::singleShot(50, [&] { ticked = true; });
         QTRY_VERIFY(ticked);
         QVERIFY(dialog.isConnecting());
-        QVERIFY(CoreSettings.ForcedPause & 1);
+        QVERIFY(CrvLoadFlag(CoreSettings.ForcedPause) & 1);
 
         QTest::keyClick(&dialog, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
@@ -389,7 +389,7 @@ private slots:
         QVERIFY(!app->netplayConnecting());
         QVERIFY(!NetplayClient.thread.joinable());
         QVERIFY(!app->isNetplayActive());
-        QCOMPARE(int(CoreSettings.ForcedPause), 0);
+        QCOMPARE(int(CrvLoadFlag(CoreSettings.ForcedPause)), 0);
         // The game runs again.
         const int frames = window->framesShown();
         QTRY_VERIFY_WITH_TIMEOUT(window->framesShown() > frames + 3, 5000);
@@ -412,7 +412,7 @@ private slots:
                  qPrintable(answerer.seen[0]));
         QVERIFY(dialog.isVisible() && !dialog.isConnecting());
         QVERIFY(!app->netplayConnecting());
-        QCOMPARE(int(CoreSettings.ForcedPause), 0);
+        QCOMPARE(int(CrvLoadFlag(CoreSettings.ForcedPause)), 0);
     }
 
     void netplayAnEmptyAddressSaysWhatToDo()
@@ -427,7 +427,7 @@ private slots:
         QCOMPARE(answerer.seen[0],
                  QString("Netplay Error / Enter the server's address: its host name or IPv4 address."));
         QVERIFY(dialog.isVisible() && !dialog.isConnecting());
-        QCOMPARE(int(CoreSettings.ForcedPause), 0);
+        QCOMPARE(int(CrvLoadFlag(CoreSettings.ForcedPause)), 0);
     }
 
     // The server's own address takes the place of the one a client goes

@@ -569,7 +569,7 @@ private slots:
         // The slot keys do nothing: no state file of the closed game.
         const QString slot3 = QString::fromStdString(app->core->stateSlotFilename(3));
         QFile::remove(slot3);
-        GFX.InfoMessageQueue.clear();
+        clearOnScreenMessages();
         for (int key : {int(Qt::Key_F4), int(Qt::Key_F1)})
             for (auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
                 QKeyEvent event(type, key, key == Qt::Key_F4 ? Qt::ShiftModifier : Qt::NoModifier);
@@ -577,7 +577,7 @@ private slots:
             }
         app->emuThread->call([] {});
         QVERIFY(!QFile::exists(slot3));
-        QVERIFY(GFX.InfoMessageQueue.empty());
+        QVERIFY(onScreenMessages().empty());
         QCoreApplication::processEvents();
         QVERIFY(TakeBoxes(window).isEmpty());
     }
@@ -628,11 +628,11 @@ private slots:
             for (int i = 0; i < 2000; i++)
                 file.write("Plain text lines, not a cartridge image at all.\n");
         }
-        GFX.InfoMessageQueue.clear();
+        clearOnScreenMessages();
         QVERIFY(window->openFile(text.toStdString()));
         QVERIFY(app->isGameActive());
         bool warned = false;
-        for (const auto &message : GFX.InfoMessageQueue)
+        for (const auto &message : onScreenMessages())
             warned |= message.Text ==
                       "notes.sfc does not look like a cartridge image (it has no valid header); it "
                       "runs as it is.";
@@ -683,9 +683,11 @@ private slots:
         }
         QVERIFY(!app->loadState(broken.toStdString()));
         QVERIFY(QFile::exists(undo));
-        GFX.InfoMessageQueue.clear();
         bool undone = false;
-        undone = app->emuThread->call([&] { return app->core->loadUndoState(); });
+        undone = app->emuThread->call([&] {
+            GFX.InfoMessageQueue.clear();
+            return app->core->loadUndoState();
+        });
         QVERIFY(undone);
         QCoreApplication::processEvents();
         TakeBoxes(window);
@@ -751,19 +753,19 @@ private slots:
 
         // Without battery RAM: nothing written and nothing claimed.
         QVERIFY(window->openFile((more + "/superfx_plot.sfc").toStdString()));
-        GFX.InfoMessageQueue.clear();
+        clearOnScreenMessages();
         save->trigger();
         QCOMPARE(TakeBoxes(window),
                  QStringList{"Save S-RAM Data / This cartridge has no battery RAM: there is nothing to save."});
         QVERIFY(!QFile::exists(more + "/superfx_plot.srm"));
-        QVERIFY(GFX.InfoMessageQueue.empty());
+        QVERIFY(onScreenMessages().empty());
 
         const QString srm = more + "/movie_input_trail.srm";
         QVERIFY(window->openFile((more + "/movie_input_trail.sfc").toStdString()));
         save->trigger();
         QVERIFY(TakeBoxes(window).isEmpty());
         QVERIFY(QFile::exists(srm));
-        QCOMPARE(GFX.InfoMessageQueue.back().Text, std::string("Saved S-RAM movie_input_trail.srm"));
+        QCOMPARE(onScreenMessages().back().Text, std::string("Saved S-RAM movie_input_trail.srm"));
 
         // The battery save fails as the window closes: a box says so first.
         QVERIFY(QFile::remove(srm));
@@ -829,6 +831,17 @@ private slots:
     }
 
 private:
+    // The on-screen messages, read and cleared on the emulation thread,
+    // where a running game ages them.
+    std::deque<InfoMessage> onScreenMessages()
+    {
+        return app->emuThread->callOrRun([] { return GFX.InfoMessageQueue; });
+    }
+    void clearOnScreenMessages()
+    {
+        app->emuThread->callOrRun([] { GFX.InfoMessageQueue.clear(); });
+    }
+
     QTemporaryDir temp;
     std::unique_ptr<EmuApplication> app;
     EmuMainWindow *window = nullptr;

@@ -155,7 +155,7 @@ private slots:
         QVERIFY(!app->netplayConnect("127.0.0.1", serverPort));
         QCOMPARE(app->netplayErrorText(), std::string("Load a ROM before connecting to a Netplay server."));
         QVERIFY(!NetplayClient.thread.joinable());
-        QCOMPARE(int(CoreSettings.ForcedPause), 0);
+        QCOMPARE(int(CrvLoadFlag(CoreSettings.ForcedPause)), 0);
 
         QVERIFY(!app->netplayStartServer(serverPort));
         QCOMPARE(app->netplayErrorText(), std::string("Load a ROM before starting a Netplay server."));
@@ -359,7 +359,7 @@ private slots:
         messages();
         QVERIFY(seen.count("Connected to 127.0.0.1:" + std::to_string(server.port())));
         QCOMPARE(app->netplayStatusText(), QString("Netplay: connected to 127.0.0.1:%1").arg(server.port()));
-        QVERIFY(WaitUntil([] { return CoreSettings.ForcedPause == 0; }));
+        QVERIFY(WaitUntil([] { return CrvLoadFlag(CoreSettings.ForcedPause) == 0; }));
         // The server's pad reaches the game; our key reaches the server.
         app->reportBinding(Key(Qt::Key_C), true);
         QVERIFY(WaitUntil([&] {
@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(app->netplayErrorText(), std::string("Enter the server's address: its host name or IPv4 address."));
         QVERIFY(!app->netplayConnect("  ", serverPort));
         QVERIFY(!NetplayClient.thread.joinable() || NetplayClient.threadDone);
-        QCOMPARE(int(CoreSettings.ForcedPause), 0);
+        QCOMPARE(int(CrvLoadFlag(CoreSettings.ForcedPause)), 0);
 
         // Taken, never answered: the client's own wait for the reply ends it.
         int stall = NetplayClient.peerStallMs;
@@ -398,7 +398,7 @@ private slots:
         QCOMPARE(app->netplayErrorText(),
                  std::string("The server did not answer within 1 s.\n\nCheck that the address and port are those of a "
                              "Corvid netplay server, and that it is running."));
-        QVERIFY(WaitUntil([] { return CoreSettings.ForcedPause == 0; }));
+        QVERIFY(WaitUntil([] { return CrvLoadFlag(CoreSettings.ForcedPause) == 0; }));
     }
 
     // A session that ends by itself is told, and the status bar clears.
@@ -512,10 +512,10 @@ private slots:
         QVERIFY(!app->netplayConnect("127.0.0.1", listener->port()));
         QCOMPARE(app->netplayErrorText(), std::string(kTimeOutText));
         // The attempt goes on, and the game stays held, until it ends.
-        QVERIFY(CoreSettings.ForcedPause & 1);
+        QVERIFY(CrvLoadFlag(CoreSettings.ForcedPause) & 1);
         QVERIFY(!NetplayClient.threadDone);
         listener.reset();
-        QVERIFY(WaitUntil([] { return CoreSettings.ForcedPause == 0; }, 5000));
+        QVERIFY(WaitUntil([] { return CrvLoadFlag(CoreSettings.ForcedPause) == 0; }, 5000));
         QVERIFY(!app->isNetplayActive());
         // The attempt's thread reads the wait until it ends.
         QVERIFY(WaitUntil([] { return NetplayClient.threadDone.load(); }, 5000));
@@ -524,7 +524,11 @@ private slots:
     }
 
 private:
-    static uint32_t ICPUFrame() { return ICPU.FrameCounter; }
+    // Counted on the emulation thread, so read there.
+    uint32_t ICPUFrame()
+    {
+        return app->emuThread->call([] { return ICPU.FrameCounter; });
+    }
 
     // The on-screen messages now; every one seen is kept in `seen`.
     std::vector<std::string> messages()

@@ -63,7 +63,11 @@ inline EmuMainWindow *ShowMainWindow(EmuApplication &app)
 {
     app.startThread();
     auto *window = new EmuMainWindow(&app);
-    app.window.reset(window);
+    {
+        // A game may still run from before, and its frames ask for the window.
+        EmuThread::Hold hold = app.holdThread();
+        app.window.reset(window);
+    }
     window->resize(640, 480);
     window->show();
     if (!QTest::qWaitForWindowExposed(window))

@@ -21,6 +21,7 @@
 #include "settings/emu_settings_window.h"
 #include "ui/settings_host.h"
 #include "memory/memmap.h"
+#include "ppu/graphics_state.h"
 #include "test_application.h"
 
 namespace {
@@ -177,6 +178,27 @@ private slots:
         app->stopThread();
     }
 
+    // While paused the thread's clock ages the messages drawn into the
+    // picture, but not while the thread is held: the core is the holder's.
+    void pausedMessagesWaitWhileHeld()
+    {
+        QVERIFY(app->loadROM(CORVID_TEST_ROM_DIR "/ppu_scene.sfc"));
+        app->startGame();
+        app->pause();
+        QVERIFY(app->emuThread->call([] { return CoreSettings.MessagesInImage != 0; }));
+        {
+            EmuThread::Hold hold = app->holdThread();
+            GFX.InfoMessageQueue = {{"held", 1}};
+            // Many turns of the paused thread's message clock.
+            int seen = waits.load();
+            QTRY_VERIFY_WITH_TIMEOUT(waits.load() > seen + 6, 5000);
+            QCOMPARE(GFX.InfoMessageQueue.size(), size_t(1));
+            QCOMPARE(GFX.InfoMessageQueue.front().FramesLeft, 1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(app->emuThread->call([] { return GFX.InfoMessageQueue.empty(); }), 5000);
+        app->unpause();
+    }
+
     void frameAdvanceRunsExactlyOneFrame()
     {
         app->advanceFrame();  // no game: nothing at all
@@ -209,6 +231,11 @@ private slots:
         app->core->achievements->setHardcore(true);
         app->advanceFrame();
         QCOMPARE(ICPU.FrameCounter, before + 2);
+        // Said on the thread, whose paused clock ages the messages.
+        QTRY_VERIFY(app->emuThread->call([] {
+            return !GFX.InfoMessageQueue.empty() &&
+                   GFX.InfoMessageQueue.back().Text == "Frame Advance is disabled in Hardcore Mode.";
+        }));
         app->core->achievements->setHardcore(false);
         app->unpause();
         app->stopThread();  // before the counters above go out of scope

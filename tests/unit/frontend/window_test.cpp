@@ -47,7 +47,11 @@ class WindowTest : public QObject {
     {
         app.startThread();
         auto *window = new EmuMainWindow(&app);
-        app.window.reset(window);
+        {
+            // The last test's game still runs, and its frames ask for the window.
+            EmuThread::Hold hold = app.holdThread();
+            app.window.reset(window);
+        }
         window->show();
         if (!QTest::qWaitForWindowExposed(window))
             return nullptr;
