@@ -370,6 +370,8 @@ void CrvNetplayClientResetRing(NetplayClientState &c)
 
 void CrvNetplayClientSetMaxBacklog(NetplayClientState &c, int frames)
 {
+    // Read by the receiving thread's pause decisions, under the same lock.
+    std::lock_guard<std::mutex> guard(c.pauseLock);
     // Below 2 a pause could never be resumed.
     c.maxBacklog = std::max(frames, 2);
 }
