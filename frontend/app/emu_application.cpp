@@ -186,13 +186,20 @@ void EmuApplication::tellAboutConfig(const std::string &text)
 
 void EmuApplication::showConfigNotices()
 {
-    auto *main = qobject_cast<QMainWindow *>(window.get());
-    if (!main || configNotices.empty())
+    if (!qobject_cast<QMainWindow *>(window.get()) || configNotices.empty())
         return;
     QStringList lines;
     for (const std::string &text : configNotices)
         lines << QString::fromStdString(text);
     configNotices.clear();
+    showInStatusBar(lines);
+}
+
+void EmuApplication::showInStatusBar(const QStringList &lines)
+{
+    auto *main = qobject_cast<QMainWindow *>(window.get());
+    if (!main)
+        return;
     // In the status bar's own label: it spans the bar, so a passing message
     // would have no room beside it.
     QLabel *label = main->statusBar()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
@@ -200,9 +207,12 @@ void EmuApplication::showConfigNotices()
         main->statusBar()->showMessage(lines.join("  "));
         return;
     }
+    QStringList shown = lines;
+    if (!label->text().isEmpty())
+        shown.prepend(label->text());
     // Wrapped: on one line a window of the default width shows only the
     // start of the first notice.
     label->setWordWrap(true);
-    label->setText(lines.join("\n"));
+    label->setText(shown.join("\n"));
     label->setToolTip(label->text());
 }

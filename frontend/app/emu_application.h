@@ -269,6 +269,8 @@ private:
     void resumeIfAsked();
     bool openSoundDriver(std::unique_ptr<CrvSoundDriver> driver);
     void reportNoSound();
+    // Lines added to the status bar's text, where they can be read.
+    void showInStatusBar(const QStringList &lines);
     bool noSoundReported = false;
     bool soundSilent = false;
     void tellAboutConfig(const std::string &text);

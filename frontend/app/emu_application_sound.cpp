@@ -1,8 +1,6 @@
 // The sound road: the driver the settings name, and the consumer that takes
 // each block of mixed samples from the core bridge to the driver (muted or
 // scaled, recorded, paced). Also the AVI recording operations.
-#include <QMainWindow>
-#include <QStatusBar>
 #include <SDL3/SDL.h>
 
 #include <chrono>
@@ -90,8 +88,7 @@ void EmuApplication::reportNoSound()
         "(PipeWire or PulseAudio) or connect a sound device, then start pellucid again.";
     // On screen, not in a box the game would wait behind.
     CrvPostMessage(MsgTypeWarning, 6, text.c_str());
-    if (auto *main = qobject_cast<QMainWindow *>(window.get()))
-        main->statusBar()->showMessage(QString::fromStdString(text));
+    showInStatusBar({QString::fromStdString(text)});
 }
 
 void EmuApplication::consumeSamples(int16_t *values, int count)

@@ -1,6 +1,7 @@
 // The main window offscreen: its menus and what their entries do, the pause
 // sources, the display driver fall-back, the event filter, the Super Scope
 // mapping, and the library page with the play time it is told about.
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -9,6 +10,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <SDL3/SDL.h>
 
 #include "emu_application.h"
 #include "emu_core.h"
@@ -158,6 +160,23 @@ private slots:
         uint16_t pixel = 0;
         app->emuThread->showFrame(&pixel, 1, 1, 2, 60.0);
         QCOMPARE(window->framesShown(), 0);
+    }
+
+    // Without a sound device the status bar says so where it can be read:
+    // its own label spans the bar and would hide a passing message.
+    void noSoundIsSaidInTheStatusBar()
+    {
+        SDL_SetHintWithPriority(SDL_HINT_AUDIO_DRIVER, "no-such-output", SDL_HINT_OVERRIDE);
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        qputenv("PULSE_SERVER", "unix:/nonexistent/pulse");
+        app->restartAudio();
+        qputenv("PULSE_SERVER", server);
+        SDL_ResetHint(SDL_HINT_AUDIO_DRIVER);
+        app->restartAudio();
+        auto *label = window->statusBar()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(label);
+        QVERIFY2(label->text().startsWith("No sound device could be opened"), qPrintable(label->text()));
+        QVERIFY(label->isVisible());
     }
 
     void setSize()
