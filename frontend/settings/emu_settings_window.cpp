@@ -59,9 +59,13 @@ EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuApplication *app, Setti
           [app] { return app->romFolder(); })
 {
     // The emulation thread draws from its own copy of the settings: every
-    // change reaches it, also those that nothing else applies.
+    // change reaches it, also those that nothing else applies; and every
+    // change is written a moment later, so a kill loses none.
     for (SettingBinder *binder : findChildren<SettingBinder *>())
-        connect(binder, &SettingBinder::stored, this, [app] { app->publishSettings(); });
+        connect(binder, &SettingBinder::stored, this, [app] {
+            app->publishSettings();
+            app->configChanged();
+        });
 }
 
 EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost hostIn,

@@ -30,7 +30,8 @@ SettingsHost SettingsHostForApplication(EmuApplication *app)
     host.rebuildCanvas = [] {};
     host.rebuildOverlay = [] {};
     host.reloadShader = [] {};
-    host.rescanLibrary = [] {};
+    // The folder list changed: written like every other change.
+    host.rescanLibrary = [app] { app->configChanged(); };
     host.redrawIcons = [] {};
     host.displayDevices = [] { return QStringList{"Default"}; };
     host.canvasShown = [] { return false; };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,14 @@ private slots:
         app->configWriteDelayMs = 20;
         SetRewindBuffer(window, 43);
         QTRY_COMPARE(Stored(path, "Emulation/RewindBufferSize").toInt(), 43);
+        // Also a control that nothing but the canvas reads when it draws.
+        MenuAction(window, {"&Options", "&Display…"})->trigger();
+        auto *integer = window->settingsWindow()->stackedWidget->currentWidget()->findChild<QCheckBox *>(
+            "checkBox_integer_scaling");
+        QVERIFY(integer);
+        const bool scaled = !integer->isChecked();
+        integer->click();
+        QTRY_COMPARE(Stored(path, "Display/UseIntegerScaling").toBool(), scaled);
         PressOK(window);
 
         // The folder removed while the program runs is made again.
