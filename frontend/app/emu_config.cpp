@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -129,10 +130,16 @@ public:
         }
         QString text = s.value(key).toString().trimmed();
         bool ok = false;
-        double read = std::is_same_v<T, int> ? double(text.toInt(&ok)) : text.toDouble(&ok);
+        // Whole numbers are read wide, so that one too large for an int is
+        // still brought to the nearest end.
+        double read = std::is_same_v<T, int> ? double(text.toLongLong(&ok)) : text.toDouble(&ok);
         if (!ok || !std::isfinite(read)) {
             note(key, text, "not a number, " + Number(v) + " kept");
             return;
+        }
+        if constexpr (std::is_same_v<T, int>) {
+            if (range.low > range.high)
+                range = {double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())};
         }
         if (range.low <= range.high && (read < range.low || read > range.high)) {
             double used = std::clamp(read, range.low, range.high);
@@ -233,18 +240,25 @@ class ParsedBytes {
 public:
     explicit ParsedBytes(const QByteArray &bytes) : temp(QDir::tempPath() + "/pellucid-conf-XXXXXX")
     {
-        if (temp.open()) {
-            temp.write(bytes);
-            temp.flush();
-        }
-        settings = std::make_unique<QSettings>(temp.fileName(), QSettings::IniFormat);
+        whole = temp.open() && temp.write(bytes) == bytes.size() && temp.flush();
+        if (!whole)
+            why = "no copy of it could be made in " + QDir::tempPath().toStdString() + ": " +
+                  temp.errorString().toStdString();
+        else
+            settings = std::make_unique<QSettings>(temp.fileName(), QSettings::IniFormat);
     }
+    // Without its copy the file's keys are unknown, and no write may stand
+    // in for them.
+    bool ready() const { return whole; }
+    const std::string &problem() const { return why; }
     QSettings &get() { return *settings; }
-    bool damaged() const { return settings->status() == QSettings::FormatError; }
+    bool damaged() const { return settings && settings->status() == QSettings::FormatError; }
 
 private:
     QTemporaryFile temp;
     std::unique_ptr<QSettings> settings;
+    bool whole = false;
+    std::string why;
 };
 
 // A damaged file is kept aside, named with the date, before anything is
@@ -367,6 +381,11 @@ bool EmuConfig::config(const std::string &path, bool write, FileReport *report)
             return false;
         }
         ParsedBytes parsed(bytes);
+        if (!parsed.ready()) {
+            r.problem = "The settings file " + path + " cannot be read (" + parsed.problem() +
+                        "): the program runs on the default settings and leaves the file as it is.";
+            return false;
+        }
         KeyWalker k(parsed.get(), false, &r);
         WalkKeys(*this, k);
         if (!parsed.damaged())
@@ -401,6 +420,10 @@ bool EmuConfig::config(const std::string &path, bool write, FileReport *report)
         // file held beyond them is in its copy.
         if (had == FileBytes::Read) {
             ParsedBytes old(bytes);
+            if (!old.ready()) {
+                r.problem = "The settings cannot be saved to " + path + ": " + old.problem() + ".";
+                return false;
+            }
             if (old.damaged() && r.damagedCopy.empty())
                 r.damagedCopy = KeepDamagedCopy(path, bytes);
             for (const QString &key : old.get().allKeys())

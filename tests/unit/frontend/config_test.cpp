@@ -349,7 +349,8 @@ private slots:
             {"[Display]\nSoftwareFilter=Bogus\n", "Display/SoftwareFilter", "None"},
             {"[Sound]\nSoundDriver=foo\n", "Sound/SoundDriver", "cubeb"},
             {"[Sound]\nPlaybackRate=abc\n", "Sound/PlaybackRate", 48000},
-            {"[Sound]\nBufferSize=99999999999\n", "Sound/BufferSize", 64},
+            {"[Sound]\nBufferSize=99999999999\n", "Sound/BufferSize", 256},
+            {"[Sound]\nBufferSize=-99999999999\n", "Sound/BufferSize", 16},
             {"[Sound]\nPlaybackRate=2147483647\n", "Sound/PlaybackRate", 192000},
             {"[Operational]\nMainWindowWidth=100000\n", "Operational/MainWindowWidth", 16384},
         };
@@ -468,6 +469,37 @@ private slots:
             QFile after(large);
             QVERIFY(after.open(QIODevice::ReadOnly));
             QVERIFY(after.readAll() == huge);
+        }
+
+        // The reader parses a copy in the temporary folder: without one the
+        // file is as unreadable, and is not written over.
+        {
+            QString kept = temp.filePath("kept.conf");
+            const QByteArray bytes = "[Controller_0]\nA0=Keyboard Q\n[Mine]\nKeep=1\n";
+            WriteText(kept, bytes);
+            const QByteArray tmpdir = qgetenv("TMPDIR");
+            // A file where the folder should be: nothing can be made there.
+            const QString notAFolder = temp.filePath("not a folder");
+            WriteText(notAFolder, "");
+            qputenv("TMPDIR", notAFolder.toLocal8Bit());
+            EmuConfig c = Defaults();
+            EmuConfig::FileReport report;
+            const bool read = c.config(kept.toStdString(), false, &report);
+            const std::string readProblem = report.problem;
+            report = {};
+            const bool written = c.config(kept.toStdString(), true, &report);
+            if (tmpdir.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", tmpdir);
+            QVERIFY(!read);
+            QVERIFY2(readProblem.find("cannot be read") != std::string::npos, readProblem.c_str());
+            QCOMPARE(c, Defaults());
+            QVERIFY(!written);
+            QVERIFY2(report.problem.find("cannot be saved") != std::string::npos, report.problem.c_str());
+            QFile after(kept);
+            QVERIFY(after.open(QIODevice::ReadOnly));
+            QCOMPARE(after.readAll(), bytes);
         }
 
         if (geteuid() == 0)
