@@ -19,6 +19,8 @@ struct CrvNetplayHookTable {
     // Runs `work` on the thread that runs the core, between its frames, and
     // waits for it; null runs it at once on the calling thread.
     void (*runOnCoreThread)(void (*work)(void *data), void *data);
+    // The server's ROM image runs now, in place of the player's game.
+    void (*imageLoaded)();
 };
 extern CrvNetplayHookTable CrvNetplayHooks;
 

@@ -172,6 +172,8 @@ bool ReceiveROMImage(NetplayClientState &c, uint32_t payload)
         CrvHardReset();
         CoreSettings.NoGameRunning = 0;
     });
+    if (CrvNetplayHooks.imageLoaded)
+        CrvNetplayHooks.imageLoaded();
     CrvNetplayClientResetRing(c);
     return true;
 }

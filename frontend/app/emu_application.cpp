@@ -16,6 +16,7 @@
 #include "emu_core.h"
 #include "filter_state.h"
 #include "sound/sound_driver.h"
+#include "thread_handover.h"
 #include "input/emu_joystick_manager.h"
 
 namespace {
@@ -35,6 +36,10 @@ EmuApplication::EmuApplication()
     emuThread = std::make_unique<EmuThread>(core);
     core->runOnEmulationThread = [thread = emuThread.get()](const std::function<void()> &work) {
         thread->callOrRun(work);
+    };
+    // Another game now runs, as after a load: its dialogs start afresh.
+    core->netplayImageLoaded = [this] {
+        QMetaObject::invokeMethod(this, HandedOver([this] { emit gameChanging(); }), Qt::QueuedConnection);
     };
     filterState = std::make_unique<FilterState>();
     unlockSound = std::make_unique<UnlockSound>();
@@ -61,6 +66,7 @@ EmuApplication::~EmuApplication()
     core->deinitialize();
     // The netplay threads, which hand work over by it, have ended.
     core->runOnEmulationThread = nullptr;
+    core->netplayImageLoaded = nullptr;
     // A recording in progress is finished; the consumer goes before its driver.
     aviWriter.reset();
     core->sampleConsumer = nullptr;

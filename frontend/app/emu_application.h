@@ -250,7 +250,8 @@ signals:
     void mouseGrabToggleRequested();
     void cheatsEditorRequested();
     void cheatSearchRequested();
-    // Before another game loads (the cheat dialogs close).
+    // Another game has loaded, or a netplay server's image replaced the
+    // game (the cheat dialogs close).
     void gameChanging();
     // The global cheats switch was set (it may have stayed as it was).
     void cheatsSwitched();

@@ -208,6 +208,8 @@ public:
     // How another thread (a netplay one) has work run where the core runs,
     // between frames, and waits for it; set by the application.
     std::function<void(const std::function<void()> &work)> runOnEmulationThread;
+    // The netplay server's ROM image replaced the game (on a netplay thread).
+    std::function<void()> netplayImageLoaded;
     // Asked with the console's frame rate; none shows every frame.
     std::function<FramePlan(double rate)> planFrame;
     // False while the frame being handed out is for the recording alone.

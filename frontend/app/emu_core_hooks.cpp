@@ -38,8 +38,13 @@ bool ShownOnScreen(int32_t type, int32_t id)
 void OnMessage(int32_t type, int32_t id, const char *text)
 {
     EmuApplication *app = getApplication();
-    if (id == MsgIdROMInfo && (!app || !app->config || app->config->showRomInfoOnLoad))
-        CrvQueueInfoMessage(CrvGetROMInfoText().c_str(), 0);
+    if (id == MsgIdROMInfo) {
+        // A load reports on the emulation thread (a netplay server's image)
+        // or while it is held: its copy of the settings is read.
+        const EmuConfig *settings = app && app->emuThread ? app->emuThread->ownSettings() : nullptr;
+        if (!settings || settings->showRomInfoOnLoad)
+            CrvQueueInfoMessage(CrvGetROMInfoText().c_str(), 0);
+    }
     if (id == MsgIdScreenshotWritten || id == MsgIdStateFileMissing) {
         CrvQueueInfoMessage(text, 0);
         return;

@@ -34,6 +34,13 @@ bool OnNetplayLoadROM(const char *) { return true; }
 
 void OnNetplayPollInput() { EmuCore::get()->pollNetplayInput(); }
 
+void OnNetplayImageLoaded()
+{
+    EmuCore *core = EmuCore::get();
+    if (core->netplayImageLoaded)
+        core->netplayImageLoaded();
+}
+
 void OnClearPauseReason(int reason) { CrvClearPauseReason(static_cast<uint8_t>(reason)); }
 
 void OnRunOnCoreThread(void (*work)(void *data), void *data)
@@ -52,6 +59,7 @@ void InstallNetplayHooks()
     CrvNetplayHooks.pollInput = &OnNetplayPollInput;
     CrvNetplayHooks.clearPauseReason = &OnClearPauseReason;
     CrvNetplayHooks.runOnCoreThread = &OnRunOnCoreThread;
+    CrvNetplayHooks.imageLoaded = &OnNetplayImageLoaded;
 }
 
 std::string EmuCore::netplayErrorText() { return ErrorText(); }

@@ -463,8 +463,11 @@ private slots:
         Bytes image = FileBytes(kROM);
         QVERIFY(image.size() >= 0x8000);
         ScriptedServer server("VICTIM", image, "victim.sfc");
+        // Another game runs: the game's dialogs are told, as after a load.
+        QSignalSpy changing(app.get(), &EmuApplication::gameChanging);
         QVERIFY2(app->netplayConnect("127.0.0.1", server.port()), app->netplayErrorText().c_str());
         QVERIFY(WaitUntil([&] { return server.imageTaken.load(); }, 5000));
+        QTRY_COMPARE(changing.count(), 1);
         QVERIFY(app->addCheat("ours", "7e0010=01"));
         std::string folder;
         app->emuThread->call([&] {
