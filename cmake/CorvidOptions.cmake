@@ -2,7 +2,7 @@
 
 function(corvid_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  # Tables built at compile time (the HQ scaler rules, the AES S-box) need
+  # Tables built at compile time (the HQ scaler rules) need
   # the evaluation budget GCC gives by default; clang's is smaller.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE -fconstexpr-steps=33554432)
