@@ -19,6 +19,7 @@
 #include "bridge/core_settings.h"
 #include "emu_application.h"
 #include "emu_config.h"
+#include "emu_core.h"
 #include "picture_checks.h"
 #include "settings/emu_settings_window.h"
 #include "test_application.h"
@@ -129,6 +130,20 @@ private slots:
         QCOMPARE(app->emuThread->call([] { return CoreSettings.SoundPlaybackRate; }), 96000u);
         Choose(rates, rates->findText("44100 Hz"));
         QCOMPARE(app->emuThread->call([] { return CoreSettings.SoundPlaybackRate; }), 44100u);
+    }
+
+    // A channel switched off on the page is silent in the running core, and
+    // Enable All brings every channel back.
+    void soundChannelsReachTheRunningCore()
+    {
+        QVERIFY(startGame("qt"));
+        EmuCore *core = app->core;
+        auto mask = [&] { return app->emuThread->call([core] { return core->soundChannelMask; }); };
+        QCOMPARE(mask(), 255u);
+        page<QCheckBox>(2, "checkBox_channel_3")->click();
+        QCOMPARE(mask(), 255u & ~(1u << 3));
+        page<QPushButton>(2, "pushButton_enable_all_channels")->click();
+        QCOMPARE(mask(), 255u);
     }
 
     // The OpenGL shader chain reads it from the core's settings.
