@@ -16,6 +16,7 @@
 
 #include "achievements_internal.h"
 #include "host/video.h"
+#include "platform/thread_handover.h"
 #include "rc_client.h"
 
 namespace {
@@ -142,16 +143,23 @@ QNetworkAccessManager &AchievementsNetwork::access()
 void AchievementsNetwork::requestDispatch(const std::string &url, const char *postData, const char *contentType,
                                           const std::string &userAgent, void *requestHandle)
 {
-    QMetaObject::invokeMethod(this, "dispatch", Qt::QueuedConnection, Q_ARG(QString, QString::fromStdString(url)),
-                              Q_ARG(QByteArray, postData ? QByteArray(postData) : QByteArray()),
-                              Q_ARG(QString, contentType ? QString::fromUtf8(contentType) : QString()),
-                              Q_ARG(QString, QString::fromStdString(userAgent)), Q_ARG(void *, requestHandle));
+    // rcheevos asks from whichever thread it runs on; the request is made on
+    // this object's.
+    QMetaObject::invokeMethod(
+        this,
+        HandedOver([this, url = QString::fromStdString(url), post = postData ? QByteArray(postData) : QByteArray(),
+                    type = contentType ? QString::fromUtf8(contentType) : QString(),
+                    agent = QString::fromStdString(userAgent),
+                    requestHandle] { dispatch(url, post, type, agent, requestHandle); }),
+        Qt::QueuedConnection);
 }
 
 void AchievementsNetwork::requestImage(const std::string &url, const std::string &userAgent)
 {
-    QMetaObject::invokeMethod(this, "fetchImage", Qt::QueuedConnection, Q_ARG(QString, QString::fromStdString(url)),
-                              Q_ARG(QString, QString::fromStdString(userAgent)));
+    QMetaObject::invokeMethod(this,
+                              HandedOver([this, url = QString::fromStdString(url),
+                                          agent = QString::fromStdString(userAgent)] { fetchImage(url, agent); }),
+                              Qt::QueuedConnection);
 }
 
 void AchievementsNetwork::dispatch(const QString &url, const QByteArray &post_data, const QString &content_type,

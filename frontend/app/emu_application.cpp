@@ -16,7 +16,7 @@
 #include "emu_core.h"
 #include "filter_state.h"
 #include "sound/sound_driver.h"
-#include "thread_handover.h"
+#include "platform/thread_handover.h"
 #include "input/emu_joystick_manager.h"
 
 namespace {

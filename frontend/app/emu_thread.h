@@ -19,7 +19,7 @@
 
 #include "emu_core.h"
 #include "frame_pacer.h"
-#include "thread_handover.h"
+#include "platform/thread_handover.h"
 
 struct EmuConfig;
 class FrameSink;

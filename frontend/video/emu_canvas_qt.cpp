@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "app/emu_config.h"
-#include "app/thread_handover.h"
+#include "platform/thread_handover.h"
 
 EmuCanvasQt::EmuCanvasQt(EmuConfig *config, QWidget *parent) : EmuCanvas(config, parent) { setMinimumPictureSize(); }
 

@@ -7,6 +7,12 @@ if(CORVID_ENABLE_FRONTEND)
   # the leak check runs, so their leaks cannot be suppressed by name: the
   # tests that draw through them check memory errors but not leaks.
   set(CORVID_GPU_TEST_LSAN "LSAN_OPTIONS=detect_leaks=0")
+  # Under ThreadSanitizer the same place carries its suppressions: reports
+  # wholly inside the libraries we do not build.
+  if(CORVID_ENABLE_TSAN)
+    set(CORVID_QT_TEST_LSAN "TSAN_OPTIONS=suppressions=${CORVID_TEST_SUBDIR}/tsan.supp")
+    set(CORVID_GPU_TEST_LSAN "${CORVID_QT_TEST_LSAN}")
+  endif()
 
   function(corvid_add_qt_test name)
     add_executable(${name} ${ARGN})
