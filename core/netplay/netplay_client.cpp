@@ -691,5 +691,5 @@ bool CrvNetplayServerImageLoaded() { return !serverImagePath.empty() && Memory.R
 
 bool CrvNetplayHoldsGameFiles()
 {
-    return (CoreSettings.NetPlay && !CoreSettings.NetPlayServer) || CrvNetplayServerImageLoaded();
+    return (CrvLoadFlag(CoreSettings.NetPlay) && !CoreSettings.NetPlayServer) || CrvNetplayServerImageLoaded();
 }

@@ -706,7 +706,7 @@ namespace {
 
 void QueueFromCaller(int kind)
 {
-    if (!CoreSettings.NetPlay || !CoreSettings.NetPlayServer || GreetedCount() < 2)
+    if (!CrvLoadFlag(CoreSettings.NetPlay) || !CoreSettings.NetPlayServer || GreetedCount() < 2)
         return;
     ClearReady(1, kNetplayServerSlots - 1);
     // Only a hold stops the broadcast: with no other player in the game

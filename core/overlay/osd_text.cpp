@@ -95,7 +95,7 @@ void DrawGlyph(uint8_t c, int32_t x, int32_t top, bool monospace)
 bool HasOSDText()
 {
     return CoreSettings.DisplayTime || CoreSettings.DisplayFrameRate ||
-           (CoreSettings.DisplayNetplayStats && CoreSettings.NetPlay) || CoreSettings.DisplayPressedKeys ||
+           (CoreSettings.DisplayNetplayStats && CrvLoadFlag(CoreSettings.NetPlay)) || CoreSettings.DisplayPressedKeys ||
            !GFX.InfoMessageQueue.empty();
 }
 
@@ -232,7 +232,7 @@ void CrvDrawOSD(time_t now)
         CrvDrawText(text, 0, 0, false, 0);
     }
 
-    bool netplay_stats = CoreSettings.DisplayNetplayStats && CoreSettings.NetPlay;
+    bool netplay_stats = CoreSettings.DisplayNetplayStats && CrvLoadFlag(CoreSettings.NetPlay);
     if ((CoreSettings.DisplayFrameRate || netplay_stats) && !frame_rate.set) {
         frame_rate.set = true;
         frame_rate.second = now;

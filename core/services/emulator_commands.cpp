@@ -120,7 +120,7 @@ void SwapJoypads(int16_t caller)
         Show("Cannot swap pads: port 2 is not a joypad");
         return;
     }
-    if (caller != 1 && CoreSettings.NetPlay) {
+    if (caller != 1 && CrvLoadFlag(CoreSettings.NetPlay)) {
         if (!CoreSettings.NetPlayServer) {
             Show("Netplay Client cannot swap pads.");
             return;

@@ -22,7 +22,7 @@ void RunAutoSave()
 {
     // In a netplay session the battery RAM may be the server's: saving it
     // would overwrite the player's own file.
-    if (!CPU.SRAMDirty || CoreSettings.NetPlay)
+    if (!CPU.SRAMDirty || CrvLoadFlag(CoreSettings.NetPlay))
         return;
     if (CPU.SRAMSaveCountdown != 0) {
         if (--CPU.SRAMSaveCountdown == 0) {

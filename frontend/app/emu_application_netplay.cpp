@@ -158,13 +158,13 @@ bool EmuApplication::isNetplayServer() const { return CoreSettings.NetPlayServer
 // Both queue functions check again for a server with a second client.
 void EmuApplication::netplayResyncClients()
 {
-    if (CoreSettings.NetPlay && CoreSettings.NetPlayServer)
+    if (CrvLoadFlag(CoreSettings.NetPlay) && CoreSettings.NetPlayServer)
         CrvNetplayServerQueueSendFreeze();
 }
 
 void EmuApplication::netplaySendRomToClients()
 {
-    if (CoreSettings.NetPlay && CoreSettings.NetPlayServer)
+    if (CrvLoadFlag(CoreSettings.NetPlay) && CoreSettings.NetPlayServer)
         CrvNetplayServerQueueSync();
 }
 

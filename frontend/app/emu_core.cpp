@@ -154,7 +154,7 @@ void EmuCore::updateSettings(const EmuConfig &config)
         }
     }
 
-    bool wantHardcore = config.hardcoreMode && !CoreSettings.NetPlay && !CoreSettings.NetPlayServer;
+    bool wantHardcore = config.hardcoreMode && !CrvLoadFlag(CoreSettings.NetPlay) && !CoreSettings.NetPlayServer;
     if (wantHardcore != achievements->isHardcore()) {
         achievements->setHardcore(wantHardcore);
         if (achievements->takeResetRequest()) {

@@ -215,7 +215,7 @@ bool EmuCore::netplayStartServer(int port, const std::string &address)
 
 void EmuCore::showNetplayMessages()
 {
-    if (CoreSettings.NetPlay || CoreSettings.NetPlayServer) {
+    if (CrvLoadFlag(CoreSettings.NetPlay) || CoreSettings.NetPlayServer) {
         char text[200];
         CrvNetplayGetWarningMessage(text);
         // Pauses and resumes come and go too often to be worth a message.
@@ -250,7 +250,7 @@ void EmuCore::showNetplayMessages()
 
 bool EmuCore::syncNetplayJoypads()
 {
-    if (!CoreSettings.NetPlay)
+    if (!CrvLoadFlag(CoreSettings.NetPlay))
         return false;
     bool stalled = CrvNetplayClientStalled();
     // A server held by this client's own pause sends nothing until the
@@ -287,7 +287,7 @@ void EmuCore::restoreLocalJoypads()
 
 void EmuCore::pollNetplayInput()
 {
-    if (!buttonEventsPending || !CoreSettings.NetPlay)
+    if (!buttonEventsPending || !CrvLoadFlag(CoreSettings.NetPlay))
         return;
     uint16_t netplayValues[8];
     for (int i = 0; i < 8; i++) {

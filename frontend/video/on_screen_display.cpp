@@ -323,7 +323,7 @@ bool buildOnScreenDisplay(int W, int H)
         ImVec2 box = drawTextBox(text.c_str(), W - s, y, s, true, false, 0, nullptr, 0, false);
         y = static_cast<int>(y + s + box.y);
     }
-    if (CoreSettings.DisplayNetplayStats && CoreSettings.NetPlay) {
+    if (CoreSettings.DisplayNetplayStats && CrvLoadFlag(CoreSettings.NetPlay)) {
         NetplayOSDStatistics n = CrvGetNetplayOSDStatistics();
         const uint32_t waiting = (n.RingWriteIndex + 120 - n.RingReadIndex + 119) % 120;
         char text[256];
