@@ -426,6 +426,12 @@ bool EmuConfig::config(const std::string &path, bool write, FileReport *report)
             }
             if (old.damaged() && r.damagedCopy.empty())
                 r.damagedCopy = KeepDamagedCopy(path, bytes);
+            // What the reader could not take lives only in the file then.
+            if (old.damaged() && r.damagedCopy.empty()) {
+                r.problem = "The settings cannot be saved to " + path +
+                            ": it has lines that cannot be read and no copy of it could be kept aside.";
+                return false;
+            }
             for (const QString &key : old.get().allKeys())
                 if (!key.section('/', -1).isEmpty())
                     settings.setValue(key, old.get().value(key));
