@@ -254,6 +254,17 @@ private slots:
         QCOMPARE(app->config->displayMessages, int(EmuConfig::Onscreen));
         QVERIFY(overlay());
         waitFrames(3);
+
+        // Restore Defaults from another size: the overlay is built again at
+        // the default size, as the page shows it.
+        const int before = rebuilds;
+        size->setValue(40);
+        QTRY_COMPARE(rebuilds, before + 1);
+        settings->findChild<QPushButton *>("defaultsButton")->click();
+        QCOMPARE(size->value(), 24);
+        QCOMPARE(app->config->osdSize, 24);
+        QTRY_COMPARE(rebuilds, before + 2);
+        QVERIFY(overlay());
     }
 
     // A stored value a decimal box cannot show is stored as it is shown.
