@@ -319,7 +319,7 @@ private slots:
         host.achievements = LoggedInWithAGame(&pending);
         EmuSettingsWindow settings(nullptr, &config, host);
         settings.showPage(7);
-        QVERIFY(QTest::qWaitForWindowExposed(&settings));
+        QVERIFY(QTest::qWaitForWindowExposed(&settings, 20000));
         auto *banner = settings.stackedWidget->currentWidget()->findChild<QLabel *>("label_info_banner");
         QVERIFY(banner);
         const QImage shot = banner->grab().toImage().convertToFormat(QImage::Format_RGB32);

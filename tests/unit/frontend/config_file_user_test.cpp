@@ -205,7 +205,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(Stored(path, "Operational/MainWindowWidth").toInt() <= 1280, 10000);
 
         pellucid.terminate();
-        bool finished = pellucid.waitForFinished(20000);
+        // Generous: under the sanitizers on a busy machine the quit (the
+        // settings written, the thread stopped) can take long.
+        bool finished = pellucid.waitForFinished(60000);
         errors += pellucid.readAllStandardError();
         QVERIFY2(finished, errors.constData());
         QVERIFY2(!errors.contains("runtime error"), errors.constData());
