@@ -296,7 +296,6 @@ void ApplyVolume(int16_t *values, int count, int volume);
 // The live application object, or null.
 EmuApplication *getApplication();
 
-QString iconPrefix();
 QStringList romNameFilters();
 QString romFileDialogFilter();
 std::vector<std::string> romExtensionsForRegistry();

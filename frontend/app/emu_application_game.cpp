@@ -1,7 +1,6 @@
 // What the main window and the shortcuts do to the running game, each
 // handed to the emulation thread in the right order.
 #include <QMessageBox>
-#include <QPalette>
 #include <QScreen>
 #include <algorithm>
 
@@ -253,14 +252,6 @@ std::string EmuApplication::romFolder() const { return CrvResolveDirectory(DirRO
 std::string EmuApplication::stateDirectory() const { return CrvResolveDirectory(DirSnapshot); }
 
 std::string EmuApplication::movieDirectory() const { return core->movieDirectory(); }
-
-QString iconPrefix()
-{
-    QPalette palette = QGuiApplication::palette();
-    if (palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness())
-        return ":/icons/whiteicons/";
-    return ":/icons/blackicons/";
-}
 
 QStringList romNameFilters()
 {

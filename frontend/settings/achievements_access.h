@@ -9,8 +9,6 @@
 
 #include "achievements/achievements_manager.h"
 
-class EmuApplication;
-
 // The service's web site: the login help, the profile page and the
 // sign-up link.
 inline constexpr const char *kAchievementsSite = "https://retroachievements.org";
@@ -32,6 +30,4 @@ struct AchievementsAccess {
     std::function<bool()> gameRunning = [] { return false; };
     std::function<AchievementsGameInfo()> gameSummary = [] { return AchievementsGameInfo{}; };
     std::function<std::vector<AchievementEntry>()> list = [] { return std::vector<AchievementEntry>(); };
-
-    static AchievementsAccess forApplication(EmuApplication *app);
 };

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "achievements/api_token_store.h"
-#include "app/emu_application.h"
 #include "app/emu_config.h"
+#include "settings/emu_themes.h"
 
 AchievementsLoginDialog::AchievementsLoginDialog(QWidget *parent, const AchievementsAccess *access, EmuConfig *config)
     : QDialog(parent), access(access), config(config)

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "app/emu_application.h"
 #include "settings/binding_panels.h"
+#include "settings/emu_themes.h"
 
 // The icons and pictures live in a static library: name them so the link
 // keeps them.

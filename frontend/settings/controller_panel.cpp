@@ -10,10 +10,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/emu_application.h"
 #include "host/input.h"
 #include "input/emu_joystick_manager.h"
 #include "settings/binding_panels.h"
+#include "settings/emu_themes.h"
 #include "settings/snes_controller_widget.h"
 
 namespace {

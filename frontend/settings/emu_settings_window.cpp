@@ -12,7 +12,6 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
-#include "app/emu_application.h"
 #include "app/emu_config_schema.h"
 #include "app/emu_core.h"
 #include "settings/binding_panels.h"
@@ -50,35 +49,9 @@ void SetWhatsThisTexts(QWidget *page, std::initializer_list<std::pair<const char
             control->setWhatsThis(text);
 }
 
-EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuApplication *app, SettingsHost host)
-    : EmuSettingsWindow(
-          parent, app->config.get(), std::move(host),
-          // The core's own toggles change the mask on the emulation thread.
-          [app] { return app->emuThread->soundChannelMask(); },
-          [app](int channel, bool on) { app->emuThread->setSoundChannelEnabled(channel, on); },
-          [app] { return app->romFolder(); })
-{
-    // The emulation thread draws from its own copy of the settings: every
-    // change reaches it, also those that nothing else applies; and every
-    // change is written a moment later, so a kill loses none.
-    for (SettingBinder *binder : findChildren<SettingBinder *>())
-        connect(binder, &SettingBinder::stored, this, [app] {
-            app->publishSettings();
-            app->configChanged();
-        });
-}
-
-EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost hostIn,
-                                     std::function<uint32_t()> channelMask, std::function<void(int, bool)> setChannel,
-                                     std::function<std::string()> romFolder)
+EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost hostIn)
     : QDialog(parent), host(std::move(hostIn)), config(config)
 {
-    if (!channelMask)
-        channelMask = [] { return 255u; };
-    if (!setChannel)
-        setChannel = [](int, bool) {};
-    if (!romFolder)
-        romFolder = [] { return std::string(); };
     setObjectName("EmuSettingsWindow");
     setWindowTitle(tr("Settings"));
     resize(1000, 719);
@@ -127,11 +100,11 @@ EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, Setting
     shortcutsPanel = new ShortcutsPanel(config, h);
     QWidget *pages[] = {new GeneralPanel(config, h),
                         new DisplayPanel(config, h),
-                        new SoundPanel(config, h, channelMask, setChannel),
+                        new SoundPanel(config, h),
                         new EmulationPanel(config, h),
                         controllerPanel,
                         shortcutsPanel,
-                        new FoldersPanel(config, h, romFolder),
+                        new FoldersPanel(config, h),
                         new AchievementsPanel(config, h)};
     for (int i = 0; i < 8; i++) {
         pages[i]->setAttribute(Qt::WA_StyledBackground);
@@ -158,6 +131,10 @@ EmuSettingsWindow::EmuSettingsWindow(QWidget *parent, EmuConfig *config, Setting
     refreshIcons();
     connect(defaultsButton, &QPushButton::clicked, this, &EmuSettingsWindow::restoreDefaults);
     connect(help, &QPushButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
+    // The emulation thread draws from its own copy of the settings: every
+    // stored change goes to the host, also one that nothing else applies.
+    for (SettingBinder *binder : findChildren<SettingBinder *>())
+        connect(binder, &SettingBinder::stored, this, [this] { host.settingStored(); });
 }
 
 EmuSettingsWindow::~EmuSettingsWindow()

@@ -9,7 +9,6 @@
 #include "settings/settings_panels.h"
 
 class ControllerPanel;
-class EmuApplication;
 class QListWidget;
 class QStackedWidget;
 class ShortcutsPanel;
@@ -18,14 +17,8 @@ class EmuSettingsWindow : public QDialog {
     Q_OBJECT
 
 public:
-    // On the application's configuration, sound channels and game folder;
-    // the pages apply their changes through `host`.
-    EmuSettingsWindow(QWidget *parent, EmuApplication *app, SettingsHost host);
-    // The same on a configuration of the caller's, applied through `host`.
-    EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost host,
-                      std::function<uint32_t()> channelMask = nullptr,
-                      std::function<void(int, bool)> setChannel = nullptr,
-                      std::function<std::string()> romFolder = nullptr);
+    // The pages edit `config` and reach the program only through `host`.
+    EmuSettingsWindow(QWidget *parent, EmuConfig *config, SettingsHost host);
     ~EmuSettingsWindow() override;
 
     // Shows `page` (0 to 7), opening the window when it is hidden.

@@ -235,3 +235,11 @@ void applyTheme(const std::string &id)
 
     CurrentColors() = colors;
 }
+
+QString iconPrefix()
+{
+    QPalette palette = QGuiApplication::palette();
+    if (palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness())
+        return ":/icons/whiteicons/";
+    return ":/icons/blackicons/";
+}

@@ -31,3 +31,6 @@ void applyTheme(const std::string &id);
 const ThemeColors &currentThemeColors();
 // The style sheet template with the colours of `colors` filled in.
 QString themeStyleSheet(const QString &templateText, const ThemeColors &colors);
+// The icon set that reads on the palette in force: white icons on a dark
+// window, black ones on a light one.
+QString iconPrefix();

@@ -46,8 +46,8 @@ const Kind kKinds[] = {
 };
 }  // namespace
 
-FoldersPanel::FoldersPanel(EmuConfig *config, SettingsHost *host, std::function<std::string()> romFolder)
-    : config(config), host(host), romFolder(std::move(romFolder)), locations(config, nullptr, this)
+FoldersPanel::FoldersPanel(EmuConfig *config, SettingsHost *host)
+    : config(config), host(host), locations(config, nullptr, this)
 {
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(tr("Data Locations"), this);
@@ -126,7 +126,7 @@ void FoldersPanel::refreshRow(const LocationRow &row)
         path = QString::fromStdString(EmuConfig::configDirectory());
         row.edit->setText(tr("Config folder is %1").arg(path));
     } else {
-        std::string rom = romFolder();
+        std::string rom = host->romFolder();
         if (rom.empty())
             rom = config->lastROMFolder;
         if (location == EmuConfig::ROMDirectory)

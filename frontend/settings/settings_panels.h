@@ -37,6 +37,15 @@ struct SettingsHost {
     std::function<void()> restartAudio;
     // Whether a sound device plays (empty: taken as yes).
     std::function<bool()> soundOutputOpen;
+    // The core's eight sound channels, one bit each: the core's own toggles
+    // change them too, so the Sound page reads them each time it shows.
+    std::function<uint32_t()> soundChannelMask = [] { return 255u; };
+    std::function<void(int channel, bool on)> setSoundChannelEnabled = [](int, bool) {};
+    // The loaded game's folder (empty without one).
+    std::function<std::string()> romFolder = [] { return std::string(); };
+    // A control changed the configuration, whether or not anything else
+    // applies that change.
+    std::function<void()> settingStored = [] {};
     std::function<void()> rebuildCanvas;
     std::function<void()> rebuildOverlay;
     std::function<void()> reloadShader;
@@ -121,8 +130,7 @@ private:
 class SoundPanel : public QWidget {
     Q_OBJECT
 public:
-    SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint32_t()> channelMask,
-               std::function<void(int channel, bool on)> setChannel);
+    SoundPanel(EmuConfig *config, SettingsHost *host);
 
     // The input-rate label's text for a rate.
     static QString inputRateText(int rate);
@@ -136,7 +144,6 @@ private:
 
     EmuConfig *config;
     SettingsHost *host;
-    std::function<uint32_t()> channelMask;
     SettingBinder restart, rate, apply, volume, inputRate, adjust;
     QSlider *horizontalSlider_input_rate = nullptr;
     QLabel *label_input_rate = nullptr;
@@ -159,8 +166,7 @@ private:
 class FoldersPanel : public QWidget {
     Q_OBJECT
 public:
-    // `romFolder` gives the loaded game's folder (empty without one).
-    FoldersPanel(EmuConfig *config, SettingsHost *host, std::function<std::string()> romFolder);
+    FoldersPanel(EmuConfig *config, SettingsHost *host);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -182,7 +188,6 @@ private:
 
     EmuConfig *config;
     SettingsHost *host;
-    std::function<std::string()> romFolder;
     SettingBinder locations;
     std::vector<LocationRow> rows;
     QListWidget *libraryFolderList = nullptr;

@@ -32,11 +32,9 @@ QString SoundPanel::inputRateText(int rate)
         .arg(rate == kDefaultInputRate ? tr(" (Default)") : QString());
 }
 
-SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint32_t()> channelMask,
-                       std::function<void(int channel, bool on)> setChannel)
+SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host)
     : config(config),
       host(host),
-      channelMask(std::move(channelMask)),
       restart(
           config,
           [this, host] {
@@ -208,19 +206,19 @@ SoundPanel::SoundPanel(EmuConfig *config, SettingsHost *host, std::function<uint
         auto *box = new QCheckBox(QString::number(i + 1), channelGroup);
         box->setObjectName(QString("checkBox_channel_%1").arg(i));
         box->setChecked(true);
-        connect(box, &QCheckBox::toggled, this, [setChannel, i](bool on) { setChannel(i, on); });
+        connect(box, &QCheckBox::toggled, this, [host, i](bool on) { host->setSoundChannelEnabled(i, on); });
         channels.push_back(box);
         channelLayout->addWidget(box);
     }
     channelLayout->addStretch();
     auto *enableAll = new QPushButton(tr("Enable All"), channelGroup);
     enableAll->setObjectName("pushButton_enable_all_channels");
-    connect(enableAll, &QPushButton::clicked, this, [this, setChannel] {
+    connect(enableAll, &QPushButton::clicked, this, [this, host] {
         for (int i = 0; i < 8; i++)
             if (!channels[i]->isChecked())
                 channels[i]->setChecked(true);
         for (int i = 0; i < 8; i++)
-            setChannel(i, true);
+            host->setSoundChannelEnabled(i, true);
     });
     channelLayout->addWidget(enableAll);
     layout->addWidget(channelGroup);
@@ -292,7 +290,7 @@ void SoundPanel::showEvent(QShowEvent *event)
     inputRate.load();
     for (SettingBinder *binder : {&restart, &inputRate, &apply, &volume})
         binder->keepShownValues();
-    uint32_t mask = channelMask();
+    uint32_t mask = host->soundChannelMask();
     for (int i = 0; i < 8; i++) {
         QSignalBlocker block(channels[i]);
         channels[i]->setChecked(mask & (1u << i));

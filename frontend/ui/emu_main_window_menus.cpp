@@ -22,6 +22,7 @@
 #include "cheats_dialog.h"
 #include "emu_main_window.h"
 #include "settings/emu_settings_window.h"
+#include "settings/emu_themes.h"
 #include "ui/hacks_dialog.h"
 #include "ui/netplay_dialog.h"
 #include "ui/settings_host.h"
@@ -385,7 +386,7 @@ SettingsHost EmuMainWindow::settingsHost()
 void EmuMainWindow::showSettings(int page)
 {
     if (!settings)
-        settings = new EmuSettingsWindow(this, app, settingsHost());
+        settings = new EmuSettingsWindow(this, app->config.get(), settingsHost());
     settingsWindow()->showPage(page);
 }
 

@@ -4,9 +4,30 @@
 #include <QFileDialog>
 
 #include "app/emu_application.h"
+#include "app/emu_core.h"
 #include "input/emu_joystick_manager.h"
 #include "platform/file_associations.h"
 #include "settings/emu_themes.h"
+
+AchievementsAccess AchievementsAccessForApplication(EmuApplication *app)
+{
+    AchievementsAccess access;
+    access.login = [app](const std::string &user, const std::string &password) {
+        app->achievementsLogin(user, password);
+    };
+    access.logout = [app] { app->achievementsLogout(); };
+    access.loadGame = [app] { app->achievementsLoadGame(); };
+    access.idle = [app] { app->achievementsIdle(); };
+    access.loginPending = [app] { return app->achievementsLoginPending(); };
+    access.loggedIn = [app] { return app->achievementsLoggedIn(); };
+    access.userInfo = [app] { return app->achievementsUserInfo(); };
+    access.loginError = [app] { return app->achievementsLoginError(); };
+    access.gameLoaded = [app] { return app->achievementsGameLoaded(); };
+    access.gameRunning = [app] { return app->core->gameActive.load(); };
+    access.gameSummary = [app] { return app->achievementsGameSummary(); };
+    access.list = [app] { return app->achievementsList(); };
+    return access;
+}
 
 SettingsHost SettingsHostForApplication(EmuApplication *app)
 {
@@ -26,6 +47,16 @@ SettingsHost SettingsHostForApplication(EmuApplication *app)
         app->configChanged();
     };
     host.soundOutputOpen = [app] { return app->soundOutputOpen(); };
+    // The core's own toggles change the mask on the emulation thread.
+    host.soundChannelMask = [app] { return app->emuThread->soundChannelMask(); };
+    host.setSoundChannelEnabled = [app](int channel, bool on) { app->emuThread->setSoundChannelEnabled(channel, on); };
+    host.romFolder = [app] { return app->romFolder(); };
+    // The emulation thread draws from its own copy of the settings; and
+    // every change is written a moment later, so a kill loses none.
+    host.settingStored = [app] {
+        app->publishSettings();
+        app->configChanged();
+    };
     // What only the main window does: nothing without one.
     host.rebuildCanvas = [] {};
     host.rebuildOverlay = [] {};
@@ -48,7 +79,7 @@ SettingsHost SettingsHostForApplication(EmuApplication *app)
     };
     host.joystickManager = [app] { return app->joystickManager.get(); };
     host.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
-    host.achievements = AchievementsAccess::forApplication(app);
+    host.achievements = AchievementsAccessForApplication(app);
     host.chooseFolder = [](QWidget *parent, const QString &caption, const QString &start) {
         QFileDialog dialog(parent, caption, start);
         dialog.setFileMode(QFileDialog::Directory);

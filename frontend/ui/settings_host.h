@@ -9,3 +9,6 @@ class EmuApplication;
 // canvas, library and icons) answers as in a program with no window: the
 // main window puts in its own.
 SettingsHost SettingsHostForApplication(EmuApplication *app);
+// The application's achievements calls, each holding the emulation thread
+// around what changes the client.
+AchievementsAccess AchievementsAccessForApplication(EmuApplication *app);

@@ -109,10 +109,12 @@ private slots:
         calls = Calls();
         mask = 255;
         gameRuns = false;
-        window = std::make_unique<EmuSettingsWindow>(
-            nullptr, &config, CountingHost(calls, gameRuns), [this] { return mask; },
-            [this](int channel, bool on) { mask = on ? mask | (1u << channel) : mask & ~(1u << channel); },
-            [] { return std::string(); });
+        SettingsHost host = CountingHost(calls, gameRuns);
+        host.soundChannelMask = [this] { return mask; };
+        host.setSoundChannelEnabled = [this](int channel, bool on) {
+            mask = on ? mask | (1u << channel) : mask & ~(1u << channel);
+        };
+        window = std::make_unique<EmuSettingsWindow>(nullptr, &config, std::move(host));
     }
     void cleanup() { window.reset(); }
 
@@ -280,6 +282,19 @@ private slots:
         emit find<QPushButton>("pushButton_sram")->pressed();
         QCOMPARE(calls.urls.size(), size_t(1));
         QCOMPARE(calls.urls[0], QUrl::fromLocalFile(QString::fromStdString(EmuConfig::configDirectory())));
+    }
+
+    // A game's folder comes before the last one a game was opened from.
+    void filesRowsShowTheGamesFolder()
+    {
+        config.cheatLocation = EmuConfig::ROMDirectory;
+        config.lastROMFolder = "/last/opened";
+        window->host.romFolder = [] { return std::string("/games/snes"); };
+        open(SettingsPage::Files);
+        QCOMPARE(find<QLineEdit>("lineEdit_cheat")->text(), QString("ROM Folder: /games/snes"));
+        emit find<QPushButton>("pushButton_cheat")->pressed();
+        QCOMPARE(calls.urls.size(), size_t(1));
+        QCOMPARE(calls.urls[0], QUrl::fromLocalFile("/games/snes"));
     }
 
     void folderButtonKeepsOneHandler()
@@ -689,6 +704,29 @@ private slots:
         window->stackedWidget->currentWidget()->show();
         QVERIFY(!find<QCheckBox>("checkBox_channel_7")->isChecked());
         QCOMPARE(mask, 0x7fu);
+    }
+
+    // Every stored change reaches the host once, with the new value already
+    // in the configuration: also a change that nothing else applies.
+    void storedChangesReachTheHost()
+    {
+        std::vector<std::pair<bool, std::string>> seen;
+        window->host.settingStored = [this, &seen] { seen.emplace_back(config.vsync, config.soundDriver); };
+        open(SettingsPage::Display);
+        const bool vsync = config.vsync;
+        find<QCheckBox>("checkBox_vsync")->click();
+        QCOMPARE(config.vsync, !vsync);
+        QCOMPARE(seen.size(), size_t(1));
+        QCOMPARE(seen.back().first, !vsync);
+        window->showPage(int(SettingsPage::Sound));
+        Choose(find<QComboBox>("comboBox_driver"), 1);
+        QCOMPARE(calls["restartAudio"], 1);
+        QCOMPARE(seen.size(), size_t(2));
+        QCOMPARE(seen.back().second, std::string("sdl"));
+        // Choosing the same again, or showing a page, stores nothing.
+        Choose(find<QComboBox>("comboBox_driver"), 1);
+        window->showPage(int(SettingsPage::General));
+        QCOMPARE(seen.size(), size_t(2));
     }
 
     void volumePairMovesTogether()

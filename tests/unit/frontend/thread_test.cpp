@@ -326,7 +326,7 @@ private slots:
         app->publishSettings();
         QCOMPARE(onThread(), true);
 
-        EmuSettingsWindow window(nullptr, app.get(), SettingsHostForApplication(app.get()));
+        EmuSettingsWindow window(nullptr, app->config.get(), SettingsHostForApplication(app.get()));
         auto *box = window.findChild<QCheckBox *>("checkBox_vsync");
         QVERIFY(box);
         box->click();
