@@ -20,7 +20,7 @@
 #include "host/sound.h"
 #include "host/states.h"
 #include "host/video.h"
-#include "video/on_screen_display.h"
+#include "paused_messages.h"
 
 namespace {
 void OnSamplesReady(void *user) { static_cast<EmuCore *>(user)->samplesAvailable(); }

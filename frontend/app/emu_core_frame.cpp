@@ -12,7 +12,7 @@
 #include "host/states.h"
 #include "host/video.h"
 #include "resolution.h"
-#include "video/on_screen_display.h"
+#include "paused_messages.h"
 
 void EmuCore::mainLoop()
 {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/paused_messages.h"
+
 struct OnScreenDisplaySettings {
     int fontSize = 24;
     int spacing = 10;
@@ -42,14 +44,6 @@ std::string convertOSDText(const std::string &text);
 // "%u fps\n%02d/%02d" for the wall-clock second now; 0 fps for a second
 // in which no frame was emulated (paused).
 std::string onScreenFrameRateText(time_t now);
-// While the core is paused no frame ages the messages: they age by the
-// wall clock (milliseconds, any steady origin) at the game's frame rate.
-void ageOnScreenMessages(int64_t nowMs);
-// The same, at the message clock's time.
-void ageOnScreenMessagesNow();
-// The clock they age by (a steady clock); tests put their own here, null
-// puts it back.
-void setOnScreenMessageClock(int64_t (*clock)());
 // The last build drew messages, so a paused picture needs redrawing for
 // them to leave. Safe to read from any thread.
 bool onScreenMessagesPending();
