@@ -8,6 +8,7 @@
 #include "emu_config.h"
 #include "emu_core.h"
 #include "emu_thread.h"
+#include "thread_settings.h"
 #include "host/cartridge.h"
 #include "host/cheats.h"
 #include "host/netplay.h"
@@ -38,13 +39,10 @@ bool ShownOnScreen(int32_t type, int32_t id)
 void OnMessage(int32_t type, int32_t id, const char *text)
 {
     EmuApplication *app = getApplication();
-    if (id == MsgIdROMInfo) {
-        // A load reports on the emulation thread (a netplay server's image)
-        // or while it is held: its copy of the settings is read.
-        const EmuConfig *settings = app && app->emuThread ? app->emuThread->ownSettings() : nullptr;
-        if (!settings || settings->showRomInfoOnLoad)
-            CrvQueueInfoMessage(CrvGetROMInfoText().c_str(), 0);
-    }
+    // A netplay server's image reports on the emulation thread, which reads
+    // its own copy of the settings.
+    if (id == MsgIdROMInfo && (!app || !app->config || SettingsHere(*app->config).showRomInfoOnLoad))
+        CrvQueueInfoMessage(CrvGetROMInfoText().c_str(), 0);
     if (id == MsgIdScreenshotWritten || id == MsgIdStateFileMissing) {
         CrvQueueInfoMessage(text, 0);
         return;

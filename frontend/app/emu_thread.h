@@ -98,9 +98,6 @@ public:
     // On the thread, before each emulated frame: the canvas's step.
     void prepareFrame();
     FramePacer &framePacer() { return pacer; }
-    // The thread's copy of the settings, for code that runs on the thread
-    // (or while it is held or stopped); null before any arrived.
-    const EmuConfig *ownSettings() const { return hasSettings ? &settings : nullptr; }
     int framesShown() const { return shownFrames.load(); }
     double frameRate() const { return lastFrameRate.load(); }
 

@@ -441,15 +441,12 @@ private slots:
         QCOMPARE(boxes[0]->text(), QString("Invalid Zip archive."));
         boxes[0]->close();
 
-        // Without ShowRomInfoOnLoad the ROM text stays off the screen (the
-        // emulation thread's copy of the setting is the one read).
+        // Without ShowRomInfoOnLoad the ROM text stays off the screen.
         app->config->showRomInfoOnLoad = false;
-        app->updateSettings();
         GFX.InfoMessageQueue.clear();
         CrvPostMessage(MsgTypeInfo, 1, "a ROM summary");
         QVERIFY(GFX.InfoMessageQueue.empty());
         app->config->showRomInfoOnLoad = true;
-        app->updateSettings();
     }
 
     void badROMIsRefusedWithADialog()
