@@ -424,13 +424,14 @@ bool EmuConfig::config(const std::string &path, bool write, FileReport *report)
                 r.problem = "The settings cannot be saved to " + path + ": " + old.problem() + ".";
                 return false;
             }
-            if (old.damaged() && r.damagedCopy.empty())
-                r.damagedCopy = KeepDamagedCopy(path, bytes);
-            // What the reader could not take lives only in the file then.
             if (old.damaged() && r.damagedCopy.empty()) {
-                r.problem = "The settings cannot be saved to " + path +
-                            ": it has lines that cannot be read and no copy of it could be kept aside.";
-                return false;
+                r.damagedCopy = KeepDamagedCopy(path, bytes);
+                // What the reader could not take lives only in the file then.
+                if (r.damagedCopy.empty()) {
+                    r.problem = "The settings cannot be saved to " + path +
+                                ": it has lines that cannot be read and no copy of it could be kept aside.";
+                    return false;
+                }
             }
             for (const QString &key : old.get().allKeys())
                 if (!key.section('/', -1).isEmpty())

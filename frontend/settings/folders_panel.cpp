@@ -195,6 +195,7 @@ void FoldersPanel::addLibraryFolder()
         return;
     list.push_back(folder);
     refreshLibraryFolders();
+    host->settingStored();
     host->rescanLibrary();
 }
 
@@ -206,6 +207,7 @@ void FoldersPanel::removeLibraryFolder()
         return;
     list.erase(list.begin() + row);
     refreshLibraryFolders();
+    host->settingStored();
     host->rescanLibrary();
 }
 

@@ -367,10 +367,7 @@ SettingsHost EmuMainWindow::settingsHost()
     host.rebuildCanvas = whileShown(&EmuMainWindow::recreateCanvas);
     host.rebuildOverlay = whileShown(&EmuMainWindow::recreateUIAssets);
     host.reloadShader = whileShown(&EmuMainWindow::shaderChanged);
-    host.rescanLibrary = [write = host.rescanLibrary, rescan = whileShown(&EmuMainWindow::refreshLibrary)] {
-        rescan();
-        write();
-    };
+    host.rescanLibrary = whileShown(&EmuMainWindow::refreshLibrary);
     host.redrawIcons = whileShown(&EmuMainWindow::updateIcons);
     host.displayDevices = [shown, this, withoutWindow = host.displayDevices] {
         return shown() ? getDisplayDeviceList() : withoutWindow();

@@ -61,8 +61,7 @@ SettingsHost SettingsHostForApplication(EmuApplication *app)
     host.rebuildCanvas = [] {};
     host.rebuildOverlay = [] {};
     host.reloadShader = [] {};
-    // The folder list changed: written like every other change.
-    host.rescanLibrary = [app] { app->configChanged(); };
+    host.rescanLibrary = [] {};
     host.redrawIcons = [] {};
     host.displayDevices = [] { return QStringList{"Default"}; };
     host.canvasShown = [] { return false; };
